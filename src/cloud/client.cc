@@ -1,0 +1,7 @@
+#include "cloud/client.h"
+
+namespace wexo::cloud {
+
+CloudClient CloudClient::create() { return CloudClient{}; }
+
+}  // namespace wexo::cloud

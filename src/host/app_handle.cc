@@ -1,0 +1,68 @@
+#include "host/app_handle.h"
+
+#include <mutex>
+
+namespace wexo::host {
+
+struct AppHandle::Core {
+  explicit Core(AppOptions options)
+      : context(std::move(options.context)),
+        plugins(std::move(options.plugins)),
+        commands(std::move(options.commands)),
+        deep_link(std::move(options.deep_link)),
+        process(std::move(options.process)),
+        runtime(options.io_threads) {
+    const WindowConfig& main = context.config.windows.front();
+    window_label = main.label;
+    window_title = main.title;
+  }
+
+  const ApplicationContext context;
+  const std::vector<Plugin> plugins;
+  const CommandHandler commands;
+  const std::optional<std::string> deep_link;
+  const ProcessControl process;
+  EventHub events;
+  StateRegistry states;
+
+  std::mutex window_mutex;
+  std::string window_label;
+  std::string window_title;  // guarded by window_mutex
+
+  Runtime runtime;  // last: its threads stop first when the core goes
+};
+
+AppHandle AppHandle::create(AppOptions options) {
+  return AppHandle(std::make_shared<Core>(std::move(options)));
+}
+
+Status AppHandle::emit(std::string_view event, const json& payload) const {
+  core_->events.emit(event, payload);
+  return {};
+}
+
+const ApplicationContext& AppHandle::context() const { return core_->context; }
+Runtime& AppHandle::runtime() const { return core_->runtime; }
+EventHub& AppHandle::events() const { return core_->events; }
+StateRegistry& AppHandle::states() const { return core_->states; }
+
+std::string AppHandle::window_label() const { return core_->window_label; }
+
+std::string AppHandle::window_title() const {
+  std::lock_guard lock(core_->window_mutex);
+  return core_->window_title;
+}
+
+void AppHandle::set_window_title(std::string title) const {
+  std::lock_guard lock(core_->window_mutex);
+  core_->window_title = std::move(title);
+}
+
+std::optional<std::string> AppHandle::deep_link() const { return core_->deep_link; }
+const std::vector<Plugin>& AppHandle::plugins() const { return core_->plugins; }
+const CommandHandler& AppHandle::commands() const { return core_->commands; }
+const ProcessControl& AppHandle::process() const { return core_->process; }
+
+void AppHandle::shutdown() const { core_->runtime.stop(); }
+
+}  // namespace wexo::host

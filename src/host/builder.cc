@@ -1,0 +1,141 @@
+#include "host/builder.h"
+
+#include <openssl/rand.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+
+#include "host/http_server.h"
+#include "host/ipc.h"
+#include "host/plugins/plugins.h"
+#include "host/routes.h"
+
+namespace wexo::host {
+namespace {
+
+// Ends run(): the first quit wins.
+class QuitLatch {
+ public:
+  void quit(int code) {
+    std::lock_guard lock(mutex_);
+    if (!code_) code_ = code;
+    quit_.notify_all();
+  }
+  int wait() {
+    std::unique_lock lock(mutex_);
+    quit_.wait(lock, [this] { return code_.has_value(); });
+    return *code_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable quit_;
+  std::optional<int> code_;  // guarded by mutex_
+};
+
+Result<std::string> launch_token() {
+  unsigned char bytes[32];
+  if (RAND_bytes(bytes, sizeof bytes) != 1) return fail("no random bytes for the launch token");
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string token;
+  for (unsigned char b : bytes) {
+    token += kHex[b >> 4];
+    token += kHex[b & 15];
+  }
+  return token;
+}
+
+// Replaces this process with a fresh start of the same program.
+void restart_process(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::fflush(nullptr);
+  execv("/proc/self/exe", argv.data());
+  std::perror("restart failed");
+}
+
+}  // namespace
+
+std::optional<std::string> find_deep_link(const std::vector<std::string>& arguments,
+                                          const std::vector<std::string>& schemes) {
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    for (const auto& scheme : schemes) {
+      if (arguments[i].starts_with(scheme + "://")) return arguments[i];
+    }
+  }
+  return std::nullopt;
+}
+
+Builder::Builder(int argc, char** argv) : arguments_(argv, argv + argc) {}
+
+Builder& Builder::plugin(Plugin plugin) {
+  plugins_.push_back(plugin);
+  return *this;
+}
+
+Builder& Builder::setup(std::function<void(const AppHandle&)> hook) {
+  setup_ = std::move(hook);
+  return *this;
+}
+
+Builder& Builder::invoke_handler(CommandHandler handler) {
+  commands_ = std::move(handler);
+  return *this;
+}
+
+Result<int> Builder::run(ApplicationContext context) {
+  Result<std::string> token = launch_token();
+  if (!token.ok()) return std::move(token).take_error();
+
+  QuitLatch latch;
+  std::vector<Plugin> plugins = {plugins::event(), plugins::app(), plugins::window()};
+  plugins.insert(plugins.end(), plugins_.begin(), plugins_.end());
+  const auto deep_link = find_deep_link(arguments_, context.config.deep_link_schemes);
+
+  AppHandle app = AppHandle::create(AppOptions{
+      .context = std::move(context),
+      .plugins = std::move(plugins),
+      .commands = commands_,
+      .deep_link = deep_link,
+      .process = {.exit = [&latch](int code) { latch.quit(code); },
+                  .restart = [arguments = arguments_] { restart_process(arguments); }},
+  });
+
+  ServerHooks hooks{
+      .invoke =
+          [app](InvokeRoute route, std::function<void(bool, json)> answer) {
+            invoke(app, Invocation{std::move(route.command), std::move(route.args), Responder(std::move(answer))});
+          },
+      .events = &app.events(),
+      .pages = builtin_page,
+  };
+  HttpServer server(app.runtime().io(), *token, std::move(hooks));
+  Result<unsigned short> port = server.bind();
+  if (!port.ok()) {
+    app.shutdown();
+    return std::move(port).take_error();
+  }
+
+  net::signal_set signals(app.runtime().io(), SIGINT, SIGTERM);
+  signals.async_wait([&latch](const beast::error_code& ec, int) {
+    if (!ec) latch.quit(0);
+  });
+
+  if (setup_) setup_(app);
+  server.start();
+  std::printf("Wexo is running at http://127.0.0.1:%u/?token=%s\n", unsigned(*port), token->c_str());
+  std::fflush(stdout);
+
+  const int code = latch.wait();
+  server.stop();
+  beast::error_code ignored;
+  signals.cancel(ignored);
+  app.shutdown();
+  return code;
+}
+
+}  // namespace wexo::host

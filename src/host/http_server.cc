@@ -1,0 +1,217 @@
+#include "host/http_server.h"
+
+#include <chrono>
+#include <deque>
+#include <future>
+
+namespace wexo::host {
+
+struct HttpServer::Shared {
+  ServerIdentity identity;
+  ServerHooks hooks;
+};
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Large enough for a file that the page uploads through a dialog.
+constexpr std::uint64_t kBodyLimit = 64ull * 1024 * 1024;
+constexpr auto kIdleTimeout = 120s;
+constexpr auto kWriteTimeout = 60s;
+constexpr auto kHeartbeat = 15s;
+
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+class Session : public std::enable_shared_from_this<Session> {
+ public:
+  Session(net::ip::tcp::socket socket, std::shared_ptr<const HttpServer::Shared> shared)
+      : stream_(std::move(socket)), heartbeat_(stream_.get_executor()), shared_(std::move(shared)) {}
+
+  void start() {
+    net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->read(); });
+  }
+
+ private:
+  void read() {
+    parser_.emplace();
+    parser_->body_limit(kBodyLimit);
+    stream_.expires_after(kIdleTimeout);
+    http::async_read(stream_, buffer_, *parser_,
+                     [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_read(ec); });
+  }
+
+  void on_read(beast::error_code ec) {
+    if (ec) return close();
+    HttpRequest request = parser_->release();
+    Route route = route_request(request, shared_->identity, shared_->hooks.pages);
+    std::visit(Overloaded{
+                   [&](HttpResponse& response) { write(std::move(response)); },
+                   [&](InvokeRoute& invoke) { start_invoke(request, std::move(invoke)); },
+                   [&](EventStreamRoute&) { open_event_stream(request); },
+               },
+               route);
+  }
+
+  void start_invoke(const HttpRequest& request, InvokeRoute invoke) {
+    // A command may take minutes; the connection waits for it.
+    stream_.expires_never();
+    HttpRequest head;
+    head.version(request.version());
+    head.keep_alive(request.keep_alive());
+    auto answer = [self = shared_from_this(), head = std::move(head)](bool ok, json body) {
+      net::post(self->stream_.get_executor(), [self, ok, response = invoke_response(head, ok, body)]() mutable {
+        self->write(std::move(response));
+      });
+    };
+    shared_->hooks.invoke(std::move(invoke), std::move(answer));
+  }
+
+  void write(HttpResponse response) {
+    auto message = std::make_shared<HttpResponse>(std::move(response));
+    stream_.expires_after(kWriteTimeout);
+    http::async_write(stream_, *message, [self = shared_from_this(), message](beast::error_code ec, std::size_t) {
+      if (ec || message->need_eof()) return self->close();
+      self->read();
+    });
+  }
+
+  // --- event stream ---
+
+  void open_event_stream(const HttpRequest& request) {
+    stream_.expires_never();
+    auto header = std::make_shared<http::response<http::empty_body>>(http::status::ok, request.version());
+    header->set(http::field::content_type, "text/event-stream");
+    header->set(http::field::cache_control, "no-store");
+    header->set("X-Content-Type-Options", "nosniff");
+    header->chunked(true);
+    auto serializer = std::make_shared<http::response_serializer<http::empty_body>>(*header);
+    http::async_write_header(stream_, *serializer,
+                             [self = shared_from_this(), header, serializer](beast::error_code ec, std::size_t) {
+                               if (ec) return self->close();
+                               self->subscribe();
+                             });
+  }
+
+  void subscribe() {
+    streaming_ = true;
+    std::weak_ptr<Session> weak = shared_from_this();
+    subscription_ = shared_->hooks.events->subscribe([weak](std::shared_ptr<const std::string> text) {
+      auto self = weak.lock();
+      if (!self) return;
+      net::post(self->stream_.get_executor(), [self, text] { self->enqueue("data: " + *text + "\n\n"); });
+    });
+    // The page only listens; a read that completes means it went away.
+    stream_.socket().async_read_some(net::buffer(discard_),
+                                     [self = shared_from_this()](beast::error_code, std::size_t) { self->close(); });
+    // A comment line opens the stream at once and then keeps it alive.
+    enqueue(": connected\n\n");
+    schedule_heartbeat();
+  }
+
+  void schedule_heartbeat() {
+    heartbeat_.expires_after(kHeartbeat);
+    heartbeat_.async_wait([self = shared_from_this()](beast::error_code ec) {
+      if (ec || self->closed_) return;
+      self->enqueue(": keep-alive\n\n");
+      self->schedule_heartbeat();
+    });
+  }
+
+  void enqueue(std::string frame) {
+    if (closed_) return;
+    frames_.push_back(std::move(frame));
+    if (frames_.size() == 1) write_next_frame();
+  }
+
+  void write_next_frame() {
+    net::async_write(stream_.socket(), http::make_chunk(net::buffer(frames_.front())),
+                     [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                       if (ec) return self->close();
+                       self->frames_.pop_front();
+                       if (!self->frames_.empty()) self->write_next_frame();
+                     });
+  }
+
+  void close() {
+    if (closed_) return;
+    closed_ = true;
+    if (streaming_) shared_->hooks.events->unsubscribe(subscription_);
+    heartbeat_.cancel();
+    beast::error_code ignored;
+    stream_.socket().shutdown(net::ip::tcp::socket::shutdown_both, ignored);
+    stream_.socket().close(ignored);
+  }
+
+  beast::tcp_stream stream_;
+  beast::flat_buffer buffer_;
+  std::optional<http::request_parser<http::string_body>> parser_;
+  net::steady_timer heartbeat_;
+  std::shared_ptr<const HttpServer::Shared> shared_;
+  std::deque<std::string> frames_;  // the front one is being written
+  std::array<char, 256> discard_{};
+  std::uint64_t subscription_ = 0;
+  bool streaming_ = false;
+  bool closed_ = false;
+};
+
+}  // namespace
+
+HttpServer::HttpServer(net::io_context& io, std::string token, ServerHooks hooks)
+    : io_(io), acceptor_(net::make_strand(io)), shared_(std::make_shared<Shared>()) {
+  shared_->identity.token = std::move(token);
+  shared_->hooks = std::move(hooks);
+}
+
+HttpServer::~HttpServer() {
+  // By now the io_context has stopped, so nothing else touches the acceptor.
+  beast::error_code ignored;
+  acceptor_.close(ignored);
+}
+
+Result<unsigned short> HttpServer::bind() {
+  beast::error_code ec;
+  const net::ip::tcp::endpoint endpoint(net::ip::make_address_v4("127.0.0.1"), 0);
+  acceptor_.open(endpoint.protocol(), ec);
+  if (!ec) acceptor_.bind(endpoint, ec);
+  if (!ec) acceptor_.listen(net::socket_base::max_listen_connections, ec);
+  if (ec) return fail("cannot listen on 127.0.0.1: " + ec.message());
+  shared_->identity.port = acceptor_.local_endpoint().port();
+  return shared_->identity.port;
+}
+
+void HttpServer::start() {
+  net::dispatch(acceptor_.get_executor(), [this] { accept(); });
+}
+
+void HttpServer::accept() {
+  acceptor_.async_accept(net::make_strand(io_), [this](beast::error_code ec, net::ip::tcp::socket socket) {
+    if (ec == net::error::operation_aborted || !acceptor_.is_open()) return;
+    if (!ec) std::make_shared<Session>(std::move(socket), shared_)->start();
+    accept();
+  });
+}
+
+void HttpServer::stop() {
+  if (io_.stopped()) {
+    beast::error_code ignored;
+    acceptor_.close(ignored);
+    return;
+  }
+  std::promise<void> closed;
+  net::post(acceptor_.get_executor(), [this, &closed] {
+    beast::error_code ignored;
+    acceptor_.close(ignored);
+    closed.set_value();
+  });
+  closed.get_future().wait();
+}
+
+unsigned short HttpServer::port() const { return shared_->identity.port; }
+
+}  // namespace wexo::host

@@ -1,0 +1,58 @@
+// The loopback HTTP server through which the page reaches the host.
+//
+// Binds 127.0.0.1 on a port the system chooses. Each connection is a
+// session on its own strand: it reads a request, lets `route_request` decide,
+// and answers, keeping the connection alive between requests. Invocations
+// are answered whenever their command finishes; event streams stay open and
+// receive every event the hub sends until the page goes away.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "common/result.h"
+#include "host/asio.h"
+#include "host/event_hub.h"
+#include "host/routes.h"
+
+namespace wexo::host {
+
+struct ServerHooks {
+  // Starts one invocation; `answer` may be called later, on any thread,
+  // exactly once.
+  std::function<void(InvokeRoute route, std::function<void(bool ok, json body)> answer)> invoke;
+  EventHub* events = nullptr;
+  PageHandler pages;
+};
+
+class HttpServer {
+ public:
+  HttpServer(net::io_context& io, std::string token, ServerHooks hooks);
+  ~HttpServer();
+  HttpServer(const HttpServer&) = delete;
+  HttpServer& operator=(const HttpServer&) = delete;
+
+  // Binds 127.0.0.1 on a free port. Fails with the system's message.
+  Result<unsigned short> bind();
+
+  // Begins accepting connections. Call after bind().
+  void start();
+
+  // Stops accepting and waits until the acceptor is closed; open sessions
+  // end with the io_context. Not to be called from an io thread.
+  void stop();
+
+  unsigned short port() const;
+
+  // What the sessions share with the server (defined in the .cc).
+  struct Shared;
+
+ private:
+  void accept();
+
+  net::io_context& io_;
+  net::ip::tcp::acceptor acceptor_;
+  std::shared_ptr<Shared> shared_;
+};
+
+}  // namespace wexo::host

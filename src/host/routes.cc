@@ -1,0 +1,93 @@
+#include "host/routes.h"
+
+namespace wexo::host {
+namespace {
+
+constexpr std::string_view kInvokePath = "/__ipc/invoke";
+constexpr std::string_view kEventsPath = "/__ipc/events";
+
+HttpResponse forbidden(const HttpRequest& request) {
+  return make_response(request, http::status::forbidden, "text/plain; charset=utf-8", "Forbidden\n");
+}
+
+HttpResponse bad_invoke(const HttpRequest& request, std::string message) {
+  return invoke_response(request, false, json("Invalid invoke request: " + std::move(message)));
+}
+
+std::string_view path_of(std::string_view target) { return target.substr(0, target.find('?')); }
+
+Route route_invoke(const HttpRequest& request) {
+  if (request.method() != http::verb::post) {
+    return make_response(request, http::status::method_not_allowed, "text/plain; charset=utf-8", "Use POST\n");
+  }
+  json body = json::parse(request.body(), nullptr, /*allow_exceptions=*/false);
+  if (body.is_discarded() || !body.is_object()) return bad_invoke(request, "the body is not a JSON object");
+  const auto cmd = body.find("cmd");
+  if (cmd == body.end() || !cmd->is_string()) return bad_invoke(request, "\"cmd\" must be a string");
+  json args = json::object();
+  if (const auto found = body.find("args"); found != body.end() && !found->is_null()) {
+    if (!found->is_object()) return bad_invoke(request, "\"args\" must be a JSON object");
+    args = std::move(*found);
+  }
+  return InvokeRoute{cmd->get<std::string>(), std::move(args)};
+}
+
+}  // namespace
+
+HttpResponse make_response(const HttpRequest& request, http::status status, std::string_view content_type,
+                           std::string body) {
+  HttpResponse response(status, request.version());
+  response.set(http::field::content_type, content_type);
+  response.set("X-Content-Type-Options", "nosniff");
+  response.keep_alive(request.keep_alive());
+  response.body() = std::move(body);
+  response.prepare_payload();
+  return response;
+}
+
+HttpResponse invoke_response(const HttpRequest& request, bool ok, const json& body) {
+  HttpResponse response = make_response(request, ok ? http::status::ok : http::status::bad_request,
+                                        "application/json", body.dump());
+  response.set(http::field::cache_control, "no-store");
+  return response;
+}
+
+Route route_request(const HttpRequest& request, const ServerIdentity& server, const PageHandler& pages) {
+  if (!is_same_origin_request(request, server)) return forbidden(request);
+
+  if (const std::string token = login_token(request); !token.empty()) {
+    if (!token_matches(server, token)) return forbidden(request);
+    HttpResponse response = make_response(request, http::status::see_other, "text/plain; charset=utf-8", "");
+    response.set(http::field::location, "/");
+    response.set(http::field::set_cookie, session_cookie(server));
+    response.set(http::field::cache_control, "no-store");
+    return response;
+  }
+
+  if (!is_authenticated(request, server)) return forbidden(request);
+
+  const std::string_view path = path_of(request.target());
+  if (path == kInvokePath) return route_invoke(request);
+  if (path == kEventsPath) {
+    if (request.method() != http::verb::get) {
+      return make_response(request, http::status::method_not_allowed, "text/plain; charset=utf-8", "Use GET\n");
+    }
+    return EventStreamRoute{};
+  }
+  if (request.method() != http::verb::get && request.method() != http::verb::head) {
+    return make_response(request, http::status::method_not_allowed, "text/plain; charset=utf-8", "Use GET\n");
+  }
+  return pages(request);
+}
+
+HttpResponse builtin_page(const HttpRequest& request) {
+  static const std::string page =
+      "<!doctype html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>Wexo</title></head>\n"
+      "<body><h1>Wexo</h1><p>Wexo is running. This build carries no page yet; "
+      "its commands answer at <code>/__ipc/invoke</code>.</p></body></html>\n";
+  HttpResponse response = make_response(request, http::status::ok, "text/html; charset=utf-8", page);
+  if (request.method() == http::verb::head) response.body().clear();
+  return response;
+}
+
+}  // namespace wexo::host

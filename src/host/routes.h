@@ -1,0 +1,44 @@
+// What the host's HTTP server does with one request.
+//
+// `route_request` is the whole decision, made before any work: refuse it,
+// answer it at once, start an invocation, or open an event stream. The
+// server's sessions carry out the decision; nothing here touches a socket.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <variant>
+
+#include "common/json.h"
+#include "host/request_guard.h"
+
+namespace wexo::host {
+
+// POST /__ipc/invoke with {"cmd": name, "args": {...}}.
+struct InvokeRoute {
+  std::string command;
+  json args;  // a JSON object
+};
+
+// GET /__ipc/events: a Server-Sent Events stream.
+struct EventStreamRoute {};
+
+using Route = std::variant<HttpResponse, InvokeRoute, EventStreamRoute>;
+
+// Answers a page request (GET or HEAD of any other path) from the page's files.
+using PageHandler = std::function<HttpResponse(const HttpRequest&)>;
+
+Route route_request(const HttpRequest& request, const ServerIdentity& server, const PageHandler& pages);
+
+// A response to `request` with the given status, type and body.
+HttpResponse make_response(const HttpRequest& request, http::status status, std::string_view content_type,
+                           std::string body);
+
+// The answer of an invocation: 200 with the JSON value, or 400 with the
+// error text as a JSON string.
+HttpResponse invoke_response(const HttpRequest& request, bool ok, const json& body);
+
+// The page served until the page's files are built into the program.
+HttpResponse builtin_page(const HttpRequest& request);
+
+}  // namespace wexo::host

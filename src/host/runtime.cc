@@ -1,0 +1,48 @@
+#include "host/runtime.h"
+
+#include <algorithm>
+
+namespace wexo::host {
+namespace {
+
+// Commands may wait on the network for a long time (a language-model reply
+// takes up to 90 seconds), so the pool is sized for waiting, not for cores.
+unsigned worker_count() { return std::max(16u, 4 * std::thread::hardware_concurrency()); }
+
+}  // namespace
+
+Runtime::Runtime(unsigned io_threads)
+    : io_work_(net::make_work_guard(io_)), workers_(worker_count()), blocking_(4) {
+  for (unsigned i = 0; i < std::max(1u, io_threads); ++i) {
+    io_threads_.emplace_back([this] { io_.run(); });
+  }
+}
+
+Runtime::~Runtime() {
+  stop();
+  for (auto& thread : io_threads_) {
+    if (thread.joinable()) thread.join();
+  }
+  workers_.join();
+  blocking_.join();
+}
+
+void Runtime::spawn(std::function<void()> task) { net::post(workers_, std::move(task)); }
+
+void Runtime::spawn_blocking(std::function<void()> task) { net::post(blocking_, std::move(task)); }
+
+void Runtime::run_after(std::chrono::steady_clock::duration delay, std::function<void()> task) {
+  auto timer = std::make_shared<net::steady_timer>(io_, delay);
+  timer->async_wait([this, timer, task = std::move(task)](const boost::system::error_code& ec) mutable {
+    if (!ec) spawn(std::move(task));
+  });
+}
+
+void Runtime::stop() {
+  io_work_.reset();
+  io_.stop();
+  workers_.stop();
+  blocking_.stop();
+}
+
+}  // namespace wexo::host

@@ -1,0 +1,52 @@
+// The async runtime: where every command and background task runs.
+//
+// One io_context drives the loopback HTTP server and the timers; a worker
+// pool runs commands and tasks; a separate blocking pool runs file-bound and
+// CPU-bound steps so that they never hold up the workers. Tasks are plain
+// functions; a task may block (network requests, locks held across waits),
+// which is why the worker pool is larger than the number of cores.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "host/asio.h"
+
+namespace wexo::host {
+
+class Runtime {
+ public:
+  // Starts the pools and `io_threads` threads that run the io_context.
+  // Thread-safe once constructed; the destructor stops and joins everything.
+  explicit Runtime(unsigned io_threads = 2);
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  net::io_context& io() { return io_; }
+
+  // Runs `task` detached on the worker pool.
+  void spawn(std::function<void()> task);
+
+  // Runs `task` detached on the blocking pool.
+  void spawn_blocking(std::function<void()> task);
+
+  // Runs `task` on the worker pool once `delay` has passed.
+  void run_after(std::chrono::steady_clock::duration delay, std::function<void()> task);
+
+  // Stops the io_context and both pools; queued tasks that have not started
+  // are dropped. Idempotent.
+  void stop();
+
+ private:
+  net::io_context io_;
+  net::executor_work_guard<net::io_context::executor_type> io_work_;
+  net::thread_pool workers_;
+  net::thread_pool blocking_;
+  std::vector<std::thread> io_threads_;
+};
+
+}  // namespace wexo::host

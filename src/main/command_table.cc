@@ -1,0 +1,50 @@
+#include "main/command_table.h"
+
+#include <algorithm>
+#include <array>
+
+#include "commands/backend.h"
+#include "commands/stubs.h"
+#include "host/ipc.h"
+
+namespace wexo {
+namespace {
+
+template <std::size_t... N>
+constexpr auto join_tables(const host::CommandSpec (&... tables)[N]) {
+  std::array<host::CommandSpec, (N + ...)> all{};
+  std::size_t next = 0;
+  ((next = static_cast<std::size_t>(std::copy(std::begin(tables), std::end(tables), all.begin() + next) - all.begin())),
+   ...);
+  return all;
+}
+
+constexpr auto kTable = join_tables(commands::backend::kCommands, commands::stubs::kCommands);
+
+constexpr bool names_are_unique(const auto& table) {
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    for (std::size_t j = i + 1; j < table.size(); ++j) {
+      if (table[i].name == table[j].name) return false;
+    }
+  }
+  return true;
+}
+static_assert(names_are_unique(kTable), "a command name appears twice in the command table");
+
+}  // namespace
+
+std::span<const host::CommandSpec> command_table() { return kTable; }
+
+const host::CommandSpec* find_command(std::string_view name) {
+  const auto it = std::find_if(kTable.begin(), kTable.end(), [name](const auto& c) { return c.name == name; });
+  return it == kTable.end() ? nullptr : &*it;
+}
+
+bool dispatch_command(const host::AppHandle& app, host::Invocation& invocation) {
+  const host::CommandSpec* command = find_command(invocation.command);
+  if (!command) return false;
+  host::run_command(app, *command, std::move(invocation));
+  return true;
+}
+
+}  // namespace wexo
