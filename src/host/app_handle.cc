@@ -1,6 +1,7 @@
 #include "host/app_handle.h"
 
 #include <mutex>
+#include <thread>
 
 namespace wexo::host {
 
@@ -33,7 +34,26 @@ struct AppHandle::Core {
 };
 
 AppHandle AppHandle::create(AppOptions options) {
-  return AppHandle(std::make_shared<Core>(std::move(options)));
+  // The runtime cannot be joined from one of its own threads, so when the
+  // last handle goes on such a thread, the application ends on a new one.
+  return AppHandle(std::shared_ptr<Core>(new Core(std::move(options)), [](Core* core) {
+    if (core->runtime.in_own_thread()) {
+      std::thread([core] { delete core; }).detach();
+    } else {
+      delete core;
+    }
+  }));
+}
+
+std::optional<AppHandle> AppHandle::Weak::lock() const {
+  if (auto core = core_.lock()) return AppHandle(std::move(core));
+  return std::nullopt;
+}
+
+AppHandle::Weak AppHandle::weak() const {
+  Weak weak;
+  weak.core_ = core_;
+  return weak;
 }
 
 Status AppHandle::emit(std::string_view event, const json& payload) const {

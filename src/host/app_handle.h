@@ -61,6 +61,8 @@ struct AppOptions {
 };
 
 class AppHandle {
+  struct Core;
+
  public:
   // Creates the application and starts its runtime.
   static AppHandle create(AppOptions options);
@@ -94,8 +96,19 @@ class AppHandle {
   // Stops the runtime: nothing more runs. Used when the process ends.
   void shutdown() const;
 
+  // A reference that does not keep the application alive, for holders that
+  // the application itself owns (the server's sessions live in its runtime).
+  class Weak {
+   public:
+    std::optional<AppHandle> lock() const;
+
+   private:
+    friend class AppHandle;
+    std::weak_ptr<Core> core_;
+  };
+  Weak weak() const;
+
  private:
-  struct Core;
   explicit AppHandle(std::shared_ptr<Core> core) : core_(std::move(core)) {}
   std::shared_ptr<Core> core_;
 };

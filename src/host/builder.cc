@@ -9,9 +9,9 @@
 #include <mutex>
 
 #include "host/http_server.h"
-#include "host/ipc.h"
 #include "host/plugins/plugins.h"
 #include "host/routes.h"
+#include "host/serve.h"
 
 namespace wexo::host {
 namespace {
@@ -105,15 +105,7 @@ Result<int> Builder::run(ApplicationContext context) {
                   .restart = [arguments = arguments_] { restart_process(arguments); }},
   });
 
-  ServerHooks hooks{
-      .invoke =
-          [app](InvokeRoute route, std::function<void(bool, json)> answer) {
-            invoke(app, Invocation{std::move(route.command), std::move(route.args), Responder(std::move(answer))});
-          },
-      .events = &app.events(),
-      .pages = builtin_page,
-  };
-  HttpServer server(app.runtime().io(), *token, std::move(hooks));
+  HttpServer server(app.runtime().io(), *token, hooks_for(app, builtin_page));
   Result<unsigned short> port = server.bind();
   if (!port.ok()) {
     app.shutdown();

@@ -38,6 +38,14 @@ void Runtime::run_after(std::chrono::steady_clock::duration delay, std::function
   });
 }
 
+bool Runtime::in_own_thread() const {
+  const auto self = std::this_thread::get_id();
+  for (const auto& thread : io_threads_) {
+    if (thread.get_id() == self) return true;
+  }
+  return workers_.get_executor().running_in_this_thread() || blocking_.get_executor().running_in_this_thread();
+}
+
 void Runtime::stop() {
   io_work_.reset();
   io_.stop();

@@ -37,6 +37,9 @@ class Runtime {
   // Runs `task` on the worker pool once `delay` has passed.
   void run_after(std::chrono::steady_clock::duration delay, std::function<void()> task);
 
+  // True on a thread of the io_context or of either pool.
+  bool in_own_thread() const;
+
   // Stops the io_context and both pools; queued tasks that have not started
   // are dropped. Idempotent.
   void stop();
@@ -44,8 +47,8 @@ class Runtime {
  private:
   net::io_context io_;
   net::executor_work_guard<net::io_context::executor_type> io_work_;
-  net::thread_pool workers_;
-  net::thread_pool blocking_;
+  mutable net::thread_pool workers_;  // mutable: asking for an executor is not const in Asio
+  mutable net::thread_pool blocking_;
   std::vector<std::thread> io_threads_;
 };
 

@@ -1,0 +1,115 @@
+// The loopback door, request by request, without sockets.
+#include "host/request_guard.h"
+
+#include <gtest/gtest.h>
+
+#include "host/routes.h"
+
+namespace wexo::host {
+namespace {
+
+const ServerIdentity kServer{4321, "tok123"};
+
+HttpRequest request(http::verb method, std::string target,
+                    std::initializer_list<std::pair<const char*, const char*>> headers) {
+  HttpRequest r(method, target, 11);
+  for (const auto& [name, value] : headers) r.set(name, value);
+  return r;
+}
+
+TEST(RequestGuard, SameOriginRules) {
+  struct Case {
+    const char* name;
+    HttpRequest request;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"own host", request(http::verb::get, "/", {{"Host", "127.0.0.1:4321"}}), true},
+      {"localhost", request(http::verb::get, "/", {{"Host", "localhost:4321"}}), true},
+      {"no host", request(http::verb::get, "/", {}), false},
+      {"other port", request(http::verb::get, "/", {{"Host", "127.0.0.1:4322"}}), false},
+      {"rebinding name", request(http::verb::get, "/", {{"Host", "evil.example:4321"}}), false},
+      {"own origin", request(http::verb::get, "/", {{"Host", "127.0.0.1:4321"}, {"Origin", "http://127.0.0.1:4321"}}),
+       true},
+      {"foreign origin",
+       request(http::verb::get, "/", {{"Host", "127.0.0.1:4321"}, {"Origin", "http://evil.example"}}), false},
+      {"null origin", request(http::verb::get, "/", {{"Host", "127.0.0.1:4321"}, {"Origin", "null"}}), false},
+      {"json post",
+       request(http::verb::post, "/__ipc/invoke", {{"Host", "127.0.0.1:4321"}, {"Content-Type", "application/json"}}),
+       true},
+      {"json post with charset",
+       request(http::verb::post, "/__ipc/invoke",
+               {{"Host", "127.0.0.1:4321"}, {"Content-Type", "Application/JSON; charset=utf-8"}}),
+       true},
+      {"form post",
+       request(http::verb::post, "/__ipc/invoke",
+               {{"Host", "127.0.0.1:4321"}, {"Content-Type", "application/x-www-form-urlencoded"}}),
+       false},
+      {"text post",
+       request(http::verb::post, "/__ipc/invoke", {{"Host", "127.0.0.1:4321"}, {"Content-Type", "text/plain"}}), false},
+      {"post without type", request(http::verb::post, "/__ipc/invoke", {{"Host", "127.0.0.1:4321"}}), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(is_same_origin_request(c.request, kServer), c.allowed) << c.name;
+}
+
+TEST(RequestGuard, TokenByCookieOrBearer) {
+  struct Case {
+    const char* name;
+    const char* header;
+    const char* value;
+    bool authenticated;
+  };
+  const Case cases[] = {
+      {"cookie", "Cookie", "wexo_session=tok123", true},
+      {"cookie among others", "Cookie", "a=1; wexo_session=tok123; b=2", true},
+      {"wrong cookie", "Cookie", "wexo_session=tok124", false},
+      {"prefix of token", "Cookie", "wexo_session=tok12", false},
+      {"other cookie name", "Cookie", "session=tok123", false},
+      {"bearer", "Authorization", "Bearer tok123", true},
+      {"wrong bearer", "Authorization", "Bearer nope", false},
+      {"basic", "Authorization", "Basic tok123", false},
+  };
+  for (const Case& c : cases) {
+    const HttpRequest r = request(http::verb::get, "/", {{"Host", "127.0.0.1:4321"}, {c.header, c.value}});
+    EXPECT_EQ(is_authenticated(r, kServer), c.authenticated) << c.name;
+  }
+  EXPECT_FALSE(is_authenticated(request(http::verb::get, "/", {{"Host", "127.0.0.1:4321"}}), kServer));
+}
+
+TEST(Routes, LoginSetsAStrictHttpOnlyCookieAndRedirects) {
+  const PageHandler pages = builtin_page;
+  Route good = route_request(request(http::verb::get, "/?token=tok123", {{"Host", "127.0.0.1:4321"}}), kServer, pages);
+  ASSERT_TRUE(std::holds_alternative<HttpResponse>(good));
+  const auto& response = std::get<HttpResponse>(good);
+  EXPECT_EQ(response.result(), http::status::see_other);
+  EXPECT_EQ(response[http::field::location], "/");
+  const std::string cookie(response[http::field::set_cookie]);
+  EXPECT_NE(cookie.find("wexo_session=tok123"), std::string::npos);
+  EXPECT_NE(cookie.find("HttpOnly"), std::string::npos);
+  EXPECT_NE(cookie.find("SameSite=Strict"), std::string::npos);
+
+  Route bad = route_request(request(http::verb::get, "/?token=wrong", {{"Host", "127.0.0.1:4321"}}), kServer, pages);
+  EXPECT_EQ(std::get<HttpResponse>(bad).result(), http::status::forbidden);
+}
+
+TEST(Routes, InvokeBodyMustBeAnObjectWithACommandName) {
+  const auto invoke = [](std::string body) {
+    HttpRequest r = request(http::verb::post, "/__ipc/invoke",
+                            {{"Host", "127.0.0.1:4321"}, {"Content-Type", "application/json"},
+                             {"Authorization", "Bearer tok123"}});
+    r.body() = std::move(body);
+    return route_request(r, kServer, builtin_page);
+  };
+  const Route ok = invoke(R"({"cmd":"x"})");
+  ASSERT_TRUE(std::holds_alternative<InvokeRoute>(ok));
+  EXPECT_EQ(std::get<InvokeRoute>(ok).args, json::object());
+
+  for (const char* body : {"not json", "[]", R"({"args":{}})", R"({"cmd":1})", R"({"cmd":"x","args":[1]})"}) {
+    const Route refused = invoke(body);
+    ASSERT_TRUE(std::holds_alternative<HttpResponse>(refused)) << body;
+    EXPECT_EQ(std::get<HttpResponse>(refused).result(), http::status::bad_request) << body;
+  }
+}
+
+}  // namespace
+}  // namespace wexo::host

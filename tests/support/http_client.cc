@@ -1,0 +1,45 @@
+#include "support/http_client.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace wexo::testing {
+
+namespace net = host::net;
+namespace http = host::http;
+
+HttpConnection::HttpConnection(unsigned short port) : stream_(io_), port_(port) {
+  stream_.connect(net::ip::tcp::endpoint(net::ip::make_address_v4("127.0.0.1"), port));
+}
+
+HttpReply HttpConnection::send(const HttpCall& call) {
+  http::request<http::string_body> request(http::string_to_verb(call.method), call.target, 11);
+  bool has_host = false;
+  for (const auto& [name, value] : call.headers) {
+    request.set(name, value);
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    has_host = has_host || lower == "host";
+  }
+  if (!has_host) request.set(http::field::host, "127.0.0.1:" + std::to_string(port_));
+  request.body() = call.body;
+  request.prepare_payload();
+  stream_.expires_after(std::chrono::seconds(30));
+  http::write(stream_, request);
+
+  http::response<http::string_body> response;
+  http::read(stream_, buffer_, response);
+  HttpReply reply;
+  reply.status = static_cast<int>(response.result_int());
+  for (const auto& field : response) {
+    std::string name(field.name_string());
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    reply.headers[name] = std::string(field.value());
+  }
+  reply.body = response.body();
+  return reply;
+}
+
+HttpReply http_send(unsigned short port, const HttpCall& call) { return HttpConnection(port).send(call); }
+
+}  // namespace wexo::testing

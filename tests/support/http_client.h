@@ -1,0 +1,40 @@
+// A small blocking HTTP/1.1 client for tests of the loopback server.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "host/asio.h"
+
+namespace wexo::testing {
+
+struct HttpReply {
+  int status = 0;
+  std::map<std::string, std::string> headers;  // lower-case names
+  std::string body{};
+};
+
+struct HttpCall {
+  std::string method = "GET";
+  std::string target = "/";
+  std::map<std::string, std::string> headers{};  // sent as given; Host is added unless present
+  std::string body{};
+};
+
+// One connection to 127.0.0.1:port, reusable for several requests.
+class HttpConnection {
+ public:
+  explicit HttpConnection(unsigned short port);
+  HttpReply send(const HttpCall& call);
+
+ private:
+  host::net::io_context io_;
+  host::beast::tcp_stream stream_;
+  host::beast::flat_buffer buffer_;
+  unsigned short port_;
+};
+
+// Sends one request on a fresh connection.
+HttpReply http_send(unsigned short port, const HttpCall& call);
+
+}  // namespace wexo::testing

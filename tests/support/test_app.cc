@@ -1,0 +1,40 @@
+#include "support/test_app.h"
+
+#include <chrono>
+#include <future>
+#include <stdexcept>
+
+#include "host/ipc.h"
+#include "host/plugins/plugins.h"
+#include "main/command_table.h"
+
+namespace wexo::testing {
+
+host::AppHandle make_test_app(TestAppOptions options) {
+  auto context = host::build_application_context();
+  if (!context.ok()) throw std::runtime_error(context.error());
+  namespace plugins = host::plugins;
+  return host::AppHandle::create(host::AppOptions{
+      .context = std::move(context).value(),
+      .plugins = {plugins::event(), plugins::app(), plugins::window(), plugins::deep_link(), plugins::os(),
+                  plugins::shell(), plugins::process()},
+      .commands = dispatch_command,
+      .deep_link = std::move(options.deep_link),
+      .process = std::move(options.process),
+  });
+}
+
+Answer invoke_and_wait(const host::AppHandle& app, std::string command, json args) {
+  auto promise = std::make_shared<std::promise<Answer>>();
+  auto future = promise->get_future();
+  host::invoke(app, host::Invocation{std::move(command), std::move(args),
+                                     host::Responder([promise](bool ok, json body) {
+                                       promise->set_value(Answer{ok, std::move(body)});
+                                     })});
+  if (future.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+    throw std::runtime_error("no answer within 30 s");
+  }
+  return future.get();
+}
+
+}  // namespace wexo::testing
