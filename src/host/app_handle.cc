@@ -25,6 +25,7 @@ struct AppHandle::Core {
   const ProcessControl process;
   EventHub events;
   StateRegistry states;
+  DialogGrants dialog_grants;
 
   std::mutex window_mutex;
   std::string window_label;
@@ -77,6 +78,8 @@ void AppHandle::set_window_title(std::string title) const {
   std::lock_guard lock(core_->window_mutex);
   core_->window_title = std::move(title);
 }
+
+DialogGrants& AppHandle::dialog_grants() const { return core_->dialog_grants; }
 
 std::optional<std::string> AppHandle::deep_link() const { return core_->deep_link; }
 const std::vector<Plugin>& AppHandle::plugins() const { return core_->plugins; }

@@ -18,6 +18,7 @@
 #include "common/result.h"
 #include "host/app_context.h"
 #include "host/call.h"
+#include "host/dialog_grants.h"
 #include "host/event_hub.h"
 #include "host/responder.h"
 #include "host/runtime.h"
@@ -85,6 +86,9 @@ class AppHandle {
   std::string window_label() const;
   std::string window_title() const;
   void set_window_title(std::string title) const;
+
+  // The paths that dialogs answered during this run.
+  DialogGrants& dialog_grants() const;
 
   // The "wexo://" address the program was started with, if any.
   std::optional<std::string> deep_link() const;
