@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "host/assets.h"
 #include "host/http_server.h"
 #include "host/plugins/plugins.h"
 #include "host/routes.h"
@@ -58,6 +59,13 @@ void restart_process(const std::vector<std::string>& arguments) {
   std::perror("restart failed");
 }
 
+// The page's files, or a short notice when the program was built without them.
+PageHandler page_handler() {
+  const AssetTable& assets = AssetTable::embedded();
+  if (assets.size() == 0) return builtin_page;
+  return [&assets](const HttpRequest& request) { return serve_asset(assets, request); };
+}
+
 }  // namespace
 
 std::optional<std::string> find_deep_link(const std::vector<std::string>& arguments,
@@ -105,7 +113,7 @@ Result<int> Builder::run(ApplicationContext context) {
                   .restart = [arguments = arguments_] { restart_process(arguments); }},
   });
 
-  HttpServer server(app.runtime().io(), *token, hooks_for(app, builtin_page));
+  HttpServer server(app.runtime().io(), *token, hooks_for(app, page_handler()));
   Result<unsigned short> port = server.bind();
   if (!port.ok()) {
     app.shutdown();

@@ -43,7 +43,7 @@ describe('page shell', () => {
       roots: document.querySelectorAll('app-root').length,
     }));
     assert.equal(shell.lang, 'en');
-    assert.equal(shell.base, './');
+    assert.equal(shell.base, '/');
     assert.equal(shell.icon, 'images/favicon.ico');
     assert.equal(shell.roots, 1);
     assert.match(shell.policy, /connect-src 'self'/);
@@ -70,6 +70,16 @@ describe('page shell', () => {
     const home = page.getByRole('link', { name: 'Back to Home Page' });
     assert.equal(await home.getAttribute('href'), '/');
     assert.deepEqual(await opened.violations(), []);
+  });
+
+  it('boots when opened directly at a nested address', async () => {
+    // Files resolve against the origin's root, so a reload deep inside the
+    // page still loads the page's scripts rather than the shell in their place.
+    opened = await openWexo(browser, wexo);
+    const { page } = opened;
+    await page.goto(`${wexo.origin}/wexo-tasks/history`);
+    await page.waitForSelector('app-not-found h1');
+    assert.equal(await page.title(), 'Not Found | Wexo App');
   });
 
   it('shows the not-found screen for an unknown address that begins with "wexo-"', async () => {
