@@ -12,6 +12,8 @@ struct AppHandle::Core {
         commands(std::move(options.commands)),
         deep_link(std::move(options.deep_link)),
         process(std::move(options.process)),
+        window(std::move(options.window)),
+        staging_dir(std::move(options.staging_dir)),
         runtime(options.io_threads) {
     const WindowConfig& main = context.config.windows.front();
     window_label = main.label;
@@ -23,6 +25,8 @@ struct AppHandle::Core {
   const CommandHandler commands;
   const std::optional<std::string> deep_link;
   const ProcessControl process;
+  const NativeWindow window;
+  const std::filesystem::path staging_dir;
   EventHub events;
   StateRegistry states;
   DialogGrants dialog_grants;
@@ -75,11 +79,14 @@ std::string AppHandle::window_title() const {
 }
 
 void AppHandle::set_window_title(std::string title) const {
+  if (core_->window.set_title) core_->window.set_title(title);
   std::lock_guard lock(core_->window_mutex);
   core_->window_title = std::move(title);
 }
 
 DialogGrants& AppHandle::dialog_grants() const { return core_->dialog_grants; }
+const NativeWindow& AppHandle::native_window() const { return core_->window; }
+const std::filesystem::path& AppHandle::staging_dir() const { return core_->staging_dir; }
 
 std::optional<std::string> AppHandle::deep_link() const { return core_->deep_link; }
 const std::vector<Plugin>& AppHandle::plugins() const { return core_->plugins; }

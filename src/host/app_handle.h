@@ -6,6 +6,7 @@
 // Thread-safe.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "host/call.h"
 #include "host/dialog_grants.h"
 #include "host/event_hub.h"
+#include "host/native_window.h"
 #include "host/responder.h"
 #include "host/runtime.h"
 #include "host/state_registry.h"
@@ -54,10 +56,12 @@ struct ProcessControl {
 
 struct AppOptions {
   ApplicationContext context;
-  std::vector<Plugin> plugins;           // in registration order
-  CommandHandler commands;               // the program's own commands
-  std::optional<std::string> deep_link;  // the address the program was started with
-  ProcessControl process;
+  std::vector<Plugin> plugins{};           // in registration order
+  CommandHandler commands{};               // the program's own commands
+  std::optional<std::string> deep_link{};  // the address the program was started with
+  ProcessControl process{};
+  NativeWindow window{};                   // empty when serving a browser
+  std::filesystem::path staging_dir{};     // where files uploaded by the page are kept
   unsigned io_threads = 2;
 };
 
@@ -89,6 +93,12 @@ class AppHandle {
 
   // The paths that dialogs answered during this run.
   DialogGrants& dialog_grants() const;
+
+  // The native window's title and dialogs; empty when serving a browser.
+  const NativeWindow& native_window() const;
+
+  // The private folder that keeps the files the page uploads in browser mode.
+  const std::filesystem::path& staging_dir() const;
 
   // The "wexo://" address the program was started with, if any.
   std::optional<std::string> deep_link() const;

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -13,6 +15,10 @@
 #include "host/plugins/plugins.h"
 #include "host/routes.h"
 #include "host/serve.h"
+#include "host/uploads.h"
+#ifdef WEXO_HAVE_WINDOW
+#include "host/window/gtk_window.h"
+#endif
 
 namespace wexo::host {
 namespace {
@@ -20,10 +26,17 @@ namespace {
 // Ends run(): the first quit wins.
 class QuitLatch {
  public:
+  // `also` runs on the first quit (it ends a window's main loop).
+  void on_quit(std::function<void()> also) { also_ = std::move(also); }
+
   void quit(int code) {
-    std::lock_guard lock(mutex_);
-    if (!code_) code_ = code;
+    {
+      std::lock_guard lock(mutex_);
+      if (code_) return;
+      code_ = code;
+    }
     quit_.notify_all();
+    if (also_) also_();
   }
   int wait() {
     std::unique_lock lock(mutex_);
@@ -35,7 +48,27 @@ class QuitLatch {
   std::mutex mutex_;
   std::condition_variable quit_;
   std::optional<int> code_;  // guarded by mutex_
+  std::function<void()> also_;  // set before any thread can quit
 };
+
+bool has_flag(const std::vector<std::string>& arguments, std::string_view flag) {
+  return std::find(arguments.begin() + 1, arguments.end(), flag) != arguments.end();
+}
+
+// Opens the main window when this build has one, a display is there and
+// --headless was not given; otherwise the program serves a browser.
+NativeWindow open_window_if_possible(const std::vector<std::string>& arguments, const WindowConfig& config) {
+#ifdef WEXO_HAVE_WINDOW
+  const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+  if (!has_flag(arguments, "--headless") && display && window::open_display()) {
+    return window::create_main_window(config);
+  }
+#else
+  (void)arguments;
+  (void)config;
+#endif
+  return {};
+}
 
 Result<std::string> launch_token() {
   unsigned char bytes[32];
@@ -103,6 +136,13 @@ Result<int> Builder::run(ApplicationContext context) {
   std::vector<Plugin> plugins = {plugins::event(), plugins::app(), plugins::window()};
   plugins.insert(plugins.end(), plugins_.begin(), plugins_.end());
   const auto deep_link = find_deep_link(arguments_, context.config.deep_link_schemes);
+  NativeWindow native = open_window_if_possible(arguments_, context.config.windows.front());
+  const bool windowed = native.present();
+#ifdef WEXO_HAVE_WINDOW
+  if (windowed) latch.on_quit(window::quit_main_window);
+#endif
+  Result<std::filesystem::path> staging = create_staging_dir();
+  if (!staging.ok()) std::fprintf(stderr, "%s; files picked in a browser cannot be used\n", staging.error().c_str());
 
   AppHandle app = AppHandle::create(AppOptions{
       .context = std::move(context),
@@ -111,6 +151,8 @@ Result<int> Builder::run(ApplicationContext context) {
       .deep_link = deep_link,
       .process = {.exit = [&latch](int code) { latch.quit(code); },
                   .restart = [arguments = arguments_] { restart_process(arguments); }},
+      .window = std::move(native),
+      .staging_dir = staging.ok() ? *staging : std::filesystem::path(),
   });
 
   HttpServer server(app.runtime().io(), *token, hooks_for(app, page_handler()));
@@ -127,14 +169,26 @@ Result<int> Builder::run(ApplicationContext context) {
 
   if (setup_) setup_(app);
   server.start();
-  std::printf("Wexo is running at http://127.0.0.1:%u/?token=%s\n", unsigned(*port), token->c_str());
+  const std::string address = "http://127.0.0.1:" + std::to_string(*port) + "/?token=" + *token;
+  std::printf("Wexo is running at %s\n", address.c_str());
   std::fflush(stdout);
 
-  const int code = latch.wait();
+  int code = 0;
+#ifdef WEXO_HAVE_WINDOW
+  if (windowed) {
+    window::run_main_window(address);  // until the window closes or the program quits
+    latch.quit(0);
+  }
+#endif
+  code = latch.wait();
   server.stop();
   beast::error_code ignored;
   signals.cancel(ignored);
   app.shutdown();
+  if (staging.ok()) {
+    std::error_code kept;
+    std::filesystem::remove_all(*staging, kept);
+  }
   return code;
 }
 

@@ -49,7 +49,7 @@ void EventHub::unsubscribe(std::uint64_t id) {
 }
 
 std::string EventHub::wire_text(std::string_view event, const json& payload) {
-  return json{{"event", event}, {"payload", payload}}.dump();
+  return json{{"event", event}, {"payload", payload}}.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 }  // namespace wexo::host

@@ -54,6 +54,11 @@ class Session : public std::enable_shared_from_this<Session> {
                    [&](HttpResponse& response) { write(std::move(response)); },
                    [&](InvokeRoute& invoke) { start_invoke(request, std::move(invoke)); },
                    [&](EventStreamRoute&) { open_event_stream(request); },
+                   [&](UploadRoute& upload) {
+                     Result<json> kept = shared_->hooks.upload(std::move(upload));
+                     write(kept.ok() ? json_response(request, *kept) : invoke_response(request, false, json(kept.error())));
+                   },
+                   [&](HostInfoRoute&) { write(json_response(request, shared_->hooks.host_info())); },
                },
                route);
   }

@@ -23,6 +23,10 @@ struct ServerHooks {
   std::function<void(InvokeRoute route, std::function<void(bool ok, json body)> answer)> invoke;
   EventHub* events = nullptr;
   PageHandler pages;
+  // Keeps an uploaded file; answers {"path": ...} or an error text.
+  std::function<Result<json>(UploadRoute route)> upload;
+  // {"native_dialogs": bool}
+  std::function<json()> host_info;
 };
 
 class HttpServer {

@@ -30,10 +30,11 @@ bool is_safe_method(http::verb method) {
   return method == http::verb::get || method == http::verb::head || method == http::verb::options;
 }
 
-// "application/json" or "application/json; charset=utf-8".
-bool is_json_content_type(std::string_view value) {
+// True when the Content-Type `value` names `type`, with or without
+// parameters ("application/json; charset=utf-8").
+bool is_media_type(std::string_view value, std::string_view type) {
   const auto semicolon = value.find(';');
-  return lower(trim(value.substr(0, semicolon))) == "application/json";
+  return lower(trim(value.substr(0, semicolon))) == type;
 }
 
 std::string cookie_value(const HttpRequest& request, std::string_view name) {
@@ -81,8 +82,15 @@ bool is_same_origin_request(const HttpRequest& request, const ServerIdentity& se
   }
 
   if (!is_safe_method(request.method())) {
+    // Both types need a preflight that this server never grants, so no other
+    // site can send them; a form can send neither.
     const auto type = request.find(http::field::content_type);
-    if (type == request.end() || !is_json_content_type(type->value())) return false;
+    if (type == request.end()) return false;
+    const bool upload = request.target() == "/__ipc/upload";
+    if (!is_media_type(type->value(), "application/json") &&
+        !(upload && is_media_type(type->value(), "application/octet-stream"))) {
+      return false;
+    }
   }
   return true;
 }

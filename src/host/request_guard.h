@@ -33,7 +33,7 @@ std::string login_token(const HttpRequest& request);
 bool token_matches(const ServerIdentity& server, std::string_view candidate);
 
 // True when Host, Origin and (for state-changing methods) Content-Type are
-// acceptable. Says nothing about the token.
+// acceptable: JSON, or raw bytes for an upload. Says nothing about the token.
 bool is_same_origin_request(const HttpRequest& request, const ServerIdentity& server);
 
 // True when the request carries the session cookie or the bearer header with

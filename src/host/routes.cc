@@ -5,6 +5,8 @@ namespace {
 
 constexpr std::string_view kInvokePath = "/__ipc/invoke";
 constexpr std::string_view kEventsPath = "/__ipc/events";
+constexpr std::string_view kUploadPath = "/__ipc/upload";
+constexpr std::string_view kHostPath = "/__ipc/host";
 
 HttpResponse forbidden(const HttpRequest& request) {
   return make_response(request, http::status::forbidden, "text/plain; charset=utf-8", "Forbidden\n");
@@ -32,7 +34,40 @@ Route route_invoke(const HttpRequest& request) {
   return InvokeRoute{cmd->get<std::string>(), std::move(args)};
 }
 
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string percent_decode(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
+      out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+Route route_upload(HttpRequest& request) {
+  if (request.method() != http::verb::post) {
+    return make_response(request, http::status::method_not_allowed, "text/plain; charset=utf-8", "Use POST\n");
+  }
+  const auto name = request.find("X-Wexo-File-Name");
+  if (name == request.end()) return invoke_response(request, false, json("The upload has no file name"));
+  return UploadRoute{percent_decode(name->value()), std::move(request.body())};
+}
+
 }  // namespace
+
+HttpResponse json_response(const HttpRequest& request, const json& body) {
+  return invoke_response(request, true, body);
+}
 
 HttpResponse make_response(const HttpRequest& request, http::status status, std::string_view content_type,
                            std::string body) {
@@ -46,13 +81,15 @@ HttpResponse make_response(const HttpRequest& request, http::status status, std:
 }
 
 HttpResponse invoke_response(const HttpRequest& request, bool ok, const json& body) {
+  // Text that is not UTF-8 (a file's contents, say) is sent with U+FFFD
+  // in place of its ill-formed bytes rather than failing the answer.
   HttpResponse response = make_response(request, ok ? http::status::ok : http::status::bad_request,
-                                        "application/json", body.dump());
+                                        "application/json", body.dump(-1, ' ', false, json::error_handler_t::replace));
   response.set(http::field::cache_control, "no-store");
   return response;
 }
 
-Route route_request(const HttpRequest& request, const ServerIdentity& server, const PageHandler& pages) {
+Route route_request(HttpRequest& request, const ServerIdentity& server, const PageHandler& pages) {
   if (!is_same_origin_request(request, server)) return forbidden(request);
 
   if (const std::string token = login_token(request); !token.empty()) {
@@ -68,6 +105,8 @@ Route route_request(const HttpRequest& request, const ServerIdentity& server, co
 
   const std::string_view path = path_of(request.target());
   if (path == kInvokePath) return route_invoke(request);
+  if (path == kUploadPath) return route_upload(request);
+  if (path == kHostPath) return HostInfoRoute{};
   if (path == kEventsPath) {
     if (request.method() != http::verb::get) {
       return make_response(request, http::status::method_not_allowed, "text/plain; charset=utf-8", "Use GET\n");

@@ -23,12 +23,27 @@ struct InvokeRoute {
 // GET /__ipc/events: a Server-Sent Events stream.
 struct EventStreamRoute {};
 
-using Route = std::variant<HttpResponse, InvokeRoute, EventStreamRoute>;
+// POST /__ipc/upload: a file that the page picked in a browser, as the raw
+// body (application/octet-stream), its name percent-encoded in the header
+// X-Wexo-File-Name.
+struct UploadRoute {
+  std::string file_name;
+  std::string bytes;
+};
+
+// GET /__ipc/host: what the page needs to know of its host.
+struct HostInfoRoute {};
+
+using Route = std::variant<HttpResponse, InvokeRoute, EventStreamRoute, UploadRoute, HostInfoRoute>;
 
 // Answers a page request (GET or HEAD of any other path) from the page's files.
 using PageHandler = std::function<HttpResponse(const HttpRequest&)>;
 
-Route route_request(const HttpRequest& request, const ServerIdentity& server, const PageHandler& pages);
+// `request` is taken apart: an upload's body moves into its route.
+Route route_request(HttpRequest& request, const ServerIdentity& server, const PageHandler& pages);
+
+// A 200 answer with a JSON body.
+HttpResponse json_response(const HttpRequest& request, const json& body);
 
 // A response to `request` with the given status, type and body.
 HttpResponse make_response(const HttpRequest& request, http::status status, std::string_view content_type,

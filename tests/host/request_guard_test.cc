@@ -78,7 +78,8 @@ TEST(RequestGuard, TokenByCookieOrBearer) {
 
 TEST(Routes, LoginSetsAStrictHttpOnlyCookieAndRedirects) {
   const PageHandler pages = builtin_page;
-  Route good = route_request(request(http::verb::get, "/?token=tok123", {{"Host", "127.0.0.1:4321"}}), kServer, pages);
+  HttpRequest login = request(http::verb::get, "/?token=tok123", {{"Host", "127.0.0.1:4321"}});
+  Route good = route_request(login, kServer, pages);
   ASSERT_TRUE(std::holds_alternative<HttpResponse>(good));
   const auto& response = std::get<HttpResponse>(good);
   EXPECT_EQ(response.result(), http::status::see_other);
@@ -88,7 +89,8 @@ TEST(Routes, LoginSetsAStrictHttpOnlyCookieAndRedirects) {
   EXPECT_NE(cookie.find("HttpOnly"), std::string::npos);
   EXPECT_NE(cookie.find("SameSite=Strict"), std::string::npos);
 
-  Route bad = route_request(request(http::verb::get, "/?token=wrong", {{"Host", "127.0.0.1:4321"}}), kServer, pages);
+  HttpRequest wrong = request(http::verb::get, "/?token=wrong", {{"Host", "127.0.0.1:4321"}});
+  Route bad = route_request(wrong, kServer, pages);
   EXPECT_EQ(std::get<HttpResponse>(bad).result(), http::status::forbidden);
 }
 

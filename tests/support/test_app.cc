@@ -1,6 +1,8 @@
 #include "support/test_app.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <future>
 #include <stdexcept>
 
@@ -10,17 +12,30 @@
 
 namespace wexo::testing {
 
+namespace {
+
+// A staging folder inside the test's temporary HOME.
+std::filesystem::path staging_dir() {
+  const std::filesystem::path dir = std::filesystem::path(std::getenv("HOME")) / "staging";
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+}  // namespace
+
 host::AppHandle make_test_app(TestAppOptions options) {
   auto context = host::build_application_context();
   if (!context.ok()) throw std::runtime_error(context.error());
   namespace plugins = host::plugins;
   return host::AppHandle::create(host::AppOptions{
       .context = std::move(context).value(),
-      .plugins = {plugins::event(), plugins::app(), plugins::window(), plugins::deep_link(), plugins::os(),
-                  plugins::shell(), plugins::process()},
+      .plugins = {plugins::event(), plugins::app(), plugins::window(), plugins::deep_link(), plugins::dialog(),
+                  plugins::fs(), plugins::os(), plugins::shell(), plugins::process()},
       .commands = dispatch_command,
       .deep_link = std::move(options.deep_link),
       .process = std::move(options.process),
+      .window = std::move(options.window),
+      .staging_dir = staging_dir(),
   });
 }
 

@@ -22,6 +22,7 @@ struct Answer {
 struct TestAppOptions {
   std::optional<std::string> deep_link{};
   host::ProcessControl process{};
+  host::NativeWindow window{};  // a fake window's dialogs, for tests of the dialog plugin
 };
 
 // Creates an application like the one the executable runs (setup hook not

@@ -16,6 +16,8 @@ Plugin window();
 
 // Registered by the program, in its own order.
 Plugin deep_link();
+Plugin dialog();
+Plugin fs();
 Plugin os();
 Plugin shell();
 Plugin process();

@@ -1,0 +1,158 @@
+#include "host/window/gtk_window.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdlib>
+#include <future>
+#include <memory>
+
+namespace wexo::host::window {
+namespace {
+
+GtkWidget* main_window = nullptr;   // main thread only
+WebKitWebView* web_view = nullptr;  // main thread only
+
+// Runs `work` on the main thread and waits for its result.
+template <class T>
+T on_main_thread(std::function<T()> work) {
+  auto task = std::make_shared<std::packaged_task<T()>>(std::move(work));
+  auto result = task->get_future();
+  g_main_context_invoke(
+      nullptr,
+      [](gpointer data) -> gboolean {
+        auto* t = static_cast<std::shared_ptr<std::packaged_task<T()>>*>(data);
+        (**t)();
+        delete t;
+        return G_SOURCE_REMOVE;
+      },
+      new std::shared_ptr<std::packaged_task<T()>>(task));
+  return result.get();
+}
+
+void add_filters(GtkFileChooser* chooser, const FileDialogOptions& options) {
+  for (const FileFilter& f : options.filters) {
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, f.name.c_str());
+    for (const std::string& extension : f.extensions) {
+      gtk_file_filter_add_pattern(filter, ("*." + extension).c_str());
+    }
+    gtk_file_chooser_add_filter(chooser, filter);
+  }
+}
+
+std::vector<std::string> run_open(const FileDialogOptions& options) {
+  const GtkFileChooserAction action =
+      options.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
+  GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
+      options.title.empty() ? "Open" : options.title.c_str(), GTK_WINDOW(main_window), action, "_Open", "_Cancel");
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  gtk_file_chooser_set_select_multiple(chooser, options.multiple);
+  add_filters(chooser, options);
+  std::vector<std::string> paths;
+  if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+    GSList* files = gtk_file_chooser_get_filenames(chooser);
+    for (GSList* it = files; it; it = it->next) {
+      paths.emplace_back(static_cast<char*>(it->data));
+      g_free(it->data);
+    }
+    g_slist_free(files);
+  }
+  g_object_unref(dialog);
+  return paths;
+}
+
+std::optional<std::string> run_save(const FileDialogOptions& options) {
+  GtkFileChooserNative* dialog =
+      gtk_file_chooser_native_new(options.title.empty() ? "Save" : options.title.c_str(), GTK_WINDOW(main_window),
+                                  GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+  if (!options.default_path.empty()) {
+    const std::string name = options.default_path.substr(options.default_path.find_last_of('/') + 1);
+    gtk_file_chooser_set_current_name(chooser, name.c_str());
+  }
+  add_filters(chooser, options);
+  std::optional<std::string> path;
+  if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+    if (char* chosen = gtk_file_chooser_get_filename(chooser)) {
+      path = chosen;
+      g_free(chosen);
+    }
+  }
+  g_object_unref(dialog);
+  return path;
+}
+
+void run_message(const MessageDialogOptions& options) {
+  const GtkMessageType type = options.kind == "error"     ? GTK_MESSAGE_ERROR
+                              : options.kind == "warning" ? GTK_MESSAGE_WARNING
+                                                          : GTK_MESSAGE_INFO;
+  GtkWidget* dialog = gtk_message_dialog_new(GTK_WINDOW(main_window), GTK_DIALOG_MODAL, type, GTK_BUTTONS_OK, "%s",
+                                             options.message.c_str());
+  if (!options.title.empty()) gtk_window_set_title(GTK_WINDOW(dialog), options.title.c_str());
+  gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+}
+
+}  // namespace
+
+bool open_display() { return gtk_init_check(nullptr, nullptr); }
+
+NativeWindow create_main_window(const WindowConfig& config) {
+  main_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(main_window), config.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(main_window), config.width, config.height);
+  if (config.maximized) gtk_window_maximize(GTK_WINDOW(main_window));
+  g_signal_connect(main_window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) { gtk_main_quit(); }), nullptr);
+
+  web_view = WEBKIT_WEB_VIEW(webkit_web_view_new());
+  gtk_container_add(GTK_CONTAINER(main_window), GTK_WIDGET(web_view));
+  gtk_widget_show_all(main_window);
+
+  return NativeWindow{
+      .set_title =
+          [](const std::string& title) {
+            g_main_context_invoke(
+                nullptr,
+                [](gpointer data) -> gboolean {
+                  std::unique_ptr<std::string> text(static_cast<std::string*>(data));
+                  if (main_window) gtk_window_set_title(GTK_WINDOW(main_window), text->c_str());
+                  return G_SOURCE_REMOVE;
+                },
+                new std::string(title));
+          },
+      .open_dialog =
+          [](const FileDialogOptions& options) {
+            return on_main_thread<std::vector<std::string>>([options] { return run_open(options); });
+          },
+      .save_dialog =
+          [](const FileDialogOptions& options) {
+            return on_main_thread<std::optional<std::string>>([options] { return run_save(options); });
+          },
+      .message_dialog =
+          [](const MessageDialogOptions& options) {
+            on_main_thread<int>([options] {
+              run_message(options);
+              return 0;
+            });
+          },
+  };
+}
+
+void run_main_window(const std::string& url) {
+  webkit_web_view_load_uri(web_view, url.c_str());
+  gtk_main();
+}
+
+void quit_main_window() {
+  g_main_context_invoke(
+      nullptr,
+      [](gpointer) -> gboolean {
+        gtk_main_quit();
+        return G_SOURCE_REMOVE;
+      },
+      nullptr);
+}
+
+}  // namespace wexo::host::window

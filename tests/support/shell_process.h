@@ -1,0 +1,33 @@
+// Starting the real wexo-shell executable from a test.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/json.h"
+
+namespace wexo::testing {
+
+struct RunningShell {
+  pid_t pid = 0;
+  FILE* output = nullptr;  // the rest of its standard output
+  std::string first_line;
+  unsigned short port = 0;
+  std::string token;
+};
+
+// Starts wexo-shell with `arguments` and `extra_env` ("NAME=value") added to
+// this process's environment, and reads its address line. Fails the current
+// test when the line does not come or has the wrong form.
+RunningShell start_shell(const std::vector<std::string>& arguments, const std::vector<std::string>& extra_env = {});
+
+// Sends SIGTERM and returns the exit status (or -1 when it did not exit).
+int stop_shell(RunningShell& shell);
+
+// Invokes `command` through the shell's loopback server with the bearer token.
+json invoke_shell(const RunningShell& shell, const std::string& command, const json& args = json::object());
+
+}  // namespace wexo::testing
