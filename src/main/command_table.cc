@@ -5,6 +5,7 @@
 
 #include "commands/backend.h"
 #include "commands/stubs.h"
+#include "commands/teller.h"
 #include "host/ipc.h"
 
 namespace wexo {
@@ -19,7 +20,7 @@ constexpr auto join_tables(const host::CommandSpec (&... tables)[N]) {
   return all;
 }
 
-constexpr auto kTable = join_tables(commands::backend::kCommands, commands::stubs::kCommands);
+constexpr auto kTable = join_tables(commands::backend::kCommands, commands::stubs::kCommands, commands::teller::kCommands);
 
 constexpr bool names_are_unique(const auto& table) {
   for (std::size_t i = 0; i < table.size(); ++i) {

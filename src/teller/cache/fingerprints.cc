@@ -1,0 +1,98 @@
+#include "teller/cache/fingerprints.h"
+
+#include <openssl/evp.h>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "teller/cache/connection.h"
+
+namespace wexo::teller::cache {
+namespace {
+
+// The one value of a one-row aggregate, or nothing when it cannot be read.
+std::optional<std::int64_t> scalar_integer(Connection& conn, const char* sql) {
+  auto stmt = conn.prepare(sql);
+  if (!stmt || stmt->step() != SQLITE_ROW) return std::nullopt;
+  return RowReader(stmt->get()).integer_or_none(0);
+}
+
+std::optional<std::string> scalar_text(Connection& conn, const char* sql) {
+  auto stmt = conn.prepare(sql);
+  if (!stmt || stmt->step() != SQLITE_ROW) return std::nullopt;
+  RowReader row(stmt->get());
+  std::string value = row.text(0);
+  return row.finish(std::move(value)).ok() ? std::optional(std::move(value)) : std::nullopt;
+}
+
+std::string count_or_zero(Connection& conn, const char* sql) {
+  return std::to_string(scalar_integer(conn, sql).value_or(0));
+}
+
+std::string text_or_empty(Connection& conn, const char* sql) { return scalar_text(conn, sql).value_or(""); }
+
+template <class Summary>
+Result<std::string> hashed(Summary summary) {
+  auto text = summary();
+  if (!text) return text;
+  return sha256_hex(*text);
+}
+
+}  // namespace
+
+std::string sha256_hex(std::string_view text) {
+  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+  unsigned int size = 0;
+  // SHA-256 over memory cannot fail short of the library being unusable;
+  // the digest then stays zero-length and the text empty.
+  (void)EVP_Digest(text.data(), text.size(), digest.data(), &size, EVP_sha256(), nullptr);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(size * 2);
+  for (unsigned int i = 0; i < size; ++i) {
+    hex.push_back(kHex[digest[i] >> 4]);
+    hex.push_back(kHex[digest[i] & 0xf]);
+  }
+  return hex;
+}
+
+Result<std::string> transaction_summary() {
+  auto conn = db();
+  if (!conn) return std::move(conn).take_error();
+  Connection& c = **conn;
+  std::string summary = count_or_zero(c, "SELECT COUNT(*) FROM transactions");
+  summary += '|';
+  summary += text_or_empty(c, "SELECT COALESCE(MAX(date), '') FROM transactions");
+  summary += '|';
+  summary += text_or_empty(c,
+                           "SELECT COALESCE(GROUP_CONCAT(amount, ','), '') FROM "
+                           "(SELECT amount FROM transactions ORDER BY id LIMIT 500)");
+  summary += '|';
+  auto ids = c.prepare("SELECT id FROM transactions ORDER BY date DESC, id DESC LIMIT 10");
+  if (!ids) return std::move(ids).take_error();
+  bool first = true;
+  read_rows(*ids, [](RowReader& row) { return row.finish(row.text(0)); },
+            [&](std::string id) {
+              if (!first) summary += ',';
+              summary += id;
+              first = false;
+            });
+  return summary;
+}
+
+Result<std::string> intelligence_summary() {
+  auto conn = db();
+  if (!conn) return std::move(conn).take_error();
+  Connection& c = **conn;
+  return count_or_zero(c, "SELECT COUNT(*) FROM transaction_intelligence") + "|" +
+         text_or_empty(c, "SELECT COALESCE(MAX(classified_at), '') FROM transaction_intelligence") + "|" +
+         count_or_zero(c, "SELECT COUNT(*) FROM transaction_edits") + "|" +
+         count_or_zero(c, "SELECT COUNT(*) FROM transaction_splits");
+}
+
+Result<std::string> transaction_fingerprint() { return hashed(transaction_summary); }
+
+Result<std::string> intelligence_fingerprint() { return hashed(intelligence_summary); }
+
+}  // namespace wexo::teller::cache

@@ -1,0 +1,91 @@
+#include "teller/cache/intelligence.h"
+
+#include "teller/cache/connection.h"
+#include "teller/log.h"
+
+namespace wexo::teller::cache {
+namespace {
+
+constexpr const char* kOverriddenIds =
+    "SELECT DISTINCT tx_id FROM transaction_edits WHERE op_type = 'category_override'";
+
+Result<TxIntelligence> map_intelligence(RowReader& row) {
+  TxIntelligence record;
+  record.tx_id = row.text(0);
+  record.tx_type = row.text(1);
+  record.tx_subtype = row.text(2);
+  record.category = row.text(3);
+  record.subcategory = row.text(4);
+  return row.finish(std::move(record));
+}
+
+}  // namespace
+
+void save_tx_intelligence(const std::vector<TxIntelligence>& records) {
+  auto conn = db();
+  if (!conn) return log::error("[TellerCache] save_tx_intelligence failed: " + conn.error());
+  auto stmt = (*conn)->prepare(
+      "INSERT OR REPLACE INTO transaction_intelligence (tx_id, tx_type, tx_subtype, category, subcategory, "
+      "classified_at) VALUES (?1, ?2, ?3, ?4, ?5, datetime('now'))");
+  if (!stmt) return log::error("[TellerCache] save_tx_intelligence failed: " + stmt.error());
+  for (const TxIntelligence& record : records) {
+    Status saved;
+    int index = 1;
+    for (const std::string* field :
+         {&record.tx_id, &record.tx_type, &record.tx_subtype, &record.category, &record.subcategory}) {
+      if (saved) saved = stmt->bind_text(index++, *field);
+    }
+    if (saved && stmt->step() != SQLITE_DONE) saved = fail(stmt->error());
+    stmt->reset();
+    if (!saved) log::warn("[TellerCache] save_tx_intelligence failed for " + record.tx_id + ": " + saved.error());
+  }
+}
+
+Result<std::unordered_map<std::string, TxIntelligence>> load_all_tx_intelligence() {
+  auto conn = db();
+  if (!conn) return std::move(conn).take_error();
+  auto stmt = (*conn)->prepare(
+      "SELECT tx_id, tx_type, tx_subtype, category, subcategory FROM transaction_intelligence");
+  if (!stmt) return std::move(stmt).take_error();
+  std::unordered_map<std::string, TxIntelligence> by_id;
+  read_rows(*stmt, map_intelligence, [&by_id](TxIntelligence record) {
+    std::string key = record.tx_id;
+    by_id.insert_or_assign(std::move(key), std::move(record));
+  });
+  return by_id;
+}
+
+std::unordered_set<std::string> manual_override_tx_ids() {
+  std::unordered_set<std::string> ids;
+  auto conn = db();
+  if (!conn) return ids;
+  auto stmt = (*conn)->prepare(kOverriddenIds);
+  if (!stmt) return ids;
+  while (stmt->step() == SQLITE_ROW) {
+    RowReader row(stmt->get());
+    std::string id = row.text(0);
+    if (row.finish(0).ok()) ids.insert(std::move(id));  // an unreadable row is left out silently
+  }
+  return ids;
+}
+
+Result<ClearedIntelligence> clear_auto_tx_intelligence() {
+  auto conn = db();
+  if (!conn) return fail("clear_auto_tx_intelligence failed: " + conn.error());
+  Connection& c = **conn;
+  ClearedIntelligence cleared;
+  if (auto count = c.prepare("SELECT COUNT(DISTINCT tx_id) FROM transaction_edits WHERE op_type = "
+                             "'category_override'");
+      count && count->step() == SQLITE_ROW) {
+    cleared.preserved_overrides = RowReader(count->get()).integer_or_none(0).value_or(0);
+  }
+  if (Status deleted = c.exec("DELETE FROM transaction_intelligence WHERE tx_id NOT IN (SELECT DISTINCT tx_id "
+                              "FROM transaction_edits WHERE op_type = 'category_override')");
+      !deleted) {
+    return fail("clear_auto_tx_intelligence failed: " + deleted.error());
+  }
+  cleared.deleted = c.changes();
+  return cleared;
+}
+
+}  // namespace wexo::teller::cache

@@ -1,0 +1,45 @@
+// Transaction classifications (`transaction_intelligence`): the batch
+// writer, the loader, and the clearing of the automatic ones that keeps the
+// user's own category choices. A transaction whose category the user chose
+// has an edit whose `op_type` is exactly "category_override".
+//
+// Every operation takes the store's lock for its whole run. Thread-safe.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "common/result.h"
+#include "teller/types.h"
+
+namespace wexo::teller::cache {
+
+// Writes each record in order, replacing any row of the same `tx_id` whole
+// and setting `classified_at` to now. A record that fails is logged
+// ("[TellerCache] save_tx_intelligence failed for ...") and skipped; the
+// caller learns nothing. A statement that cannot be prepared is logged.
+void save_tx_intelligence(const std::vector<TxIntelligence>& records);
+
+// Every classification by transaction id. Fails with the engine's message
+// when the statement cannot be prepared; unreadable rows are logged and
+// left out.
+Result<std::unordered_map<std::string, TxIntelligence>> load_all_tx_intelligence();
+
+// The ids of the transactions whose category the user chose. Never fails:
+// any failure gives an empty or shorter set, without a log line.
+std::unordered_set<std::string> manual_override_tx_ids();
+
+struct ClearedIntelligence {
+  std::int64_t deleted = 0;              // classification rows removed
+  std::int64_t preserved_overrides = 0;  // transactions the user overrode (with or without a row)
+};
+
+// Deletes every classification whose transaction the user did not override.
+// Fails with "clear_auto_tx_intelligence failed: " and the engine's message
+// when the deletion fails; a count that cannot be read counts as 0.
+Result<ClearedIntelligence> clear_auto_tx_intelligence();
+
+}  // namespace wexo::teller::cache

@@ -1,0 +1,109 @@
+// Stored transactions: the one writer, the readers, and the common loader
+// with the pending-twin rule.
+//
+// Every operation takes the store's lock for its whole run (connection.h)
+// and is safe to call from any thread.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "common/result.h"
+#include "teller/types.h"
+
+namespace wexo::teller::cache {
+
+// Stores `txs` in the given order, all in one database transaction, so that
+// a batch is on disk wholly or not at all after a crash. A new id takes the
+// record's bank fields, `source_type` and `import_job_id`; an existing id
+// gets its bank fields replaced and keeps `fetched_at`, `source_type`,
+// `import_job_id`, `excluded` and `merchant_override`. A record that fails
+// is logged ("[TellerCache] upsert_transactions failed for tx ...") and
+// skipped while the others are stored; a summary error event names the
+// number of failed records. Reports nothing to the caller.
+void upsert_transactions(const std::vector<CachedTransaction>& txs);
+
+// One account's transactions, newest date first, each with the category of
+// its classification ("Uncategorized" when it has none or an empty one).
+// Fails with the engine's message when the statement cannot be prepared;
+// rows that cannot be mapped are logged and left out.
+Result<std::vector<CachedTransaction>> get_cached_transactions(std::string_view account_id);
+
+// Every stored transaction, as get_cached_transactions gives them.
+Result<std::vector<CachedTransaction>> get_all_cached_transactions();
+
+// The ids of one account's stored transactions.
+Result<std::unordered_set<std::string>> cached_tx_ids_for_account(std::string_view account_id);
+
+// get_all_cached_transactions without the pending transactions that have a
+// posted twin (see remove_pending_twins). The lock is held only while the
+// rows are read.
+Result<std::vector<CachedTransaction>> ensure_cached_transactions();
+
+// The twin rule, for any record with `account_id`, `date`, `amount` and
+// `status` (the dashboards and the relay apply it to their own lists):
+// removes every record whose status is exactly "pending" and whose (account,
+// date, amount without its leading "-" signs) equals that of a record whose
+// status is exactly "posted". Keeps the order of the others; returns the
+// number removed.
+template <class Tx>
+std::size_t remove_pending_twins(std::vector<Tx>& txs);
+
+// ---------------------------------------------------------------------------
+
+namespace detail {
+
+struct TwinKey {
+  std::string_view account_id;
+  std::string_view date;
+  std::string_view amount;  // without leading "-" signs
+  bool operator==(const TwinKey&) const = default;
+};
+
+struct TwinKeyHash {
+  std::size_t operator()(const TwinKey& key) const noexcept;
+};
+
+inline TwinKey twin_key(std::string_view account_id, std::string_view date, std::string_view amount) {
+  const std::size_t digits = amount.find_first_not_of('-');
+  amount.remove_prefix(digits == std::string_view::npos ? amount.size() : digits);
+  return {account_id, date, amount};
+}
+
+}  // namespace detail
+
+template <class Tx>
+std::size_t remove_pending_twins(std::vector<Tx>& txs) {
+  std::unordered_set<detail::TwinKey, detail::TwinKeyHash> posted;
+  for (const Tx& tx : txs) {
+    if (tx.status == "posted") posted.insert(detail::twin_key(tx.account_id, tx.date, tx.amount));
+  }
+  if (posted.empty()) return 0;
+  // The keys view the records' own texts, so the filtering must not move a
+  // record before its key has been looked up: decide first, then compact.
+  std::vector<bool> drop(txs.size(), false);
+  std::size_t dropped = 0;
+  for (std::size_t i = 0; i < txs.size(); ++i) {
+    const Tx& tx = txs[i];
+    if (tx.status == "pending" && posted.contains(detail::twin_key(tx.account_id, tx.date, tx.amount))) {
+      drop[i] = true;
+      ++dropped;
+    }
+  }
+  if (dropped == 0) return 0;
+  posted.clear();
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < txs.size(); ++i) {
+    if (drop[i]) continue;
+    if (kept != i) txs[kept] = std::move(txs[i]);
+    ++kept;
+  }
+  txs.erase(txs.begin() + static_cast<std::ptrdiff_t>(kept), txs.end());
+  return dropped;
+}
+
+}  // namespace wexo::teller::cache
