@@ -33,20 +33,111 @@ export type UnlistenFn = () => void;
 
 const INVOKE_PATH = '/__ipc/invoke';
 const EVENTS_PATH = '/__ipc/events';
+const UPLOAD_PATH = '/__ipc/upload';
+const HOST_PATH = '/__ipc/host';
 
 /**
  * Runs a native or plugin command. Resolves with the command's result (which
  * may be null). Rejects with a bare string: the command's own error text, or
  * a text that describes why the request failed.
  *
- * This is the page-side entry of every command. The browser-mode stand-ins
- * for the dialog commands (the page's own file picker and upload, the page's
- * own confirmation) belong here, in front of `invokeHost`, once the host's
- * side of them exists; until then dialog commands go to the host like any
- * other.
+ * This is the page-side entry of every command. In a browser the host has
+ * no native dialogs, so the open and message dialogs are shown by the page
+ * itself (see `browserDialog`); the save dialog is answered by the host in
+ * either case.
  */
-export function invoke<T = unknown>(cmd: string, args: InvokeArgs = {}): Promise<T> {
+export async function invoke<T = unknown>(cmd: string, args: InvokeArgs = {}): Promise<T> {
+  if (PAGE_DIALOGS.has(cmd) && !(await hostHasNativeDialogs())) {
+    return (await browserDialog(cmd, args)) as T;
+  }
   return invokeHost<T>(cmd, args);
+}
+
+// ---- dialogs in a browser ---------------------------------------------------
+
+const PAGE_DIALOGS = new Set(['plugin:dialog|open', 'plugin:dialog|message']);
+
+let nativeDialogs: Promise<boolean> | undefined;
+
+/** Whether the host shows native dialogs (a window) or the page must (a browser). */
+function hostHasNativeDialogs(): Promise<boolean> {
+  nativeDialogs ??= fetch(HOST_PATH, { credentials: 'same-origin', cache: 'no-store' })
+    .then((response) => (response.ok ? response.json() : { native_dialogs: true }))
+    .then((info: { native_dialogs?: unknown }) => info.native_dialogs !== false)
+    // Unknown: let the host answer the dialog command itself.
+    .catch(() => true);
+  return nativeDialogs;
+}
+
+interface OpenDialogOptions {
+  multiple?: boolean;
+  directory?: boolean;
+  filters?: { name?: string; extensions?: string[] }[];
+}
+
+function browserDialog(cmd: string, args: InvokeArgs): Promise<unknown> {
+  if (cmd === 'plugin:dialog|message') {
+    window.alert(String(args['message'] ?? ''));
+    return Promise.resolve('Ok');
+  }
+  return pickAndUpload((args['options'] ?? {}) as OpenDialogOptions);
+}
+
+/**
+ * The page's own file picker: the chosen files are uploaded to the host,
+ * which keeps them privately and answers their paths. Resolves like the
+ * native open dialog: null when cancelled, a path, or a list of paths.
+ */
+function pickAndUpload(options: OpenDialogOptions): Promise<string | string[] | null> {
+  if (options.directory) return Promise.reject('plugin:dialog|open: a browser cannot pick a folder');
+  const input = document.createElement('input');
+  input.type = 'file';
+  input.multiple = options.multiple ?? false;
+  const extensions = (options.filters ?? []).flatMap((filter) => filter.extensions ?? []);
+  if (extensions.length > 0 && !extensions.includes('*')) input.accept = extensions.map((e) => `.${e}`).join(',');
+  input.style.display = 'none';
+  document.body.appendChild(input);
+
+  return new Promise<string | string[] | null>((resolve, reject) => {
+    const finish = () => input.remove();
+    input.addEventListener('cancel', () => {
+      finish();
+      resolve(null);
+    });
+    input.addEventListener('change', () => {
+      const files = Array.from(input.files ?? []);
+      finish();
+      if (files.length === 0) {
+        resolve(null);
+        return;
+      }
+      Promise.all(files.map(uploadFile)).then(
+        (paths) => resolve(options.multiple ? paths : paths[0]),
+        (err: unknown) => reject(err),
+      );
+    });
+    input.click();
+  });
+}
+
+async function uploadFile(file: File): Promise<string> {
+  let response: Response;
+  try {
+    response = await fetch(UPLOAD_PATH, {
+      method: 'POST',
+      credentials: 'same-origin',
+      cache: 'no-store',
+      headers: { 'Content-Type': 'application/octet-stream', 'X-Wexo-File-Name': encodeURIComponent(file.name) },
+      body: file,
+    });
+  } catch (err) {
+    throw `plugin:dialog|open: the file could not be sent to the host (${describe(err)})`;
+  }
+  const body: unknown = await response.json().catch(() => undefined);
+  if (response.ok && typeof body === 'object' && body !== null && typeof (body as { path?: unknown }).path === 'string') {
+    return (body as { path: string }).path;
+  }
+  throw typeof body === 'string' ? body : `plugin:dialog|open: the host answered HTTP ${response.status}`;
 }
 
 /** Sends one command to the host and reads its answer. */
