@@ -25,7 +25,10 @@ echo "== browser tests against the real program =="
 (cd tests/browser && WEXO_SHELL="$PWD/../../build/wexo-shell" npm test)
 
 echo "== build and test under AddressSanitizer and UndefinedBehaviorSanitizer =="
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DWEXO_SANITIZE=ON -DWEXO_BUILD_BENCH=OFF > /dev/null
+# GTK and WebKit are not leak-checked (their own allocations outlive the
+# process by design), so this build serves a browser only.
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DWEXO_SANITIZE=ON -DWEXO_BUILD_BENCH=OFF \
+  -DWEXO_WITH_WINDOW=OFF > /dev/null
 cmake --build build-sanitize -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-sanitize -j"$jobs" --output-on-failure --timeout 600
