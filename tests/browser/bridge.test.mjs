@@ -1,10 +1,9 @@
 // The page's bridge to the host, in the real program: its connection, its
 // commands and its events.
 import assert from 'node:assert/strict';
-import { after, afterEach, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 
-import { foreignRequests, launchBrowser, openWexo } from './browser.mjs';
-import { startWexo } from './wexo.mjs';
+import { bridgeInvoke, wexoSuite } from './suite.mjs';
 
 /** Posts one command to the host's invoke address from the page; gives the status and the parsed body. */
 function postInvoke(page, cmd, args = {}) {
@@ -22,50 +21,18 @@ function postInvoke(page, cmd, args = {}) {
   );
 }
 
-/** Invokes a command through the page's bridge; gives how its promise settled. */
-function bridgeInvoke(page, cmd, args = {}) {
-  return page.evaluate(
-    ([cmd, args]) =>
-      window.__wexoBridge.invoke(cmd, args).then(
-        (value) => ({ resolved: value }),
-        (reason) => ({ rejected: reason, kind: typeof reason }),
-      ),
-    [cmd, args],
-  );
-}
 
 describe('native bridge', () => {
-  let wexo;
-  let browser;
-  let opened;
-
-  before(async () => {
-    wexo = await startWexo();
-    browser = await launchBrowser();
-  });
-
-  after(async () => {
-    await browser?.close();
-    await wexo?.stop();
-  });
-
-  afterEach(async () => {
-    if (!opened) return;
-    assert.deepEqual(foreignRequests(opened.requests, wexo.origin), [], 'no request leaves the page origin');
-    assert.deepEqual(opened.pageErrors, [], 'the page throws nothing');
-    assert.deepEqual(await opened.violations(), [], 'the page breaks none of its policy');
-    await opened.close();
-    opened = undefined;
-  });
+  const suite = wexoSuite({ checkPolicy: true });
 
   it('reaches "connected" through the health probe on the page origin', async () => {
-    opened = await openWexo(browser, wexo);
+    const opened = await suite.open();
     await opened.page.waitForFunction(() => window.__wexoBridge?.status() === 'connected');
-    assert.ok(opened.requests.includes(`${wexo.origin}/api/health`), 'the probe asked the page origin');
+    assert.ok(opened.requests.includes(`${suite.wexo.origin}/api/health`), 'the probe asked the page origin');
   });
 
   it('answers plugin:app|version with "1.3.0", on the wire and through the bridge', async () => {
-    opened = await openWexo(browser, wexo);
+    const opened = await suite.open();
     const { page } = opened;
 
     const wire = await postInvoke(page, 'plugin:app|version');
@@ -77,13 +44,13 @@ describe('native bridge', () => {
   });
 
   it('titles the window with the version at start', async () => {
-    const context = await browser.newContext();
+    const context = await suite.browser.newContext();
     try {
       const page = await context.newPage();
       const titled = page.waitForRequest(
         (request) => request.url().endsWith('/__ipc/invoke') && request.postDataJSON()?.cmd === 'plugin:window|set_title',
       );
-      await page.goto(wexo.url);
+      await page.goto(suite.wexo.url);
       const request = await titled;
       assert.deepEqual(request.postDataJSON().args, { value: 'Wexo v1.3.0' });
       const response = await request.response();
@@ -94,7 +61,7 @@ describe('native bridge', () => {
   });
 
   it('rejects a refused plugin command with the host\'s bare text', async () => {
-    opened = await openWexo(browser, wexo);
+    const opened = await suite.open();
     const { page } = opened;
 
     const wire = await postInvoke(page, 'plugin:window|maximize');
@@ -108,7 +75,7 @@ describe('native bridge', () => {
   });
 
   it('rejects a command that no handler answers with "Command … not found"', async () => {
-    opened = await openWexo(browser, wexo);
+    const opened = await suite.open();
     assert.deepEqual(await bridgeInvoke(opened.page, 'no_such_command'), {
       rejected: 'Command no_such_command not found',
       kind: 'string',
@@ -116,7 +83,7 @@ describe('native bridge', () => {
   });
 
   it('delivers an emitted native event to a listen callback, and no more after unlisten', async () => {
-    opened = await openWexo(browser, wexo);
+    const opened = await suite.open();
     const { page } = opened;
 
     const received = await page.evaluate(async () => {
@@ -141,11 +108,11 @@ describe('native bridge', () => {
 
     assert.deepEqual(received.beforeUnlisten, [{ amount: 12.5, note: 'rent' }]);
     assert.deepEqual(received.afterUnlisten, []);
-    assert.ok(opened.requests.includes(`${wexo.origin}/__ipc/events`), 'the page opened the event stream');
+    assert.ok(opened.requests.includes(`${suite.wexo.origin}/__ipc/events`), 'the page opened the event stream');
   });
 
   it('delivers an event only to the listeners of its name', async () => {
-    opened = await openWexo(browser, wexo);
+    const opened = await suite.open();
     const received = await opened.page.evaluate(async () => {
       const bridge = window.__wexoBridge;
       const got = { a: [], b: [] };

@@ -1,49 +1,17 @@
 // Dialogs in a browser: the page picks files itself and uploads them to the
 // host, which answers their paths; only such paths can then be read.
 import assert from 'node:assert/strict';
-import { readFile } from 'node:fs/promises';
 import path from 'node:path';
-import { after, afterEach, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 
-import { foreignRequests, launchBrowser, openWexo } from './browser.mjs';
-import { startWexo } from './wexo.mjs';
+import { bridgeInvoke, wexoSuite } from './suite.mjs';
 
-function bridgeInvoke(page, cmd, args = {}) {
-  return page.evaluate(
-    ([cmd, args]) =>
-      window.__wexoBridge.invoke(cmd, args).then(
-        (value) => ({ resolved: value }),
-        (reason) => ({ rejected: reason }),
-      ),
-    [cmd, args],
-  );
-}
 
 describe('dialogs in a browser', () => {
-  let wexo;
-  let browser;
-  let opened;
-
-  before(async () => {
-    wexo = await startWexo();
-    browser = await launchBrowser();
-  });
-
-  after(async () => {
-    await browser?.close();
-    await wexo?.stop();
-  });
-
-  afterEach(async () => {
-    if (!opened) return;
-    assert.deepEqual(foreignRequests(opened.requests, wexo.origin), [], 'no request leaves the page origin');
-    assert.deepEqual(opened.pageErrors, [], 'the page throws nothing');
-    await opened.close();
-    opened = undefined;
-  });
+  const suite = wexoSuite({ checkPolicy: false });
 
   it('opens a file through the page picker and reads it back through the host', async () => {
-    opened = await openWexo(browser, wexo);
+    const opened = await suite.open();
     const { page } = opened;
     await page.waitForFunction(() => window.__wexoBridge !== undefined);
 
@@ -59,20 +27,20 @@ describe('dialogs in a browser', () => {
     const read = await bridgeInvoke(page, 'plugin:fs|read_file', { path: filePath });
     assert.equal(Buffer.from(read.resolved).toString('utf8'), 'date,amount\n2026-01-02,-5.00\n');
 
-    const refused = await bridgeInvoke(page, 'plugin:fs|read_file', { path: path.join(wexo.home, '.wexo', 'vault.enc') });
+    const refused = await bridgeInvoke(page, 'plugin:fs|read_file', { path: path.join(suite.wexo.home, '.wexo', 'vault.enc') });
     assert.match(refused.rejected, /not allowed: only files chosen in an open dialog can be read/);
   });
 
   it('answers a save with a fresh path in the downloads folder', async () => {
-    opened = await openWexo(browser, wexo);
+    const opened = await suite.open();
     const { page } = opened;
     await page.waitForFunction(() => window.__wexoBridge !== undefined);
     const saved = await bridgeInvoke(page, 'plugin:dialog|save', { options: { defaultPath: 'transactions.csv' } });
-    assert.equal(saved.resolved, path.join(wexo.home, 'Downloads', 'transactions.csv'));
+    assert.equal(saved.resolved, path.join(suite.wexo.home, 'Downloads', 'transactions.csv'));
   });
 
   it('shows a message in the page', async () => {
-    opened = await openWexo(browser, wexo);
+    const opened = await suite.open();
     const { page } = opened;
     await page.waitForFunction(() => window.__wexoBridge !== undefined);
     const shown = new Promise((resolve) => page.once('dialog', async (dialog) => {

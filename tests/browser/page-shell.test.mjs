@@ -1,39 +1,19 @@
 // The page shell, its policy, its theme pre-boot and the not-found screen,
 // in the real program.
 import assert from 'node:assert/strict';
-import { after, afterEach, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 
-import { foreignRequests, launchBrowser, openWexo, waitForApp } from './browser.mjs';
-import { startWexo } from './wexo.mjs';
+import { waitForApp } from './browser.mjs';
+import { wexoSuite } from './suite.mjs';
 
 describe('page shell', () => {
-  let wexo;
-  let browser;
-  let opened;
-
-  before(async () => {
-    wexo = await startWexo();
-    browser = await launchBrowser();
-  });
-
-  after(async () => {
-    await browser?.close();
-    await wexo?.stop();
-  });
-
-  afterEach(async () => {
-    if (!opened) return;
-    assert.deepEqual(foreignRequests(opened.requests, wexo.origin), [], 'no request leaves the page origin');
-    assert.deepEqual(opened.pageErrors, [], 'the page throws nothing');
-    await opened.close();
-    opened = undefined;
-  });
+  const suite = wexoSuite({ checkPolicy: false });
 
   it('boots from the printed address onto the page origin', async () => {
-    opened = await openWexo(browser, wexo);
+    const opened = await suite.open();
     const { page } = opened;
-    assert.equal(page.url(), `${wexo.origin}/`);
-    assert.match(wexo.token, /\S/);
+    assert.equal(page.url(), `${suite.wexo.origin}/`);
+    assert.match(suite.wexo.token, /\S/);
 
     const shell = await page.evaluate(() => ({
       lang: document.documentElement.lang,
@@ -54,9 +34,9 @@ describe('page shell', () => {
   });
 
   it('shows the not-found screen with its title at an unknown address', async () => {
-    opened = await openWexo(browser, wexo);
+    const opened = await suite.open();
     const { page } = opened;
-    const response = await page.goto(`${wexo.origin}/no-such-page`);
+    const response = await page.goto(`${suite.wexo.origin}/no-such-page`);
     assert.equal(response.status(), 200);
     assert.match(response.headers()['content-type'], /^text\/html/);
     await waitForApp(page);
@@ -75,26 +55,26 @@ describe('page shell', () => {
   it('boots when opened directly at a nested address', async () => {
     // Files resolve against the origin's root, so a reload deep inside the
     // page still loads the page's scripts rather than the shell in their place.
-    opened = await openWexo(browser, wexo);
+    const opened = await suite.open();
     const { page } = opened;
-    await page.goto(`${wexo.origin}/wexo-tasks/history`);
+    await page.goto(`${suite.wexo.origin}/wexo-tasks/history`);
     await page.waitForSelector('app-not-found h1');
     assert.equal(await page.title(), 'Not Found | Wexo App');
   });
 
   it('shows the not-found screen for an unknown address that begins with "wexo-"', async () => {
-    opened = await openWexo(browser, wexo);
+    const opened = await suite.open();
     const { page } = opened;
-    await page.goto(`${wexo.origin}/wexo-nowhere`);
+    await page.goto(`${suite.wexo.origin}/wexo-nowhere`);
     await page.waitForSelector('app-not-found h1');
     assert.equal(await page.title(), 'Not Found | Wexo App');
   });
 
   it('refuses the page without the session cookie', async () => {
-    const context = await browser.newContext();
+    const context = await suite.browser.newContext();
     try {
       const page = await context.newPage();
-      const response = await page.goto(`${wexo.origin}/`);
+      const response = await page.goto(`${suite.wexo.origin}/`);
       assert.ok(response.status() >= 400, `status ${response.status()}`);
       assert.equal(await page.locator('app-root').count(), 0);
     } finally {
@@ -103,7 +83,7 @@ describe('page shell', () => {
   });
 
   it("blocks a fetch to another loopback port by the page's policy", async () => {
-    opened = await openWexo(browser, wexo);
+    const opened = await suite.open();
     const outcome = await opened.page.evaluate(() =>
       fetch('http://127.0.0.1:7878/api/health').then(
         () => 'answered',
@@ -130,7 +110,7 @@ describe('page shell', () => {
 
     for (const c of themeCases) {
       it(c.name, async () => {
-        opened = await openWexo(browser, wexo, {
+        const opened = await suite.open({
           colorScheme: c.scheme,
           init: (stored) => {
             localStorage.clear();
@@ -139,7 +119,7 @@ describe('page shell', () => {
           initArg: c.stored,
         });
         const { page } = opened;
-        await page.goto(`${wexo.origin}/no-such-page`);
+        await page.goto(`${suite.wexo.origin}/no-such-page`);
         await page.waitForSelector('app-not-found h1');
         assert.equal(await page.evaluate(() => document.documentElement.classList.contains('dark')), c.dark, c.name);
 

@@ -1,0 +1,13 @@
+// Percent-encoding of URL parts ("%20" and friends).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace wexo {
+
+// Replaces each "%XY" (two hex digits) by its byte; a "%" not followed by
+// two hex digits stays as it is. The result may be any bytes.
+std::string percent_decode(std::string_view text);
+
+}  // namespace wexo

@@ -1,0 +1,60 @@
+// What every browser test file shares: one running Wexo and one browser per
+// suite, a fresh page per test, and the checks that hold for every page.
+import assert from 'node:assert/strict';
+import { after, afterEach, before } from 'node:test';
+
+import { foreignRequests, launchBrowser, openWexo } from './browser.mjs';
+import { startWexo } from './wexo.mjs';
+
+/**
+ * Call inside a describe block. Starts Wexo and the browser before its tests
+ * and stops them after. After every test, the page that `suite.open()` gave
+ * must have sent no request beyond the page's origin and thrown nothing and,
+ * with `checkPolicy`, broken none of its content-security policy.
+ */
+export function wexoSuite({ checkPolicy = false } = {}) {
+  const suite = {
+    wexo: undefined,
+    browser: undefined,
+    opened: undefined,
+    /** A fresh page of Wexo (see openWexo for the options). */
+    async open(options) {
+      suite.opened = await openWexo(suite.browser, suite.wexo, options);
+      return suite.opened;
+    },
+  };
+
+  before(async () => {
+    suite.wexo = await startWexo();
+    suite.browser = await launchBrowser();
+  });
+
+  after(async () => {
+    await suite.browser?.close();
+    await suite.wexo?.stop();
+  });
+
+  afterEach(async () => {
+    const opened = suite.opened;
+    if (!opened) return;
+    suite.opened = undefined;
+    assert.deepEqual(foreignRequests(opened.requests, suite.wexo.origin), [], 'no request leaves the page origin');
+    assert.deepEqual(opened.pageErrors, [], 'the page throws nothing');
+    if (checkPolicy) assert.deepEqual(await opened.violations(), [], 'the page breaks none of its policy');
+    await opened.close();
+  });
+
+  return suite;
+}
+
+/** Invokes a command through the page's bridge; gives how its promise settled. */
+export function bridgeInvoke(page, cmd, args = {}) {
+  return page.evaluate(
+    ([cmd, args]) =>
+      window.__wexoBridge.invoke(cmd, args).then(
+        (value) => ({ resolved: value }),
+        (reason) => ({ rejected: reason, kind: typeof reason }),
+      ),
+    [cmd, args],
+  );
+}
