@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -92,7 +93,9 @@ TEST_F(TransactionsTest, ReadersMapCategoriesAndSkipRowsThatCannotBeRead) {
   upsert_transactions({make_tx("none", "a", "-1", "2024-01-04"), make_tx("empty", "a", "-2", "2024-01-03"),
                        make_tx("food", "a", "-3", "2024-01-02"), make_tx("other", "b", "-4", "2024-01-05"),
                        make_tx("blob", "a", "-5", "2024-01-01"), make_tx("flag", "a", "-6", "2024-01-01")});
-  store_exec("INSERT INTO transaction_intelligence (tx_id, category) VALUES ('empty', ''), ('food', 'Groceries');"
+  upsert_transactions({make_tx("badcat", "a", "-7", "2024-01-01")});
+  store_exec("INSERT INTO transaction_intelligence (tx_id, category) VALUES ('empty', ''), ('food', 'Groceries'), "
+             "('badcat', X'01'), ('orphan', 'Travel');"
              "UPDATE transactions SET description = X'00FF' WHERE id = 'blob';"
              "UPDATE transactions SET excluded = 'yes' WHERE id = 'flag';");
 
@@ -103,12 +106,17 @@ TEST_F(TransactionsTest, ReadersMapCategoriesAndSkipRowsThatCannotBeRead) {
     EXPECT_EQ(tx.category, tx.id == "food" ? "Groceries" : "Uncategorized") << tx.id;
     EXPECT_FALSE(tx.excluded) << tx.id << ": a flag that is no integer reads as false";
   }
-  ASSERT_EQ(log_.messages().size(), 1u);
-  EXPECT_EQ(log_.messages().front(), "[TellerCache] skipped row: column 4 (description) holds a blob, not text");
+  EXPECT_EQ(log_.messages(), (std::vector<std::string>{
+                                 "[TellerCache] skipped row: column 4 (description) holds a blob, not text",
+                                 "[TellerCache] skipped row: the classification of badcat holds a category that is "
+                                 "not text",
+                             }));
+  log_.clear();
 
   auto account = get_cached_transactions("a");
   ASSERT_TRUE(account.ok());
   EXPECT_EQ(ids_of(*account), (std::vector<std::string>{"none", "empty", "food", "flag"}));
+  EXPECT_EQ(log_.messages("[TellerCache] skipped row: ").size(), 2u) << "the account reader skips the same rows";
 
   auto ids = cached_tx_ids_for_account("b");
   ASSERT_TRUE(ids.ok());
@@ -116,6 +124,21 @@ TEST_F(TransactionsTest, ReadersMapCategoriesAndSkipRowsThatCannotBeRead) {
   auto no_ids = cached_tx_ids_for_account("nobody");
   ASSERT_TRUE(no_ids.ok());
   EXPECT_TRUE(no_ids->empty());
+}
+
+TEST_F(TransactionsTest, ReaderOrdersByDateWhateverTheRowids) {
+  // Rowids far apart (as after purges) and out of date order.
+  store_exec("INSERT INTO transactions (rowid, id, account_id, amount, date, description) VALUES "
+             "(7, 'mid', 'a', '1', '2024-02-01', 'd'), (90000000, 'old', 'a', '1', '2023-01-01', 'd'), "
+             "(-5, 'new', 'a', '1', '2025-01-01', 'd'), (3000000000, 'mid2', 'a', '1', '2024-02-01', 'd');"
+             "INSERT INTO transaction_intelligence (tx_id, category) VALUES ('old', 'Travel')");
+  auto all = get_all_cached_transactions();
+  ASSERT_TRUE(all.ok()) << all.error();
+  ASSERT_EQ(all->size(), 4u);
+  EXPECT_EQ(all->front().id, "new");
+  EXPECT_EQ(all->back().id, "old");
+  EXPECT_EQ(all->back().category, "Travel");
+  EXPECT_EQ((std::set<std::string>{(*all)[1].id, (*all)[2].id}), (std::set<std::string>{"mid", "mid2"}));
 }
 
 TEST_F(TransactionsTest, ConversionsCopyTheNineBankFields) {

@@ -77,9 +77,10 @@ bool Connection::in_transaction() const { return sqlite3_get_autocommit(handle_.
 
 Result<Connection> open_cache_database(const std::filesystem::path& file) {
   sqlite3* raw = nullptr;
-  // The store's lock serialises every use; the engine's own mutex stays on
-  // as well (serialized mode), which costs little uncontended.
-  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX;
+  // The store's lock serialises every use of the connection (invariant 2),
+  // so the engine's own connection mutex is off: it would be taken again by
+  // every call, each column read included.
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
   const int rc = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
   DatabaseHandle handle(raw);
   if (rc != SQLITE_OK) {

@@ -23,7 +23,8 @@ std::optional<std::string> scalar_text(Connection& conn, const char* sql) {
   if (!stmt || stmt->step() != SQLITE_ROW) return std::nullopt;
   RowReader row(stmt->get());
   std::string value = row.text(0);
-  return row.finish(std::move(value)).ok() ? std::optional(std::move(value)) : std::nullopt;
+  if (!row.finish(0).ok()) return std::nullopt;
+  return value;
 }
 
 std::string count_or_zero(Connection& conn, const char* sql) {

@@ -112,7 +112,12 @@ void read_rows(Statement& stmt, Map&& map, Take&& take) {
       return;
     }
     RowReader row(stmt.get());
-    if (auto value = log_row_err(map(row))) take(std::move(*value));
+    auto mapped = map(row);
+    if (mapped.ok()) {
+      take(std::move(mapped).value());
+    } else {
+      log_skipped_row(mapped.error());
+    }
   }
 }
 

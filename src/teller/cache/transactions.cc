@@ -1,6 +1,10 @@
 #include "teller/cache/transactions.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "teller/cache/connection.h"
 #include "teller/log.h"
@@ -15,46 +19,202 @@ constexpr const char* kUpsert =
     "date = excluded.date, description = excluded.description, category = excluded.category, "
     "counterparty = excluded.counterparty, tx_type = excluded.tx_type, status = excluded.status";
 
-// The readers' columns, in the order of CachedTransaction's fields.
-#define WEXO_CACHED_TX_SELECT                                                                           \
-  "SELECT t.id, t.account_id, t.amount, t.date, t.description, "                                        \
-  "COALESCE(NULLIF(i.category, ''), 'Uncategorized'), t.counterparty, t.tx_type, t.status, t.excluded, " \
-  "t.merchant_override, t.source_type, t.import_job_id "                                                 \
-  "FROM transactions t LEFT JOIN transaction_intelligence i ON i.tx_id = t.id "
+// The readers' columns: every field of CachedTransaction but the category.
+#define WEXO_CACHED_TX_COLUMNS                                                                           \
+  "t.id, t.account_id, t.amount, t.date, t.description, t.counterparty, t.tx_type, t.status, t.excluded, " \
+  "t.merchant_override, t.source_type, t.import_job_id"
 
-constexpr const char* kSelectAccount = WEXO_CACHED_TX_SELECT "WHERE t.account_id = ?1 ORDER BY t.date DESC";
-constexpr const char* kSelectAll = WEXO_CACHED_TX_SELECT "ORDER BY t.date DESC";
+// One account's rows come through the index on `account_id`, each joined
+// with its classification (column 12: its category, "Uncategorized" for
+// none or an empty one).
+constexpr const char* kSelectAccount =
+    "SELECT " WEXO_CACHED_TX_COLUMNS ", COALESCE(NULLIF(i.category, ''), 'Uncategorized') "
+    "FROM transactions t LEFT JOIN transaction_intelligence i ON i.tx_id = t.id "
+    "WHERE t.account_id = ?1 ORDER BY t.date DESC";
 
-#undef WEXO_CACHED_TX_SELECT
+// All rows are read in one sequential pass and placed in date order by
+// their rowid: the order comes from the date index alone, and the non-empty
+// categories of the classifications from one pass that finds each
+// classification's row through the covering index on `id`. A join and an
+// ORDER BY through the date index would instead cost two index searches
+// and a table search per row, several times the read itself at a hundred
+// thousand rows.
+constexpr const char* kSelectAll = "SELECT " WEXO_CACHED_TX_COLUMNS ", t.rowid FROM transactions t";
+constexpr const char* kSelectDateOrder = "SELECT rowid FROM transactions ORDER BY date DESC";
+constexpr const char* kSelectCategories =
+    "SELECT t.rowid, i.category FROM transaction_intelligence i JOIN transactions t ON t.id = i.tx_id "
+    "WHERE i.category <> ''";
 
-Result<CachedTransaction> map_cached_transaction(RowReader& row) {
-  CachedTransaction tx;
+#undef WEXO_CACHED_TX_COLUMNS
+
+// Columns 0 to 11 of the readers into every field but the category.
+void read_fields(RowReader& row, CachedTransaction& tx) {
   tx.id = row.text(0);
   tx.account_id = row.text(1);
   tx.amount = row.text(2);
   tx.date = row.text(3);
   tx.description = row.text(4);
-  tx.category = row.text(5);
-  tx.counterparty = row.text(6);
-  tx.tx_type = row.text(7);
-  tx.status = row.text(8);
-  tx.excluded = row.integer_or_none(9).value_or(0) != 0;  // an unreadable flag reads as not excluded
-  tx.merchant_override = row.text(10);
-  tx.source_type = row.text(11);
-  tx.import_job_id = row.text(12);
-  return row.finish(std::move(tx));
+  tx.counterparty = row.text(5);
+  tx.tx_type = row.text(6);
+  tx.status = row.text(7);
+  tx.excluded = row.integer_or_none(8).value_or(0) != 0;  // an unreadable flag reads as not excluded
+  tx.merchant_override = row.text(9);
+  tx.source_type = row.text(10);
+  tx.import_job_id = row.text(11);
 }
 
-Result<std::vector<CachedTransaction>> read_cached_transactions(const char* sql, const std::string_view* account_id) {
+// The number of rows that `sql` counts, a hint for reserving memory (0 when unknown).
+std::size_t row_count(Connection& conn, const char* sql) {
+  auto stmt = conn.prepare(sql);
+  if (!stmt || stmt->step() != SQLITE_ROW) return 0;
+  return static_cast<std::size_t>(RowReader(stmt->get()).integer_or_none(0).value_or(0));
+}
+
+// The place of each row by its rowid: a flat array over the rowid range
+// when the range is dense (the usual case: rowids are handed out in
+// sequence, and only purges leave gaps), a hash map otherwise.
+class PlaceByRowid {
+ public:
+  static constexpr std::uint32_t kNone = UINT32_MAX;
+
+  // `rowids` in their places' order.
+  explicit PlaceByRowid(const std::vector<std::int64_t>& rowids) : size_(rowids.size()) {
+    if (rowids.empty()) return;
+    const auto [low, high] = std::minmax_element(rowids.begin(), rowids.end());
+    const auto span = static_cast<std::uint64_t>(*high) - static_cast<std::uint64_t>(*low);
+    if (span < 4 * static_cast<std::uint64_t>(rowids.size()) + 1024) {
+      first_ = *low;
+      flat_.assign(span + 1, kNone);
+      for (std::uint32_t place = 0; place < rowids.size(); ++place) flat_[rowids[place] - first_] = place;
+    } else {
+      hashed_.reserve(rowids.size());
+      for (std::uint32_t place = 0; place < rowids.size(); ++place) hashed_.emplace(rowids[place], place);
+    }
+  }
+
+  // The place of `rowid`, or kNone.
+  std::uint32_t find(std::int64_t rowid) const {
+    if (!flat_.empty()) {
+      const auto offset = static_cast<std::uint64_t>(rowid) - static_cast<std::uint64_t>(first_);
+      return offset < flat_.size() ? flat_[offset] : kNone;
+    }
+    const auto it = hashed_.find(rowid);
+    return it == hashed_.end() ? kNone : it->second;
+  }
+
+  std::size_t size() const { return size_; }
+
+ private:
+  std::size_t size_;
+  std::int64_t first_ = 0;
+  std::vector<std::uint32_t> flat_;
+  std::unordered_map<std::int64_t, std::uint32_t> hashed_;
+};
+
+// Where each row goes, and the category of each place.
+struct Placement {
+  PlaceByRowid place;  // newest date first
+  // The few distinct category texts, once each; nothing for a category that
+  // is not text, whose transaction then cannot be mapped.
+  std::vector<std::optional<std::string>> texts;
+  std::vector<std::uint32_t> category;  // by place: an index into `texts`, or kNoCategory
+
+  static constexpr std::uint32_t kNoCategory = UINT32_MAX;
+};
+
+// The rowids of `transactions`, newest date first, from the date index alone.
+Result<std::vector<std::int64_t>> read_date_order(Connection& conn) {
+  auto stmt = conn.prepare(kSelectDateOrder);
+  if (!stmt) return std::move(stmt).take_error();
+  std::vector<std::int64_t> rowids;
+  rowids.reserve(row_count(conn, "SELECT COUNT(*) FROM transactions"));
+  int rc;
+  while ((rc = stmt->step()) == SQLITE_ROW) rowids.push_back(sqlite3_column_int64(stmt->get(), 0));
+  if (rc != SQLITE_DONE) return fail(stmt->error());
+  return rowids;
+}
+
+Status read_categories(Connection& conn, Placement& placement) {
+  auto stmt = conn.prepare(kSelectCategories);
+  if (!stmt) return std::move(stmt).take_error();
+  std::unordered_map<std::string, std::uint32_t> text_index;
+  int rc;
+  while ((rc = stmt->step()) == SQLITE_ROW) {
+    const std::uint32_t place = placement.place.find(sqlite3_column_int64(stmt->get(), 0));
+    if (place == PlaceByRowid::kNone) continue;
+    RowReader row(stmt->get());
+    std::string text = row.text(1);
+    std::uint32_t index;
+    if (!row.finish(0).ok()) {
+      index = static_cast<std::uint32_t>(placement.texts.size());
+      placement.texts.emplace_back(std::nullopt);
+    } else if (auto [it, added] = text_index.try_emplace(text, placement.texts.size()); added) {
+      index = it->second;
+      placement.texts.emplace_back(std::move(text));
+    } else {
+      index = it->second;
+    }
+    placement.category[place] = index;
+  }
+  // Without every classification the categories would be wrong, not missing.
+  if (rc != SQLITE_DONE) return fail(stmt->error());
+  return {};
+}
+
+Result<std::vector<CachedTransaction>> read_all_transactions() {
   auto conn = db();
   if (!conn) return std::move(conn).take_error();
-  auto stmt = (*conn)->prepare(sql);
+  auto order = read_date_order(**conn);
+  if (!order) return std::move(order).take_error();
+  Placement placement{PlaceByRowid(*order), {}, std::vector<std::uint32_t>(order->size(), Placement::kNoCategory)};
+  if (Status read = read_categories(**conn, placement); !read) return std::move(read).take_error();
+  auto stmt = (*conn)->prepare(kSelectAll);
   if (!stmt) return std::move(stmt).take_error();
-  if (account_id) {
-    if (Status bound = stmt->bind_text(1, *account_id); !bound) return std::move(bound).take_error();
+
+  // Each row goes straight to its place; a row that cannot be mapped leaves
+  // a gap, closed at the end.
+  std::vector<CachedTransaction> txs(placement.place.size());
+  std::vector<bool> filled(txs.size(), false);
+  const auto map = [&](RowReader& row) -> Result<std::uint32_t> {
+    const std::uint32_t place = placement.place.find(sqlite3_column_int64(stmt->get(), 12));
+    if (place == PlaceByRowid::kNone) return fail("a row outside the date index");
+    CachedTransaction& tx = txs[place];
+    read_fields(row, tx);
+    if (const std::uint32_t category = placement.category[place]; category == Placement::kNoCategory) {
+      tx.category = "Uncategorized";
+    } else if (const auto& text = placement.texts[category]) {
+      tx.category = *text;
+    } else {
+      return fail("the classification of " + tx.id + " holds a category that is not text");
+    }
+    return row.finish(place);
+  };
+  read_rows(*stmt, map, [&filled](std::uint32_t place) { filled[place] = true; });
+
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < txs.size(); ++i) {
+    if (!filled[i]) continue;
+    if (kept != i) txs[kept] = std::move(txs[i]);
+    ++kept;
   }
+  txs.erase(txs.begin() + static_cast<std::ptrdiff_t>(kept), txs.end());
+  return txs;
+}
+
+Result<std::vector<CachedTransaction>> read_account_transactions(std::string_view account_id) {
+  auto conn = db();
+  if (!conn) return std::move(conn).take_error();
+  auto stmt = (*conn)->prepare(kSelectAccount);
+  if (!stmt) return std::move(stmt).take_error();
+  if (Status bound = stmt->bind_text(1, account_id); !bound) return std::move(bound).take_error();
   std::vector<CachedTransaction> txs;
-  read_rows(*stmt, map_cached_transaction, [&txs](CachedTransaction tx) { txs.push_back(std::move(tx)); });
+  const auto map = [](RowReader& row) {
+    CachedTransaction tx;
+    read_fields(row, tx);
+    tx.category = row.text(12);
+    return row.finish(std::move(tx));
+  };
+  read_rows(*stmt, map, [&txs](CachedTransaction tx) { txs.push_back(std::move(tx)); });
   return txs;
 }
 
@@ -118,11 +278,11 @@ void upsert_transactions(const std::vector<CachedTransaction>& txs) {
 }
 
 Result<std::vector<CachedTransaction>> get_cached_transactions(std::string_view account_id) {
-  return read_cached_transactions(kSelectAccount, &account_id);
+  return read_account_transactions(account_id);
 }
 
 Result<std::vector<CachedTransaction>> get_all_cached_transactions() {
-  return read_cached_transactions(kSelectAll, nullptr);
+  return read_all_transactions();
 }
 
 Result<std::unordered_set<std::string>> cached_tx_ids_for_account(std::string_view account_id) {
