@@ -5,6 +5,7 @@
 WEXO_BUILD_PACKAGES=(
   build-essential cmake pkg-config
   libboost-dev nlohmann-json3-dev libssl-dev libbrotli-dev
+  libsqlite3-dev
 )
 
 # The desktop window (optional at build time; without it Wexo serves a browser).
@@ -16,6 +17,7 @@ WEXO_WINDOW_PACKAGES=(
 WEXO_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   chromium xvfb xauth
+  sqlite3
 )
 
 # Installs every package of the arguments that is not installed yet.
