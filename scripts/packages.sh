@@ -5,6 +5,7 @@
 WEXO_BUILD_PACKAGES=(
   build-essential cmake pkg-config
   libboost-dev nlohmann-json3-dev libssl-dev libbrotli-dev
+  libcurl4-openssl-dev
   libsqlite3-dev
 )
 

@@ -1,0 +1,26 @@
+// URLs as libcurl reads them, so that what we check is what the client
+// will connect to.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "common/result.h"
+
+namespace wexo::net {
+
+struct UrlParts {
+  std::string scheme;  // lower case, e.g. "https"
+  std::string host;    // as curl normalises it: IPv4 in dotted decimal, IPv6 in brackets; letter case kept
+  int port = 0;        // the explicit port, else the scheme's default
+  std::string path;    // "/" when the URL has none
+};
+
+// Parses an absolute URL with libcurl's URL parser. Fails with curl's text
+// for a URL that does not parse or has no host. Thread-safe.
+Result<UrlParts> parse_url(std::string_view url);
+
+// True when both URLs parse and share scheme, host (ASCII case ignored) and port.
+bool same_origin(std::string_view a, std::string_view b);
+
+}  // namespace wexo::net
