@@ -4,7 +4,7 @@
 # Building the program.
 WEXO_BUILD_PACKAGES=(
   build-essential cmake pkg-config
-  libboost-dev nlohmann-json3-dev libssl-dev libbrotli-dev
+  libboost-dev nlohmann-json3-dev libssl-dev libbrotli-dev libicu-dev
   libcurl4-openssl-dev
   libsqlite3-dev
 )

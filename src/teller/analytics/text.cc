@@ -1,0 +1,135 @@
+#include "teller/analytics/text.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <cstdint>
+
+namespace wexo::teller::analytics {
+namespace {
+
+bool is_space(UChar32 c) {
+  if (c < 0) return false;  // an ill-formed byte
+  if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
+  return u_isUWhiteSpace(c);
+}
+
+// The length in bytes of the white space that starts `text` at `i`, or 0.
+std::size_t space_at(std::string_view text, std::size_t i) {
+  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+  const auto length = static_cast<std::int32_t>(text.size());
+  auto offset = static_cast<std::int32_t>(i);
+  UChar32 c;
+  U8_NEXT(s, offset, length, c);
+  return is_space(c) ? static_cast<std::size_t>(offset) - i : 0;
+}
+
+// The length in bytes of the white space that ends `text` before `end`, or 0.
+std::size_t space_before(std::string_view text, std::size_t end) {
+  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+  auto offset = static_cast<std::int32_t>(end);
+  UChar32 c;
+  U8_PREV(s, 0, offset, c);
+  return is_space(c) ? end - static_cast<std::size_t>(offset) : 0;
+}
+
+}  // namespace
+
+std::string ascii_upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
+    const char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::string_view trim_start(std::string_view text) {
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    const std::size_t n = space_at(text, begin);
+    if (n == 0) break;
+    begin += n;
+  }
+  return text.substr(begin);
+}
+
+std::string_view trim(std::string_view text) {
+  text = trim_start(text);
+  std::size_t end = text.size();
+  while (end > 0) {
+    const std::size_t n = space_before(text, end);
+    if (n == 0) break;
+    end -= n;
+  }
+  return text.substr(0, end);
+}
+
+std::vector<std::string_view> split_words(std::string_view text) {
+  std::vector<std::string_view> words;
+  std::size_t i = 0;
+  std::size_t word_start = std::string_view::npos;
+  while (i < text.size()) {
+    const std::size_t n = space_at(text, i);
+    if (n > 0) {
+      if (word_start != std::string_view::npos) words.push_back(text.substr(word_start, i - word_start));
+      word_start = std::string_view::npos;
+      i += n;
+      continue;
+    }
+    if (word_start == std::string_view::npos) word_start = i;
+    ++i;  // a continuation byte is never white space, so byte steps are safe here
+  }
+  if (word_start != std::string_view::npos) words.push_back(text.substr(word_start));
+  return words;
+}
+
+std::string join_words(const std::vector<std::string_view>& words) {
+  std::string out;
+  for (std::string_view word : words) {
+    if (!out.empty()) out += ' ';
+    out += word;
+  }
+  return out;
+}
+
+std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
+  std::string out;
+  std::size_t start = 0;
+  for (std::size_t at = text.find(from); at != std::string_view::npos; at = text.find(from, start)) {
+    out.append(text, start, at - start);
+    out += to;
+    start = at + from.size();
+  }
+  out.append(text, start);
+  return out;
+}
+
+bool contains_word(std::string_view text, std::string_view keyword) {
+  for (std::size_t at = text.find(keyword); at != std::string_view::npos; at = text.find(keyword, at + 1)) {
+    const std::size_t end = at + keyword.size();
+    const bool open_before = at == 0 || !is_ascii_letter(text[at - 1]);
+    const bool open_after = end == text.size() || !is_ascii_letter(text[end]);
+    if (open_before && open_after) return true;
+  }
+  return false;
+}
+
+}  // namespace wexo::teller::analytics

@@ -1,0 +1,48 @@
+// Text primitives of the analytics: ASCII case mapping, trimming and
+// splitting at Unicode white space (the White_Space property, through ICU),
+// and substring tests with or without word boundaries.
+//
+// All functions are pure and thread-safe. Views returned point into the
+// argument; the caller keeps it alive. Ill-formed UTF-8 bytes count as
+// characters that are not white space.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wexo::teller::analytics {
+
+// `text` with a-z mapped to A-Z (ascii_upper) or A-Z to a-z (ascii_lower);
+// every other byte unchanged.
+std::string ascii_upper(std::string_view text);
+std::string ascii_lower(std::string_view text);
+
+// True when `a` and `b` are equal once A-Z are mapped to a-z.
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
+
+// `text` without the Unicode white space at both ends (trim) or at its start
+// (trim_start).
+std::string_view trim(std::string_view text);
+std::string_view trim_start(std::string_view text);
+
+// The words of `text`: the pieces between runs of Unicode white space, never
+// empty, in order.
+std::vector<std::string_view> split_words(std::string_view text);
+
+// `words` joined with single blanks.
+std::string join_words(const std::vector<std::string_view>& words);
+
+// `text` with every occurrence of `from` (not empty) replaced by `to`,
+// scanning left to right without overlaps.
+std::string replace_all(std::string_view text, std::string_view from, std::string_view to);
+
+// True when `keyword` occurs in `text` with no ASCII letter right before or
+// right after it, so "nsf" is found in "NSF FEE" (lower-cased) but not in
+// "transfer".
+bool contains_word(std::string_view text, std::string_view keyword);
+
+inline bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+inline bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace wexo::teller::analytics

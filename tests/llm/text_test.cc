@@ -1,0 +1,50 @@
+// Masking keys, cutting snippets by characters and keeping secrets out.
+#include "llm/text.h"
+
+#include <gtest/gtest.h>
+
+#include "llm/config_store.h"
+
+namespace wexo::llm {
+namespace {
+
+TEST(LlmText, MaskKeyCountsCharacters) {
+  const std::string e = "\u00e9";       // two bytes
+  const std::string euro = "\u20ac";    // three bytes
+  const std::string face = "\U0001F600";  // four bytes
+  struct Case {
+    std::string key;
+    std::string masked;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"a", "••••"},
+      {"0123456789", "••••"},
+      {"0123456789A", "0123••••789A"},
+      {"sk-ant-api03-abcdefghijklmnop", "sk-a••••mnop"},
+      {e + e + e + e + e + e + e + e + e + e, "••••"},
+      {e + euro + face + "x" + "1234567" + face, e + euro + face + "x" + "••••" + "567" + face},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(mask_key(c.key), c.masked) << c.key;
+    if (c.masked != "••••" && !c.masked.empty()) {
+      EXPECT_EQ(char_count(c.masked), 12u) << c.key;
+    }
+  }
+}
+
+TEST(LlmText, SnippetsCutBetweenCharacters) {
+  EXPECT_EQ(snippet("abcdef", 3), "abc");
+  EXPECT_EQ(snippet("\u20ac\u20ac\u20ac", 2), "\u20ac\u20ac");
+  EXPECT_EQ(snippet("a\xff" "b", 2), "a\uFFFD");
+  EXPECT_EQ(snippet("ab", 5), "ab");
+}
+
+TEST(LlmText, RedactReplacesEveryOccurrence) {
+  EXPECT_EQ(redact("key sk-1 and sk-1!", "sk-1"), "key •••• and ••••!");
+  EXPECT_EQ(redact("nothing", ""), "nothing");
+  EXPECT_EQ(redact("aaaa", "aa"), "••••••••");
+}
+
+}  // namespace
+}  // namespace wexo::llm
