@@ -1,0 +1,25 @@
+// One summary per calendar month of a list of transactions: income,
+// expenses, net, savings rate, spending by category and by subcategory, and
+// spending by day of the week, with the sign rules (sign_rules.h) and the
+// stored classifications applied.
+//
+// Pure and thread-safe.
+#pragma once
+
+#include <vector>
+
+#include "common/json.h"
+#include "teller/finance/categories.h"
+
+namespace wexo::teller::finance {
+
+// An object keyed by month ("YYYY-MM", ascending). Each value holds
+// "expenses", "income", "net" (rounded to cents), "savings_rate" (whole
+// percent, null without positive income), "spending_by_category" and
+// "spending_by_subcategory" (largest first), and "weekday_spending" (seven
+// amounts, Monday first). Every rounding starts from the unrounded sums and
+// rounds halves away from zero. A transaction without a date of at least 7
+// bytes counts nowhere; an empty list gives an empty object. Never fails.
+json compute_monthly_summaries(const std::vector<json>& transactions, const IntelligenceMap& intelligence);
+
+}  // namespace wexo::teller::finance

@@ -1,0 +1,22 @@
+#include "teller/finance/tx_value.h"
+
+#include "teller/analytics/money.h"
+
+namespace wexo::teller::finance {
+
+std::optional<std::string_view> tx_text(const json& tx, std::string_view key) {
+  if (!tx.is_object()) return std::nullopt;
+  const auto it = tx.find(key);
+  if (it == tx.end() || !it->is_string()) return std::nullopt;
+  return std::string_view(it->get_ref<const std::string&>());
+}
+
+std::string_view tx_text_or_empty(const json& tx, std::string_view key) { return tx_text(tx, key).value_or(""); }
+
+std::optional<double> tx_amount(const json& tx) {
+  const auto text = tx_text(tx, "amount");
+  if (!text) return std::nullopt;
+  return analytics::parse_decimal(*text);
+}
+
+}  // namespace wexo::teller::finance
