@@ -58,7 +58,12 @@ std::optional<std::string> parameter(const json& filter, const FilterKey& key) {
       if (it->is_number()) return decimal_text(it->get<double>());
       break;
     case Kind::Pattern:
-      if (it->is_string()) return "%" + it->get<std::string>() + "%";
+      if (it->is_string()) {
+        std::string pattern = "%";
+        pattern += it->get_ref<const std::string&>();
+        pattern += '%';
+        return pattern;
+      }
       break;
     case Kind::Flag:
       if (it->is_boolean()) return std::string(it->get<bool>() ? "1" : "0");
