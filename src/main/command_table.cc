@@ -4,6 +4,7 @@
 #include <array>
 
 #include "commands/backend.h"
+#include "commands/llm.h"
 #include "commands/stubs.h"
 #include "commands/teller.h"
 #include "host/ipc.h"
@@ -20,7 +21,8 @@ constexpr auto join_tables(const host::CommandSpec (&... tables)[N]) {
   return all;
 }
 
-constexpr auto kTable = join_tables(commands::backend::kCommands, commands::stubs::kCommands, commands::teller::kCommands);
+constexpr auto kTable = join_tables(commands::backend::kCommands, commands::stubs::kCommands, commands::teller::kCommands,
+                                    commands::llm::kCommands);
 
 constexpr bool names_are_unique(const auto& table) {
   for (std::size_t i = 0; i < table.size(); ++i) {
