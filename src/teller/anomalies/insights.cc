@@ -1,0 +1,45 @@
+#include "teller/anomalies/insights.h"
+
+#include <cmath>
+#include <utility>
+
+#include "teller/cache/intelligence.h"
+#include "teller/cache/transactions.h"
+#include "teller/log.h"
+
+namespace wexo::teller::anomalies {
+namespace {
+
+json finite_or_null(double value) { return std::isfinite(value) ? json(value) : json(nullptr); }
+
+}  // namespace
+
+json to_insight(const Anomaly& anomaly) {
+  return {
+      {"amount_involved", finite_or_null(anomaly.amount)},
+      {"category", ""},
+      {"confidence", anomaly.score >= 0.75 ? "high" : "medium"},
+      {"description", anomaly.description},
+      {"detail", anomaly.description},
+      {"potential_savings_annual", 0},
+      {"potential_savings_monthly", 0},
+      {"severity", finite_or_null(anomaly.score)},
+      {"title", anomaly.title},
+      {"type", anomaly.kind},
+  };
+}
+
+json anomaly_insights(std::size_t limit) {
+  json insights = json::array();
+  auto transactions = cache::ensure_cached_transactions();
+  if (!transactions) log::warn("[Teller] anomalies: " + transactions.error());
+  if (!transactions || transactions->empty()) return json{{"insights", std::move(insights)}};
+  auto intelligence = cache::load_all_tx_intelligence();
+  if (!intelligence) log::warn("[Teller] anomalies: " + intelligence.error());
+  const auto findings =
+      detect_anomalies(*transactions, intelligence ? *intelligence : finance::IntelligenceMap{}, limit);
+  for (const Anomaly& finding : findings) insights.push_back(to_insight(finding));
+  return json{{"insights", std::move(insights)}};
+}
+
+}  // namespace wexo::teller::anomalies
