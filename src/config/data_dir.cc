@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
-#include <system_error>
 
 #include "common/utf8.h"
+#include "wexo_vault/files.h"
 
 namespace wexo::config {
 namespace {
@@ -28,11 +28,16 @@ std::filesystem::path resolve_data_dir_path() {
   return base.empty() ? std::filesystem::path(".wexo") : std::filesystem::path(base) / ".wexo";
 }
 
+Status create_data_dir(const std::filesystem::path& dir) {
+  const wexo_vault::Status created = wexo_vault::create_private_directories(dir);
+  if (!created.ok()) return fail(created.message());
+  return {};
+}
+
 const std::filesystem::path& data_dir() {
   static const std::filesystem::path dir = [] {
     std::filesystem::path path = resolve_data_dir_path();
-    std::error_code ignored;  // a folder that cannot be made fails later, where a file is used
-    std::filesystem::create_directories(path, ignored);
+    (void)create_data_dir(path);  // a folder that cannot be made fails later, where a file is used
     return path;
   }();
   return dir;

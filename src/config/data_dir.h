@@ -3,6 +3,8 @@
 
 #include <filesystem>
 
+#include "common/result.h"
+
 namespace wexo::config {
 
 // ".wexo" inside USERPROFILE, else HOME, else the working directory (a
@@ -14,5 +16,11 @@ const std::filesystem::path& data_dir();
 
 // The rule itself, without caching or creating anything.
 std::filesystem::path resolve_data_dir_path();
+
+// Creates the data directory `dir` with any missing parents. The folder gets
+// mode 0700 when this call creates it (it holds the user's financial data);
+// an existing folder is no error and is left as it is. Fails with the
+// operating system's message alone.
+Status create_data_dir(const std::filesystem::path& dir);
 
 }  // namespace wexo::config
