@@ -2,9 +2,11 @@
 
 #include <string>
 
+#include "teller/anomalies/insights.h"
 #include "teller/cache/advanced_query.h"
 #include "teller/cache/intelligence.h"
 #include "teller/log.h"
+#include "teller/sankey.h"
 
 namespace wexo::commands::teller {
 
@@ -20,6 +22,15 @@ Result<json> transaction_query_advanced(const host::Call& call) {
   auto rows = wexo::teller::cache::query_transactions_advanced(call.value("filter_json"));
   if (!rows) return std::move(rows).take_error();
   return json{{"transactions", std::move(*rows)}};
+}
+
+Result<json> cashflow_sankey_get(const host::Call& call) {
+  return wexo::teller::sankey::build_sankey(call.text("period_key"), call.value("options_json"));
+}
+
+Result<json> teller_get_anomalies(const host::Call&) {
+  constexpr std::size_t kMaxFindings = 8;
+  return wexo::teller::anomalies::anomaly_insights(kMaxFindings);
 }
 
 }  // namespace wexo::commands::teller
