@@ -5,8 +5,11 @@
 
 #include "commands/backend.h"
 #include "commands/llm.h"
+#include "commands/profile.h"
 #include "commands/stubs.h"
 #include "commands/teller.h"
+#include "commands/user_files.h"
+#include "commands/vault.h"
 #include "host/ipc.h"
 
 namespace wexo {
@@ -22,7 +25,9 @@ constexpr auto join_tables(const host::CommandSpec (&... tables)[N]) {
 }
 
 constexpr auto kTable = join_tables(commands::backend::kCommands, commands::stubs::kCommands, commands::teller::kCommands,
-                                    commands::llm::kCommands);
+                                    commands::llm::kCommands,
+                                    commands::vault::kCommands, commands::profile::kCommands,
+                                    commands::user_files::kCommands);
 
 constexpr bool names_are_unique(const auto& table) {
   for (std::size_t i = 0; i < table.size(); ++i) {

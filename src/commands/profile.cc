@@ -1,0 +1,48 @@
+#include "commands/profile.h"
+
+#include "common/utf8.h"
+#include "config/data_dir.h"
+#include "wexo_vault/files.h"
+
+namespace wexo::commands::profile {
+namespace {
+
+// The profile's path by the data directory's rule, formed at every call.
+std::filesystem::path profile_path() { return config::resolve_data_dir_path() / "user_profile.json"; }
+
+}  // namespace
+
+json default_profile() {
+  return json{
+      {"agent_style", "concise"},   {"always_confirm_before", json::array()},
+      {"avoid", json::array()},     {"language", "en"},
+      {"name", ""},                 {"preferred_browser", "chrome"},
+      {"role", ""},                 {"timezone", ""},
+      {"work_hours", nullptr},
+  };
+}
+
+Result<json> get_user_profile(const host::Call&) {
+  std::string text;
+  if (!wexo_vault::read_file(profile_path(), &text).ok() || !is_valid_utf8(text)) return default_profile();
+  json stored = json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (stored.is_discarded()) return default_profile();
+  return stored;
+}
+
+Result<json> save_user_profile(const host::Call& call) {
+  const std::filesystem::path path = profile_path();
+  if (Status created = config::create_data_dir(path.parent_path()); !created.ok()) return std::move(created).take_error();
+  std::string text;
+  try {
+    text = call.value("profile").dump(2);
+  } catch (const json::type_error& e) {
+    return fail(e.what());
+  }
+  if (wexo_vault::Status written = wexo_vault::write_file_durably(path, text); !written.ok()) {
+    return fail(written.message());
+  }
+  return json{{"status", "saved"}};
+}
+
+}  // namespace wexo::commands::profile

@@ -1,0 +1,32 @@
+// The vault commands: the page reads, writes, deletes and lists vault
+// entries by key. Each answers one JSON object; a rejected key or a vault
+// failure rejects the call with that failure's text unchanged.
+#pragma once
+
+#include <string_view>
+
+#include "host/call.h"
+
+namespace wexo::commands::vault {
+
+// Succeeds for a key of 1 to 512 bytes (UTF-8) without control characters
+// (U+0000 to U+001F, U+007F to U+009F); fails with "Field path must not be
+// empty", "Field path too long (max 512 chars)" or "Field path contains
+// invalid characters".
+Status validate_field_path(std::string_view key);
+
+Result<json> vault_get(const host::Call&);
+Result<json> vault_set(const host::Call&);
+Result<json> vault_delete(const host::Call&);
+Result<json> vault_list(const host::Call&);
+
+namespace arg = host::arg;
+
+inline constexpr host::CommandSpec kCommands[] = {
+    {"vault_get", {arg::text("field_path")}, vault_get},
+    {"vault_set", {arg::text("field_path"), arg::text("value")}, vault_set},
+    {"vault_delete", {arg::text("field_path")}, vault_delete},
+    {"vault_list", {arg::text("prefix")}, vault_list},
+};
+
+}  // namespace wexo::commands::vault
