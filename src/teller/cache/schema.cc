@@ -10,6 +10,11 @@
 namespace wexo::teller::cache {
 namespace {
 
+// The tables that hold at most one row, the row whose id is 1.
+#define WEXO_SINGLE_ROW_TABLE(name, key_column)                                              \
+  "CREATE TABLE IF NOT EXISTS " name " (id INTEGER PRIMARY KEY CHECK (id = 1), " key_column \
+  " TEXT NOT NULL, payload_json TEXT NOT NULL, computed_at TEXT NOT NULL DEFAULT (datetime('now')));"
+
 #define WEXO_BUDGET_CATEGORIES_COLUMNS                                \
   "(id TEXT PRIMARY KEY, month TEXT NOT NULL, category TEXT NOT NULL, " \
   "budgeted REAL NOT NULL, spent REAL NOT NULL DEFAULT 0, "           \
@@ -36,26 +41,11 @@ CREATE TABLE IF NOT EXISTS transactions (
 CREATE INDEX IF NOT EXISTS idx_txn_account ON transactions(account_id);
 CREATE INDEX IF NOT EXISTS idx_txn_date ON transactions(date);
 
-CREATE TABLE IF NOT EXISTS classified_snapshot (
-  id INTEGER PRIMARY KEY CHECK (id = 1),
-  tx_fingerprint TEXT NOT NULL,
-  payload_json TEXT NOT NULL,
-  computed_at TEXT NOT NULL DEFAULT (datetime('now'))
-);
+)sql" WEXO_SINGLE_ROW_TABLE("classified_snapshot", "tx_fingerprint") R"sql(
 
-CREATE TABLE IF NOT EXISTS cached_insights (
-  id INTEGER PRIMARY KEY CHECK (id = 1),
-  cache_key TEXT NOT NULL,
-  payload_json TEXT NOT NULL,
-  computed_at TEXT NOT NULL DEFAULT (datetime('now'))
-);
+)sql" WEXO_SINGLE_ROW_TABLE("cached_insights", "cache_key") R"sql(
 
-CREATE TABLE IF NOT EXISTS cached_financial_plan (
-  id INTEGER PRIMARY KEY CHECK (id = 1),
-  cache_key TEXT NOT NULL,
-  payload_json TEXT NOT NULL,
-  computed_at TEXT NOT NULL DEFAULT (datetime('now'))
-);
+)sql" WEXO_SINGLE_ROW_TABLE("cached_financial_plan", "cache_key") R"sql(
 
 CREATE TABLE IF NOT EXISTS transaction_intelligence (
   tx_id TEXT PRIMARY KEY,
@@ -67,12 +57,7 @@ CREATE TABLE IF NOT EXISTS transaction_intelligence (
 );
 CREATE INDEX IF NOT EXISTS idx_txint_category ON transaction_intelligence(category);
 
-CREATE TABLE IF NOT EXISTS cached_analysis (
-  id INTEGER PRIMARY KEY CHECK (id = 1),
-  cache_key TEXT NOT NULL,
-  payload_json TEXT NOT NULL,
-  computed_at TEXT NOT NULL DEFAULT (datetime('now'))
-);
+)sql" WEXO_SINGLE_ROW_TABLE("cached_analysis", "cache_key") R"sql(
 
 CREATE TABLE IF NOT EXISTS transaction_edits (
   id TEXT PRIMARY KEY,
@@ -218,12 +203,7 @@ CREATE TABLE IF NOT EXISTS import_rows_staging (
 );
 CREATE INDEX IF NOT EXISTS idx_import_hash ON import_rows_staging(job_id, normalized_hash);
 
-CREATE TABLE IF NOT EXISTS financial_snapshot_v2 (
-  id INTEGER PRIMARY KEY CHECK (id = 1),
-  snapshot_key TEXT NOT NULL,
-  payload_json TEXT NOT NULL,
-  computed_at TEXT NOT NULL DEFAULT (datetime('now'))
-);
+)sql" WEXO_SINGLE_ROW_TABLE("financial_snapshot_v2", "snapshot_key") R"sql(
 
 CREATE TABLE IF NOT EXISTS cashflow_sankey_cache (
   period_key TEXT PRIMARY KEY,
@@ -313,6 +293,7 @@ constexpr const char* kIndexesOfMigratedColumns =
 constexpr const char* kCreateBudgetCategories = "CREATE TABLE budget_categories " WEXO_BUDGET_CATEGORIES_COLUMNS;
 
 #undef WEXO_BUDGET_CATEGORIES_COLUMNS
+#undef WEXO_SINGLE_ROW_TABLE
 
 // The column names of `budget_categories`, or nothing when they cannot be read.
 std::optional<std::vector<std::string>> budget_categories_columns(Connection& connection) {
