@@ -1,0 +1,159 @@
+#include "teller/merchant_intel/cascade.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "common/text_similarity.h"
+#include "teller/analytics/merchant.h"
+#include "teller/merchant_intel/process_wide.h"
+#include "teller/analytics/text.h"
+
+namespace wexo::teller::merchant_intel {
+namespace {
+
+constexpr std::array<std::pair<MatchMethod, std::string_view>, 7> kMethodNames{{
+    {MatchMethod::ExactName, "ExactName"},
+    {MatchMethod::ExactAlias, "ExactAlias"},
+    {MatchMethod::ExactAbbreviation, "ExactAbbreviation"},
+    {MatchMethod::PrefixPattern, "PrefixPattern"},
+    {MatchMethod::PrefixDrop, "PrefixDrop"},
+    {MatchMethod::Fuzzy, "Fuzzy"},
+    {MatchMethod::Unresolved, "Unresolved"},
+}};
+
+constexpr double kAccept = 0.85;   // a fuzzy winner from here on is a match
+constexpr double kConfirm = 0.7;   // from here on, a match that needs confirmation
+constexpr double kKeyInCandidate = 0.9;
+constexpr double kCandidateInKey = 0.85;
+
+MerchantMatch matched(const MerchantProfile& profile, double score, MatchMethod method, bool confirm = false) {
+  return MerchantMatch{.profile = profile, .score = score, .needs_confirmation = confirm, .needs_llm = false,
+                       .method = method};
+}
+
+MerchantMatch unresolved(double score) {
+  return MerchantMatch{.profile = std::nullopt, .score = score, .needs_confirmation = false, .needs_llm = true,
+                       .method = MatchMethod::Unresolved};
+}
+
+// The score of one fuzzy candidate against the upper-cased key.
+double candidate_score(std::string_view upper, std::string_view candidate) {
+  const double similarity = std::max(jaro_winkler(upper, candidate), normalized_levenshtein(upper, candidate));
+  double containment = 0.0;
+  if (upper.size() >= 2 && candidate.find(upper) != std::string_view::npos) {
+    containment = kKeyInCandidate;
+  } else if (candidate.size() >= 2 && upper.find(candidate) != std::string_view::npos) {
+    containment = kCandidateInKey;
+  }
+  return std::max(similarity, containment);
+}
+
+}  // namespace
+
+std::string_view to_string(MatchMethod method) {
+  for (const auto& [m, name] : kMethodNames) {
+    if (m == method) return name;
+  }
+  return {};
+}
+
+MerchantMatch full_lookup(const SeedStore& store, std::string_view key) {
+  const MerchantIndexes& ix = store.indexes;
+  const auto profile_of = [&ix](const std::string& name) -> const MerchantProfile* {
+    const auto it = ix.name_index.find(name);
+    return it == ix.name_index.end() ? nullptr : &it->second;
+  };
+  const std::string exact(key);
+  const std::string upper = analytics::ascii_upper(key);
+
+  if (const MerchantProfile* p = profile_of(exact)) return matched(*p, 1.0, MatchMethod::ExactName);
+  if (const auto it = ix.alias_index.find(upper); it != ix.alias_index.end()) {
+    if (const MerchantProfile* p = profile_of(it->second)) return matched(*p, 1.0, MatchMethod::ExactAlias);
+  }
+  if (const auto it = ix.abbreviation_index.find(upper); it != ix.abbreviation_index.end()) {
+    if (const MerchantProfile* p = profile_of(it->second)) return matched(*p, 1.0, MatchMethod::ExactAbbreviation);
+  }
+  for (const auto& [pattern, primary] : ix.prefix_index) {
+    if (!upper.starts_with(pattern)) continue;
+    if (const MerchantProfile* p = profile_of(primary)) return matched(*p, 0.95, MatchMethod::PrefixPattern);
+  }
+  // Drop trailing words: the key before its last space, then before the one
+  // before it, down to the first word.
+  for (std::size_t space = exact.rfind(' '); space != std::string::npos && space > 0;
+       space = exact.rfind(' ', space - 1)) {
+    if (const MerchantProfile* p = profile_of(exact.substr(0, space))) {
+      return matched(*p, 0.9, MatchMethod::PrefixDrop);
+    }
+  }
+
+  // Fuzzy: the first candidate with the highest score wins; a candidate
+  // scoring 0 never does.
+  double best = 0.0;
+  const std::string* winner = nullptr;
+  for (const std::string& candidate : ix.fuzzy_candidates) {
+    const double score = candidate_score(upper, candidate);
+    if (score > best) {
+      best = score;
+      winner = &candidate;
+    }
+  }
+  if (winner && best >= kConfirm) {
+    // A display-name candidate resolves only when it is also a name key.
+    if (const MerchantProfile* p = profile_of(*winner)) {
+      return matched(*p, best, MatchMethod::Fuzzy, /*confirm=*/best < kAccept);
+    }
+  }
+  return unresolved(best);
+}
+
+// ---- the memo ----
+
+LookupMemo::Probe LookupMemo::find(const std::string& key) const {
+  std::shared_lock lock(mutex_);
+  Probe probe;
+  probe.generation = generation_;
+  if (const auto it = entries_.find(key); it != entries_.end()) probe.hit = it->second;
+  return probe;
+}
+
+bool LookupMemo::insert_if_current(const std::string& key, std::optional<MerchantProfile> profile,
+                                   std::uint64_t generation) {
+  std::unique_lock lock(mutex_);
+  if (generation != generation_) return false;
+  entries_.insert_or_assign(key, std::move(profile));
+  return true;
+}
+
+void LookupMemo::clear() {
+  std::unique_lock lock(mutex_);
+  entries_.clear();  // keeps the allocated buckets
+  ++generation_;
+}
+
+std::size_t LookupMemo::size() const {
+  std::shared_lock lock(mutex_);
+  return entries_.size();
+}
+
+LookupMemo& lookup_memo() { return process_wide<LookupMemo>(); }
+
+std::optional<MerchantProfile> lookup(std::string_view description) {
+  ensure_loaded();
+  const std::string key = analytics::normalize_merchant(description);
+  if (key.empty()) return std::nullopt;
+  LookupMemo& memo = lookup_memo();
+  LookupMemo::Probe probe = memo.find(key);
+  if (probe.hit) return std::move(*probe.hit);
+  std::optional<MerchantProfile> profile;
+  {
+    const StoreReader store = read_store();
+    profile = full_lookup(*store, key).profile;
+  }
+  memo.insert_if_current(key, profile, probe.generation);
+  return profile;
+}
+
+void invalidate_lookup_cache() { lookup_memo().clear(); }
+
+}  // namespace wexo::teller::merchant_intel
