@@ -1,0 +1,54 @@
+#include "teller/merchant_intel/merchant_map.h"
+
+#include <string>
+#include <unordered_set>
+
+#include "teller/merchant_intel/cascade.h"
+#include "teller/analytics/merchant.h"
+
+namespace wexo::teller::merchant_intel {
+namespace {
+
+json entry(const MerchantMatch& match) {
+  const MerchantProfile& p = *match.profile;
+  return json{
+      {"domain", p.domain},
+      {"display_name", p.display_name},
+      {"functional_group", p.functional_group},
+      {"display_category", p.display_category},
+      {"merchant_type", p.merchant_type},
+      {"is_essential", p.is_essential},
+      {"match_method", std::string(to_string(match.method))},
+      {"match_score", match.score},
+      {"could_be_transfer", p.could_be_transfer},
+      {"could_be_payroll", p.could_be_payroll},
+      {"needs_user_confirmation", match.needs_confirmation || p.needs_user_confirmation},
+  };
+}
+
+}  // namespace
+
+json build_merchant_map(const SeedStore& store, const std::vector<json>& transactions) {
+  json map = json::object();
+  std::unordered_set<std::string> seen;
+  for (const json& tx : transactions) {
+    std::string description;
+    if (tx.is_object()) {
+      if (const auto it = tx.find("description"); it != tx.end() && it->is_string()) description = it->get<std::string>();
+    }
+    std::string key = analytics::normalize_merchant(description);
+    // Marked seen before the lookup, so an unresolved key is not tried again.
+    if (key.empty() || !seen.insert(key).second) continue;
+    const MerchantMatch match = full_lookup(store, key);
+    if (match.profile) map[key] = entry(match);
+  }
+  return map;
+}
+
+json build_merchant_map(const std::vector<json>& transactions) {
+  ensure_loaded();
+  const StoreReader store = read_store();
+  return build_merchant_map(*store, transactions);
+}
+
+}  // namespace wexo::teller::merchant_intel
