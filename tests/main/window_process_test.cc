@@ -18,7 +18,7 @@ extern char** environ;
 namespace wexo {
 namespace {
 
-#ifdef WEXO_HAVE_WINDOW
+#if defined(WEXO_HAVE_WINDOW) && defined(WEXO_PAGE_DIR)
 
 // An Xvfb server on a display number it picks itself.
 struct VirtualDisplay {
@@ -78,7 +78,7 @@ TEST(WindowProcess, OpensTheMainWindowOnThePage) {
 #else
 
 TEST(WindowProcess, OpensTheMainWindowOnThePage) {
-  GTEST_SKIP() << "built without WebKitGTK (install libwebkit2gtk-4.1-dev)";
+  GTEST_SKIP() << "needs WebKitGTK (libwebkit2gtk-4.1-dev) and the page (WEXO_WITH_PAGE=ON)";
 }
 
 #endif
