@@ -6,7 +6,7 @@ WEXO_BUILD_PACKAGES=(
   build-essential cmake pkg-config
   libboost-dev nlohmann-json3-dev libssl-dev libbrotli-dev libicu-dev
   libcurl4-openssl-dev zlib1g-dev
-  libsqlite3-dev
+  libsqlite3-dev libminizip-dev
 )
 
 # The desktop window (optional at build time; without it Wexo serves a browser).

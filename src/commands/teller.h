@@ -23,6 +23,30 @@ Result<json> cashflow_sankey_get(const host::Call& call);
 // of spending. Never rejects; an empty or unreadable store gives no findings.
 Result<json> teller_get_anomalies(const host::Call& call);
 
+// The bank side (teller/): credentials, enrollments, accounts, balances,
+// institutions and the bank link. Each rejects with the domain's text.
+
+// {"app_id", "zip_path"}: imports the certificate zip (a path an open dialog
+// answered) and the application id; answers {"status": "ok"}.
+Result<json> teller_save_credentials(const host::Call& call);
+// {"configured", "app_id_preview"}: whether an application id is stored.
+Result<json> teller_has_credentials(const host::Call& call);
+// Forgets the credentials and every enrollment; {"status": "cleared"}.
+Result<json> teller_clear_credentials(const host::Call& call);
+// {"enrollments": [{"enrollment_id", "institution_name", "account_count", "accounts"}]}.
+Result<json> teller_list_enrollments(const host::Call& call);
+// Unlinks one bank and purges its accounts' stored data.
+Result<json> teller_remove_enrollment(const host::Call& call);
+// {"accounts", "warnings"}: every linked bank's accounts, fetched now.
+Result<json> teller_get_accounts(const host::Call& call);
+// {"balance": {...}}: one account's balance, fetched now.
+Result<json> teller_get_balance(const host::Call& call);
+// The institutions object, from the 7-day cache file or the bank API.
+Result<json> teller_list_institutions(const host::Call& call);
+// Starts the bank-link server, opens the browser on it and answers
+// {"status": "connecting"}; "teller_enrollment_complete" follows.
+Result<json> teller_start_connect(const host::Call& call);
+
 namespace arg = host::arg;
 
 inline constexpr host::CommandSpec kCommands[] = {
@@ -30,6 +54,15 @@ inline constexpr host::CommandSpec kCommands[] = {
     {"transaction_query_advanced", {arg::value("filter_json")}, transaction_query_advanced},
     {"cashflow_sankey_get", {arg::text("period_key"), arg::value("options_json")}, cashflow_sankey_get},
     {"teller_get_anomalies", {}, teller_get_anomalies},
+    {"teller_save_credentials", {arg::text("app_id"), arg::text("zip_path")}, teller_save_credentials},
+    {"teller_has_credentials", {}, teller_has_credentials},
+    {"teller_clear_credentials", {}, teller_clear_credentials},
+    {"teller_list_enrollments", {}, teller_list_enrollments},
+    {"teller_remove_enrollment", {arg::text("enrollment_id")}, teller_remove_enrollment},
+    {"teller_get_accounts", {}, teller_get_accounts},
+    {"teller_get_balance", {arg::text("account_id")}, teller_get_balance},
+    {"teller_list_institutions", {}, teller_list_institutions},
+    {"teller_start_connect", {arg::injected("app")}, teller_start_connect},
 };
 
 }  // namespace wexo::commands::teller

@@ -1,11 +1,50 @@
 #include "main/startup_tasks.h"
 
+#include <ctime>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "config/data_dir.h"
+#include "teller/hourly_sync.h"
+
 namespace wexo {
+namespace {
+
+// "[<local time>] mobile_enabled=<bool>, has_token=<bool>\n", appended to
+// relay_debug.log in the data directory; a failed write loses the line.
+void append_relay_debug_line(bool mobile_enabled, bool has_token) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+  std::ofstream log(config::data_dir() / "relay_debug.log", std::ios::app);
+  log << "[" << stamp << "] mobile_enabled=" << (mobile_enabled ? "true" : "false")
+      << ", has_token=" << (has_token ? "true" : "false") << "\n";
+}
+
+}  // namespace
 
 void auth_bootstrap_task(const host::AppHandle& app, CloudState cloud, MobileRelayState relay) {
-  (void)cloud;
-  (void)relay;
+  // The check of the stored sign-in against the cloud auth server comes here
+  // with the cloud client.
   (void)app.emit("auth_ready", json::object());  // a failed emit changes nothing
+
+  bool mobile_enabled = false;
+  bool has_token = false;
+  {
+    auto client = cloud->lock();
+    mobile_enabled = client->mobile_access;
+    has_token = client->access_token.has_value();
+  }
+  append_relay_debug_line(mobile_enabled, has_token);
+
+  // The mobile relay (started when mobile access is on and a token is held)
+  // and the schedule runner start here once they exist.
+  (void)relay;
+
+  teller::hourly_sync_task(app);
 }
 
 }  // namespace wexo

@@ -1,4 +1,4 @@
-// The background task that the setup hook starts.
+// The background tasks that the setup hook starts.
 #pragma once
 
 #include "host/app_handle.h"
@@ -7,7 +7,8 @@
 namespace wexo {
 
 // Runs once at start: settles the sign-in state and tells the page with
-// "auth_ready" ({}), whether or not a user is signed in.
+// "auth_ready" ({}), whether or not a user is signed in; appends the relay
+// diagnostic line to relay_debug.log; then starts the hourly bank sync.
 void auth_bootstrap_task(const host::AppHandle& app, CloudState cloud, MobileRelayState relay);
 
 }  // namespace wexo

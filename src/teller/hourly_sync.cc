@@ -1,0 +1,99 @@
+#include "teller/hourly_sync.h"
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "config/settings.h"
+#include "teller/account_sync.h"
+#include "teller/client.h"
+#include "teller/credentials.h"
+#include "teller/log.h"
+#include "teller/neighbours.h"
+
+namespace wexo::teller {
+namespace {
+
+constexpr std::chrono::seconds kDefaultInterval{3600};
+
+void report_notifications(const host::AppHandle& app) {
+  auto checked = neighbours::check_and_notify(app);
+  if (!checked) return;  // no notification check in this program yet
+  if (!*checked) {
+    log::warn("[Timer] Notification check failed: " + checked->error());
+    return;
+  }
+  const json& result = **checked;
+  const auto sent = result.is_object() ? result.find("notifications_sent") : result.end();
+  if (result.is_object() && sent != result.end() && sent->is_number_integer() && sent->get<long long>() > 0) {
+    log::info("[Timer] Sent " + std::to_string(sent->get<long long>()) + " notifications after hourly sync");
+  }
+}
+
+// The scheduled run holds the application weakly: the runtime that keeps
+// the task belongs to the application.
+void schedule_next(const host::AppHandle& app) {
+  app.runtime().run_after(hourly_sync_interval(), [weak = app.weak()] {
+    auto app = weak.lock();
+    if (!app) return;
+    (void)run_hourly_sync(*app);
+    schedule_next(*app);
+  });
+}
+
+}  // namespace
+
+std::chrono::seconds hourly_sync_interval() {
+  const auto value = config::setting("bank.sync_interval_seconds");
+  if (value && value->is_number_integer() && value->get<long long>() > 0) {
+    return std::chrono::seconds(value->get<long long>());
+  }
+  return kDefaultInterval;
+}
+
+std::optional<std::size_t> run_hourly_sync(const host::AppHandle& app) {
+  log::info("[Timer] Hourly Teller sync starting");
+  auto listed = load_enrollments();
+  if (!listed) return std::nullopt;
+  std::size_t accounts = 0;
+  for (const TellerEnrollment& enrollment : *listed) accounts += enrollment.accounts.size();
+  if (accounts == 0) return std::nullopt;
+  auto creds = load_teller_creds();
+  if (!creds) return std::nullopt;
+  auto bank = client::build_mtls_client(creds->certificate_pem, creds->key_pem);
+  if (!bank) return std::nullopt;
+
+  std::atomic<std::size_t> counter{0};
+  std::vector<std::string> tokens;  // one per enrollment, wiped after the run
+  tokens.reserve(creds->enrollments.size());
+  {
+    std::vector<std::jthread> syncs;  // joined when the scope ends
+    for (const TellerEnrollment& enrollment : creds->enrollments) {
+      auto token = decrypt_token(enrollment.access_token_encrypted);
+      if (!token) continue;  // this enrollment's accounts wait for a token that decrypts
+      tokens.push_back(std::move(*token));
+      const std::string& shared_token = tokens.back();
+      for (const TellerAccount& account : enrollment.accounts) {
+        syncs.emplace_back([&bank, &counter, &shared_token, account_id = account.id] {
+          auto stored = sync_account_into_store(**bank, shared_token, account_id);
+          if (!stored) {
+            log::warn("[Timer] Failed to sync " + account_id + ": " + stored.error());
+            return;
+          }
+          counter += *stored;
+        });
+      }
+    }
+  }
+  for (std::string& token : tokens) wipe_secret(token);
+  const std::size_t total = counter.load();
+  log::info("[Timer] Hourly sync complete: " + std::to_string(total) + " new transactions");
+  (void)app.emit("teller_data_refreshed", json{{"new_count", total}});  // a failed emit changes nothing
+  report_notifications(app);
+  return total;
+}
+
+void hourly_sync_task(const host::AppHandle& app) { schedule_next(app); }
+
+}  // namespace wexo::teller

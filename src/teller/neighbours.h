@@ -1,0 +1,31 @@
+// Call sites of subsystems that are not part of the program yet: the vault
+// push of the cloud backup and the notification check after a sync. Each is
+// a hook that its subsystem installs at start; until then the call does
+// nothing. Thread-safe.
+#pragma once
+
+#include <functional>
+
+#include "cloud/client.h"
+#include "common/json.h"
+#include "common/result.h"
+#include "host/app_handle.h"
+
+namespace wexo::teller::neighbours {
+
+// Offers the changed bank credentials to the cloud backup; the caller holds
+// the cloud state's lock. Reports nothing: its failures are its own to log.
+using VaultPush = std::function<void(cloud::CloudClient&)>;
+// Evaluates the notification rules; answers {"notifications_sent": n, ...}.
+using NotificationCheck = std::function<Result<json>(const host::AppHandle&)>;
+
+void set_vault_push(VaultPush push);
+void set_notification_check(NotificationCheck check);
+
+// Locks the application's cloud state and runs the vault push, when both exist.
+void try_auto_push(const host::AppHandle& app);
+
+// Runs the notification check when one is installed; nullopt otherwise.
+std::optional<Result<json>> check_and_notify(const host::AppHandle& app);
+
+}  // namespace wexo::teller::neighbours
