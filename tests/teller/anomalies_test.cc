@@ -59,6 +59,16 @@ std::optional<Anomaly> find_kind(const std::vector<Anomaly>& findings, std::stri
   return std::nullopt;
 }
 
+// Checks the first finding of `kind`: its title, description and score.
+void expect_finding(const std::vector<Anomaly>& findings, std::string_view kind, const char* title,
+                    const char* description, double score) {
+  const auto finding = find_kind(findings, kind);
+  ASSERT_TRUE(finding) << kind << " missing";
+  EXPECT_EQ(finding->title, title);
+  EXPECT_EQ(finding->description, description) << title;
+  EXPECT_DOUBLE_EQ(finding->score, score) << title;
+}
+
 std::vector<std::string> kinds(const std::vector<Anomaly>& findings) {
   std::vector<std::string> out;
   for (const Anomaly& a : findings) out.emplace_back(a.kind);
@@ -78,14 +88,10 @@ TEST(AnomaliesTest, CategoryFlip) {
   }
   ledger.add("2024-11-03", "-320", "BISTRO", "Food & Dining").add("2024-11-04", "-300", "SAFEWAY", "Groceries");
   const auto findings = ledger.detect();
-  const auto flip = find_kind(findings, "category_flip");
-  ASSERT_TRUE(flip);
-  EXPECT_EQ(flip->title, "Dining overtook Groceries");
-  EXPECT_EQ(flip->description,
-            "Food & Dining hit $320 this month — $20 more than Groceries ($300). First time in 6 months.");
-  EXPECT_DOUBLE_EQ(flip->score, 0.87);
-  EXPECT_EQ(flip->amount, 320);
-  EXPECT_EQ(to_insight(*flip)["confidence"], "high");
+  expect_finding(findings, "category_flip", "Dining overtook Groceries",
+                 "Food & Dining hit $320 this month — $20 more than Groceries ($300). First time in 6 months.", 0.87);
+  EXPECT_EQ(find_kind(findings, "category_flip")->amount, 320);
+  EXPECT_EQ(to_insight(*find_kind(findings, "category_flip"))["confidence"], "high");
 
   Ledger low;
   for (const char* month : {"2024-09", "2024-10"}) low.add(std::string(month) + "-04", "-45", "SAFEWAY", "Groceries");
@@ -101,34 +107,22 @@ TEST(AnomaliesTest, CategoryFlip) {
   Ledger short_history;
   short_history.add("2024-10-03", "-10", "BISTRO", "Food & Dining").add("2024-10-04", "-80", "SAFEWAY", "Groceries");
   short_history.add("2024-11-03", "-90", "BISTRO", "Food & Dining").add("2024-11-04", "-80", "SAFEWAY", "Groceries");
-  const auto one = find_kind(short_history.detect(), "category_flip");
-  ASSERT_TRUE(one);
-  EXPECT_EQ(one->description,
-            "Food & Dining hit $90 this month — $10 more than Groceries ($80). First time in 1 months.");
-  EXPECT_DOUBLE_EQ(one->score, 0.77);
-  EXPECT_EQ(to_insight(*one)["confidence"], "high");
+  expect_finding(short_history.detect(), "category_flip", "Dining overtook Groceries",
+                 "Food & Dining hit $90 this month — $10 more than Groceries ($80). First time in 1 months.", 0.77);
 }
 
 TEST(AnomaliesTest, MonthOverMonthSpike) {
   Ledger ledger;
   for (const char* month : {"2024-01", "2024-02", "2024-03"}) ledger.add(std::string(month) + "-10", "-30", "CINEMA", "Entertainment");
   ledger.add("2024-04-10", "-60", "CINEMA", "Entertainment").add("2024-04-11", "-30", "ARCADE", "Entertainment");
-  const auto spike = find_kind(ledger.detect(), "mom_spike");
-  ASSERT_TRUE(spike);
-  EXPECT_EQ(spike->title, "Entertainment up 3.0× vs 3-mo avg");
-  EXPECT_EQ(spike->description,
-            "Entertainment hit $90 this month, vs $30 average over the prior 3 months — CINEMA, ARCADE.");
-  EXPECT_DOUBLE_EQ(spike->score, 0.67);
+  expect_finding(ledger.detect(), "mom_spike", "Entertainment up 3.0× vs 3-mo avg",
+                 "Entertainment hit $90 this month, vs $30 average over the prior 3 months — CINEMA, ARCADE.", 0.67);
 
   Ledger two;  // two earlier months still say "3-mo"; the score is capped
   two.add("2024-02-10", "-20", "CINEMA", "Entertainment").add("2024-03-10", "-20", "CINEMA", "Entertainment");
   two.add("2024-04-10", "-400", "CINEMA", "Entertainment");
-  const auto capped = find_kind(two.detect(), "mom_spike");
-  ASSERT_TRUE(capped);
-  EXPECT_EQ(capped->title, "Entertainment up 20.0× vs 3-mo avg");
-  EXPECT_EQ(capped->description,
-            "Entertainment hit $400 this month, vs $20 average over the prior 2 months — CINEMA.");
-  EXPECT_DOUBLE_EQ(capped->score, 0.9);
+  expect_finding(two.detect(), "mom_spike", "Entertainment up 20.0× vs 3-mo avg",
+                 "Entertainment hit $400 this month, vs $20 average over the prior 2 months — CINEMA.", 0.9);
 
   Ledger one;
   one.add("2024-03-10", "-20", "CINEMA", "Entertainment").add("2024-04-10", "-400", "CINEMA", "Entertainment");
@@ -216,23 +210,16 @@ TEST(AnomaliesTest, SameDayClusters) {
   std::size_t clusters = 0;
   for (const Anomaly& a : findings) clusters += a.kind == "same_day_cluster";
   EXPECT_EQ(clusters, 1u) << "the same title twice: only the better one stays";
-  const auto cluster = find_kind(findings, "same_day_cluster");
-  ASSERT_TRUE(cluster);
-  EXPECT_EQ(cluster->title, "3 charges in one day: COFFEE CART");
-  EXPECT_EQ(cluster->description,
-            "3 separate charges on 2024-04-09 totalling $75.00. Worth double-checking for splits or duplicates.");
-  EXPECT_DOUBLE_EQ(cluster->score, 0.745);
+  expect_finding(findings, "same_day_cluster", "3 charges in one day: COFFEE CART",
+                 "3 separate charges on 2024-04-09 totalling $75.00. Worth double-checking for splits or duplicates.",
+                 0.745);
 
   // Fewer than three findings: the highlights follow.
   EXPECT_EQ(kinds(findings), (std::vector<std::string>{"same_day_cluster", "top_visits", "top_category"}));
-  const auto visits = find_kind(findings, "top_visits");
-  EXPECT_EQ(visits->title, "Most-visited: COFFEE CART (6×)");
-  EXPECT_EQ(visits->description, "6 visits to COFFEE CART this month totalling $135.00 — about $22.50 per visit.");
-  EXPECT_DOUBLE_EQ(visits->score, 0.56);
-  const auto top = find_kind(findings, "top_category");
-  EXPECT_EQ(top->title, "Top category: Dining");
-  EXPECT_EQ(top->description, "Food & Dining hit $135 this month, led by COFFEE CART — your largest category.");
-  EXPECT_DOUBLE_EQ(top->score, 0.45);
+  expect_finding(findings, "top_visits", "Most-visited: COFFEE CART (6×)",
+                 "6 visits to COFFEE CART this month totalling $135.00 — about $22.50 per visit.", 0.56);
+  expect_finding(findings, "top_category", "Top category: Dining",
+                 "Food & Dining hit $135 this month, led by COFFEE CART — your largest category.", 0.45);
 
   Ledger tie;  // equal score and amount: the earlier one in the list stays
   tie.repeat(3, "2024-04-09", "-25", "COFFEE CART", "Food & Dining");

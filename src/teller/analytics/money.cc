@@ -41,7 +41,11 @@ std::string format_fixed(double value, int decimals) {
   return std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
 }
 
-std::string fmt_money(double value) { return "$" + format_fixed(value, 2); }
+std::string fmt_money(double value) {
+  std::string text = "$";
+  text += format_fixed(value, 2);
+  return text;
+}
 
 double round_to(double value, int decimals) {
   const double scale = std::pow(10.0, decimals);
