@@ -43,7 +43,7 @@ std::string fill(std::string_view pattern, std::initializer_list<std::string_vie
 
 std::string whole(double value) { return format_fixed(value, 0); }
 std::string one_decimal(double value) { return format_fixed(value, 1); }
-std::string cents(double value) { return format_fixed(value, 2); }
+std::string two_decimals(double value) { return format_fixed(value, 2); }
 std::string count(std::size_t n) { return std::to_string(n); }
 
 // The newest month and what the detectors read of it.
@@ -164,7 +164,7 @@ void dormant_returns(const CurrentMonth& current, std::vector<Anomaly>& out) {
         fill("{} is back", {current.context.txs[history.first_tx].merchant}),
         fill("${} charge this month after {} months of no activity. Check if this was an annual renewal or a "
              "re-enabled subscription.",
-             {cents(total), std::to_string(*gap)}),
+             {two_decimals(total), std::to_string(*gap)}),
         "dormant_return",
         total,
         std::min(0.6 + 0.03 * static_cast<double>(*gap), 0.85),
@@ -182,7 +182,7 @@ void first_time_large(const CurrentMonth& current, std::vector<Anomaly>& out) {
   out.push_back({
       fill("First charge: {}", {best->merchant}),
       fill("${} on {} — first time this merchant appears and the largest single charge this month ({}).",
-           {cents(best->amount), best->date, best->category}),
+           {two_decimals(best->amount), best->date, best->category}),
       "first_time_large",
       best->amount,
       0.65 + std::min(best->amount / 2000, 0.25),
@@ -208,7 +208,7 @@ void same_day_clusters(const CurrentMonth& current, std::vector<Anomaly>& out) {
     out.push_back({
         fill("{} charges in one day: {}", {count(cluster.count), cluster.merchant}),
         fill("{} separate charges on {} totalling ${}. Worth double-checking for splits or duplicates.",
-             {count(cluster.count), where.first, cents(cluster.total)}),
+             {count(cluster.count), where.first, two_decimals(cluster.total)}),
         "same_day_cluster",
         cluster.total,
         std::min(0.55 + 0.04 * n + std::min(cluster.total / 1000, 0.15), 0.85),
@@ -238,7 +238,7 @@ void top_visits(const CurrentMonth& current, std::vector<Anomaly>& out) {
   out.push_back({
       fill("Most-visited: {} ({}×)", {most->merchant, count(most->count)}),
       fill("{} visits to {} this month totalling ${} — about ${} per visit.",
-           {count(most->count), most->merchant, cents(most->total), cents(most->total / n)}),
+           {count(most->count), most->merchant, two_decimals(most->total), two_decimals(most->total / n)}),
       "top_visits",
       most->total,
       0.5 + std::min(0.01 * n, 0.1),
@@ -251,7 +251,7 @@ void biggest_charge(const CurrentMonth& current, std::vector<Anomaly>& out) {
   out.push_back({
       fill("Biggest charge: {}", {best->merchant}),
       fill("${} at {} on {} — largest single transaction this month ({}).",
-           {cents(best->amount), best->merchant, best->date, best->category}),
+           {two_decimals(best->amount), best->merchant, best->date, best->category}),
       "biggest_charge",
       best->amount,
       0.48 + std::min(best->amount / 5000, 0.12),
