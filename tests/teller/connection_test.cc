@@ -93,12 +93,12 @@ TEST(StoreLock, PoisonedLock) {
 }
 
 // ---------------------------------------------------------------------------
-// Durability. The child stores batch n as one call: 200 new rows of account
-// "batch-n" and an update of the 200 rows of batch n-1 (amount "n"). After
+// Durability. The child stores batch n as one call: 100 new rows of account
+// "batch-n" and an update of the 100 rows of batch n-1 (amount "n"). After
 // any kill, every batch must be whole, and batch n-1 must carry the update
 // exactly when batch n is there.
 
-constexpr int kBatchRows = 200;
+constexpr int kBatchRows = 100;
 
 std::string batch_account(long n) { return "batch-" + std::to_string(n); }
 
@@ -115,15 +115,16 @@ TEST(StoreChild, DISABLED_UpsertBatchesUntilKilled) {
   if (dir.empty()) GTEST_SKIP() << "runs only as a child of StoreDurability.KilledWriterLeavesWholeBatches";
   long next = std::stol(testing::store_text(
                   "SELECT COALESCE(MAX(CAST(substr(account_id, 7) AS INTEGER)), 0) FROM transactions")) + 1;
-  // Tell the parent that writing starts now, and where this child's HOME is.
-  { std::ofstream(dir / ("started-" + std::to_string(getpid()))) << std::getenv("HOME"); }
-  for (;; ++next) {
+  for (const long first = next;; ++next) {
     auto batch = rows_of_batch(next, "0");
     if (next > 1) {
       auto previous = rows_of_batch(next - 1, std::to_string(next));
       batch.insert(batch.end(), previous.begin(), previous.end());
     }
     upsert_transactions(batch);
+    // After the first batch of this child: tell the parent that it may kill
+    // from now on, and where this child's HOME is.
+    if (next == first) std::ofstream(dir / ("started-" + std::to_string(getpid()))) << std::getenv("HOME");
   }
 }
 
@@ -162,7 +163,6 @@ TEST(StoreDurability, KilledWriterLeavesWholeBatches) {
   std::uniform_int_distribution<int> delay_us(0, 40000);
   constexpr int kKills = 32;
   long batches = 0;
-  int kills_after_progress = 0;
   for (int kill = 1; kill <= kKills; ++kill) {
     const pid_t pid = testing::spawn_self("StoreChild.DISABLED_UpsertBatchesUntilKilled",
                                           {{testing::kChildDataDir, dir.path().string()}},
@@ -182,11 +182,9 @@ TEST(StoreDurability, KilledWriterLeavesWholeBatches) {
     std::filesystem::remove(started, ignored);
 
     const long now = check_store(dir.path(), kill);
-    ASSERT_GE(now, batches) << "kill " << kill << ": committed batches were lost";
-    if (now > batches) ++kills_after_progress;
+    ASSERT_GT(now, batches) << "kill " << kill << ": a committed batch was lost";
     batches = now;
   }
-  EXPECT_GT(kills_after_progress, kKills / 2) << "most children should store batches before their kill";
 }
 
 }  // namespace
