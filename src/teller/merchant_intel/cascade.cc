@@ -8,11 +8,12 @@
 #include "teller/analytics/merchant.h"
 #include "teller/merchant_intel/process_wide.h"
 #include "teller/analytics/text.h"
+#include "teller/merchant_intel/enum_names.h"
 
 namespace wexo::teller::merchant_intel {
 namespace {
 
-constexpr std::array<std::pair<MatchMethod, std::string_view>, 7> kMethodNames{{
+constexpr EnumNames<MatchMethod, 7> kMethodNames{{
     {MatchMethod::ExactName, "ExactName"},
     {MatchMethod::ExactAlias, "ExactAlias"},
     {MatchMethod::ExactAbbreviation, "ExactAbbreviation"},
@@ -51,12 +52,7 @@ double candidate_score(std::string_view upper, std::string_view candidate) {
 
 }  // namespace
 
-std::string_view to_string(MatchMethod method) {
-  for (const auto& [m, name] : kMethodNames) {
-    if (m == method) return name;
-  }
-  return {};
-}
+std::string_view to_string(MatchMethod method) { return name_of(kMethodNames, method); }
 
 MerchantMatch full_lookup(const SeedStore& store, std::string_view key) {
   const MerchantIndexes& ix = store.indexes;

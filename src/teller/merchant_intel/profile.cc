@@ -4,10 +4,12 @@
 #include <cmath>
 #include <utility>
 
+#include "teller/merchant_intel/enum_names.h"
+
 namespace wexo::teller::merchant_intel {
 namespace {
 
-constexpr std::array<std::pair<BillingFrequency, std::string_view>, 7> kFrequencyNames{{
+constexpr EnumNames<BillingFrequency, 7> kFrequencyNames{{
     {BillingFrequency::Daily, "daily"},
     {BillingFrequency::Weekly, "weekly"},
     {BillingFrequency::BiWeekly, "bi_weekly"},
@@ -17,29 +19,13 @@ constexpr std::array<std::pair<BillingFrequency, std::string_view>, 7> kFrequenc
     {BillingFrequency::Irregular, "irregular"},
 }};
 
-constexpr std::array<std::pair<MerchantClassification, std::string_view>, 5> kClassificationNames{{
+constexpr EnumNames<MerchantClassification, 5> kClassificationNames{{
     {MerchantClassification::Cancellable, "cancellable"},
     {MerchantClassification::NonCancellable, "non_cancellable"},
     {MerchantClassification::Fee, "fee"},
     {MerchantClassification::Income, "income"},
     {MerchantClassification::Transfer, "transfer"},
 }};
-
-template <class Enum, std::size_t N>
-std::string_view name_of(const std::array<std::pair<Enum, std::string_view>, N>& table, Enum value) {
-  for (const auto& [v, name] : table) {
-    if (v == value) return name;
-  }
-  return {};
-}
-
-template <class Enum, std::size_t N>
-std::optional<Enum> value_of(const std::array<std::pair<Enum, std::string_view>, N>& table, std::string_view name) {
-  for (const auto& [v, n] : table) {
-    if (n == name) return v;
-  }
-  return std::nullopt;
-}
 
 // ---- compact reading: a member of another JSON type counts as missing ----
 
@@ -155,8 +141,7 @@ class StrictReader {
 
   // An enumeration member given by its name.
   template <class Enum, std::size_t M>
-  void enumeration(const json* m, std::size_t index, const std::array<std::pair<Enum, std::string_view>, M>& table,
-                   Enum* out) {
+  void enumeration(const json* m, std::size_t index, const EnumNames<Enum, M>& table, Enum* out) {
     if (!m) return;
     if (!m->is_string()) return wrong_type(index, "a string");
     const auto value = value_of(table, m->get_ref<const std::string&>());

@@ -9,12 +9,12 @@
 #include "cloud/dpapi.h"
 #include "common/utf8.h"
 #include "config/data_dir.h"
+#include "teller/analytics/text.h"
 #include "teller/cache/fingerprints.h"
 #include "teller/log.h"
 #include "teller/merchant_intel/cascade.h"
 #include "teller/merchant_intel/process_wide.h"
 #include "teller/merchant_intel/seed.h"
-#include "teller/analytics/text.h"
 #include "wexo_vault/files.h"
 
 namespace wexo::teller::merchant_intel {
@@ -47,6 +47,13 @@ Result<std::vector<json>> parse_record_array(std::string_view text) {
   records.reserve(value.size());
   for (json& element : value) records.push_back(std::move(element));
   return records;
+}
+
+// The records of the compiled-in seed.
+Result<std::vector<json>> parse_seed() {
+  Result<std::string> text = deobfuscate_seed();
+  if (!text) return std::move(text).take_error();
+  return parse_record_array(*text);
 }
 
 // The records of the store file, or none (with the reason logged).
@@ -91,8 +98,7 @@ bool move_unloadable_file_aside(const std::filesystem::path& file) {
 }
 
 void bootstrap_from_seed(SeedStore& store, const std::filesystem::path& file) {
-  Result<std::string> text = deobfuscate_seed();
-  Result<std::vector<json>> records = text ? parse_record_array(*text) : Result<std::vector<json>>(fail(text.error()));
+  Result<std::vector<json>> records = parse_seed();
   if (!records) {
     log::error("[MerchantIntel] Failed to parse bootstrap seed: " + records.error());
     store.loaded = true;
@@ -240,8 +246,7 @@ void merge_embedded_seed_background() {
 }
 
 void merge_embedded_seed() {
-  Result<std::string> text = deobfuscate_seed();
-  Result<std::vector<json>> seed = text ? parse_record_array(*text) : Result<std::vector<json>>(fail(text.error()));
+  Result<std::vector<json>> seed = parse_seed();
   if (!seed) {
     log::error("[MerchantIntel] Failed to parse embedded seed for upgrade: " + seed.error());
     return;
