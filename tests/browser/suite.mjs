@@ -10,9 +10,10 @@ import { startWexo } from './wexo.mjs';
  * Call inside a describe block. Starts Wexo and the browser before its tests
  * and stops them after. After every test, the page that `suite.open()` gave
  * must have sent no request beyond the page's origin and thrown nothing and,
- * with `checkPolicy`, broken none of its content-security policy.
+ * with `checkPolicy`, broken none of its content-security policy. `prepare`
+ * goes to startWexo.
  */
-export function wexoSuite({ checkPolicy = false } = {}) {
+export function wexoSuite({ checkPolicy = false, prepare } = {}) {
   const suite = {
     wexo: undefined,
     browser: undefined,
@@ -25,7 +26,7 @@ export function wexoSuite({ checkPolicy = false } = {}) {
   };
 
   before(async () => {
-    suite.wexo = await startWexo();
+    suite.wexo = await startWexo({ prepare });
     suite.browser = await launchBrowser();
   });
 

@@ -18,16 +18,18 @@ const START_TIMEOUT_MS = 20_000;
 const STOP_TIMEOUT_MS = 5_000;
 
 /**
- * Starts `wexo-shell --headless` with a temporary HOME (USERPROFILE unset) and
+ * Starts `wexo-shell --headless` with a temporary HOME (USERPROFILE unset), after
+ * `prepare(home)` has filled it and answered environment additions, and
  * waits for its address line. Resolves with
  * { url, origin, token, home, output(), stop() }:
  * url is the printed address with its token, origin the page's origin without
  * a trailing "/", output() what the program printed so far, stop() ends the
  * program and removes the temporary HOME.
  */
-export async function startWexo() {
+export async function startWexo({ prepare = async () => ({}) } = {}) {
   const home = await mkdtemp(join(tmpdir(), 'wexo-browser-home-'));
-  const env = { ...process.env, HOME: home };
+  // `prepare(home)` runs before the start and may answer environment additions.
+  const env = { ...process.env, ...(await prepare(home)), HOME: home };
   delete env.USERPROFILE;
 
   const child = spawn(shellPath, ['--headless'], { env, stdio: ['ignore', 'pipe', 'pipe'] });
