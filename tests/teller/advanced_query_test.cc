@@ -89,7 +89,11 @@ TEST_F(AdvancedQueryTest, RowsCarryTheBankCategoryAndTheClassificationApart) {
 
 TEST_F(AdvancedQueryTest, AtMostTenThousandNewestRows) {
   std::vector<CachedTransaction> many;
-  for (int i = 0; i < 10005; ++i) many.push_back(make_tx("m" + std::to_string(i), "bulk", "1", "2023-01-01"));
+  for (int i = 0; i < 10005; ++i) {
+    std::string id = "m";
+    id += std::to_string(i);
+    many.push_back(make_tx(id, "bulk", "1", "2023-01-01"));
+  }
   upsert_transactions(many);
   auto rows = query_transactions_advanced(json::object());
   ASSERT_TRUE(rows.ok());
