@@ -1,7 +1,8 @@
 // Timings of the transaction analytics over generated ledgers: the merchant
 // key per description, the monthly summaries, the sankey (alone and through
 // the store, computed and cached) and the anomaly detector. Each group runs
-// at 25,000 to 200,000 transactions and reports its fitted complexity.
+// at 25,000, 50,000, 100,000 and 200,000 transactions and reports its fitted
+// complexity.
 //
 //   build-analytics-rel/bench/analytics_bench [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
@@ -150,10 +151,15 @@ void BM_SankeyFromStoreCached(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(wexo::teller::sankey::build_sankey("2025", options));
 }
 
-BENCHMARK(BM_NormalizeMerchant)->RangeMultiplier(2)->Range(25000, 200000)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(BM_MonthlySummaries)->RangeMultiplier(2)->Range(25000, 200000)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(BM_Sankey)->RangeMultiplier(2)->Range(25000, 200000)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(BM_Anomalies)->RangeMultiplier(2)->Range(25000, 200000)->Unit(benchmark::kMillisecond)->Complexity();
+// 25,000 to 200,000 transactions, doubling.
+void ledger_sizes(benchmark::internal::Benchmark* b) {
+  for (int n : {25000, 50000, 100000, 200000}) b->Arg(n);
+}
+
+BENCHMARK(BM_NormalizeMerchant)->Apply(ledger_sizes)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_MonthlySummaries)->Apply(ledger_sizes)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_Sankey)->Apply(ledger_sizes)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_Anomalies)->Apply(ledger_sizes)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_SankeyFromStoreComputed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SankeyFromStoreCached)->Unit(benchmark::kMillisecond);
 
