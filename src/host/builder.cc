@@ -51,16 +51,13 @@ class QuitLatch {
   std::function<void()> also_;  // set before any thread can quit
 };
 
-bool has_flag(const std::vector<std::string>& arguments, std::string_view flag) {
-  return std::find(arguments.begin() + 1, arguments.end(), flag) != arguments.end();
-}
-
 // Opens the main window when this build has one, a display is there and
 // --headless was not given; otherwise the program serves a browser.
 NativeWindow open_window_if_possible(const std::vector<std::string>& arguments, const WindowConfig& config) {
 #ifdef WEXO_HAVE_WINDOW
+  const bool headless = std::find(arguments.begin() + 1, arguments.end(), "--headless") != arguments.end();
   const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
-  if (!has_flag(arguments, "--headless") && display && window::open_display()) {
+  if (!headless && display && window::open_display()) {
     return window::create_main_window(config);
   }
 #else
@@ -137,7 +134,7 @@ Result<int> Builder::run(ApplicationContext context) {
   plugins.insert(plugins.end(), plugins_.begin(), plugins_.end());
   const auto deep_link = find_deep_link(arguments_, context.config.deep_link_schemes);
   NativeWindow native = open_window_if_possible(arguments_, context.config.windows.front());
-  const bool windowed = native.present();
+  [[maybe_unused]] const bool windowed = native.present();  // only a build with a window uses it
 #ifdef WEXO_HAVE_WINDOW
   if (windowed) latch.on_quit(window::quit_main_window);
 #endif
@@ -173,14 +170,13 @@ Result<int> Builder::run(ApplicationContext context) {
   std::printf("Wexo is running at %s\n", address.c_str());
   std::fflush(stdout);
 
-  int code = 0;
 #ifdef WEXO_HAVE_WINDOW
   if (windowed) {
     window::run_main_window(address);  // until the window closes or the program quits
     latch.quit(0);
   }
 #endif
-  code = latch.wait();
+  const int code = latch.wait();
   server.stop();
   beast::error_code ignored;
   signals.cancel(ignored);
