@@ -57,8 +57,9 @@ NativeWindow open_window_if_possible(const std::vector<std::string>& arguments, 
 #ifdef WEXO_HAVE_WINDOW
   const bool headless = std::find(arguments.begin() + 1, arguments.end(), "--headless") != arguments.end();
   const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
-  if (!headless && display && window::open_display()) {
-    return window::create_main_window(config);
+  if (!headless && display) {
+    if (window::open_display()) return window::create_main_window(config);
+    std::fprintf(stderr, "cannot open the display; serving a browser instead\n");
   }
 #else
   (void)arguments;

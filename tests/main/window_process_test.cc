@@ -41,10 +41,13 @@ struct VirtualDisplay {
     if (posix_spawn(&display.pid, program.c_str(), &actions, nullptr, argv, environ) != 0) display.pid = 0;
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
-    char number[16] = {};
-    const ssize_t n = read(fds[0], number, sizeof number - 1);
+    // Xvfb writes the number and its newline once it accepts clients, not
+    // always in one write: read up to the newline.
+    std::string number;
+    char c = 0;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(fds[0]);
-    if (n > 0) display.name = ":" + std::string(number, static_cast<std::size_t>(n - 1));
+    if (c == '\n' && !number.empty()) display.name = ":" + number;
     return display;
   }
 
