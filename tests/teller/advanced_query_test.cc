@@ -23,7 +23,7 @@ class AdvancedQueryTest : public testing::StoreTest {
     CachedTransaction coffee = make_tx("coffee", "acct1", "-4.50", "2024-03-15");
     coffee.description = "BLUE BOTTLE COFFEE";
     CachedTransaction abc = make_tx("abc", "acct1", "-50.00", "2024-02-29");
-    abc.description = "abc store";
+    abc.description = "abc_store 10% off \\ more";
     CachedTransaction pay = make_tx("pay", "acct2", "2500", "2024-03-01");
     pay.counterparty = "Employer coffee fund";
     CachedTransaction zero = make_tx("zero", "acct2", "0", "2024-03-31");
@@ -62,7 +62,11 @@ TEST_F(AdvancedQueryTest, EachFilterKeySelectsByItsRule) {
       {"max_amount 0 keeps negatives and zero", {{"max_amount", 0}}, {"zero", "coffee", "abc"}},
       {"fractional bound", {{"min_amount", -4.5}, {"max_amount", 0.5}}, {"zero", "coffee"}},
       {"merchant in either case, description or counterparty", {{"merchant", "coffee"}}, {"coffee", "pay"}},
-      {"underscore is a wildcard", {{"merchant", "a_c"}}, {"abc"}},
+      {"an underscore matches only itself", {{"merchant", "c_s"}}, {"abc"}},
+      {"an underscore is no wildcard", {{"merchant", "a_c"}}, {}},
+      {"a percent sign matches only itself", {{"merchant", "%"}}, {"abc"}},
+      {"a percent sign is no wildcard", {{"merchant", "10%f"}}, {}},
+      {"a backslash matches only itself", {{"merchant", "\\ m"}}, {"abc"}},
       {"category", {{"category", "Food & Dining"}}, {"coffee"}},
       {"Uncategorized means none or empty", {{"category", "Uncategorized"}}, {"refund", "zero", "pay", "abc"}},
       {"excluded false", {{"excluded", false}}, {"refund", "zero", "coffee", "pay"}},

@@ -1,9 +1,9 @@
 #include "teller/cache/advanced_query.h"
 
-#include <charconv>
 #include <optional>
 #include <string_view>
 
+#include "common/decimal_text.h"
 #include "teller/cache/connection.h"
 #include "teller/cache/edits.h"
 #include "teller/cache/tags.h"
@@ -14,7 +14,7 @@ namespace {
 enum class Kind {
   Text,     // a JSON string, bound as it is
   Number,   // a JSON number, bound as its shortest decimal text
-  Pattern,  // a JSON string, bound between two "%"
+  Pattern,  // a JSON string, its wildcards escaped, bound between two "%"
   Flag,     // a JSON boolean, bound as "1" or "0"
 };
 
@@ -31,18 +31,21 @@ constexpr FilterKey kFilterKeys[] = {
     {"account_id", Kind::Text, "t.account_id = ?"},
     {"min_amount", Kind::Number, "CAST(t.amount AS REAL) >= CAST(? AS REAL)"},
     {"max_amount", Kind::Number, "CAST(t.amount AS REAL) <= CAST(? AS REAL)"},
-    {"merchant", Kind::Pattern, "(t.description LIKE ? OR t.counterparty LIKE ?)"},
+    {"merchant", Kind::Pattern, "(t.description LIKE ? ESCAPE '\\' OR t.counterparty LIKE ? ESCAPE '\\')"},
     {"category", Kind::Text, "(COALESCE(NULLIF(i.category,''), 'Uncategorized') = ?)"},
     {"excluded", Kind::Flag, "t.excluded = ?"},
 };
 
 constexpr std::size_t kMaxRows = 10000;
 
-// The shortest decimal text that reads back as `value`, never with an exponent.
-std::string decimal_text(double value) {
-  char buffer[512];  // fixed notation of the largest double has 309 digits
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-  return std::string(buffer, result.ptr);
+// `text` as a LIKE pattern that matches only itself, for "ESCAPE '\\'".
+std::string escape_like(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '%' || c == '_' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
 }
 
 // The parameter value of `key`, or nothing when the filter does not hold it
@@ -55,12 +58,12 @@ std::optional<std::string> parameter(const json& filter, const FilterKey& key) {
       if (it->is_string()) return it->get<std::string>();
       break;
     case Kind::Number:
-      if (it->is_number()) return decimal_text(it->get<double>());
+      if (it->is_number()) return shortest_decimal_text(it->get<double>());
       break;
     case Kind::Pattern:
       if (it->is_string()) {
         std::string pattern = "%";
-        pattern += it->get_ref<const std::string&>();
+        pattern += escape_like(it->get_ref<const std::string&>());
         pattern += '%';
         return pattern;
       }

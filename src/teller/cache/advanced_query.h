@@ -6,7 +6,8 @@
 //   "date_from", "date_to" (string; dates compared as text, both ends included),
 //   "account_id" (string; equal),
 //   "min_amount", "max_amount" (number; the stored amount read as a real number),
-//   "merchant" (string; description or counterparty LIKE %value%),
+//   "merchant" (string; description or counterparty contains it, "%" and
+//     "_" matching themselves),
 //   "category" (string; the classification's category, "Uncategorized" for none or empty),
 //   "excluded" (boolean; the stored flag).
 // Values reach the statement only as bound parameters. Thread-safe.
