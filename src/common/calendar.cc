@@ -1,0 +1,63 @@
+#include "common/calendar.h"
+
+#include <cstdio>
+#include <ctime>
+
+namespace wexo {
+namespace {
+
+// More days than lie between 0000-01-01 and 9999-12-31: a shift beyond it
+// cannot land on a writable date, and refusing it early keeps the day count
+// far from overflow.
+constexpr std::int64_t kMaxShift = 10000LL * 366;
+
+// The value of the `count` ASCII digits at the start of `text`, or -1.
+int digits(std::string_view text, std::size_t count) {
+  int value = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const char c = text[i];
+    if (c < '0' || c > '9') return -1;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+}  // namespace
+
+std::string local_date_today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+  return text;
+}
+
+std::optional<std::chrono::year_month_day> parse_date(std::string_view text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+  const int year = digits(text, 4);
+  const int month = digits(text.substr(5), 2);
+  const int day = digits(text.substr(8), 2);
+  if (year < 0 || month < 0 || day < 0) return std::nullopt;
+  const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
+                                         std::chrono::day(static_cast<unsigned>(day))};
+  if (!date.ok()) return std::nullopt;
+  return date;
+}
+
+std::optional<std::string> format_date(std::chrono::year_month_day date) {
+  const int year = static_cast<int>(date.year());
+  if (!date.ok() || year < 0 || year > 9999) return std::nullopt;
+  char text[40];  // room for any int, so that no compiler sees a truncation
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u", year, static_cast<unsigned>(date.month()),
+                static_cast<unsigned>(date.day()));
+  return std::string(text);
+}
+
+std::optional<std::string> add_days(std::string_view date, std::int64_t days) {
+  const auto start = parse_date(date);
+  if (!start || days > kMaxShift || days < -kMaxShift) return std::nullopt;
+  return format_date(std::chrono::year_month_day(std::chrono::sys_days(*start) + std::chrono::days(days)));
+}
+
+}  // namespace wexo
