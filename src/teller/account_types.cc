@@ -2,25 +2,17 @@
 
 #include <utility>
 
-#include "teller/cache/connection.h"
-#include "teller/cache/sqlite.h"
+#include "teller/cache/accounts.h"
 
 namespace wexo::teller {
 
 Result<AccountTypes> load_account_types() {
-  auto conn = cache::db();
-  if (!conn) return std::move(conn).take_error();
-  auto stmt = (*conn)->prepare("SELECT id, account_type FROM cached_accounts");
-  if (!stmt) return std::move(stmt).take_error();
+  auto accounts = cache::load_cached_accounts();
+  if (!accounts) return std::move(accounts).take_error();
   AccountTypes types;
-  cache::read_rows(
-      *stmt,
-      [](cache::RowReader& row) {
-        std::string id = row.text(0);
-        std::string type = row.text(1);
-        return row.finish(std::pair(std::move(id), std::move(type)));
-      },
-      [&](std::pair<std::string, std::string> entry) { types.insert(std::move(entry)); });
+  for (const json& account : *accounts) {
+    types.emplace(cache::account_text(account, "id"), cache::account_text(account, "type"));
+  }
   return types;
 }
 

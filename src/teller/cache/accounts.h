@@ -1,0 +1,50 @@
+// The last known state of every linked bank account (`cached_accounts`),
+// written after each live dashboard refresh and read wherever the accounts
+// are needed without asking the bank.
+//
+// A cached account is the JSON object {"id", "name", "last_four", "type",
+// "subtype", "institution", "enrollment_id"} (strings; "type" is the
+// `account_type` column) with "balance_available" and "balance_ledger"
+// (decimal text, or null). Every operation takes the store's lock for its
+// whole run. Thread-safe.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/json.h"
+#include "common/result.h"
+
+namespace wexo::teller::cache {
+
+// How a balance of an account object is stored: a JSON string unchanged, a
+// JSON number as its shortest decimal text without exponent (100 gives
+// "100", 1234.5 gives "1234.5"), anything else (missing, null, boolean,
+// array, object) as nothing, which the store keeps as NULL.
+std::optional<std::string> balance_text(const json& balance);
+
+// The string member `key` of an account object, or empty text when it is
+// missing or not a string (or `account` is not an object).
+std::string account_text(const json& account, const char* key);
+
+// Writes each account object in list order, replacing the row with its
+// "id" whole: the string keys of the cached account (a key that is missing
+// or not a string is stored as empty text, so an object without "id" is
+// stored under the empty id) and the balances by balance_text; further keys
+// are ignored. Each row stands on its own, outside any database transaction:
+// a row that fails, and an element that is not an object, is skipped. Reports
+// nothing; when the statement cannot be prepared nothing is written.
+void upsert_cached_accounts(const std::vector<json>& accounts);
+
+// Every cached account, in the table's order. Fails with the engine's
+// message when the statement cannot be prepared; a row that cannot be read
+// is logged and left out.
+Result<std::vector<json>> load_cached_accounts();
+
+// The cached accounts whose "enrollment_id" equals `enrollment_id`; fails
+// like load_cached_accounts.
+Result<std::vector<json>> load_cached_accounts_for_enrollment(std::string_view enrollment_id);
+
+}  // namespace wexo::teller::cache
