@@ -5,7 +5,8 @@
 
 #include "common/decimal_text.h"
 #include "teller/cache/connection.h"
-#include "teller/cache/edits.h"
+#include "teller/cache/notes.h"
+#include "teller/cache/splits.h"
 #include "teller/cache/tags.h"
 
 namespace wexo::teller::cache {

@@ -1,61 +1,57 @@
 #include "teller/cache/edits.h"
 
-#include <cstdint>
-#include <limits>
-#include <utility>
-
 #include "teller/cache/connection.h"
 
 namespace wexo::teller::cache {
 namespace {
 
-using SplitLine = std::pair<std::string, json>;  // transaction id, split object
-
-Result<SplitLine> map_split(RowReader& row) {
-  std::string tx_id = row.text(0);
-  json line{{"split_id", row.text(1)}};
-  const std::int64_t line_no = row.integer(2);
-  line["amount"] = row.real(3);
-  line["category"] = row.text(4);
-  line["subcategory"] = row.text(5);
-  line["memo"] = row.text(6);
-  if (line_no < std::numeric_limits<std::int32_t>::min() || line_no > std::numeric_limits<std::int32_t>::max()) {
-    return fail("line_no " + std::to_string(line_no) + " is outside the 32-bit range");
+// Prepares `sql` once and runs it for each id, bound as ?1 after
+// `bind_rest` has bound the edit's own values from ?2 on.
+template <class BindRest>
+Status for_each_tx(const char* sql, const std::string& prepare_error, const std::string& tx_error,
+                   const std::vector<std::string>& tx_ids, BindRest&& bind_rest) {
+  auto conn = db();
+  if (!conn) return fail(prepare_error + conn.error());
+  auto stmt = (*conn)->prepare(sql);
+  if (!stmt) return fail(prepare_error + stmt.error());
+  for (const std::string& tx_id : tx_ids) {
+    Status done = stmt->bind_text(1, tx_id);
+    if (done) done = bind_rest(*stmt);
+    if (done) done = stmt->run();
+    stmt->reset();
+    if (!done) return fail(tx_error + done.error());
   }
-  line["line_no"] = line_no;
-  return row.finish(SplitLine(std::move(tx_id), std::move(line)));
+  return {};
 }
 
 }  // namespace
 
-Result<std::unordered_map<std::string, std::string>> get_all_notes() {
-  auto conn = db();
-  if (!conn) return std::move(conn).take_error();
-  auto stmt = (*conn)->prepare("SELECT tx_id, note FROM transaction_notes");
-  if (!stmt) return std::move(stmt).take_error();
-  std::unordered_map<std::string, std::string> notes;
-  read_rows(
-      *stmt,
-      [](RowReader& row) {
-        std::string tx_id = row.text(0);
-        std::string note = row.text(1);
-        return row.finish(std::pair(std::move(tx_id), std::move(note)));
-      },
-      [&notes](std::pair<std::string, std::string> note) { notes.insert_or_assign(std::move(note.first), std::move(note.second)); });
-  return notes;
+Status override_category(const std::vector<std::string>& tx_ids, std::string_view category,
+                         std::string_view subcategory) {
+  // A new row takes the empty `tx_type` and `tx_subtype` defaults; an
+  // existing one keeps its own.
+  return for_each_tx(
+      "INSERT INTO transaction_intelligence (tx_id, category, subcategory, classified_at) "
+      "VALUES (?1, ?2, ?3, datetime('now')) ON CONFLICT(tx_id) DO UPDATE SET category = excluded.category, "
+      "subcategory = excluded.subcategory, classified_at = excluded.classified_at",
+      "Failed to prepare category override: ", "Failed to override category: ", tx_ids,
+      [category, subcategory](Statement& stmt) {
+        Status bound = stmt.bind_text(2, category);
+        if (bound) bound = stmt.bind_text(3, subcategory);
+        return bound;
+      });
 }
 
-Result<std::unordered_map<std::string, std::vector<json>>> get_all_splits() {
-  auto conn = db();
-  if (!conn) return std::move(conn).take_error();
-  auto stmt = (*conn)->prepare(
-      "SELECT tx_id, split_id, line_no, amount, category, subcategory, memo FROM transaction_splits "
-      "ORDER BY tx_id, line_no");
-  if (!stmt) return std::move(stmt).take_error();
-  std::unordered_map<std::string, std::vector<json>> by_tx;
-  read_rows(*stmt, map_split,
-            [&by_tx](SplitLine line) { by_tx[std::move(line.first)].push_back(std::move(line.second)); });
-  return by_tx;
+Status set_merchant_override(const std::vector<std::string>& tx_ids, std::string_view merchant_override) {
+  return for_each_tx("UPDATE transactions SET merchant_override = ?2 WHERE id = ?1",
+                     "Failed to prepare merchant override: ", "Failed to set merchant override: ", tx_ids,
+                     [merchant_override](Statement& stmt) { return stmt.bind_text(2, merchant_override); });
+}
+
+Status set_excluded(const std::vector<std::string>& tx_ids, std::int32_t excluded) {
+  return for_each_tx("UPDATE transactions SET excluded = ?2 WHERE id = ?1", "Failed to prepare exclude update: ",
+                     "Failed to set excluded: ", tx_ids,
+                     [excluded](Statement& stmt) { return stmt.bind_int(2, excluded); });
 }
 
 }  // namespace wexo::teller::cache

@@ -1,29 +1,44 @@
-// The user's corrections that sit beside a transaction's bank data: split
-// lines (`transaction_splits`), notes (`transaction_notes`) and the edit
-// ledger (`transaction_edits`).
+// The user's edits of a transaction's own data: the chosen category (written
+// into its classification, `transaction_intelligence`), the merchant name
+// shown in place of the bank's (`transactions.merchant_override`) and the
+// exclusion mark (`transactions.excluded`). The bank's own columns stay as
+// received. None of these writes an edit-ledger row; the callers record
+// their edits themselves (edit_ledger.h).
+//
+// Each operation prepares its statement once and runs it for the ids in the
+// given order, with no enclosing database transaction: it stops at the first
+// id that fails, the ids before it keeping the change. An empty list writes
+// nothing and succeeds once the statement is prepared. Failures carry the
+// quoted text followed by the engine's message; nothing is logged.
 //
 // Every operation takes the store's lock for its whole run. Thread-safe.
 #pragma once
 
+#include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
-#include "common/json.h"
 #include "common/result.h"
 
 namespace wexo::teller::cache {
 
-// Every transaction's note by transaction id. Fails with the engine's
-// message when the statement cannot be prepared; unreadable rows are logged
-// and left out.
-Result<std::unordered_map<std::string, std::string>> get_all_notes();
+// Sets each transaction's classified category and subcategory and
+// `classified_at` to now, keeping its `tx_type` and `tx_subtype` (empty
+// texts for a transaction without a classification, which gets one even
+// when no such transaction is stored). Fails with "Failed to prepare
+// category override: " or "Failed to override category: ".
+Status override_category(const std::vector<std::string>& tx_ids, std::string_view category,
+                         std::string_view subcategory);
 
-// Every transaction's split lines, each list in ascending `line_no`, as
-// {"split_id", "line_no", "amount", "category", "subcategory", "memo"}
-// objects ("amount" a floating-point number). Transactions without lines
-// have no entry. Fails like get_all_notes; a line whose `line_no` is outside
-// the signed 32-bit range is logged and left out.
-Result<std::unordered_map<std::string, std::vector<json>>> get_all_splits();
+// Sets each stored transaction's merchant override; an id that is not
+// stored changes nothing. Fails with "Failed to prepare merchant override: "
+// or "Failed to set merchant override: ".
+Status set_merchant_override(const std::vector<std::string>& tx_ids, std::string_view merchant_override);
+
+// Stores `excluded` (1 excluded, 0 not; the value is stored as given) on
+// each stored transaction; an id that is not stored changes nothing. Fails
+// with "Failed to prepare exclude update: " or "Failed to set excluded: ".
+Status set_excluded(const std::vector<std::string>& tx_ids, std::int32_t excluded);
 
 }  // namespace wexo::teller::cache

@@ -1,0 +1,24 @@
+// The edit ledger (`transaction_edits`): an append-only audit list with one
+// row per recorded edit of a transaction. The callers choose the row's id
+// (a new version-4 UUID), the operation name and the actor; rows are never
+// updated here. Other store readers count the rows (the intelligence
+// fingerprint) and look for "category_override" rows (intelligence.h).
+#pragma once
+
+#include <string_view>
+
+#include "common/json.h"
+#include "common/result.h"
+
+namespace wexo::teller::cache {
+
+// Appends one row with `payload` as compact JSON text and `created_at` now.
+// Fails with "Failed to serialize edit payload: " and the JSON writer's
+// message (for instance a text that is not UTF-8; nothing is written and the
+// store is not touched), or with "Failed to insert edit: " and the engine's
+// message (for instance an id that is taken). Takes the store's lock for the
+// insert only. Thread-safe.
+Status insert_transaction_edit(std::string_view id, std::string_view tx_id, std::string_view op_type,
+                               const json& payload, std::string_view actor_id);
+
+}  // namespace wexo::teller::cache
