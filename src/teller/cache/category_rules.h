@@ -1,0 +1,66 @@
+// The rows of the user's category rules (`category_rules`) and every
+// statement that reads or writes them. The rules engine parses the
+// conditions and actions itself; here they stay JSON text.
+//
+// The table survives the wipe of user data, so rules outlive a change of
+// user. Every operation is one statement under the store's lock.
+// Thread-safe.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/result.h"
+
+namespace wexo::teller::cache {
+
+// One row of `category_rules`.
+struct CategoryRule {
+  std::string id;
+  std::string stage;            // "pre", "default" or "post"; other texts rank last
+  std::string conditions_json;  // JSON text of the condition list, as stored
+  std::string actions_json;     // JSON text of the action list, as stored
+  bool enabled = true;
+  std::int32_t sort_order = 0;  // rank within a stage; nothing writes it after creation
+  std::string source;           // "manual", or "auto_learned" for learned rules
+  std::int64_t match_count = 0;
+  std::string created_at;
+  std::string updated_at;
+};
+
+// Every readable rule, ordered by stage ("pre", "default", "post", any other
+// text last) and then by ascending `sort_order`; rows of one rank come in
+// the database's order. A row that cannot be read as a CategoryRule (a NULL
+// or a value of another storage class in any column, or `enabled` or
+// `sort_order` outside the signed 32-bit range) is left out without a log
+// line. Fails with the engine's message when the statement cannot be
+// prepared.
+Result<std::vector<CategoryRule>> list_rules();
+
+// Inserts a rule with a new version-4 UUID as its id and the table's
+// defaults for the other columns (enabled, sort order 0, match count 0,
+// both times the database's current time); returns the id. The texts are
+// stored unchanged. Fails with "Failed to create rule: " and the engine's
+// message.
+Result<std::string> create_rule(std::string_view conditions_json, std::string_view actions_json, std::string_view stage,
+                                std::string_view source);
+
+// Replaces the rule's conditions, actions, stage and enabled flag and sets
+// `updated_at` to the database's current time; `source`, `sort_order`,
+// `match_count` and `created_at` stay. Fails with "Rule not found: " and the
+// id when no row has it, or "Failed to update rule: " and the engine's
+// message.
+Status update_rule(std::string_view id, std::string_view conditions_json, std::string_view actions_json,
+                   std::string_view stage, bool enabled);
+
+// Adds 1 to the rule's match count in one statement. A failure is dropped:
+// a missed count costs less than a failed match.
+void increment_match_count(std::string_view id);
+
+// Deletes the rule; an id that no row has succeeds. Fails with "Failed to
+// delete rule: " and the engine's message.
+Status delete_rule(std::string_view id);
+
+}  // namespace wexo::teller::cache

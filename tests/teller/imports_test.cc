@@ -1,0 +1,183 @@
+// CSV import jobs and staging rows: the job's status and finishing time,
+// the staging insert that stops at the first failing row, the rows' order
+// and JSON, and the failure texts.
+#include "teller/cache/imports.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "store_fixture.h"
+
+namespace wexo::teller::cache {
+namespace {
+
+using testing::store_count;
+using testing::store_exec;
+using testing::store_text;
+
+class ImportsTest : public testing::StoreTest {};
+
+std::string job_column(const char* column, const char* job_id = "J") {
+  return store_text(std::string("SELECT ") + column + " FROM import_jobs WHERE job_id = '" + job_id + "'");
+}
+
+StagingRow staged(std::int32_t row_no, std::string raw = R"({"a":1})") {
+  return {row_no, std::move(raw), "hash-" + std::to_string(row_no), R"({"amount":"-1.00"})"};
+}
+
+std::vector<std::int64_t> staged_numbers(std::string_view job_id) {
+  auto rows = get_import_staging_rows(job_id);
+  EXPECT_TRUE(rows.ok()) << rows.error();
+  std::vector<std::int64_t> numbers;
+  if (rows.ok()) {
+    for (const json& row : *rows) numbers.push_back(row.at("row_no").get<std::int64_t>());
+  }
+  return numbers;
+}
+
+TEST_F(ImportsTest, NewJobIsUploadedAndUnfinished) {
+  ASSERT_TRUE(create_import_job("J", "mint", "export.csv").ok());
+  EXPECT_EQ(job_column("source_type"), "mint");
+  EXPECT_EQ(job_column("file_name"), "export.csv");
+  EXPECT_EQ(job_column("status"), "uploaded");
+  EXPECT_EQ(job_column("finished_at"), "");
+  EXPECT_EQ(job_column("stats_json"), "{}");
+  EXPECT_EQ(job_column("started_at = datetime(started_at)"), "1") << "the database's time text";
+
+  const Status again = create_import_job("J", "csv", "other.csv");
+  ASSERT_FALSE(again.ok());
+  EXPECT_TRUE(again.error().starts_with("Failed to create import job: ")) << again.error();
+  EXPECT_EQ(job_column("file_name"), "export.csv");
+}
+
+TEST_F(ImportsTest, OnlyTheEndStatesCarryAFinishingTime) {
+  struct Step {
+    const char* name;
+    const char* status;
+    std::optional<json> stats;
+    bool finished;
+    const char* stats_json;
+  };
+  const Step steps[] = {
+      {"mapped", "mapped", std::nullopt, false, "{}"},
+      {"committed with stats", "committed", json{{"inserted", 3}, {"duplicates", 1}}, true,
+       R"({"duplicates":1,"inserted":3})"},
+      {"back to mapped keeps the stats and clears the time", "mapped", std::nullopt, false,
+       R"({"duplicates":1,"inserted":3})"},
+      {"failed without stats", "failed", std::nullopt, true, R"({"duplicates":1,"inserted":3})"},
+      {"committed with other stats", "committed", json{{"inserted", 0}}, true, R"({"inserted":0})"},
+      {"Committed is not committed", "Committed", std::nullopt, false, R"({"inserted":0})"},
+      {"stats of any JSON type", "validated", json::array({1, "x"}), false, R"([1,"x"])"},
+      {"invalid UTF-8 is replaced, not dropped", "failed", json{{"file", std::string("caf\xE9")}}, true,
+       "{\"file\":\"caf\xEF\xBF\xBD\"}"},
+  };
+  ASSERT_TRUE(create_import_job("J", "csv", "f.csv").ok());
+  for (const Step& s : steps) {
+    store_exec("UPDATE import_jobs SET finished_at = 'stale'");
+    const Status updated = update_import_job_status("J", s.status, s.stats);
+    ASSERT_TRUE(updated.ok()) << s.name << ": " << updated.error();
+    EXPECT_EQ(job_column("status"), s.status) << s.name;
+    EXPECT_EQ(job_column("stats_json"), s.stats_json) << s.name;
+    if (s.finished) {
+      EXPECT_EQ(job_column("finished_at = datetime(finished_at) AND finished_at >= started_at"), "1")
+          << s.name << ": the database's time, not " << job_column("finished_at");
+    } else {
+      EXPECT_EQ(job_column("finished_at"), "") << s.name;
+    }
+  }
+  EXPECT_TRUE(update_import_job_status("nobody", "committed", json{{"x", 1}}).ok());
+  EXPECT_EQ(store_count("import_jobs"), 1);
+}
+
+TEST_F(ImportsTest, RowsComeBackByNumberWithTheirParsedJson) {
+  const std::vector<StagingRow> rows = {staged(3), staged(1, "{not json"), staged(2, "[1,2]"), {-5, "null", "", ""}};
+  ASSERT_TRUE(insert_import_staging_rows("J", rows).ok());
+  ASSERT_TRUE(insert_import_staging_rows("K", {staged(1)}).ok()) << "row numbers are per job";
+
+  auto read = get_import_staging_rows("J");
+  ASSERT_TRUE(read.ok()) << read.error();
+  ASSERT_EQ(read->size(), 4u);
+  EXPECT_EQ((*read)[0], (json{{"row_no", -5}, {"raw", nullptr}, {"normalized_hash", ""}, {"mapped", nullptr}}))
+      << "empty mapped text is not JSON";
+  EXPECT_EQ((*read)[1],
+            (json{{"row_no", 1}, {"raw", nullptr}, {"normalized_hash", "hash-1"}, {"mapped", {{"amount", "-1.00"}}}}))
+      << "text that is not JSON reads as null, the other keys intact";
+  EXPECT_EQ((*read)[2].at("raw"), json::array({1, 2}));
+  EXPECT_EQ((*read)[3].at("raw"), (json{{"a", 1}}));
+  EXPECT_EQ(staged_numbers("J"), (std::vector<std::int64_t>{-5, 1, 2, 3}));
+  EXPECT_EQ(StagingRow{}.mapped_tx_json, "{}");
+}
+
+TEST_F(ImportsTest, InsertStopsAtTheFirstFailingRowAndKeepsTheRowsBefore) {
+  ASSERT_TRUE(insert_import_staging_rows("J", {staged(10)}).ok());
+  const Status inserted = insert_import_staging_rows("J", {staged(1), staged(2), staged(10), staged(3)});
+  ASSERT_FALSE(inserted.ok());
+  EXPECT_TRUE(inserted.error().starts_with("Failed to insert staging row: ")) << inserted.error();
+  EXPECT_NE(inserted.error().find("UNIQUE"), std::string::npos) << inserted.error();
+  EXPECT_EQ(staged_numbers("J"), (std::vector<std::int64_t>{1, 2, 10})) << "row 3 came after the failure";
+
+  store_exec(
+      "CREATE TEMP TRIGGER refuse BEFORE INSERT ON import_rows_staging WHEN NEW.row_no = 21 "
+      "BEGIN SELECT RAISE(ABORT, 'boom'); END");
+  const Status refused = insert_import_staging_rows("J", {staged(20), staged(21), staged(22)});
+  store_exec("DROP TRIGGER temp.refuse");
+  EXPECT_EQ(refused.ok() ? "" : refused.error(), "Failed to insert staging row: boom");
+  EXPECT_EQ(staged_numbers("J"), (std::vector<std::int64_t>{1, 2, 10, 20}));
+
+  EXPECT_TRUE(insert_import_staging_rows("J", {}).ok());
+  EXPECT_EQ(store_count("import_rows_staging"), 4);
+}
+
+TEST_F(ImportsTest, CleanupEmptiesOneJobAndKeepsTheJobRow) {
+  ASSERT_TRUE(create_import_job("J", "csv", "f.csv").ok());
+  ASSERT_TRUE(insert_import_staging_rows("J", {staged(1), staged(2)}).ok());
+  ASSERT_TRUE(insert_import_staging_rows("K", {staged(1)}).ok());
+  ASSERT_TRUE(cleanup_import_staging("J").ok());
+  EXPECT_TRUE(staged_numbers("J").empty());
+  EXPECT_EQ(staged_numbers("K"), (std::vector<std::int64_t>{1}));
+  EXPECT_EQ(store_count("import_jobs"), 1);
+  EXPECT_TRUE(cleanup_import_staging("J").ok()) << "a job without rows";
+  EXPECT_TRUE(cleanup_import_staging("nobody").ok());
+  EXPECT_TRUE(staged_numbers("nobody").empty());
+}
+
+TEST_F(ImportsTest, RowNumberOutsideThirtyTwoBitsIsSkippedAndLogged) {
+  ASSERT_TRUE(insert_import_staging_rows("J", {staged(1)}).ok());
+  store_exec(
+      "INSERT INTO import_rows_staging (job_id, row_no, raw_json, normalized_hash) "
+      "VALUES ('J', 4294967296, '{}', 'h')");
+  EXPECT_EQ(staged_numbers("J"), (std::vector<std::int64_t>{1}));
+  const auto skipped = log_.messages("[TellerCache] skipped row: ");
+  ASSERT_EQ(skipped.size(), 1u);
+  EXPECT_NE(skipped[0].find("4294967296"), std::string::npos) << skipped[0];
+}
+
+TEST_F(ImportsTest, FailuresCarryTheirOperationsText) {
+  ASSERT_TRUE(create_import_job("J", "csv", "f.csv").ok());
+  store_exec("CREATE TEMP TRIGGER refuse BEFORE UPDATE ON import_jobs BEGIN SELECT RAISE(ABORT, 'boom'); END");
+  const Status updated = update_import_job_status("J", "mapped");
+  const Status updated_with_stats = update_import_job_status("J", "committed", json::object());
+  store_exec("DROP TRIGGER temp.refuse");
+  EXPECT_EQ(updated.ok() ? "" : updated.error(), "Failed to update import job: boom");
+  EXPECT_EQ(updated_with_stats.ok() ? "" : updated_with_stats.error(), "Failed to update import job: boom");
+  EXPECT_EQ(job_column("status"), "uploaded");
+
+  store_exec("ALTER TABLE import_rows_staging RENAME TO import_rows_staging_away");
+  const Status not_prepared = insert_import_staging_rows("J", {staged(1)});
+  const Status not_cleaned = cleanup_import_staging("J");
+  const auto not_read = get_import_staging_rows("J");
+  store_exec("ALTER TABLE import_rows_staging_away RENAME TO import_rows_staging");
+  ASSERT_FALSE(not_prepared.ok());
+  EXPECT_TRUE(not_prepared.error().starts_with("Failed to prepare staging insert: no such table"))
+      << not_prepared.error();
+  ASSERT_FALSE(not_cleaned.ok());
+  EXPECT_TRUE(not_cleaned.error().starts_with("Failed to cleanup staging: no such table")) << not_cleaned.error();
+  ASSERT_FALSE(not_read.ok());
+  EXPECT_NE(not_read.error().find("no such table"), std::string::npos) << not_read.error();
+}
+
+}  // namespace
+}  // namespace wexo::teller::cache
