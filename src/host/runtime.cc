@@ -20,6 +20,10 @@ Runtime::Runtime(unsigned io_threads)
 
 Runtime::~Runtime() {
   stop();
+  join();
+}
+
+void Runtime::join() {
   for (auto& thread : io_threads_) {
     if (thread.joinable()) thread.join();
   }

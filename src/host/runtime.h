@@ -44,6 +44,10 @@ class Runtime {
   // are dropped. Idempotent.
   void stop();
 
+  // Waits for every thread of the runtime to end; call after stop(), never
+  // from one of those threads. Idempotent.
+  void join();
+
  private:
   net::io_context io_;
   net::executor_work_guard<net::io_context::executor_type> io_work_;

@@ -30,7 +30,7 @@ class OpenExternalTest : public ::testing::Test {
   }
   void TearDown() override {
     setenv("PATH", old_path_.c_str(), 1);
-    app_.shutdown();
+    testing::stop_test_app(app_);
   }
 
   // The opener's arguments, one per line after their count.

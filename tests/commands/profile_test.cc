@@ -23,7 +23,7 @@ constexpr const char* kDefaultProfile =
 class ProfileCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override { env_.set("HOME", home_.string()); }
-  void TearDown() override { app_.shutdown(); }
+  void TearDown() override { testing::stop_test_app(app_); }
 
   testing::Answer get() { return invoke_and_wait(app_, "get_user_profile"); }
   fs::path file() const { return home_ / ".wexo" / "user_profile.json"; }

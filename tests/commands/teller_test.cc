@@ -15,7 +15,7 @@ using testing::invoke_and_wait;
 
 class TellerCommandsTest : public testing::StoreTest {
  protected:
-  void TearDown() override { app_.shutdown(); }
+  void TearDown() override { testing::stop_test_app(app_); }
   host::AppHandle app_ = testing::make_test_app();
 };
 

@@ -18,7 +18,7 @@ using testing::write_bytes;
 class UserFilesTest : public ::testing::Test {
  protected:
   void SetUp() override { env_.set("HOME", home_.string()); }
-  void TearDown() override { app_.shutdown(); }
+  void TearDown() override { testing::stop_test_app(app_); }
 
   testing::Answer call(const char* command, json args = json::object()) {
     return testing::invoke_and_wait(app_, command, std::move(args));

@@ -17,7 +17,7 @@ using testing::invoke_and_wait;
 class VaultCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override { wexo_vault::set_path(vault_file_); }
-  void TearDown() override { app_.shutdown(); }
+  void TearDown() override { testing::stop_test_app(app_); }
 
   testing::Answer call(const char* command, json args) { return invoke_and_wait(app_, command, std::move(args)); }
 

@@ -33,7 +33,7 @@ TEST(Capability, HoldsTheResolvedTableOfAllowedKeys) {
 
 class PluginTest : public ::testing::Test {
  protected:
-  void TearDown() override { app_.shutdown(); }
+  void TearDown() override { testing::stop_test_app(app_); }
   host::AppHandle app_ = testing::make_test_app();
 };
 
@@ -85,7 +85,7 @@ TEST_F(PluginTest, ProgramCommandsNeedNoCapability) {
 TEST(DeepLink, AnswersTheAddressTheProgramStartedWith) {
   auto app = testing::make_test_app({.deep_link = "wexo://auth/callback?access_token=a"});
   EXPECT_EQ(invoke_and_wait(app, "plugin:deep-link|get_current").body, json::array({"wexo://auth/callback?access_token=a"}));
-  app.shutdown();
+  testing::stop_test_app(app);
 }
 
 TEST(Process, ExitAndRestartGoToTheProcessControl) {
@@ -97,7 +97,7 @@ TEST(Process, ExitAndRestartGoToTheProcessControl) {
   EXPECT_EQ(exit_code, 3);
   EXPECT_TRUE(invoke_and_wait(app, "plugin:process|restart").ok);
   EXPECT_TRUE(restarted);
-  app.shutdown();
+  testing::stop_test_app(app);
 }
 
 }  // namespace

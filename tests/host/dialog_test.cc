@@ -59,7 +59,7 @@ TEST(Dialogs, NativeOpenGrantsReadingExactlyTheChosenFiles) {
   }
   // The same file under another spelling of its path is still the chosen one.
   EXPECT_TRUE(invoke_and_wait(app, "plugin:fs|exists", {{"path", (home() / "." / "statement.csv").string()}}).ok);
-  app.shutdown();
+  testing::stop_test_app(app);
 }
 
 TEST(Dialogs, CancelledAndMultipleOpens) {
@@ -73,7 +73,7 @@ TEST(Dialogs, CancelledAndMultipleOpens) {
   EXPECT_EQ(invoke_and_wait(app, "plugin:dialog|open", {{"options", {{"multiple", true}}}}).body,
             json({"/tmp/a.csv", "/tmp/b.csv"}));
   EXPECT_TRUE(app.dialog_grants().may_read("/tmp/b.csv"));
-  app.shutdown();
+  testing::stop_test_app(app);
 }
 
 TEST(Dialogs, BrowserSaveAnswersAFreshPathInDownloads) {
@@ -91,7 +91,7 @@ TEST(Dialogs, BrowserSaveAnswersAFreshPathInDownloads) {
   // Without a window the page shows open and message dialogs itself.
   EXPECT_FALSE(invoke_and_wait(app, "plugin:dialog|open").ok);
   EXPECT_FALSE(invoke_and_wait(app, "plugin:dialog|message", {{"message", "hi"}}).ok);
-  app.shutdown();
+  testing::stop_test_app(app);
 }
 
 TEST(Uploads, FileNamesCannotLeaveTheStagingFolder) {
@@ -111,7 +111,7 @@ class UploadTransportTest : public ::testing::Test {
   }
   void TearDown() override {
     server_.stop();
-    app_.shutdown();
+    testing::stop_test_app(app_);
   }
   std::map<std::string, std::string> auth(std::string type) const {
     return {{"Authorization", "Bearer t0ken"}, {"Content-Type", std::move(type)}};

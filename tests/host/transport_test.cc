@@ -29,7 +29,7 @@ class TransportTest : public ::testing::Test {
   }
   void TearDown() override {
     server_.stop();
-    app_.shutdown();
+    testing::stop_test_app(app_);
   }
 
   HttpCall invoke_call(const json& body) const {

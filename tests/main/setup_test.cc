@@ -47,7 +47,7 @@ TEST(Setup, RegistersBothStatesAndSignalsReadiness) {
   // The start-up task runs on its own, so the two may arrive in either order.
   EXPECT_THAT(events, ::testing::UnorderedElementsAre(json{{"event", "backend_ready"}, {"payload", json::object()}},
                                                       json{{"event", "auth_ready"}, {"payload", json::object()}}));
-  app.shutdown();
+  testing::stop_test_app(app);
 }
 
 }  // namespace

@@ -39,6 +39,11 @@ host::AppHandle make_test_app(TestAppOptions options) {
   });
 }
 
+void stop_test_app(const host::AppHandle& app) {
+  app.shutdown();
+  app.runtime().join();
+}
+
 Answer invoke_and_wait(const host::AppHandle& app, std::string command, json args) {
   auto promise = std::make_shared<std::promise<Answer>>();
   auto future = promise->get_future();

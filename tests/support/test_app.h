@@ -26,8 +26,12 @@ struct TestAppOptions {
 };
 
 // Creates an application like the one the executable runs (setup hook not
-// run). Call shutdown() before the handle goes.
+// run). Call stop_test_app() before the handle goes.
 host::AppHandle make_test_app(TestAppOptions options = {});
+
+// Stops the application's runtime and waits for its threads to end, so that
+// no task outlives the test and the last handle goes on the calling thread.
+void stop_test_app(const host::AppHandle& app);
 
 // Invokes `command` with `args` and waits for the answer (at most 30 s).
 Answer invoke_and_wait(const host::AppHandle& app, std::string command, json args = json::object());

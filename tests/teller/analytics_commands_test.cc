@@ -34,7 +34,7 @@ class AnalyticsCommandsTest : public testing::StoreTest {
   }
 
   void TearDown() override {
-    app_.shutdown();
+    testing::stop_test_app(app_);
     if (saved_tz_) {
       setenv("TZ", saved_tz_->c_str(), 1);
     } else {

@@ -71,7 +71,7 @@ TEST(BankCommands, ImportsTheCertificateZipOnlyFromAnOpenDialogsPath) {
   EXPECT_EQ(creds->key_pem, id.private_key_pem);
   EXPECT_EQ(invoke_and_wait(app, "teller_clear_credentials").body, json({{"status", "cleared"}}));
   EXPECT_EQ(invoke_and_wait(app, "teller_has_credentials").body, json({{"configured", false}, {"app_id_preview", nullptr}}));
-  app.shutdown();
+  stop_test_app(app);
 }
 
 TEST(BankCommands, AccountsBalancesEnrollmentsAndRemoval) {
@@ -120,7 +120,7 @@ TEST(BankCommands, AccountsBalancesEnrollmentsAndRemoval) {
   EXPECT_TRUE(invoke_and_wait(app, "teller_remove_enrollment", {{"enrollment_id", "enr_2"}})
                   .error().starts_with("Invalid enrollments JSON: "));
   EXPECT_EQ(vault::get("teller.enrollments")->value_or(""), "{not json");
-  app.shutdown();
+  stop_test_app(app);
 }
 
 TEST(BankCommands, TheHourlySyncStoresNewRowsAndSkipsATokenThatDoesNotDecrypt) {
@@ -155,7 +155,7 @@ TEST(BankCommands, TheHourlySyncStoresNewRowsAndSkipsATokenThatDoesNotDecrypt) {
     EXPECT_EQ(events.seen[0], std::make_pair(std::string("teller_data_refreshed"), json({{"new_count", 254}})));
     EXPECT_EQ(events.seen[1], std::make_pair(std::string("teller_data_refreshed"), json({{"new_count", 0}})));
   }
-  app.shutdown();
+  stop_test_app(app);
   EXPECT_EQ(teller::cache::cached_tx_ids_for_account("acc_1")->size(), 251u);
   EXPECT_EQ(teller::cache::cached_tx_ids_for_account("acc_2")->size(), 3u);
   EXPECT_TRUE(bank.requests("/accounts/acc_bad").empty());

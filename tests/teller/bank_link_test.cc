@@ -154,7 +154,7 @@ TEST(BankLink, ACallbackStoresTheEnrollmentSyncsItAndTellsThePage) {
   EXPECT_EQ(*token, "tok_new");
   EXPECT_EQ(teller::cache::cached_tx_ids_for_account("acc_1")->size(), 5u);
   EXPECT_EQ(bank.requests("/accounts").front().header("Authorization"), "Basic dG9rX25ldzo=");
-  app.shutdown();
+  stop_test_app(app);
 }
 
 }  // namespace
