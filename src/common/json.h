@@ -1,4 +1,5 @@
-// The JSON types of Wexo.
+// The JSON types of Wexo, and the readers shared by the code that takes
+// records from outside.
 //
 // `json` is the generic value: its objects write their keys in sorted order,
 // which is the order the page sees for every generic reply. `ordered_json`
@@ -7,9 +8,40 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/result.h"
+
 namespace wexo {
 
 using json = nlohmann::json;
 using ordered_json = nlohmann::ordered_json;
+
+// Member readers. A member that is missing or of another JSON type, or any
+// member of a value that is not an object, counts as absent; null is just
+// another type. None of them throws.
+
+// The text of member `key` when it is a JSON string, or nothing. The view
+// points into `object`.
+std::optional<std::string_view> find_text(const json& object, std::string_view key);
+
+// find_text, copied, or `fallback` when absent.
+std::string text_member(const json& object, std::string_view key, std::string_view fallback = {});
+
+// Member `key` when it is a JSON number of any kind (integer, unsigned or
+// floating), as a double, or nothing.
+std::optional<double> find_number(const json& object, std::string_view key);
+
+// find_number, or `fallback` when absent.
+double number_member(const json& object, std::string_view key, double fallback = 0);
+
+// The value's compact JSON text (no spaces). Fails with the serialiser's
+// message, as for a text that is not valid UTF-8.
+Result<std::string> compact_text(const json& value);
+
+// The value of the JSON text `text`, or null when it does not parse.
+json parse_or_null(std::string_view text);
 
 }  // namespace wexo

@@ -21,11 +21,6 @@ std::mutex& enrollments_mutex() {
   return mutex;
 }
 
-std::string text_member(const json& object, const char* key) {
-  const auto it = object.find(key);
-  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 TellerAccount stored_account(const json& value) {
   if (!value.is_object()) return {};
   return TellerAccount{text_member(value, "id"),   text_member(value, "name"),    text_member(value, "last_four"),

@@ -4,12 +4,7 @@
 
 namespace wexo::teller::finance {
 
-std::optional<std::string_view> tx_text(const json& tx, std::string_view key) {
-  if (!tx.is_object()) return std::nullopt;
-  const auto it = tx.find(key);
-  if (it == tx.end() || !it->is_string()) return std::nullopt;
-  return std::string_view(it->get_ref<const std::string&>());
-}
+std::optional<std::string_view> tx_text(const json& tx, std::string_view key) { return find_text(tx, key); }
 
 std::string_view tx_text_or_empty(const json& tx, std::string_view key) { return tx_text(tx, key).value_or(""); }
 

@@ -29,11 +29,6 @@ constexpr EnumNames<MerchantClassification, 5> kClassificationNames{{
 
 // ---- compact reading: a member of another JSON type counts as missing ----
 
-std::string text_or(const json& record, const char* key, std::string_view fallback) {
-  const auto it = record.find(key);
-  return it != record.end() && it->is_string() ? it->get<std::string>() : std::string(fallback);
-}
-
 std::optional<bool> flag(const json& record, const char* key) {
   const auto it = record.find(key);
   if (it == record.end() || !it->is_boolean()) return std::nullopt;
@@ -48,12 +43,6 @@ std::vector<std::string> texts(const json& record, const char* key) {
     if (element.is_string()) out.push_back(element.get<std::string>());
   }
   return out;
-}
-
-std::optional<double> number(const json& record, const char* key) {
-  const auto it = record.find(key);
-  if (it == record.end() || !it->is_number()) return std::nullopt;
-  return it->get<double>();
 }
 
 MerchantClassification derive_classification(const MerchantProfile& p, bool cancellable) {
@@ -198,13 +187,13 @@ std::optional<MerchantProfile> profile_from_compact(const json& record) {
 
   MerchantProfile p;
   p.merchant_name = first.get<std::string>();
-  p.functional_group = text_or(record, "fg", "");
-  p.display_category = text_or(record, "dc", "Uncategorized");
-  p.merchant_type = text_or(record, "mt", "other");
-  p.domain = text_or(record, "d", "");
-  p.display_name = text_or(record, "dn", "");
-  p.source = text_or(record, "s", "seed");
-  p.updated_at = text_or(record, "u", "");
+  p.functional_group = text_member(record, "fg");
+  p.display_category = text_member(record, "dc", "Uncategorized");
+  p.merchant_type = text_member(record, "mt", "other");
+  p.domain = text_member(record, "d");
+  p.display_name = text_member(record, "dn");
+  p.source = text_member(record, "s", "seed");
+  p.updated_at = text_member(record, "u");
 
   p.is_essential = flag(record, "e").value_or(false);
   const bool recurring = flag(record, "r").value_or(false);
@@ -218,8 +207,8 @@ std::optional<MerchantProfile> profile_from_compact(const json& record) {
     p.billing_frequency = billing_frequency_from_string(bf->get_ref<const std::string&>());
   }
   if (const auto av = record.find("av"); av != record.end() && av->is_string()) p.amount_variability = av->get<std::string>();
-  p.typical_amount_min = number(record, "amin");
-  p.typical_amount_max = number(record, "amax");
+  p.typical_amount_min = find_number(record, "amin");
+  p.typical_amount_max = find_number(record, "amax");
 
   p.could_be_transfer = flag(record, "cbt").value_or(false);
   p.could_be_payroll = flag(record, "cbp").value_or(false);
