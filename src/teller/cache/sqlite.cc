@@ -1,5 +1,7 @@
 #include "teller/cache/sqlite.h"
 
+#include <limits>
+
 #include "teller/log.h"
 
 namespace wexo::teller::cache {
@@ -35,6 +37,36 @@ Status Statement::bind_real(int index, double value) {
   return bound(sqlite3_bind_double(stmt_.get(), index, value), stmt_.get());
 }
 
+Status Statement::bind_null(int index) { return bound(sqlite3_bind_null(stmt_.get(), index), stmt_.get()); }
+
+Status Statement::bind_blob(int index, std::string_view bytes) {
+  // The engine binds a null pointer as NULL, so an empty value goes as a zero-length blob.
+  const int rc = bytes.empty() ? sqlite3_bind_zeroblob(stmt_.get(), index, 0)
+                               : sqlite3_bind_blob64(stmt_.get(), index, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
+  return bound(rc, stmt_.get());
+}
+
+Status Statement::bind(int index, const Parameter& value) {
+  struct Binder {
+    Statement& stmt;
+    int index;
+    Status operator()(std::monostate) const { return stmt.bind_null(index); }
+    Status operator()(std::int64_t integer) const { return stmt.bind_int(index, integer); }
+    Status operator()(double real) const { return stmt.bind_real(index, real); }
+    Status operator()(std::string_view text) const { return stmt.bind_text(index, text); }
+    Status operator()(Parameter::Bytes bytes) const { return stmt.bind_blob(index, bytes.data); }
+  };
+  return std::visit(Binder{*this, index}, value.value_);
+}
+
+Status Statement::bind_all(Parameters values, int first) {
+  int index = first;
+  for (const Parameter& value : values) {
+    if (Status bound = bind(index++, value); !bound) return bound;
+  }
+  return {};
+}
+
 int Statement::step() { return sqlite3_step(stmt_.get()); }
 
 void Statement::reset() { sqlite3_reset(stmt_.get()); }
@@ -47,15 +79,26 @@ Status Statement::run() {
   return fail(error());
 }
 
+Status Statement::run_with(Parameters values, int first) {
+  reset();
+  if (Status bound = bind_all(values, first); !bound) return bound;
+  return run();
+}
+
 std::string Statement::error() const { return sqlite3_errmsg(sqlite3_db_handle(stmt_.get())); }
+
+// Only the row's first problem is kept: it is the one `finish` reports.
+void RowReader::fail_row(std::string error) {
+  if (!error_) error_ = std::move(error);
+}
 
 bool RowReader::expect(int column, int type, const char* wanted) {
   const int actual = sqlite3_column_type(stmt_, column);
   if (actual == type) return true;
   if (!error_) {
     const char* name = sqlite3_column_name(stmt_, column);
-    error_ = "column " + std::to_string(column) + " (" + (name ? name : "?") + ") holds " + storage_class(actual) +
-             ", not " + wanted;
+    fail_row("column " + std::to_string(column) + " (" + (name ? name : "?") + ") holds " + storage_class(actual) +
+             ", not " + wanted);
   }
   return false;
 }
@@ -69,6 +112,16 @@ std::string RowReader::text(int column) {
 std::int64_t RowReader::integer(int column) {
   if (!expect(column, SQLITE_INTEGER, "an integer")) return 0;
   return sqlite3_column_int64(stmt_, column);
+}
+
+std::int32_t RowReader::int32(int column) {
+  const std::int64_t value = integer(column);
+  if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
+    const char* name = sqlite3_column_name(stmt_, column);
+    fail_row(std::string(name ? name : "?") + " " + std::to_string(value) + " is outside the 32-bit range");
+    return 0;
+  }
+  return static_cast<std::int32_t>(value);
 }
 
 std::optional<std::int64_t> RowReader::integer_or_none(int column) const {
@@ -85,6 +138,12 @@ double RowReader::real(int column) {
 std::optional<std::string> RowReader::text_or_null(int column) {
   if (sqlite3_column_type(stmt_, column) == SQLITE_NULL) return std::nullopt;
   return text(column);
+}
+
+std::string RowReader::blob(int column) const {
+  const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt_, column));
+  const int size = sqlite3_column_bytes(stmt_, column);
+  return bytes ? std::string(bytes, static_cast<std::size_t>(size)) : std::string();
 }
 
 void log_skipped_row(std::string_view error) {
