@@ -1,12 +1,10 @@
 #include "teller/cache/category_rules.h"
 
-#include <initializer_list>
-#include <limits>
 #include <optional>
 #include <utility>
 
 #include "common/uuid.h"
-#include "teller/cache/connection.h"
+#include "teller/cache/statements.h"
 
 namespace wexo::teller::cache {
 namespace {
@@ -28,42 +26,20 @@ constexpr const char* kIncrementMatchCount = "UPDATE category_rules SET match_co
 
 constexpr const char* kDeleteRule = "DELETE FROM category_rules WHERE id = ?1";
 
-// The column as a signed 32-bit integer, or nothing (and the row unreadable).
-std::optional<std::int32_t> int32_column(RowReader& row, int column) {
-  const std::int64_t value = row.integer(column);
-  if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
-    return std::nullopt;
-  }
-  return static_cast<std::int32_t>(value);
-}
-
 std::optional<CategoryRule> map_rule(RowReader& row) {
   CategoryRule rule;
   rule.id = row.text(0);
   rule.stage = row.text(1);
   rule.conditions_json = row.text(2);
   rule.actions_json = row.text(3);
-  const auto enabled = int32_column(row, 4);
-  const auto sort_order = int32_column(row, 5);
+  rule.enabled = row.int32(4) != 0;
+  rule.sort_order = row.int32(5);
   rule.source = row.text(6);
   rule.match_count = row.integer(7);
   rule.created_at = row.text(8);
   rule.updated_at = row.text(9);
-  if (!enabled || !sort_order || !row.finish(0).ok()) return std::nullopt;
-  rule.enabled = *enabled != 0;
-  rule.sort_order = *sort_order;
+  if (!row.finish(0).ok()) return std::nullopt;
   return rule;
-}
-
-// Prepares `sql` and binds `texts` as ?1, ?2, ...; fails with the engine's message.
-Result<Statement> prepare_with_texts(Connection& conn, const char* sql, std::initializer_list<std::string_view> texts) {
-  auto stmt = conn.prepare(sql);
-  if (!stmt) return stmt;
-  int index = 1;
-  for (std::string_view text : texts) {
-    if (Status bound = stmt->bind_text(index++, text); !bound) return std::move(bound).take_error();
-  }
-  return stmt;
 }
 
 }  // namespace
@@ -88,44 +64,30 @@ Result<std::vector<CategoryRule>> list_rules() {
 
 Result<std::string> create_rule(std::string_view conditions_json, std::string_view actions_json, std::string_view stage,
                                 std::string_view source) {
-  constexpr const char* kError = "Failed to create rule: ";
   std::string id = new_uuid_v4();
-  auto conn = db();
-  if (!conn) return fail(kError + conn.error());
-  auto stmt = prepare_with_texts(**conn, kCreateRule, {id, conditions_json, actions_json, stage, source});
-  Status done = stmt ? stmt->run() : Status(std::move(stmt).take_error());
-  if (!done) return fail(kError + done.error());
+  if (Status created =
+          db_execute("Failed to create rule: ", kCreateRule, {id, conditions_json, actions_json, stage, source});
+      !created) {
+    return std::move(created).take_error();
+  }
   return id;
 }
 
 Status update_rule(std::string_view id, std::string_view conditions_json, std::string_view actions_json,
                    std::string_view stage, bool enabled) {
-  constexpr const char* kError = "Failed to update rule: ";
-  auto conn = db();
-  if (!conn) return fail(kError + conn.error());
-  auto stmt = prepare_with_texts(**conn, kUpdateRule, {id, conditions_json, actions_json, stage});
-  Status done = stmt ? stmt->bind_int(5, enabled ? 1 : 0) : Status(std::move(stmt).take_error());
-  if (done) done = stmt->run();
-  if (!done) return fail(kError + done.error());
-  if ((*conn)->changes() == 0) return fail("Rule not found: " + std::string(id));
+  auto changed = db_execute_counted("Failed to update rule: ", kUpdateRule,
+                                    {id, conditions_json, actions_json, stage, enabled ? 1 : 0});
+  if (!changed) return std::move(changed).take_error();
+  if (*changed == 0) return fail("Rule not found: " + std::string(id));
   return {};
 }
 
 void increment_match_count(std::string_view id) {
-  auto conn = db();
-  if (!conn) return;
-  auto stmt = prepare_with_texts(**conn, kIncrementMatchCount, {id});
-  if (stmt) (void)stmt->run();  // dropped on purpose: see the header
+  (void)db_execute("", kIncrementMatchCount, {id});  // dropped on purpose: see the header
 }
 
 Status delete_rule(std::string_view id) {
-  constexpr const char* kError = "Failed to delete rule: ";
-  auto conn = db();
-  if (!conn) return fail(kError + conn.error());
-  auto stmt = prepare_with_texts(**conn, kDeleteRule, {id});
-  Status done = stmt ? stmt->run() : Status(std::move(stmt).take_error());
-  if (!done) return fail(kError + done.error());
-  return {};
+  return db_execute("Failed to delete rule: ", kDeleteRule, {id});
 }
 
 }  // namespace wexo::teller::cache

@@ -1,9 +1,9 @@
 #include "teller/cache/households.h"
 
-#include <initializer_list>
 #include <utility>
 
-#include "teller/cache/connection.h"
+#include "teller/cache/record_columns.h"
+#include "teller/cache/statements.h"
 
 namespace wexo::teller::cache {
 namespace {
@@ -24,75 +24,29 @@ constexpr const char* kInvite =
     "VALUES (?1, ?2, ?3, ?4, ?5, 'pending', datetime('now')) "
     "ON CONFLICT(workspace_id, user_id) DO UPDATE SET display_name = excluded.display_name, role = excluded.role";
 
-// `sql` prepared with `texts` bound in order as ?1, ?2, ...; fails with the engine's message.
-Result<Statement> prepare_bound(Connection& conn, const char* sql, std::initializer_list<std::string_view> texts) {
-  auto stmt = conn.prepare(sql);
-  if (!stmt) return stmt;
-  int index = 1;
-  for (std::string_view text : texts) {
-    if (Status bound = stmt->bind_text(index++, text); !bound) return std::move(bound).take_error();
-  }
-  return stmt;
-}
+// The columns of kListWorkspaces and kMemberColumns, in order.
+constexpr Member kWorkspaceRecord[] = {{"workspace_id"}, {"name"}, {"owner_user_id"}, {"created_at"}};
+constexpr Member kMemberRecord[] = {{"id"},     {"workspace_id"}, {"user_id"},    {"display_name"},
+                                     {"role"},   {"status"},       {"invited_at"}, {"accepted_at", Member::TextOrNull}};
 
-// Runs `sql` once with `texts` bound; fails with the engine's message.
-Status run_with_texts(Connection& conn, const char* sql, std::initializer_list<std::string_view> texts) {
-  auto stmt = prepare_bound(conn, sql, texts);
-  if (!stmt) return std::move(stmt).take_error();
-  return stmt->run();
-}
+Result<json> map_workspace(RowReader& row) { return map_members(row, kWorkspaceRecord); }
 
-// One statement under its own hold of the lock; fails with `error_prefix` and the engine's message.
-Status write(const char* error_prefix, const char* sql, std::initializer_list<std::string_view> texts) {
-  auto conn = db();
-  if (!conn) return fail(error_prefix + conn.error());
-  if (Status done = run_with_texts(**conn, sql, texts); !done) return fail(error_prefix + done.error());
-  return {};
-}
-
-Result<json> map_workspace(RowReader& row) {
-  json workspace{{"workspace_id", row.text(0)}, {"name", row.text(1)}, {"owner_user_id", row.text(2)}};
-  workspace["created_at"] = row.text(3);
-  return row.finish(std::move(workspace));
-}
-
-Result<json> map_member(RowReader& row) {
-  json member{{"id", row.text(0)}, {"workspace_id", row.text(1)}, {"user_id", row.text(2)}};
-  member["display_name"] = row.text(3);
-  member["role"] = row.text(4);
-  member["status"] = row.text(5);
-  member["invited_at"] = row.text(6);
-  const auto accepted_at = row.text_or_null(7);
-  member["accepted_at"] = accepted_at ? json(*accepted_at) : json(nullptr);
-  return row.finish(std::move(member));
-}
-
-// The rows of `sql` mapped by `map`, with `texts` bound in order.
-Result<std::vector<json>> read_objects(const char* sql, Result<json> (*map)(RowReader&),
-                                       std::initializer_list<std::string_view> texts) {
-  auto conn = db();
-  if (!conn) return std::move(conn).take_error();
-  auto stmt = prepare_bound(**conn, sql, texts);
-  if (!stmt) return std::move(stmt).take_error();
-  std::vector<json> objects;
-  read_rows(*stmt, map, [&objects](json object) { objects.push_back(std::move(object)); });
-  return objects;
-}
+Result<json> map_member(RowReader& row) { return map_members(row, kMemberRecord); }
 
 }  // namespace
 
-Result<std::vector<json>> list_workspaces() { return read_objects(kListWorkspaces, map_workspace, {}); }
+Result<std::vector<json>> list_workspaces() { return db_read_all(kListWorkspaces, {}, map_workspace); }
 
 Status create_workspace(std::string_view workspace_id, std::string_view name, std::string_view owner_user_id) {
-  return write("Failed to create workspace: ",
-               "INSERT INTO household_workspaces (workspace_id, name, owner_user_id, created_at) "
-               "VALUES (?1, ?2, ?3, datetime('now'))",
-               {workspace_id, name, owner_user_id});
+  return db_execute("Failed to create workspace: ",
+                    "INSERT INTO household_workspaces (workspace_id, name, owner_user_id, created_at) "
+                    "VALUES (?1, ?2, ?3, datetime('now'))",
+                    {workspace_id, name, owner_user_id});
 }
 
 Status update_workspace(std::string_view workspace_id, std::string_view name) {
-  return write("Failed to update workspace: ", "UPDATE household_workspaces SET name = ?2 WHERE workspace_id = ?1",
-               {workspace_id, name});
+  return db_execute("Failed to update workspace: ",
+                    "UPDATE household_workspaces SET name = ?2 WHERE workspace_id = ?1", {workspace_id, name});
 }
 
 Status delete_workspace(std::string_view workspace_id) {
@@ -101,13 +55,15 @@ Status delete_workspace(std::string_view workspace_id) {
   auto deletion = Transaction::begin(**conn);
   if (!deletion) return fail("Failed to begin transaction: " + deletion.error());
   // Leaving early drops `deletion`, which rolls the transaction back.
-  if (Status done = run_with_texts(**conn, "DELETE FROM household_members WHERE workspace_id = ?1", {workspace_id});
+  if (Status done = execute(**conn, "Failed to delete members: ",
+                            "DELETE FROM household_members WHERE workspace_id = ?1", {workspace_id});
       !done) {
-    return fail("Failed to delete members: " + done.error());
+    return done;
   }
-  if (Status done = run_with_texts(**conn, "DELETE FROM household_workspaces WHERE workspace_id = ?1", {workspace_id});
+  if (Status done = execute(**conn, "Failed to delete workspace: ",
+                            "DELETE FROM household_workspaces WHERE workspace_id = ?1", {workspace_id});
       !done) {
-    return fail("Failed to delete workspace: " + done.error());
+    return done;
   }
   if (Status committed = deletion->commit(); !committed) {
     return fail("Failed to commit workspace deletion: " + committed.error());
@@ -117,7 +73,7 @@ Status delete_workspace(std::string_view workspace_id) {
 
 Status invite_member(std::string_view id, std::string_view workspace_id, std::string_view user_id,
                      std::string_view display_name, std::string_view role) {
-  return write("Failed to invite member: ", kInvite, {id, workspace_id, user_id, display_name, role});
+  return db_execute("Failed to invite member: ", kInvite, {id, workspace_id, user_id, display_name, role});
 }
 
 Status update_member(std::string_view id, std::optional<std::string_view> display_name,
@@ -136,32 +92,27 @@ Status update_member(std::string_view id, std::optional<std::string_view> displa
   if (!conn) return fail(std::string(changes[0].error_prefix) + conn.error());
   for (const Change& change : changes) {
     if (!change.value) continue;
-    if (Status done = run_with_texts(**conn, change.sql, {id, *change.value}); !done) {
-      return fail(change.error_prefix + done.error());
-    }
+    if (Status done = execute(**conn, change.error_prefix, change.sql, {id, *change.value}); !done) return done;
   }
   if (status && *status == "active") {
-    if (Status done = run_with_texts(**conn, "UPDATE household_members SET accepted_at = datetime('now') WHERE id = ?1",
-                                     {id});
-        !done) {
-      return fail("Failed to update accepted_at: " + done.error());
-    }
+    return execute(**conn, "Failed to update accepted_at: ",
+                   "UPDATE household_members SET accepted_at = datetime('now') WHERE id = ?1", {id});
   }
   return {};
 }
 
 Status remove_member(std::string_view id) {
-  return write("Failed to remove member: ", "DELETE FROM household_members WHERE id = ?1", {id});
+  return db_execute("Failed to remove member: ", "DELETE FROM household_members WHERE id = ?1", {id});
 }
 
 Result<std::vector<json>> list_workspace_members(std::string_view workspace_id) {
   const std::string sql = std::string(kMemberColumns) + "WHERE workspace_id = ?1 ORDER BY invited_at, rowid";
-  return read_objects(sql.c_str(), map_member, {workspace_id});
+  return db_read_all(sql, {workspace_id}, map_member);
 }
 
 Result<std::map<std::string, std::vector<json>>> list_all_members_by_workspace() {
   const std::string sql = std::string(kMemberColumns) + "ORDER BY invited_at, rowid";
-  auto members = read_objects(sql.c_str(), map_member, {});
+  auto members = db_read_all(sql, {}, map_member);
   if (!members) return std::move(members).take_error();
   std::map<std::string, std::vector<json>> by_workspace;
   for (json& member : *members) {
@@ -172,11 +123,10 @@ Result<std::map<std::string, std::vector<json>>> list_all_members_by_workspace()
 }
 
 std::optional<std::string> find_member_id_by_workspace_user(std::string_view workspace_id, std::string_view user_id) {
-  auto ids = read_objects(
-      "SELECT id FROM household_members WHERE workspace_id = ?1 AND user_id = ?2",
-      [](RowReader& row) -> Result<json> { return row.finish(json(row.text(0))); }, {workspace_id, user_id});
+  auto ids = db_read_all("SELECT id FROM household_members WHERE workspace_id = ?1 AND user_id = ?2",
+                         {workspace_id, user_id}, first_column_text);
   if (!ids || ids->empty()) return std::nullopt;
-  return ids->front().get<std::string>();
+  return std::move(ids->front());
 }
 
 }  // namespace wexo::teller::cache
