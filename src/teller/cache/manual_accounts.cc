@@ -1,40 +1,34 @@
 #include "teller/cache/manual_accounts.h"
 
-#include <iterator>
 #include <utility>
 
-#include "teller/cache/connection.h"
-#include "teller/finance/tx_value.h"
+#include "teller/cache/record_columns.h"
+#include "teller/cache/statements.h"
 
 namespace wexo::teller::cache {
 namespace {
 
-// The account object's keys in the order of the listing's columns; column
-// kValueColumn is the one number.
-constexpr const char* kAccountKeys[] = {
-    "account_id",       "name",        "account_kind", "current_value", "currency",
-    "valuation_source", "institution", "notes",        "created_at",    "updated_at"};
-constexpr int kValueColumn = 3;
+// The account object as the listing's columns give it, in order.
+constexpr Member kAccountRecord[] = {
+    {"account_id"},       {"name"},        {"account_kind"}, {"current_value", Member::Real}, {"currency"},
+    {"valuation_source"}, {"institution"}, {"notes"},        {"created_at"},                  {"updated_at"},
+};
 
 // ORDER BY uses the column's default collation, byte order.
 constexpr const char* kSelectAccounts =
     "SELECT account_id, name, account_kind, current_value, currency, valuation_source, institution, notes, "
     "created_at, updated_at FROM manual_accounts ORDER BY name";
 
-// The text members of an upserted account with their defaults, bound as ?1
-// to ?7; the value is ?8.
-struct TextMember {
-  const char* key;
-  const char* fallback;
-};
-constexpr TextMember kUpsertTexts[] = {
-    {"account_id", ""},
-    {"name", ""},
-    {"account_kind", "asset_cash"},
-    {"currency", "USD"},
-    {"valuation_source", "manual"},
-    {"institution", ""},
-    {"notes", ""},
+// The members of an upserted account with their defaults, bound as ?1 to ?8.
+constexpr Member kUpsertMembers[] = {
+    {"account_id"},
+    {"name"},
+    {"account_kind", Member::Text, "asset_cash"},
+    {"currency", Member::Text, "USD"},
+    {"valuation_source", Member::Text, "manual"},
+    {"institution"},
+    {"notes"},
+    {"current_value", Member::Real},
 };
 
 constexpr const char* kUpsertAccount =
@@ -68,19 +62,7 @@ constexpr const char* kSelectHistory = WEXO_VALUATION_COLUMNS "WHERE account_id 
 constexpr const char* kSelectAllHistory = WEXO_VALUATION_COLUMNS "ORDER BY effective_date DESC";
 #undef WEXO_VALUATION_COLUMNS
 
-double number_or_zero(const json& object, const char* key) {
-  if (!object.is_object()) return 0;
-  const auto it = object.find(key);
-  return it != object.end() && it->is_number() ? it->get<double>() : 0;
-}
-
-Result<json> map_account(RowReader& row) {
-  json account = json::object();
-  for (int column = 0; column < static_cast<int>(std::size(kAccountKeys)); ++column) {
-    account[kAccountKeys[column]] = column == kValueColumn ? json(row.real(column)) : json(row.text(column));
-  }
-  return row.finish(std::move(account));
-}
+Result<json> map_account(RowReader& row) { return map_members(row, kAccountRecord); }
 
 // Callers read the date under both names: "effective_date" as stored and
 // "date" for the timeline views.
@@ -95,63 +77,12 @@ Result<json> map_valuation(RowReader& row) {
   return row.finish(std::move(valuation));
 }
 
-// Runs `sql` with the account id as ?1; fails with the engine's message.
-Status run_for_account(Connection& conn, const char* sql, std::string_view account_id) {
-  auto stmt = conn.prepare(sql);
-  if (!stmt) return std::move(stmt).take_error();
-  if (Status bound = stmt->bind_text(1, account_id); !bound) return bound;
-  return stmt->run();
-}
-
-Status insert_valuation(Connection& conn, std::string_view id, std::string_view account_id,
-                        std::string_view effective_date, double value) {
-  auto stmt = conn.prepare(kInsertValuation);
-  if (!stmt) return std::move(stmt).take_error();
-  Status done = stmt->bind_text(1, id);
-  if (done) done = stmt->bind_text(2, account_id);
-  if (done) done = stmt->bind_text(3, effective_date);
-  if (done) done = stmt->bind_real(4, value);
-  if (done) done = stmt->run();
-  return done;
-}
-
-Status update_value(Connection& conn, std::string_view account_id, double value) {
-  auto stmt = conn.prepare(kUpdateValue);
-  if (!stmt) return std::move(stmt).take_error();
-  Status done = stmt->bind_text(1, account_id);
-  if (done) done = stmt->bind_real(2, value);
-  if (done) done = stmt->run();
-  return done;
-}
-
 }  // namespace
 
-Result<std::vector<json>> list_manual_accounts() {
-  auto conn = db();
-  if (!conn) return std::move(conn).take_error();
-  auto stmt = (*conn)->prepare(kSelectAccounts);
-  if (!stmt) return std::move(stmt).take_error();
-  std::vector<json> accounts;
-  read_rows(*stmt, map_account, [&accounts](json account) { accounts.push_back(std::move(account)); });
-  return accounts;
-}
+Result<std::vector<json>> list_manual_accounts() { return db_read_all(kSelectAccounts, {}, map_account); }
 
 Status upsert_manual_account(const json& account) {
-  constexpr const char* kError = "Failed to upsert manual account: ";
-  auto conn = db();
-  if (!conn) return fail(kError + conn.error());
-  auto stmt = (*conn)->prepare(kUpsertAccount);
-  if (!stmt) return fail(kError + stmt.error());
-  Status done;
-  int index = 1;
-  for (const TextMember& member : kUpsertTexts) {
-    if (done) done = stmt->bind_text(index, finance::tx_text(account, member.key).value_or(member.fallback));
-    ++index;
-  }
-  if (done) done = stmt->bind_real(index, number_or_zero(account, "current_value"));
-  if (done) done = stmt->run();
-  if (!done) return fail(kError + done.error());
-  return {};
+  return db_execute("Failed to upsert manual account: ", kUpsertAccount, member_parameters(account, kUpsertMembers));
 }
 
 Status delete_manual_account(std::string_view account_id) {
@@ -162,7 +93,7 @@ Status delete_manual_account(std::string_view account_id) {
   if (!transaction) return fail(kBeginError + transaction.error());
   for (const AccountStatement& step : kDeleteSteps) {
     // Leaving the scope early rolls the transaction back.
-    if (Status done = run_for_account(**conn, step.sql, account_id); !done) return fail(step.error + done.error());
+    if (Status done = execute(**conn, step.error, step.sql, {account_id}); !done) return done;
   }
   if (Status committed = transaction->commit(); !committed) {
     return fail("Failed to commit account deletion: " + committed.error());
@@ -175,38 +106,26 @@ Status add_manual_account_history(std::string_view id, std::string_view account_
   constexpr const char* kInsertError = "Failed to add account history: ";
   auto conn = db();
   if (!conn) return fail(kInsertError + conn.error());
-  if (Status inserted = insert_valuation(**conn, id, account_id, effective_date, value); !inserted) {
-    return fail(kInsertError + inserted.error());
+  if (Status inserted = execute(**conn, kInsertError, kInsertValuation, {id, account_id, effective_date, value});
+      !inserted) {
+    return inserted;
   }
   // The newest valuation written is the current value, even when an older
   // one is dated later: the user's latest entry is what they mean now.
-  if (Status updated = update_value(**conn, account_id, value); !updated) {
-    return fail("Failed to update account value: " + updated.error());
-  }
-  return {};
+  return execute(**conn, "Failed to update account value: ", kUpdateValue, {account_id, value});
 }
 
 Result<std::vector<json>> get_manual_account_history(std::string_view account_id) {
-  auto conn = db();
-  if (!conn) return std::move(conn).take_error();
-  auto stmt = (*conn)->prepare(kSelectHistory);
-  if (!stmt) return std::move(stmt).take_error();
-  if (Status bound = stmt->bind_text(1, account_id); !bound) return std::move(bound).take_error();
-  std::vector<json> history;
-  read_rows(*stmt, map_valuation, [&history](json valuation) { history.push_back(std::move(valuation)); });
-  return history;
+  return db_read_all(kSelectHistory, {account_id}, map_valuation);
 }
 
 Result<std::unordered_map<std::string, std::vector<json>>> get_all_manual_account_history() {
-  auto conn = db();
-  if (!conn) return std::move(conn).take_error();
-  auto stmt = (*conn)->prepare(kSelectAllHistory);
-  if (!stmt) return std::move(stmt).take_error();
   std::unordered_map<std::string, std::vector<json>> by_account;
-  read_rows(*stmt, map_valuation, [&by_account](json valuation) {
+  Status read = db_read_each(kSelectAllHistory, {}, map_valuation, [&by_account](json valuation) {
     std::string account_id = valuation["account_id"].get<std::string>();
     by_account[std::move(account_id)].push_back(std::move(valuation));
   });
+  if (!read) return std::move(read).take_error();
   return by_account;
 }
 
