@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "common/decimal_text.h"
-#include "teller/cache/connection.h"
+#include "teller/cache/statements.h"
 #include "teller/cache/notes.h"
 #include "teller/cache/splits.h"
 #include "teller/cache/tags.h"
@@ -118,12 +118,6 @@ Result<json> map_row(RowReader& row) {
   return row.finish(std::move(out));
 }
 
-// A string member of `row`, or `fallback` when it is missing or not a string.
-std::string text_of(const json& row, const char* key, std::string_view fallback = "") {
-  const auto it = row.find(key);
-  return it != row.end() && it->is_string() ? it->get<std::string>() : std::string(fallback);
-}
-
 // Appends `value` in double quotes with every double quote doubled.
 void append_quoted(std::string& out, std::string_view value) {
   out += '"';
@@ -149,7 +143,7 @@ std::string tag_names(const std::vector<json>* tags) {
   if (!tags) return names;
   for (std::size_t i = 0; i < tags->size(); ++i) {
     if (i > 0) names += ';';
-    names += text_of((*tags)[i], "name");
+    names += text_member((*tags)[i], "name");
   }
   return names;
 }
@@ -158,18 +152,8 @@ std::string tag_names(const std::vector<json>* tags) {
 
 Result<std::vector<json>> query_transactions_advanced(const json& filter) {
   const Query query = build_query(filter);
-  auto conn = db();
-  if (!conn) return std::move(conn).take_error();
-  auto stmt = (*conn)->prepare(query.sql);
-  if (!stmt) return std::move(stmt).take_error();
-  for (std::size_t i = 0; i < query.parameters.size(); ++i) {
-    if (Status bound = stmt->bind_text(static_cast<int>(i + 1), query.parameters[i]); !bound) {
-      return std::move(bound).take_error();
-    }
-  }
-  std::vector<json> rows;
-  read_rows(*stmt, map_row, [&rows](json row) { rows.push_back(std::move(row)); });
-  return rows;
+  const std::vector<Parameter> parameters(query.parameters.begin(), query.parameters.end());
+  return db_read_all(query.sql, parameters, map_row);
 }
 
 Result<std::string> export_transactions_csv(const json& filter) {
@@ -185,31 +169,31 @@ Result<std::string> export_transactions_csv(const json& filter) {
   std::string csv = kTransactionsCsvHeader;
   csv += '\n';
   for (const json& row : *rows) {
-    const std::string id = text_of(row, "id");
+    const std::string id = text_member(row, "id");
     const auto note = notes->find(id);
     const auto tag_list = tags->find(id);
-    const std::string intel_category = text_of(row, "intel_category");
+    const std::string intel_category = text_member(row, "intel_category");
     const auto excluded = row.find("excluded");
 
     csv += "1,";
     append_quoted(csv, id);
     csv += ',';
-    append_quoted(csv, text_of(row, "date"));
+    append_quoted(csv, text_member(row, "date"));
     csv += ',';
-    append_quoted(csv, text_of(row, "description"));
+    append_quoted(csv, text_member(row, "description"));
     csv += ',';
-    append_quoted(csv, text_of(row, "counterparty"));
+    append_quoted(csv, text_member(row, "counterparty"));
     csv += ',';
-    append_amount(csv, text_of(row, "amount", "0"));
+    append_amount(csv, text_member(row, "amount", "0"));
     csv += ',';
     append_quoted(csv, intel_category.empty() ? "Uncategorized" : intel_category);
     for (const char* key : {"intel_subcategory", "account_id", "tx_type", "status"}) {
       csv += ',';
-      append_quoted(csv, text_of(row, key));
+      append_quoted(csv, text_member(row, key));
     }
     const bool is_excluded = excluded != row.end() && excluded->is_boolean() && excluded->get<bool>();
     csv += is_excluded ? ",true," : ",false,";
-    append_quoted(csv, text_of(row, "merchant_override"));
+    append_quoted(csv, text_member(row, "merchant_override"));
     csv += ',';
     append_quoted(csv, tag_names(tag_list == tags->end() ? nullptr : &tag_list->second));
     csv += ',';

@@ -1,9 +1,10 @@
 #include "teller/cache/result_caches.h"
 
-#include <initializer_list>
+#include <optional>
 #include <string>
+#include <utility>
 
-#include "teller/cache/connection.h"
+#include "teller/cache/statements.h"
 
 namespace wexo::teller::cache {
 namespace {
@@ -47,33 +48,14 @@ constexpr Cache kSankey = {
     "SELECT snapshot_key, payload_json FROM cashflow_sankey_cache WHERE period_key = ?1",
     "Failed to serialize sankey: ", "Failed to save sankey cache: "};
 
-// The payload's compact text; fails with the serialiser's message (text
-// that is not valid UTF-8 cannot be written as JSON).
-Result<std::string> serialize(const json& payload) {
-  try {
-    return payload.dump();
-  } catch (const json::exception& e) {
-    return fail(e.what());
-  }
-}
-
-// Saves the payload under `keys`, bound in order as ?1, ?2, ...; the payload text comes last.
-Status save(const Cache& cache, std::initializer_list<std::string_view> keys, const json& payload) {
-  auto text = serialize(payload);  // before the lock: the table stays untouched on failure
+// Saves the payload under `key`, in the row of `period_key` when the cache
+// has one.
+Status save(const Cache& cache, std::optional<std::string_view> period_key, std::string_view key,
+            const json& payload) {
+  auto text = compact_text(payload);  // before the lock: the table stays untouched on failure
   if (!text) return fail(cache.serialize_error + text.error());
-  auto conn = db();
-  if (!conn) return fail(cache.save_error + conn.error());
-  auto stmt = (*conn)->prepare(cache.save_sql);
-  if (!stmt) return fail(cache.save_error + stmt.error());
-  int index = 1;
-  Status saved;
-  for (std::string_view key : keys) {
-    if (saved) saved = stmt->bind_text(index++, key);
-  }
-  if (saved) saved = stmt->bind_text(index, *text);
-  if (saved) saved = stmt->run();
-  if (!saved) return fail(cache.save_error + saved.error());
-  return {};
+  if (period_key) return db_execute(cache.save_error, cache.save_sql, {*period_key, key, *text});
+  return db_execute(cache.save_error, cache.save_sql, {key, *text});
 }
 
 struct StoredEntry {
@@ -81,21 +63,19 @@ struct StoredEntry {
   json payload;
 };
 
-// The entry of the row that `cache.load_sql` selects, or nothing.
+// The entry of the row that `cache.load_sql` selects, or nothing (also for
+// a payload that is not JSON).
 std::optional<StoredEntry> load(const Cache& cache, std::optional<std::string_view> period_key) {
-  auto conn = db();
-  if (!conn) return std::nullopt;
-  auto stmt = (*conn)->prepare(cache.load_sql);
-  if (!stmt) return std::nullopt;
-  if (period_key && !stmt->bind_text(1, *period_key)) return std::nullopt;
-  if (stmt->step() != SQLITE_ROW) return std::nullopt;
-  RowReader row(stmt->get());
-  StoredEntry entry{row.text(0), json()};
-  const std::string text = row.text(1);
-  if (!row.finish(0).ok()) return std::nullopt;
-  entry.payload = json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (entry.payload.is_discarded()) return std::nullopt;
-  return entry;
+  const auto map = [](RowReader& row) {
+    std::string key = row.text(0);
+    std::string text = row.text(1);
+    return row.finish(std::pair(std::move(key), std::move(text)));
+  };
+  auto stored = period_key ? db_read_first(cache.load_sql, {*period_key}, map) : db_read_first(cache.load_sql, {}, map);
+  if (!stored) return std::nullopt;
+  json payload = json::parse(stored->second, nullptr, /*allow_exceptions=*/false);
+  if (payload.is_discarded()) return std::nullopt;
+  return StoredEntry{std::move(stored->first), std::move(payload)};
 }
 
 std::optional<json> load_keyed(const Cache& cache, std::string_view key,
@@ -108,7 +88,7 @@ std::optional<json> load_keyed(const Cache& cache, std::string_view key,
 }  // namespace
 
 Status save_classified_snapshot(std::string_view tx_fingerprint, const json& payload) {
-  return save(kSnapshot, {tx_fingerprint}, payload);
+  return save(kSnapshot, std::nullopt, tx_fingerprint, payload);
 }
 
 std::optional<ClassifiedSnapshot> load_classified_snapshot() {
@@ -117,17 +97,21 @@ std::optional<ClassifiedSnapshot> load_classified_snapshot() {
   return ClassifiedSnapshot{std::move(entry->key), std::move(entry->payload)};
 }
 
-Status save_cached_analysis(std::string_view key, const json& payload) { return save(kAnalysis, {key}, payload); }
+Status save_cached_analysis(std::string_view key, const json& payload) {
+  return save(kAnalysis, std::nullopt, key, payload);
+}
 std::optional<json> load_cached_analysis(std::string_view key) { return load_keyed(kAnalysis, key); }
 
-Status save_cached_insights(std::string_view key, const json& payload) { return save(kInsights, {key}, payload); }
+Status save_cached_insights(std::string_view key, const json& payload) {
+  return save(kInsights, std::nullopt, key, payload);
+}
 std::optional<json> load_cached_insights(std::string_view key) { return load_keyed(kInsights, key); }
 
-Status save_cached_plan(std::string_view key, const json& payload) { return save(kPlan, {key}, payload); }
+Status save_cached_plan(std::string_view key, const json& payload) { return save(kPlan, std::nullopt, key, payload); }
 std::optional<json> load_cached_plan(std::string_view key) { return load_keyed(kPlan, key); }
 
 Status save_sankey_cache(std::string_view period_key, std::string_view snapshot_key, const json& payload) {
-  return save(kSankey, {period_key, snapshot_key}, payload);
+  return save(kSankey, period_key, snapshot_key, payload);
 }
 
 std::optional<json> load_sankey_cache(std::string_view period_key, std::string_view snapshot_key) {
