@@ -25,8 +25,13 @@ namespace wexo::teller::cache {
 // array, object) as nothing, which the store keeps as NULL.
 std::optional<std::string> balance_text(const json& balance);
 
+// balance_text of member `key` of an account object, or nothing when it is
+// missing (or `account` is not an object).
+std::optional<std::string> balance_member(const json& account, std::string_view key);
+
 // The string member `key` of an account object, or empty text when it is
-// missing or not a string (or `account` is not an object).
+// missing or not a string (or `account` is not an object): text_member
+// under the name the account readers know.
 std::string account_text(const json& account, const char* key);
 
 // Writes each account object in list order, replacing the row with its

@@ -9,7 +9,7 @@
 #include "common/decimal_text.h"
 #include "teller/analytics/money.h"
 #include "teller/cache/accounts.h"
-#include "teller/cache/connection.h"
+#include "teller/cache/statements.h"
 #include "teller/log.h"
 
 namespace wexo::teller::cache {
@@ -49,16 +49,6 @@ constexpr Timeline kDaily = {
     "SELECT snapshot_date, balance_ledger, balance_available, account_type FROM balance_history "
     "ORDER BY snapshot_date ASC",
     "[TellerCache] daily balance timeline query failed: ", "[TellerCache] daily balance timeline row map failed: "};
-
-std::optional<std::string> balance_member(const json& account, const char* key) {
-  const auto it = account.find(key);
-  return it == account.end() ? std::nullopt : balance_text(*it);
-}
-
-// Binds `text`, or leaves the parameter unbound (NULL after clear_bindings).
-Status bind_optional(Statement& stmt, int index, const std::optional<std::string>& text) {
-  return text ? stmt.bind_text(index, *text) : Status();
-}
 
 double account_value(const std::optional<std::string>& ledger, const std::optional<std::string>& available,
                      std::string_view account_type) {
@@ -109,10 +99,7 @@ std::vector<BalancePoint> load_timeline(const Timeline& timeline, std::int32_t l
 // True when the account has a snapshot dated before `today`; a count that
 // fails counts as no history.
 bool has_earlier_history(Connection& conn, std::string_view account_id, std::string_view today) {
-  auto stmt = conn.prepare(kCountEarlier);
-  if (!stmt || !stmt->bind_text(1, account_id) || !stmt->bind_text(2, today)) return false;
-  if (stmt->step() != SQLITE_ROW) return false;
-  return RowReader(stmt->get()).integer_or_none(0).value_or(0) > 0;
+  return integer_or_zero(conn, kCountEarlier, {account_id, today}) > 0;
 }
 
 using DailySums = std::unordered_map<std::string, double>;
@@ -128,10 +115,7 @@ std::optional<DailySums> daily_sums(Connection& conn, std::string_view account_i
     log::warn("[TellerCache] backfill prepare failed: " + stmt.error());
     return std::nullopt;
   }
-  Status bound = stmt->bind_text(1, account_id);
-  if (bound) bound = stmt->bind_text(2, first);
-  if (bound) bound = stmt->bind_text(3, last);
-  if (!bound) {
+  if (Status bound = stmt->bind_all({account_id, first, last}); !bound) {
     log::warn("[TellerCache] backfill query failed: " + bound.error());
     return std::nullopt;
   }
@@ -172,15 +156,9 @@ void upsert_balance_snapshots(const std::vector<json>& accounts) {
     const auto ledger = balance_member(account, "balance_ledger");
     const auto available = balance_member(account, "balance_available");
     if (!ledger && !available) continue;
-    Status bound = stmt->bind_text(1, id);
-    if (bound) bound = stmt->bind_text(2, today);
-    if (bound) bound = bind_optional(*stmt, 3, ledger);
-    if (bound) bound = bind_optional(*stmt, 4, available);
-    if (bound) bound = stmt->bind_text(5, account_text(account, "type"));
-    // A failed row is skipped on purpose: the next refresh writes it again.
-    if (bound) (void)stmt->run();
-    stmt->reset();
-    sqlite3_clear_bindings(stmt->get());  // every parameter NULL again
+    // A balance without a text is stored as NULL. A failed row is skipped
+    // on purpose: the next refresh writes it again.
+    (void)stmt->run_with({id, today, ledger, available, account_text(account, "type")});
   }
 }
 
@@ -213,13 +191,8 @@ void backfill_balance_history_from_transactions(std::string_view account_id, std
   for (std::int64_t i = 0; i <= days; ++i) {
     const auto date = add_days(today, -i);
     if (!date) break;  // before year 0: no date left to write
-    Status stored = insert->bind_text(1, account_id);
-    if (stored) stored = insert->bind_text(2, *date);
-    if (stored) stored = insert->bind_text(3, shortest_decimal_text(balance));
-    if (stored) stored = insert->bind_text(4, account_type);
-    if (stored) stored = insert->run();  // a row kept by OR IGNORE counts as written too
-    insert->reset();
-    if (stored) ++written;
+    // A row kept by OR IGNORE counts as written too.
+    if (insert->run_with({account_id, *date, shortest_decimal_text(balance), account_type})) ++written;
     if (const auto sum = sums->find(*date); sum != sums->end()) balance += factor * sum->second;
   }
   log::info("[TellerCache] backfilled " + std::to_string(written) + " balance_history rows for account " +
