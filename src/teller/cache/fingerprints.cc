@@ -3,35 +3,14 @@
 #include <openssl/evp.h>
 
 #include <array>
-#include <cstdint>
-#include <optional>
 
-#include "teller/cache/connection.h"
+#include "teller/cache/statements.h"
 
 namespace wexo::teller::cache {
 namespace {
 
-// The one value of a one-row aggregate, or nothing when it cannot be read.
-std::optional<std::int64_t> scalar_integer(Connection& conn, const char* sql) {
-  auto stmt = conn.prepare(sql);
-  if (!stmt || stmt->step() != SQLITE_ROW) return std::nullopt;
-  return RowReader(stmt->get()).integer_or_none(0);
-}
-
-std::optional<std::string> scalar_text(Connection& conn, const char* sql) {
-  auto stmt = conn.prepare(sql);
-  if (!stmt || stmt->step() != SQLITE_ROW) return std::nullopt;
-  RowReader row(stmt->get());
-  std::string value = row.text(0);
-  if (!row.finish(0).ok()) return std::nullopt;
-  return value;
-}
-
-std::string count_or_zero(Connection& conn, const char* sql) {
-  return std::to_string(scalar_integer(conn, sql).value_or(0));
-}
-
-std::string text_or_empty(Connection& conn, const char* sql) { return scalar_text(conn, sql).value_or(""); }
+// The one value of a one-row count, "0" when it cannot be read.
+std::string count_or_zero(Connection& conn, const char* sql) { return std::to_string(integer_or_zero(conn, sql)); }
 
 template <class Summary>
 Result<std::string> hashed(Summary summary) {

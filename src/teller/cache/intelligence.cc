@@ -1,6 +1,6 @@
 #include "teller/cache/intelligence.h"
 
-#include "teller/cache/connection.h"
+#include "teller/cache/statements.h"
 #include "teller/log.h"
 
 namespace wexo::teller::cache {
@@ -29,29 +29,20 @@ void save_tx_intelligence(const std::vector<TxIntelligence>& records) {
       "classified_at) VALUES (?1, ?2, ?3, ?4, ?5, datetime('now'))");
   if (!stmt) return log::error("[TellerCache] save_tx_intelligence failed: " + stmt.error());
   for (const TxIntelligence& record : records) {
-    Status saved;
-    int index = 1;
-    for (const std::string* field :
-         {&record.tx_id, &record.tx_type, &record.tx_subtype, &record.category, &record.subcategory}) {
-      if (saved) saved = stmt->bind_text(index++, *field);
-    }
-    if (saved && stmt->step() != SQLITE_DONE) saved = fail(stmt->error());
-    stmt->reset();
+    const Status saved =
+        stmt->run_with({record.tx_id, record.tx_type, record.tx_subtype, record.category, record.subcategory});
     if (!saved) log::warn("[TellerCache] save_tx_intelligence failed for " + record.tx_id + ": " + saved.error());
   }
 }
 
 Result<std::unordered_map<std::string, TxIntelligence>> load_all_tx_intelligence() {
-  auto conn = db();
-  if (!conn) return std::move(conn).take_error();
-  auto stmt = (*conn)->prepare(
-      "SELECT tx_id, tx_type, tx_subtype, category, subcategory FROM transaction_intelligence");
-  if (!stmt) return std::move(stmt).take_error();
   std::unordered_map<std::string, TxIntelligence> by_id;
-  read_rows(*stmt, map_intelligence, [&by_id](TxIntelligence record) {
-    std::string key = record.tx_id;
-    by_id.insert_or_assign(std::move(key), std::move(record));
-  });
+  Status read = db_read_each("SELECT tx_id, tx_type, tx_subtype, category, subcategory FROM transaction_intelligence",
+                             {}, map_intelligence, [&by_id](TxIntelligence record) {
+                               std::string key = record.tx_id;
+                               by_id.insert_or_assign(std::move(key), std::move(record));
+                             });
+  if (!read) return std::move(read).take_error();
   return by_id;
 }
 
@@ -74,11 +65,8 @@ Result<ClearedIntelligence> clear_auto_tx_intelligence() {
   if (!conn) return fail("clear_auto_tx_intelligence failed: " + conn.error());
   Connection& c = **conn;
   ClearedIntelligence cleared;
-  if (auto count = c.prepare("SELECT COUNT(DISTINCT tx_id) FROM transaction_edits WHERE op_type = "
-                             "'category_override'");
-      count && count->step() == SQLITE_ROW) {
-    cleared.preserved_overrides = RowReader(count->get()).integer_or_none(0).value_or(0);
-  }
+  cleared.preserved_overrides =
+      integer_or_zero(c, "SELECT COUNT(DISTINCT tx_id) FROM transaction_edits WHERE op_type = 'category_override'");
   if (Status deleted = c.exec("DELETE FROM transaction_intelligence WHERE tx_id NOT IN (SELECT DISTINCT tx_id "
                               "FROM transaction_edits WHERE op_type = 'category_override')");
       !deleted) {

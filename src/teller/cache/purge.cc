@@ -1,6 +1,6 @@
 #include "teller/cache/purge.h"
 
-#include "teller/cache/connection.h"
+#include "teller/cache/statements.h"
 #include "teller/log.h"
 
 namespace wexo::teller::cache {
@@ -39,10 +39,7 @@ Status delete_all(Connection& conn, std::string_view table) {
 
 Status purge_one_account(Connection& conn, const std::string& account_id, PurgeStats& stats) {
   for (const PurgeStep& step : kPurgeSteps) {
-    auto stmt = conn.prepare(step.sql);
-    Status done = stmt ? stmt->bind_text(1, account_id) : Status(std::move(stmt).take_error());
-    if (done) done = stmt->run();
-    if (!done) return fail(step.error + account_id + ": " + done.error());
+    if (Status done = execute(conn, step.error + account_id + ": ", step.sql, {account_id}); !done) return done;
     stats.*step.field += conn.changes();
   }
   return {};

@@ -6,7 +6,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "teller/cache/connection.h"
+#include "teller/cache/statements.h"
 #include "teller/log.h"
 
 namespace wexo::teller::cache {
@@ -65,9 +65,7 @@ void read_fields(RowReader& row, CachedTransaction& tx) {
 
 // The number of rows that `sql` counts, a hint for reserving memory (0 when unknown).
 std::size_t row_count(Connection& conn, const char* sql) {
-  auto stmt = conn.prepare(sql);
-  if (!stmt || stmt->step() != SQLITE_ROW) return 0;
-  return static_cast<std::size_t>(RowReader(stmt->get()).integer_or_none(0).value_or(0));
+  return static_cast<std::size_t>(integer_or_zero(conn, sql));
 }
 
 // The place of each row by its rowid: a flat array over the rowid range
@@ -202,20 +200,12 @@ Result<std::vector<CachedTransaction>> read_all_transactions() {
 }
 
 Result<std::vector<CachedTransaction>> read_account_transactions(std::string_view account_id) {
-  auto conn = db();
-  if (!conn) return std::move(conn).take_error();
-  auto stmt = (*conn)->prepare(kSelectAccount);
-  if (!stmt) return std::move(stmt).take_error();
-  if (Status bound = stmt->bind_text(1, account_id); !bound) return std::move(bound).take_error();
-  std::vector<CachedTransaction> txs;
-  const auto map = [](RowReader& row) {
+  return db_read_all(kSelectAccount, {account_id}, [](RowReader& row) {
     CachedTransaction tx;
     read_fields(row, tx);
     tx.category = row.text(12);
     return row.finish(std::move(tx));
-  };
-  read_rows(*stmt, map, [&txs](CachedTransaction tx) { txs.push_back(std::move(tx)); });
-  return txs;
+  });
 }
 
 Status bind_transaction(Statement& stmt, const CachedTransaction& tx) {
@@ -286,14 +276,10 @@ Result<std::vector<CachedTransaction>> get_all_cached_transactions() {
 }
 
 Result<std::unordered_set<std::string>> cached_tx_ids_for_account(std::string_view account_id) {
-  auto conn = db();
-  if (!conn) return std::move(conn).take_error();
-  auto stmt = (*conn)->prepare("SELECT id FROM transactions WHERE account_id = ?1");
-  if (!stmt) return std::move(stmt).take_error();
-  if (Status bound = stmt->bind_text(1, account_id); !bound) return std::move(bound).take_error();
   std::unordered_set<std::string> ids;
-  read_rows(*stmt, [](RowReader& row) { return row.finish(row.text(0)); },
-            [&ids](std::string id) { ids.insert(std::move(id)); });
+  Status read = db_read_each("SELECT id FROM transactions WHERE account_id = ?1", {account_id}, first_column_text,
+                             [&ids](std::string id) { ids.insert(std::move(id)); });
+  if (!read) return std::move(read).take_error();
   return ids;
 }
 
