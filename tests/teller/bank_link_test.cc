@@ -153,7 +153,9 @@ TEST(BankLink, ACallbackStoresTheEnrollmentSyncsItAndTellsThePage) {
   ASSERT_TRUE(token.ok());
   EXPECT_EQ(*token, "tok_new");
   EXPECT_EQ(teller::cache::cached_tx_ids_for_account("acc_1")->size(), 5u);
-  EXPECT_EQ(bank.requests("/accounts").front().header("Authorization"), "Basic dG9rX25ldzo=");
+  const auto account_requests = bank.requests("/accounts");
+  ASSERT_FALSE(account_requests.empty());
+  EXPECT_EQ(account_requests.front().header("Authorization"), "Basic dG9rX25ldzo=");
   stop_test_app(app);
 }
 
