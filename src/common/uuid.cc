@@ -5,6 +5,8 @@
 #include <array>
 #include <random>
 
+#include "common/hex.h"
+
 namespace wexo {
 
 std::string new_uuid_v4() {
@@ -17,14 +19,8 @@ std::string new_uuid_v4() {
   }
   bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);  // version 4
   bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(36);
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) text.push_back('-');
-    text.push_back(kHex[bytes[i] >> 4]);
-    text.push_back(kHex[bytes[i] & 0x0F]);
-  }
+  std::string text = hex_lower(bytes);
+  for (const std::size_t at : {20, 16, 12, 8}) text.insert(at, 1, '-');  // 8-4-4-4-12
   return text;
 }
 

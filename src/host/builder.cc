@@ -1,6 +1,5 @@
 #include "host/builder.h"
 
-#include <openssl/rand.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "common/hex.h"
 #include "host/assets.h"
 #include "host/http_server.h"
 #include "host/plugins/plugins.h"
@@ -69,15 +69,9 @@ NativeWindow open_window_if_possible(const std::vector<std::string>& arguments, 
 }
 
 Result<std::string> launch_token() {
-  unsigned char bytes[32];
-  if (RAND_bytes(bytes, sizeof bytes) != 1) return fail("no random bytes for the launch token");
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string token;
-  for (unsigned char b : bytes) {
-    token += kHex[b >> 4];
-    token += kHex[b & 15];
-  }
-  return token;
+  std::optional<std::string> token = random_hex(32);
+  if (!token) return fail("no random bytes for the launch token");
+  return *std::move(token);
 }
 
 // Replaces this process with a fresh start of the same program.

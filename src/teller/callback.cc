@@ -1,12 +1,12 @@
 #include "teller/callback.h"
 
 #include <openssl/crypto.h>
-#include <openssl/rand.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
 
+#include "common/hex.h"
 #include "common/json.h"
 #include "common/percent_encoding.h"
 #include "common/utf8.h"
@@ -154,17 +154,7 @@ std::string html_attribute(std::string_view text) {
   return out;
 }
 
-std::string random_state() {
-  unsigned char bytes[16];
-  if (RAND_bytes(bytes, sizeof bytes) != 1) return {};
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string state;
-  for (const unsigned char b : bytes) {
-    state.push_back(kHex[b >> 4]);
-    state.push_back(kHex[b & 0xF]);
-  }
-  return state;
-}
+std::string random_state() { return random_hex(16).value_or(""); }
 
 std::string status_only(std::string_view status_line) {
   return std::string(status_line) + "\r\nConnection: close\r\n\r\n";

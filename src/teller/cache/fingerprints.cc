@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "common/hex.h"
 #include "teller/cache/statements.h"
 
 namespace wexo::teller::cache {
@@ -27,14 +28,7 @@ std::string sha256_hex(std::string_view text) {
   // SHA-256 over memory cannot fail short of the library being unusable;
   // the digest then stays zero-length and the text empty.
   (void)EVP_Digest(text.data(), text.size(), digest.data(), &size, EVP_sha256(), nullptr);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(size * 2);
-  for (unsigned int i = 0; i < size; ++i) {
-    hex.push_back(kHex[digest[i] >> 4]);
-    hex.push_back(kHex[digest[i] & 0xf]);
-  }
-  return hex;
+  return hex_lower(std::span(digest.data(), size));
 }
 
 Result<std::string> transaction_summary() {
