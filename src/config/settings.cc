@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include "config/app_context_data.h"
 #include "config/data_dir.h"
-#include "host/app_context_data.h"
 
 namespace wexo::config {
 namespace {

@@ -4,7 +4,7 @@
 #include <regex>
 
 #include "common/json.h"
-#include "host/app_context_data.h"
+#include "config/app_context_data.h"
 
 namespace wexo::host {
 

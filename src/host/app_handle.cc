@@ -61,6 +61,14 @@ AppHandle::Weak AppHandle::weak() const {
   return weak;
 }
 
+Emit AppHandle::emitter() const {
+  return [weak = weak()](std::string_view event, const json& payload) -> Status {
+    std::optional<AppHandle> app = weak.lock();
+    if (!app) return fail("the application has ended");
+    return app->emit(event, payload);
+  };
+}
+
 Status AppHandle::emit(std::string_view event, const json& payload) const {
   core_->events.emit(event, payload);
   return {};

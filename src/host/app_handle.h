@@ -20,6 +20,7 @@
 #include "host/app_context.h"
 #include "host/call.h"
 #include "host/dialog_grants.h"
+#include "host/emit.h"
 #include "host/event_hub.h"
 #include "host/native_window.h"
 #include "host/responder.h"
@@ -74,6 +75,10 @@ class AppHandle {
 
   // Sends an event to every window. Fails when the payload cannot be sent.
   Status emit(std::string_view event, const json& payload) const;
+
+  // emit() as a function for code that only sends events. It does not keep
+  // the application alive: once the application has ended it fails.
+  Emit emitter() const;
 
   const ApplicationContext& context() const;
   Runtime& runtime() const;

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "common/percent_encoding.h"
+#include "common/text.h"
 #include "common/utf8.h"
 #include "host/routes.h"
 
@@ -21,12 +22,6 @@ extern const char wexo_assets_blob_end[];
 namespace wexo::host {
 namespace {
 
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
 // True when Accept-Encoding lists "br" with a quality above zero.
 bool accepts_brotli(const HttpRequest& request) {
   const auto header = request.find(http::field::accept_encoding);
@@ -36,9 +31,9 @@ bool accepts_brotli(const HttpRequest& request) {
     const auto comma = value.find(',');
     const std::string_view item = value.substr(0, comma);
     const auto semicolon = item.find(';');
-    if (trim(item.substr(0, semicolon)) == "br") {
+    if (trim_http_space(item.substr(0, semicolon)) == "br") {
       if (semicolon == std::string_view::npos) return true;
-      const std::string_view parameter = trim(item.substr(semicolon + 1));
+      const std::string_view parameter = trim_http_space(item.substr(semicolon + 1));
       if (!parameter.starts_with("q=")) return true;
       return std::strtod(std::string(parameter.substr(2)).c_str(), nullptr) > 0;
     }

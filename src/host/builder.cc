@@ -10,15 +10,14 @@
 #include <mutex>
 
 #include "common/hex.h"
+#include "config/data_dir.h"
 #include "host/assets.h"
 #include "host/http_server.h"
 #include "host/plugins/plugins.h"
 #include "host/routes.h"
 #include "host/serve.h"
 #include "host/uploads.h"
-#ifdef WEXO_HAVE_WINDOW
-#include "host/window/gtk_window.h"
-#endif
+#include "host/window_module.h"
 
 namespace wexo::host {
 namespace {
@@ -51,21 +50,19 @@ class QuitLatch {
   std::function<void()> also_;  // set before any thread can quit
 };
 
-// Opens the main window when this build has one, a display is there and
+// The window module, when this build has one, a display is there and
 // --headless was not given; otherwise the program serves a browser.
-NativeWindow open_window_if_possible(const std::vector<std::string>& arguments, const WindowConfig& config) {
-#ifdef WEXO_HAVE_WINDOW
+const WindowModule* window_module_if_wanted(const std::vector<std::string>& arguments) {
   const bool headless = std::find(arguments.begin() + 1, arguments.end(), "--headless") != arguments.end();
   const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
-  if (!headless && display) {
-    if (window::open_display()) return window::create_main_window(config);
+  if (headless || !display) return nullptr;
+  Result<const WindowModule*> module = load_window_module();
+  if (!module.ok()) return nullptr;  // a build without a window serves a browser
+  if (!(*module)->open_display()) {
     std::fprintf(stderr, "cannot open the display; serving a browser instead\n");
+    return nullptr;
   }
-#else
-  (void)arguments;
-  (void)config;
-#endif
-  return {};
+  return *module;
 }
 
 Result<std::string> launch_token() {
@@ -110,7 +107,7 @@ Builder& Builder::plugin(Plugin plugin) {
   return *this;
 }
 
-Builder& Builder::setup(std::function<void(const AppHandle&)> hook) {
+Builder& Builder::setup(std::function<Status(const AppHandle&)> hook) {
   setup_ = std::move(hook);
   return *this;
 }
@@ -128,11 +125,12 @@ Result<int> Builder::run(ApplicationContext context) {
   std::vector<Plugin> plugins = {plugins::event(), plugins::app(), plugins::window()};
   plugins.insert(plugins.end(), plugins_.begin(), plugins_.end());
   const auto deep_link = find_deep_link(arguments_, context.config.deep_link_schemes);
-  NativeWindow native = open_window_if_possible(arguments_, context.config.windows.front());
-  [[maybe_unused]] const bool windowed = native.present();  // only a build with a window uses it
-#ifdef WEXO_HAVE_WINDOW
-  if (windowed) latch.on_quit(window::quit_main_window);
-#endif
+  const WindowModule* window = window_module_if_wanted(arguments_);
+  NativeWindow native;
+  if (window) {
+    native = window->create_main_window(context.config.windows.front(), config::data_dir());
+    latch.on_quit(window->quit_main_window);
+  }
   Result<std::filesystem::path> staging = create_staging_dir();
   if (!staging.ok()) std::fprintf(stderr, "%s; files picked in a browser cannot be used\n", staging.error().c_str());
 
@@ -159,18 +157,22 @@ Result<int> Builder::run(ApplicationContext context) {
     if (!ec) latch.quit(0);
   });
 
-  if (setup_) setup_(app);
+  if (setup_) {
+    if (Status set_up = setup_(app); !set_up) {
+      server.stop();
+      app.shutdown();
+      return std::move(set_up).take_error();
+    }
+  }
   server.start();
   const std::string address = "http://127.0.0.1:" + std::to_string(*port) + "/?token=" + *token;
   std::printf("Wexo is running at %s\n", address.c_str());
   std::fflush(stdout);
 
-#ifdef WEXO_HAVE_WINDOW
-  if (windowed) {
-    window::run_main_window(address);  // until the window closes or the program quits
+  if (window) {
+    window->run_main_window(address);  // until the window closes or the program quits
     latch.quit(0);
   }
-#endif
   const int code = latch.wait();
   server.stop();
   beast::error_code ignored;

@@ -24,7 +24,9 @@ class Builder {
   Builder(int argc, char** argv);
 
   Builder& plugin(Plugin plugin);
-  Builder& setup(std::function<void(const AppHandle&)> hook);
+  // The hook runs once on the calling thread before serving; its failure
+  // ends run() with that error.
+  Builder& setup(std::function<Status(const AppHandle&)> hook);
   Builder& invoke_handler(CommandHandler handler);
 
   // Runs until the application quits and returns the process's exit status.
@@ -34,7 +36,7 @@ class Builder {
  private:
   std::vector<std::string> arguments_;
   std::vector<Plugin> plugins_;
-  std::function<void(const AppHandle&)> setup_;
+  std::function<Status(const AppHandle&)> setup_;
   CommandHandler commands_;
 };
 

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "host/app_handle.h"
+
 namespace wexo::host {
 namespace {
 
@@ -133,6 +135,20 @@ Status read_args(const CommandSpec& command, const json& args) {
   }
   return {};
 }
+
+Status check_states(std::span<const CommandSpec> table, const StateRegistry& states) {
+  for (const CommandSpec& command : table) {
+    for (const ArgSpec& spec : command.arg_specs()) {
+      if (spec.state && !states.has(*spec.state)) {
+        return fail("command `" + std::string(command.name) + "` needs the state `" + std::string(spec.key) +
+                    "`, which is not registered");
+      }
+    }
+  }
+  return {};
+}
+
+StateRegistry& Call::states() const { return app_.states(); }
 
 const json* Call::member(std::string_view key) const {
   const auto it = args_.find(key);

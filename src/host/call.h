@@ -10,15 +10,18 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "common/json.h"
 #include "common/result.h"
+#include "host/state_registry.h"
 
 namespace wexo::host {
 
@@ -48,6 +51,9 @@ enum class ArgType {
 struct ArgSpec {
   std::string_view key;
   ArgType type = ArgType::Text;
+  // For an injected application-managed state: its type, which the host
+  // checks is registered before the first command runs.
+  const std::type_info* state = nullptr;
 };
 
 // Shorthands for command tables: {"open_external", {arg::injected("app"), arg::text("url")}, ...}.
@@ -70,6 +76,12 @@ constexpr ArgSpec opt_value(std::string_view key) { return {key, ArgType::OptVal
 constexpr ArgSpec text_list(std::string_view key) { return {key, ArgType::TextList}; }
 constexpr ArgSpec opt_text_list(std::string_view key) { return {key, ArgType::OptTextList}; }
 constexpr ArgSpec injected(std::string_view key) { return {key, ArgType::Injected}; }
+// An injected application-managed state of type T, which the handler reads
+// with Call::state<T>().
+template <class T>
+constexpr ArgSpec state(std::string_view key) {
+  return {key, ArgType::Injected, &typeid(T)};
+}
 }  // namespace arg
 
 // One running call: the host's application handle and the checked arguments.
@@ -80,6 +92,15 @@ class Call {
   Call(const AppHandle& app, const json& args) : app_(app), args_(args) {}
 
   const AppHandle& app() const { return app_; }
+
+  // The application-managed state of type T. The command must declare it
+  // (arg::state<T>), so the host has checked at start that it is registered.
+  template <class T>
+  T& state() const {
+    T* value = states().try_get<T>();
+    if (!value) std::abort();  // unreachable: check_states refused to start without it
+    return *value;
+  }
 
   std::string text(std::string_view key) const;
   std::optional<std::string> opt_text(std::string_view key) const;
@@ -97,6 +118,7 @@ class Call {
 
  private:
   const json* member(std::string_view key) const;  // nullptr for null or absent
+  StateRegistry& states() const;
 
   const AppHandle& app_;
   const json& args_;
@@ -133,5 +155,9 @@ struct CommandSpec {
 // converted; later arguments are not looked at. Members that the command does
 // not declare are ignored. `args` must be a JSON object.
 Status read_args(const CommandSpec& command, const json& args);
+
+// Checks that every state that a command of `table` declares is registered
+// in `states`. Fails with the first command and key that lacks its state.
+Status check_states(std::span<const CommandSpec> table, const StateRegistry& states);
 
 }  // namespace wexo::host

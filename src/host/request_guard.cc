@@ -5,24 +5,14 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/text.h"
+
 namespace wexo::host {
 namespace {
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
 bool is_own_authority(std::string_view authority, const ServerIdentity& server) {
   const std::string port = std::to_string(server.port);
-  const std::string value = lower(authority);
+  const std::string value = ascii_lower(authority);
   return value == "127.0.0.1:" + port || value == "localhost:" + port;
 }
 
@@ -34,7 +24,7 @@ bool is_safe_method(http::verb method) {
 // parameters ("application/json; charset=utf-8").
 bool is_media_type(std::string_view value, std::string_view type) {
   const auto semicolon = value.find(';');
-  return lower(trim(value.substr(0, semicolon))) == type;
+  return ascii_lower(trim_http_space(value.substr(0, semicolon))) == type;
 }
 
 std::string cookie_value(const HttpRequest& request, std::string_view name) {
@@ -43,7 +33,7 @@ std::string cookie_value(const HttpRequest& request, std::string_view name) {
   std::string_view cookies = header->value();
   while (!cookies.empty()) {
     const auto end = cookies.find(';');
-    std::string_view pair = trim(cookies.substr(0, end));
+    std::string_view pair = trim_http_space(cookies.substr(0, end));
     const auto equals = pair.find('=');
     if (equals != std::string_view::npos && pair.substr(0, equals) == name) {
       return std::string(pair.substr(equals + 1));
@@ -75,7 +65,7 @@ bool is_same_origin_request(const HttpRequest& request, const ServerIdentity& se
 
   if (const auto origin = request.find(http::field::origin); origin != request.end()) {
     constexpr std::string_view scheme = "http://";
-    const std::string value = lower(origin->value());
+    const std::string value = ascii_lower(origin->value());
     if (!value.starts_with(scheme) || !is_own_authority(std::string_view(value).substr(scheme.size()), server)) {
       return false;
     }

@@ -9,8 +9,10 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "host/asio.h"
@@ -33,6 +35,17 @@ class Runtime {
 
   // Runs `task` detached on the blocking pool.
   void spawn_blocking(std::function<void()> task);
+
+  // Runs `work` on the blocking pool and waits for its result, so that a
+  // worker never waits on the disk itself. Call it from a worker, never
+  // after stop().
+  template <class F>
+  std::invoke_result_t<F&> run_blocking(F work) {
+    std::packaged_task<std::invoke_result_t<F&>()> task(std::move(work));
+    auto result = task.get_future();
+    spawn_blocking([&task] { task(); });
+    return result.get();
+  }
 
   // Runs `task` on the worker pool once `delay` has passed.
   void run_after(std::chrono::steady_clock::duration delay, std::function<void()> task);

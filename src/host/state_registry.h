@@ -25,12 +25,19 @@ class StateRegistry {
   // The pointer stays valid for the registry's lifetime.
   template <class T>
   T* try_get() const {
-    std::lock_guard lock(mutex_);
-    auto it = states_.find(std::type_index(typeid(T)));
-    return it == states_.end() ? nullptr : static_cast<T*>(it->second.get());
+    return static_cast<T*>(find(typeid(T)));
   }
 
+  // True when a value of the type `type` is registered.
+  bool has(const std::type_info& type) const { return find(type) != nullptr; }
+
  private:
+  void* find(const std::type_info& type) const {
+    std::lock_guard lock(mutex_);
+    auto it = states_.find(std::type_index(type));
+    return it == states_.end() ? nullptr : it->second.get();
+  }
+
   mutable std::mutex mutex_;
   std::unordered_map<std::type_index, std::shared_ptr<void>> states_;  // guarded by mutex_
 };

@@ -4,9 +4,9 @@
 #include <optional>
 #include <thread>
 
+#include "common/text.h"
 #include "llm/providers.h"
 #include "llm/reply_text.h"
-#include "llm/text.h"
 #include "net/http_client.h"
 
 namespace wexo::llm {

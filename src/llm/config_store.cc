@@ -2,11 +2,11 @@
 
 #include <array>
 
+#include "common/log.h"
+#include "common/text.h"
 #include "common/utf8.h"
 #include "llm/llm_config.h"
 #include "llm/providers.h"
-#include "llm/text.h"
-#include "teller/log.h"
 #include "vault/vault.h"
 #include "wexo_vault/files.h"
 

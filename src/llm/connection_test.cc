@@ -8,11 +8,10 @@
 
 #include <chrono>
 
+#include "common/text.h"
 #include "llm/providers.h"
-#include "llm/text.h"
 #include "net/ip_address.h"
 #include "net/url.h"
-#include "teller/analytics/text.h"
 
 namespace wexo::llm {
 namespace {
@@ -41,13 +40,13 @@ json hosted_body(const ConnectionTest& test) {
 // The scheme and private-host checks of a given base URL.
 Status check_base_url(const ConnectionTest& test) {
   if (!has_base_url(test)) return {};
-  const std::string lowered = teller::analytics::ascii_lower(*test.base_url);
+  const std::string lowered = ascii_lower(*test.base_url);
   if (!lowered.starts_with("https://") && !lowered.starts_with("http://")) {
     return fail("Invalid URL: only http:// and https:// schemes are allowed");
   }
   const auto url = net::parse_url(lowered);
   if (!url.ok()) return {};  // no host to judge; the request itself will fail
-  if (test.provider != "ollama" && is_private_host(teller::analytics::ascii_lower(url->host))) return fail(std::string(kPrivateRefused));
+  if (test.provider != "ollama" && is_private_host(ascii_lower(url->host))) return fail(std::string(kPrivateRefused));
   return {};
 }
 

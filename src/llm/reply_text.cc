@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "teller/analytics/text.h"
+#include "common/text.h"
 
 namespace wexo::llm {
 namespace {
@@ -28,7 +28,7 @@ const json& at(const json& value, std::initializer_list<std::string_view> path) 
 // The trimmed text of a string that is not blank.
 std::optional<std::string> trimmed_text(const json& value) {
   if (!value.is_string()) return std::nullopt;
-  const std::string_view text = teller::analytics::trim(value.get_ref<const std::string&>());
+  const std::string_view text = trim(value.get_ref<const std::string&>());
   if (text.empty()) return std::nullopt;
   return std::string(text);
 }

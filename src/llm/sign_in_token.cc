@@ -3,10 +3,10 @@
 #include "cloud/dpapi.h"
 #include "common/base64.h"
 #include "common/json.h"
+#include "common/text.h"
 #include "common/utf8.h"
 #include "config/settings.h"
 #include "net/url.h"
-#include "teller/analytics/text.h"
 #include "wexo_vault/files.h"
 
 namespace wexo::llm {
@@ -21,7 +21,7 @@ std::optional<std::string> auth_token_of(std::string_view json_text) {
 }
 
 std::optional<std::string> protected_token(std::string_view text) {
-  const auto blob = base64::decode(teller::analytics::trim(text));
+  const auto blob = base64::decode(trim(text));
   if (!blob.ok()) return std::nullopt;
   const auto plain = cloud::dpapi::unprotect(*blob);
   if (!plain.ok() || !is_valid_utf8(*plain)) return std::nullopt;

@@ -7,7 +7,14 @@
 #include "commands/llm.h"
 #include "commands/profile.h"
 #include "commands/stubs.h"
-#include "commands/teller.h"
+#include "commands/teller/accounts.h"
+#include "commands/teller/analytics.h"
+#include "commands/teller/balance.h"
+#include "commands/teller/connect.h"
+#include "commands/teller/credentials.h"
+#include "commands/teller/enrollments.h"
+#include "commands/teller/institutions.h"
+#include "commands/teller/store.h"
 #include "commands/user_files.h"
 #include "commands/vault.h"
 #include "host/ipc.h"
@@ -24,10 +31,14 @@ constexpr auto join_tables(const host::CommandSpec (&... tables)[N]) {
   return all;
 }
 
-constexpr auto kTable = join_tables(commands::backend::kCommands, commands::stubs::kCommands, commands::teller::kCommands,
-                                    commands::llm::kCommands,
-                                    commands::vault::kCommands, commands::profile::kCommands,
-                                    commands::user_files::kCommands);
+namespace teller = commands::teller;
+
+constexpr auto kTable = join_tables(commands::backend::kCommands, commands::stubs::kCommands,
+                                    teller::kStoreCommands, teller::kAnalyticsCommands, teller::kCredentialCommands,
+                                    teller::kEnrollmentCommands, teller::kAccountCommands, teller::kBalanceCommands,
+                                    teller::kInstitutionCommands, teller::kConnectCommands,
+                                    commands::llm::kCommands, commands::vault::kCommands,
+                                    commands::profile::kCommands, commands::user_files::kCommands);
 
 constexpr bool names_are_unique(const auto& table) {
   for (std::size_t i = 0; i < table.size(); ++i) {

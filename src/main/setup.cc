@@ -1,24 +1,35 @@
 #include "main/setup.h"
 
 #include "cloud/client.h"
-#include "main/shared_state.h"
+#include "main/command_table.h"
 #include "main/startup_tasks.h"
 #include "vault/vault.h"
 
 namespace wexo {
 
-void setup(const host::AppHandle& app) {
+Result<SharedState> register_shared_state(const host::AppHandle& app) {
+  SharedState shared{
+      .cloud = host::make_shared_lock(cloud::CloudClient::create()),
+      .relay = host::make_shared_lock(cloud::MobileRelayHandle{}),
+  };
+  app.states().manage<CloudState>(shared.cloud);
+  app.states().manage<MobileRelayState>(shared.relay);
+  if (Status checked = host::check_states(command_table(), app.states()); !checked) {
+    return std::move(checked).take_error();
+  }
+  return shared;
+}
+
+Status setup(const host::AppHandle& app) {
   vault::init();
 
-  CloudState cloud = host::make_shared_lock(cloud::CloudClient::create());
-  app.states().manage<CloudState>(cloud);
+  Result<SharedState> shared = register_shared_state(app);
+  if (!shared) return std::move(shared).take_error();
 
-  MobileRelayState relay = host::make_shared_lock(cloud::MobileRelayHandle{});
-  app.states().manage<MobileRelayState>(relay);
-
-  app.runtime().spawn([app, cloud, relay] { auth_bootstrap_task(app, cloud, relay); });
+  app.runtime().spawn([app, shared = *shared] { auth_bootstrap_task(app, shared.cloud, shared.relay); });
 
   (void)app.emit("backend_ready", json::object());  // nobody may listen yet; the page also asks is_backend_ready
+  return {};
 }
 
 }  // namespace wexo

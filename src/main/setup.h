@@ -1,12 +1,26 @@
 // The setup hook: run once on the main thread before any command is served.
 #pragma once
 
+#include "cloud/shared_state.h"
+#include "common/result.h"
 #include "host/app_handle.h"
 
 namespace wexo {
 
-// Initialises the vault, registers CloudState and MobileRelayState, starts
-// auth_bootstrap_task detached and emits "backend_ready" ({}). Never fails.
-void setup(const host::AppHandle& app);
+// The application-managed states that commands receive.
+struct SharedState {
+  CloudState cloud;         // the cloud session, signed out until restored
+  MobileRelayState relay;   // the relay slot, with no relay running
+};
+
+// Registers CloudState and MobileRelayState with the application and checks
+// that every state the command table declares is registered. Fails with the
+// first command whose state is missing.
+Result<SharedState> register_shared_state(const host::AppHandle& app);
+
+// Initialises the vault, registers the shared state, starts
+// auth_bootstrap_task detached and emits "backend_ready" ({}). Fails only
+// when the command table needs a state that is not registered.
+Status setup(const host::AppHandle& app);
 
 }  // namespace wexo

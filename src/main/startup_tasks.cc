@@ -44,7 +44,7 @@ void auth_bootstrap_task(const host::AppHandle& app, CloudState cloud, MobileRel
   // and the schedule runner start here once they exist.
   (void)relay;
 
-  teller::hourly_sync_task(app);
+  teller::hourly_sync_task(app.runtime(), app.emitter());
 }
 
 }  // namespace wexo

@@ -1,8 +1,8 @@
 // The background tasks that the setup hook starts.
 #pragma once
 
+#include "cloud/shared_state.h"
 #include "host/app_handle.h"
-#include "main/shared_state.h"
 
 namespace wexo {
 

@@ -6,6 +6,8 @@
 #include <cctype>
 #include <memory>
 
+#include "common/text.h"
+
 namespace wexo::net {
 namespace {
 
@@ -23,11 +25,6 @@ std::string part(CURLU* url, CURLUPart which, unsigned flags = 0) {
   if (curl_url_get(url, which, &raw, flags) != CURLUE_OK) return {};
   const std::unique_ptr<char, CurlTextDeleter> owned(raw);
   return raw ? std::string(raw) : std::string();
-}
-
-std::string ascii_lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
 }
 
 }  // namespace

@@ -8,10 +8,10 @@
 
 #include "common/hex.h"
 #include "common/json.h"
+#include "common/log.h"
 #include "common/percent_encoding.h"
 #include "common/utf8.h"
 #include "config/settings.h"
-#include "teller/log.h"
 
 namespace wexo::teller::callback {
 namespace {

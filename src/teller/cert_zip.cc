@@ -9,9 +9,9 @@
 #include <memory>
 #include <optional>
 
+#include "common/log.h"
 #include "common/utf8.h"
 #include "teller/credentials.h"
-#include "teller/log.h"
 
 namespace wexo::teller {
 namespace {

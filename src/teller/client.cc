@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "common/text.h"
 #include "config/settings.h"
 
 namespace wexo::teller::client {
@@ -20,13 +21,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::chrono::seconds kTotalTimeout{30};
 constexpr std::chrono::seconds kConnectTimeout{10};
-
-std::string_view trim(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\n\r\v\f";
-  const std::size_t first = text.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
-}
 
 std::string openssl_error(std::string_view fallback) {
   const unsigned long code = ERR_get_error();

@@ -2,12 +2,15 @@
 
 #include <openssl/crypto.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include "cloud/dpapi.h"
 #include "common/base64.h"
+#include "common/log.h"
+#include "common/text.h"
 #include "common/utf8.h"
-#include "teller/log.h"
+#include "teller/cache/purge.h"
 #include "vault/vault.h"
 
 namespace wexo::teller {
@@ -160,6 +163,105 @@ Result<std::string> find_token_for_account(const std::vector<TellerEnrollment>& 
   }
   if (enrollments.size() == 1) return decrypt_token(enrollments.front().access_token_encrypted);
   return fail("No enrollment found for account_id: " + std::string(account_id));
+}
+
+namespace {
+
+// Writes the three credential keys in order; on a failure removes what this
+// call wrote before it (the removals' own errors are ignored on purpose).
+Status store_credential_keys(const std::string& app_id, const std::string& cert_b64, const std::string& key_b64) {
+  if (Status s = vault::set("teller.app_id", app_id); !s) return fail("Failed to save app_id: " + s.error());
+  if (Status s = vault::set("teller.cert_pem", cert_b64); !s) {
+    (void)vault::delete_key("teller.app_id");
+    return fail("Failed to save cert: " + s.error());
+  }
+  if (Status s = vault::set("teller.key_pem", key_b64); !s) {
+    (void)vault::delete_key("teller.app_id");
+    (void)vault::delete_key("teller.cert_pem");
+    return fail("Failed to save key: " + s.error());
+  }
+  return {};
+}
+
+bool has_text_id(const json& element, std::string_view id) {
+  if (!element.is_object()) return false;
+  const auto it = element.find("enrollment_id");
+  return it != element.end() && it->is_string() && it->get_ref<const std::string&>() == id;
+}
+
+std::vector<std::string> account_ids_of(const json& enrollment) {
+  std::vector<std::string> ids;
+  const auto accounts = enrollment.find("accounts");
+  if (accounts == enrollment.end() || !accounts->is_array()) return ids;
+  for (const json& account : *accounts) {
+    if (account.is_object() && account.contains("id") && account["id"].is_string()) {
+      ids.push_back(account["id"].get<std::string>());
+    }
+  }
+  return ids;
+}
+
+}  // namespace
+
+Status save_credentials(std::string_view app_id, const std::function<Result<CertificatePems>()>& read_certificate) {
+  const std::string id(trim(app_id));
+  if (id.empty()) return fail("Application ID is required");
+  Result<CertificatePems> pems = read_certificate();
+  if (!pems) return std::move(pems).take_error();
+  auto blob = cloud::dpapi::protect(pems->key_pem);
+  if (!blob) return fail("DPAPI protect failed: " + blob.error());
+  if (Status stored = store_credential_keys(id, base64::encode(pems->certificate_pem), base64::encode(*blob)); !stored) {
+    return stored;
+  }
+  log::info("[Teller] Credentials saved for app_id: " + snippet(id, 8));
+  return {};
+}
+
+Result<std::optional<std::string>> app_id_preview() {
+  auto app_id = vault::get("teller.app_id");
+  if (!app_id) return std::move(app_id).take_error();
+  if (!*app_id) return std::optional<std::string>();
+  constexpr std::size_t kShown = 4;
+  if (char_count(**app_id) <= kShown) return std::optional<std::string>("****");
+  return std::optional<std::string>(snippet(**app_id, kShown) + "****");
+}
+
+Status clear_credentials() {
+  std::string failures;
+  for (const char* key : {"teller.app_id", "teller.cert_pem", "teller.key_pem", "teller.enrollments"}) {
+    if (auto deleted = vault::delete_key(key); !deleted) {
+      failures += (failures.empty() ? "" : "; ") + std::string(key) + ": " + deleted.error();
+    }
+  }
+  if (!failures.empty()) {
+    log::error("[Teller] " + failures);
+    return fail("Failed to clear some credentials: " + failures);
+  }
+  log::info("[Teller] Credentials cleared");
+  return {};
+}
+
+Result<std::optional<PurgeStats>> remove_enrollment(std::string_view enrollment_id) {
+  auto stored = vault::get("teller.enrollments");
+  if (!stored) return std::move(stored).take_error();
+  if (!*stored) return std::optional<PurgeStats>();
+  std::optional<PurgeStats> purged;
+  Status removed = update_enrollments([&](json& list) -> Status {
+    const auto found =
+        std::find_if(list.begin(), list.end(), [&](const json& e) { return has_text_id(e, enrollment_id); });
+    if (found == list.end()) return fail("Enrollment '" + std::string(enrollment_id) + "' not found");
+    auto stats = cache::purge_account_data(account_ids_of(*found));
+    if (!stats) return fail("Failed to purge cached data for enrollment: " + stats.error());
+    purged = *stats;
+    json kept = json::array();
+    for (json& element : list) {
+      if (!has_text_id(element, enrollment_id)) kept.push_back(std::move(element));
+    }
+    list = std::move(kept);
+    return {};
+  });
+  if (!removed) return std::move(removed).take_error();
+  return purged;
 }
 
 }  // namespace wexo::teller

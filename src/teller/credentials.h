@@ -22,7 +22,9 @@
 
 #include "common/json.h"
 #include "common/result.h"
+#include "teller/cert_zip.h"
 #include "teller/records.h"
+#include "teller/types.h"
 
 namespace wexo::teller {
 
@@ -74,6 +76,32 @@ Result<std::string> decrypt_token(std::string_view access_token_encrypted);
 // enrollment found for account_id: <id>" or an error of decrypt_token.
 Result<std::string> find_token_for_account(const std::vector<TellerEnrollment>& enrollments,
                                            std::string_view account_id);
+
+// Stores the application id (trimmed of Unicode white space) and the
+// certificate pair that `read_certificate` answers, which is called only once
+// the id is known to be usable: the key protected with the machine key, both
+// PEM texts in Base64. The three keys are written in order; when one fails,
+// those written before it are removed again. Fails with "Application ID is
+// required", the error of `read_certificate`, "DPAPI protect failed:
+// <reason>", "Failed to save app_id: ", "Failed to save cert: " or "Failed to
+// save key: " with the vault's text.
+Status save_credentials(std::string_view app_id, const std::function<Result<CertificatePems>()>& read_certificate);
+
+// The preview of the stored application id: its first four characters and
+// "****" ("****" alone for an id of four characters or fewer); nullopt
+// when no id is stored. Fails with the vault's text.
+Result<std::optional<std::string>> app_id_preview();
+
+// Removes the credentials and every enrollment, trying every key. Fails with
+// "Failed to clear some credentials: <key>: <reason>; ..." for those that
+// could not be removed.
+Status clear_credentials();
+
+// Unlinks the enrollment `enrollment_id` and purges its accounts' stored
+// data, answering the purge counts; nullopt when no enrollments are stored.
+// Fails with "Enrollment '<id>' not found", "Failed to purge cached data for
+// enrollment: <reason>" or the vault's text; the list is unchanged then.
+Result<std::optional<PurgeStats>> remove_enrollment(std::string_view enrollment_id);
 
 // The account object of the stored format.
 json account_to_json(const TellerAccount& account);

@@ -5,11 +5,11 @@
 #include <thread>
 #include <vector>
 
+#include "common/log.h"
 #include "config/settings.h"
 #include "teller/account_sync.h"
 #include "teller/client.h"
 #include "teller/credentials.h"
-#include "teller/log.h"
 #include "teller/neighbours.h"
 
 namespace wexo::teller {
@@ -17,8 +17,8 @@ namespace {
 
 constexpr std::chrono::seconds kDefaultInterval{3600};
 
-void report_notifications(const host::AppHandle& app) {
-  auto checked = neighbours::check_and_notify(app);
+void report_notifications(const host::Emit& emit) {
+  auto checked = neighbours::check_and_notify(emit);
   if (!checked) return;  // no notification check in this program yet
   if (!*checked) {
     log::warn("[Timer] Notification check failed: " + checked->error());
@@ -31,14 +31,11 @@ void report_notifications(const host::AppHandle& app) {
   }
 }
 
-// The scheduled run holds the application weakly: the runtime that keeps
-// the task belongs to the application.
-void schedule_next(const host::AppHandle& app) {
-  app.runtime().run_after(hourly_sync_interval(), [weak = app.weak()] {
-    auto app = weak.lock();
-    if (!app) return;
-    (void)run_hourly_sync(*app);
-    schedule_next(*app);
+// The runtime outlives every task it runs, so a run may hold it by reference.
+void schedule_next(host::Runtime& runtime, host::Emit emit) {
+  runtime.run_after(hourly_sync_interval(), [&runtime, emit = std::move(emit)] {
+    (void)run_hourly_sync(emit);
+    schedule_next(runtime, emit);
   });
 }
 
@@ -52,7 +49,7 @@ std::chrono::seconds hourly_sync_interval() {
   return kDefaultInterval;
 }
 
-std::optional<std::size_t> run_hourly_sync(const host::AppHandle& app) {
+std::optional<std::size_t> run_hourly_sync(const host::Emit& emit) {
   log::info("[Timer] Hourly Teller sync starting");
   auto listed = load_enrollments();
   if (!listed) return std::nullopt;
@@ -89,11 +86,11 @@ std::optional<std::size_t> run_hourly_sync(const host::AppHandle& app) {
   for (std::string& token : tokens) wipe_secret(token);
   const std::size_t total = counter.load();
   log::info("[Timer] Hourly sync complete: " + std::to_string(total) + " new transactions");
-  (void)app.emit("teller_data_refreshed", json{{"new_count", total}});  // a failed emit changes nothing
-  report_notifications(app);
+  (void)emit("teller_data_refreshed", json{{"new_count", total}});  // a failed emit changes nothing
+  report_notifications(emit);
   return total;
 }
 
-void hourly_sync_task(const host::AppHandle& app) { schedule_next(app); }
+void hourly_sync_task(host::Runtime& runtime, host::Emit emit) { schedule_next(runtime, std::move(emit)); }
 
 }  // namespace wexo::teller

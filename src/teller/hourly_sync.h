@@ -8,7 +8,8 @@
 #include <cstddef>
 #include <optional>
 
-#include "host/app_handle.h"
+#include "host/emit.h"
+#include "host/runtime.h"
 
 namespace wexo::teller {
 
@@ -16,13 +17,13 @@ namespace wexo::teller {
 // before syncing (no enrollments or accounts, no credentials, no client);
 // such a run emits nothing. An enrollment whose token does not decrypt is
 // skipped; accounts sync concurrently, each failure logged.
-std::optional<std::size_t> run_hourly_sync(const host::AppHandle& app);
+std::optional<std::size_t> run_hourly_sync(const host::Emit& emit);
 
 // The interval from the settings; 3,600 s when it is missing or not a
 // positive integer.
 std::chrono::seconds hourly_sync_interval();
 
-// Schedules the runs for the life of the runtime and returns at once.
-void hourly_sync_task(const host::AppHandle& app);
+// Schedules the runs on `runtime` for its lifetime and returns at once.
+void hourly_sync_task(host::Runtime& runtime, host::Emit emit);
 
 }  // namespace wexo::teller

@@ -4,11 +4,13 @@
 
 #include "cloud/dpapi.h"
 #include "common/base64.h"
+#include "common/log.h"
+#include "host/opener.h"
 #include "teller/account_sync.h"
 #include "teller/client.h"
 #include "teller/credentials.h"
-#include "teller/log.h"
 #include "teller/neighbours.h"
+#include "vault/vault.h"
 
 namespace wexo::teller {
 namespace {
@@ -74,8 +76,8 @@ Result<std::string> save_new_enrollment(TellerEnrollmentResult result) {
   return institution;
 }
 
-void run_enrollment_waiter(const host::AppHandle& app, std::shared_ptr<callback::EnrollmentChannel> channel,
-                           std::chrono::seconds limit) {
+void run_enrollment_waiter(const host::Emit& emit, const CloudState& cloud,
+                           std::shared_ptr<callback::EnrollmentChannel> channel, std::chrono::seconds limit) {
   callback::EnrollmentChannel::Outcome outcome = channel->wait_for(limit);
   json payload;
   if (std::holds_alternative<callback::EnrollmentChannel::TimedOut>(outcome)) {
@@ -93,11 +95,32 @@ void run_enrollment_waiter(const host::AppHandle& app, std::shared_ptr<callback:
       log::error("[Teller] Failed to save enrollment: " + saved.error());
       payload = failure(saved.error());
     } else {
-      neighbours::try_auto_push(app);
+      neighbours::try_auto_push(cloud);
       payload = json{{"enrollment_id", enrollment_id}, {"institution_name", *saved}, {"success", true}};
     }
   }
-  (void)app.emit("teller_enrollment_complete", payload);  // a failed emit changes nothing
+  (void)emit("teller_enrollment_complete", payload);  // a failed emit changes nothing
+}
+
+Status start_bank_link(host::Runtime& runtime, host::Emit emit, CloudState cloud) {
+  auto app_id = vault::get("teller.app_id");
+  if (!app_id) return std::move(app_id).take_error();
+  if (!*app_id) return fail("Teller credentials not configured. Import your teller.zip first.");
+  auto environment = vault::get("teller.environment");
+  if (!environment) return std::move(environment).take_error();
+
+  auto server = callback::start_teller_callback_server(runtime.io(), **app_id, environment->value_or("development"),
+                                                       kLinkLifetime);
+  if (!server) return fail("Failed to start callback server: " + server.error());
+  const std::string port = std::to_string(server->port);
+  if (Status opened = host::open_detached("http://127.0.0.1:" + port + "/teller/start"); !opened) {
+    return fail("Failed to open browser: " + opened.error());
+  }
+  log::info("[Teller] Opened Teller Connect launcher, waiting for callback on port " + port);
+  runtime.spawn([emit = std::move(emit), cloud = std::move(cloud), channel = server->channel] {
+    run_enrollment_waiter(emit, cloud, channel, kLinkLifetime);
+  });
+  return {};
 }
 
 }  // namespace wexo::teller

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "common/result.h"
-#include "host/app_handle.h"
+#include "cloud/shared_state.h"
+#include "host/emit.h"
+#include "host/runtime.h"
 #include "teller/callback.h"
 #include "teller/records.h"
 
@@ -23,9 +25,19 @@ namespace wexo::teller {
 // failure is logged and does not fail the enrollment. The token is wiped.
 Result<std::string> save_new_enrollment(TellerEnrollmentResult result);
 
+// How long the bank-link server waits for the browser's callback.
+inline constexpr std::chrono::seconds kLinkLifetime{300};
+
+// Starts the bank-link server, opens the browser on its connect page and
+// leaves a task on `runtime` that waits for the enrollment (see
+// run_enrollment_waiter). Fails with "Teller credentials not configured.
+// Import your teller.zip first.", "Failed to start callback server: ...",
+// "Failed to open browser: ..." or the vault's text.
+Status start_bank_link(host::Runtime& runtime, host::Emit emit, CloudState cloud);
+
 // Waits up to `limit` for the channel's delivery, saves it, runs the vault
 // push and emits exactly one "teller_enrollment_complete".
-void run_enrollment_waiter(const host::AppHandle& app, std::shared_ptr<callback::EnrollmentChannel> channel,
-                           std::chrono::seconds limit);
+void run_enrollment_waiter(const host::Emit& emit, const CloudState& cloud,
+                           std::shared_ptr<callback::EnrollmentChannel> channel, std::chrono::seconds limit);
 
 }  // namespace wexo::teller

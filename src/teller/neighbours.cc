@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "main/shared_state.h"
+#include "cloud/shared_state.h"
 
 namespace wexo::teller::neighbours {
 namespace {
@@ -23,27 +23,25 @@ void set_notification_check(NotificationCheck check) {
   notification_check = std::move(check);
 }
 
-void try_auto_push(const host::AppHandle& app) {
+void try_auto_push(const CloudState& cloud) {
   VaultPush push;
   {
     std::lock_guard lock(hooks_mutex);
     push = vault_push;
   }
   if (!push) return;
-  CloudState* cloud = app.state<CloudState>();
-  if (!cloud || !*cloud) return;
-  auto guard = (*cloud)->lock();
+  auto guard = cloud->lock();
   push(*guard);
 }
 
-std::optional<Result<json>> check_and_notify(const host::AppHandle& app) {
+std::optional<Result<json>> check_and_notify(const host::Emit& emit) {
   NotificationCheck check;
   {
     std::lock_guard lock(hooks_mutex);
     check = notification_check;
   }
   if (!check) return std::nullopt;
-  return check(app);
+  return check(emit);
 }
 
 }  // namespace wexo::teller::neighbours

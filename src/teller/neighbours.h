@@ -7,9 +7,10 @@
 #include <functional>
 
 #include "cloud/client.h"
+#include "cloud/shared_state.h"
 #include "common/json.h"
 #include "common/result.h"
-#include "host/app_handle.h"
+#include "host/emit.h"
 
 namespace wexo::teller::neighbours {
 
@@ -17,15 +18,15 @@ namespace wexo::teller::neighbours {
 // the cloud state's lock. Reports nothing: its failures are its own to log.
 using VaultPush = std::function<void(cloud::CloudClient&)>;
 // Evaluates the notification rules; answers {"notifications_sent": n, ...}.
-using NotificationCheck = std::function<Result<json>(const host::AppHandle&)>;
+using NotificationCheck = std::function<Result<json>(const host::Emit& emit)>;
 
 void set_vault_push(VaultPush push);
 void set_notification_check(NotificationCheck check);
 
-// Locks the application's cloud state and runs the vault push, when both exist.
-void try_auto_push(const host::AppHandle& app);
+// Locks the cloud state and runs the vault push, when one is installed.
+void try_auto_push(const CloudState& cloud);
 
 // Runs the notification check when one is installed; nullopt otherwise.
-std::optional<Result<json>> check_and_notify(const host::AppHandle& app);
+std::optional<Result<json>> check_and_notify(const host::Emit& emit);
 
 }  // namespace wexo::teller::neighbours

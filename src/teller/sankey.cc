@@ -6,13 +6,13 @@
 #include <optional>
 #include <utility>
 
-#include "teller/analytics/money.h"
-#include "teller/analytics/text.h"
+#include "common/log.h"
+#include "common/money.h"
+#include "common/text.h"
 #include "teller/cache/fingerprints.h"
 #include "teller/cache/intelligence.h"
 #include "teller/cache/result_caches.h"
 #include "teller/cache/transactions.h"
-#include "teller/log.h"
 
 namespace wexo::teller::sankey {
 namespace {
@@ -61,7 +61,7 @@ PeriodFlows sum_flows(std::string_view period_key, bool without_transfers,
   const std::string prefix = std::string(period_key) + '-';
   for (const CachedTransaction& tx : transactions) {
     if (tx.excluded || !tx.date.starts_with(prefix)) continue;
-    const double amount = analytics::parse_decimal(tx.amount).value_or(0);
+    const double amount = parse_decimal(tx.amount).value_or(0);
     if (amount == 0) continue;
     const auto it = intelligence.find(tx.id);
     const TxIntelligence* record = it == intelligence.end() ? nullptr : &it->second;
@@ -148,7 +148,7 @@ std::string snapshot_key(std::string_view tx_fingerprint, std::string_view intel
 }
 
 std::string slug(std::string_view label) {
-  std::string out = analytics::ascii_lower(label);
+  std::string out = ascii_lower(label);
   std::replace(out.begin(), out.end(), ' ', '_');
   return out;
 }

@@ -1,10 +1,5 @@
 #include "user_data/user_data.h"
 
-#include <unicode/locid.h>
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
-#include <unicode/utf8.h>
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -18,9 +13,10 @@
 #include <system_error>
 #include <vector>
 
+#include "common/log.h"
+#include "common/text.h"
 #include "config/data_dir.h"
 #include "teller/cache/purge.h"
-#include "teller/log.h"
 #include "vault/vault.h"
 
 namespace wexo::user_data {
@@ -64,34 +60,6 @@ bool remove_entry(const std::string& name, bool folder, const char* what) {
   if (!error) return true;
   log::warn(std::string("[UserData] ") + what + name + ": " + error.message());
   return false;
-}
-
-// `text` without the Unicode white space at both ends.
-std::string_view trim_white_space(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int32_t>(text.size());
-  std::int32_t begin = 0, end = length;
-  while (begin < end) {
-    std::int32_t next = begin;
-    UChar32 c;
-    U8_NEXT(bytes, next, length, c);
-    if (c < 0 || !u_isUWhiteSpace(c)) break;
-    begin = next;
-  }
-  while (end > begin) {
-    std::int32_t previous = end;
-    UChar32 c;
-    U8_PREV(bytes, begin, previous, c);
-    if (c < 0 || !u_isUWhiteSpace(c)) break;
-    end = previous;
-  }
-  return text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
-}
-
-std::string lower_case(const std::string& text) {
-  std::string lowered;
-  icu::UnicodeString::fromUTF8(text).toLower(icu::Locale::getRoot()).toUTF8String(lowered);
-  return lowered;
 }
 
 // The user id that one member gives, or nothing when it is not usable.
@@ -145,7 +113,7 @@ std::optional<std::string> extract_user_id(const json& account_info) {
   }
   const auto email = account_info.find("email");
   if (email != account_info.end() && email->is_string() && !email->get_ref<const std::string&>().empty()) {
-    return lower_case(email->get<std::string>());
+    return unicode_lower(email->get<std::string>());
   }
   return std::nullopt;
 }
@@ -155,7 +123,7 @@ std::optional<std::string> read_marker() {
   if (!in) return std::nullopt;
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return std::nullopt;
-  const std::string_view id = trim_white_space(text);
+  const std::string_view id = trim(text);
   if (id.empty()) return std::nullopt;
   return std::string(id);
 }

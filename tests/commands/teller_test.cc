@@ -1,5 +1,5 @@
 // The store's two commands through the command table, as the page calls them.
-#include "commands/teller.h"
+#include "commands/teller/store.h"
 
 #include <gtest/gtest.h>
 

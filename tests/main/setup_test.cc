@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "main/shared_state.h"
+#include "cloud/shared_state.h"
 #include "support/test_app.h"
 
 namespace wexo {
@@ -27,7 +27,7 @@ TEST(Setup, RegistersBothStatesAndSignalsReadiness) {
     events.push_back(json::parse(*text));
   });
 
-  setup(app);
+  ASSERT_TRUE(setup(app).ok());
 
   ASSERT_NE(app.state<CloudState>(), nullptr);
   ASSERT_NE(app.state<MobileRelayState>(), nullptr);

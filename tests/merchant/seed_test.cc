@@ -7,9 +7,9 @@
 
 #include <set>
 
+#include "common/text.h"
 #include "merchant/merchant_fixture.h"
 #include "teller/analytics/merchant.h"
-#include "teller/analytics/text.h"
 #include "teller/merchant_intel/cascade.h"
 #include "teller/merchant_intel/seed_codec.h"
 
@@ -84,7 +84,7 @@ TEST(EmbeddedSeed, AliasesAbbreviationsAndPrefixesLeadToTheirMerchant) {
     for (const std::string& pattern : profile.prefix_patterns) {
       // A pattern is written in the form of the merchant keys it begins.
       const std::string key = analytics::normalize_merchant(pattern + " ZZQX");
-      EXPECT_TRUE(key.starts_with(analytics::ascii_upper(pattern))) << pattern << " (key " << key << ")";
+      EXPECT_TRUE(key.starts_with(ascii_upper(pattern))) << pattern << " (key " << key << ")";
       const MerchantMatch match = full_lookup(store, key);
       ASSERT_TRUE(match.profile) << pattern;
       EXPECT_EQ(match.profile->merchant_name, profile.merchant_name) << pattern;

@@ -9,6 +9,7 @@
 #include "host/ipc.h"
 #include "host/plugins/plugins.h"
 #include "main/command_table.h"
+#include "main/setup.h"
 
 namespace wexo::testing {
 
@@ -21,9 +22,8 @@ std::filesystem::path staging_dir() {
   return dir;
 }
 
-}  // namespace
-
-host::AppHandle make_test_app(TestAppOptions options) {
+// The application without its shared state.
+host::AppHandle make_bare_app(TestAppOptions options) {
   auto context = host::build_application_context();
   if (!context.ok()) throw std::runtime_error(context.error());
   namespace plugins = host::plugins;
@@ -37,6 +37,14 @@ host::AppHandle make_test_app(TestAppOptions options) {
       .window = std::move(options.window),
       .staging_dir = staging_dir(),
   });
+}
+
+}  // namespace
+
+host::AppHandle make_test_app(TestAppOptions options) {
+  host::AppHandle app = make_bare_app(std::move(options));
+  if (auto shared = register_shared_state(app); !shared) throw std::runtime_error(shared.error());
+  return app;
 }
 
 void stop_test_app(const host::AppHandle& app) {

@@ -148,7 +148,7 @@ TEST(BankCommands, TheHourlySyncStoresNewRowsAndSkipsATokenThatDoesNotDecrypt) {
     events.arrived.notify_all();
   });
   EXPECT_EQ(teller::hourly_sync_interval(), std::chrono::seconds(1));
-  teller::hourly_sync_task(app);
+  teller::hourly_sync_task(app.runtime(), app.emitter());
   {
     std::unique_lock lock(events.mutex);
     ASSERT_TRUE(events.arrived.wait_for(lock, std::chrono::seconds(20), [&] { return events.seen.size() >= 2; }));

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "host/app_handle.h"
+#include "cloud/shared_state.h"
 #include "support/fake_bank.h"
 #include "support/test_app.h"
 #include "teller/cache/transactions.h"
@@ -126,7 +127,10 @@ TEST(BankLink, ACallbackStoresTheEnrollmentSyncsItAndTellsThePage) {
 
   auto server = callback::start_teller_callback_server(app.runtime().io(), "app_x", "development", std::chrono::seconds(30));
   ASSERT_TRUE(server.ok()) << server.error();
-  app.runtime().spawn([app, channel = server->channel] { teller::run_enrollment_waiter(app, channel, std::chrono::seconds(30)); });
+  const CloudState cloud = host::make_shared_lock(cloud::CloudClient{});
+  app.runtime().spawn([emit = app.emitter(), cloud, channel = server->channel] {
+    teller::run_enrollment_waiter(emit, cloud, channel, std::chrono::seconds(30));
+  });
 
   const std::string host = "Host: 127.0.0.1:" + std::to_string(server->port) + "\r\n";
   const std::string page = exchange(server->port, {"GET /teller/start HTTP/1.1\r\n" + host + "\r\n"});

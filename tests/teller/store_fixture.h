@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "common/log.h"
 #include "teller/cache/connection.h"
 #include "teller/cache/purge.h"
-#include "teller/log.h"
 #include "teller/types.h"
 
 namespace wexo::testing {

@@ -1,5 +1,3 @@
-#include "host/window/gtk_window.h"
-
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -7,6 +5,10 @@
 #include <future>
 #include <memory>
 
+#include "host/window_module.h"
+
+// The main window: a GTK window showing the page in WebKitGTK, built as the
+// loadable window module (see host/window_module.h).
 namespace wexo::host::window {
 namespace {
 
@@ -95,18 +97,30 @@ void run_message(const MessageDialogOptions& options) {
   gtk_widget_destroy(dialog);
 }
 
-}  // namespace
-
 bool open_display() { return gtk_init_check(nullptr, nullptr); }
 
-NativeWindow create_main_window(const WindowConfig& config) {
+// A web context whose website data (storage, cookies) and cache stay in the
+// data directory rather than in the user's shared XDG folders.
+WebKitWebContext* web_context_in(const std::filesystem::path& data_dir) {
+  const std::string data = (data_dir / "webview" / "data").string();
+  const std::string cache = (data_dir / "webview" / "cache").string();
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+  return context;
+}
+
+NativeWindow create_main_window(const WindowConfig& config, const std::filesystem::path& data_dir) {
   main_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(main_window), config.title.c_str());
   gtk_window_set_default_size(GTK_WINDOW(main_window), config.width, config.height);
   if (config.maximized) gtk_window_maximize(GTK_WINDOW(main_window));
   g_signal_connect(main_window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) { gtk_main_quit(); }), nullptr);
 
-  web_view = WEBKIT_WEB_VIEW(webkit_web_view_new());
+  WebKitWebContext* context = web_context_in(data_dir);
+  web_view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context));
+  g_object_unref(context);  // the view holds its own reference
   gtk_container_add(GTK_CONTAINER(main_window), GTK_WIDGET(web_view));
   gtk_widget_show_all(main_window);
 
@@ -155,4 +169,15 @@ void quit_main_window() {
       nullptr);
 }
 
+}  // namespace
 }  // namespace wexo::host::window
+
+extern "C" {
+__attribute__((visibility("default"))) extern const wexo::host::WindowModule wexo_window_module;
+const wexo::host::WindowModule wexo_window_module = {
+    .open_display = wexo::host::window::open_display,
+    .create_main_window = wexo::host::window::create_main_window,
+    .run_main_window = wexo::host::window::run_main_window,
+    .quit_main_window = wexo::host::window::quit_main_window,
+};
+}

@@ -1,7 +1,7 @@
 #include "teller/analytics/description.h"
 
+#include "common/text.h"
 #include "teller/analytics/merchant.h"
-#include "teller/analytics/text.h"
 
 namespace wexo::teller::analytics {
 namespace {

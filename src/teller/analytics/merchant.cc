@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "teller/analytics/text.h"
+#include "common/text.h"
 
 namespace wexo::teller::analytics {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "teller/analytics/text.h"
+#include "common/text.h"
 
 namespace wexo::teller::analytics {
 namespace {

@@ -7,9 +7,9 @@
 #include <set>
 #include <unordered_map>
 
+#include "common/money.h"
+#include "common/text.h"
 #include "teller/analytics/merchant.h"
-#include "teller/analytics/money.h"
-#include "teller/analytics/text.h"
 
 namespace wexo::teller::anomalies {
 namespace {
@@ -68,7 +68,7 @@ AnomalyContext build_context(const std::vector<CachedTransaction>& transactions,
   std::set<std::string> months;
   for (const CachedTransaction& tx : transactions) {
     if (tx.excluded) continue;
-    const double signed_amount = analytics::parse_decimal(tx.amount).value_or(0);
+    const double signed_amount = parse_decimal(tx.amount).value_or(0);
     if (signed_amount == 0 || tx.date.size() < 7) continue;
     std::string month = tx.date.substr(0, 7);
     months.insert(month);
@@ -82,7 +82,7 @@ AnomalyContext build_context(const std::vector<CachedTransaction>& transactions,
     spend.date = tx.date;
     spend.month = std::move(month);
     spend.merchant = tx.counterparty.empty() ? analytics::normalize_merchant(tx.description) : tx.counterparty;
-    spend.merchant_key = analytics::ascii_lower(spend.merchant);
+    spend.merchant_key = ascii_lower(spend.merchant);
     spend.category = std::move(category);
     spend.amount = amount;
 

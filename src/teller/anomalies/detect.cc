@@ -8,13 +8,12 @@
 #include <unordered_set>
 #include <utility>
 
-#include "teller/analytics/money.h"
+#include "common/money.h"
 #include "teller/anomalies/context.h"
 
 namespace wexo::teller::anomalies {
 namespace {
 
-using analytics::format_fixed;
 
 // Category pairs watched for a flip: the first overtaking the second.
 constexpr std::pair<std::string_view, std::string_view> FLIP_PAIRS[] = {

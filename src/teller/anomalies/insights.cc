@@ -3,9 +3,9 @@
 #include <cmath>
 #include <utility>
 
+#include "common/log.h"
 #include "teller/cache/intelligence.h"
 #include "teller/cache/transactions.h"
-#include "teller/log.h"
 
 namespace wexo::teller::anomalies {
 namespace {

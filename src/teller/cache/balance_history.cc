@@ -7,10 +7,10 @@
 
 #include "common/calendar.h"
 #include "common/decimal_text.h"
-#include "teller/analytics/money.h"
+#include "common/log.h"
+#include "common/money.h"
 #include "teller/cache/accounts.h"
 #include "teller/cache/statements.h"
-#include "teller/log.h"
 
 namespace wexo::teller::cache {
 namespace {
@@ -53,8 +53,8 @@ constexpr Timeline kDaily = {
 double account_value(const std::optional<std::string>& ledger, const std::optional<std::string>& available,
                      std::string_view account_type) {
   std::optional<double> value;
-  if (ledger) value = analytics::parse_decimal(*ledger);
-  if (!value && available) value = analytics::parse_decimal(*available);
+  if (ledger) value = parse_decimal(*ledger);
+  if (!value && available) value = parse_decimal(*available);
   const double v = value.value_or(0);
   return is_debt_account_type(account_type) ? -std::abs(v) : v;
 }
@@ -129,7 +129,7 @@ std::optional<DailySums> daily_sums(Connection& conn, std::string_view account_i
       log_skipped_row(read.error());
       continue;
     }
-    sums[std::move(date)] += analytics::parse_decimal(amount).value_or(0);
+    sums[std::move(date)] += parse_decimal(amount).value_or(0);
   }
   if (rc != SQLITE_DONE) {
     log::warn("[TellerCache] backfill query failed: " + stmt->error());

@@ -3,9 +3,9 @@
 #include <string>
 #include <utility>
 
+#include "common/log.h"
 #include "teller/cache/record_columns.h"
 #include "teller/cache/statements.h"
-#include "teller/log.h"
 
 namespace wexo::teller::cache {
 namespace {

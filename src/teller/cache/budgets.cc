@@ -2,9 +2,9 @@
 
 #include <utility>
 
+#include "common/log.h"
 #include "teller/cache/record_columns.h"
 #include "teller/cache/statements.h"
-#include "teller/log.h"
 
 namespace wexo::teller::cache {
 namespace {

@@ -25,9 +25,9 @@
 #include <optional>
 #include <thread>
 
+#include "common/log.h"
 #include "config/data_dir.h"
 #include "teller/cache/schema.h"
-#include "teller/log.h"
 
 namespace wexo::teller::cache {
 namespace {

@@ -1,7 +1,7 @@
 #include "teller/cache/intelligence.h"
 
+#include "common/log.h"
 #include "teller/cache/statements.h"
-#include "teller/log.h"
 
 namespace wexo::teller::cache {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "common/log.h"
 #include "teller/cache/connection.h"
-#include "teller/log.h"
 
 namespace wexo::teller::cache {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "teller/log.h"
+#include "common/log.h"
 
 namespace wexo::teller::cache {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "common/log.h"
 #include "teller/cache/statements.h"
-#include "teller/log.h"
 
 namespace wexo::teller::cache {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "teller/analytics/text.h"
+#include "common/text.h"
 
 namespace wexo::teller::finance {
 namespace {
@@ -31,7 +31,7 @@ bool is_spending_category(std::string_view category) {
 
 bool is_non_spending(std::string_view category) {
   return std::any_of(std::begin(NON_SPENDING_CATEGORIES), std::end(NON_SPENDING_CATEGORIES),
-                     [&](std::string_view name) { return analytics::equals_ignoring_ascii_case(category, name); });
+                     [&](std::string_view name) { return equals_ignoring_ascii_case(category, name); });
 }
 
 std::string resolve_category(const IntelligenceMap& intelligence, std::string_view tx_id) {

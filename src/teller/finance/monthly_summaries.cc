@@ -10,8 +10,8 @@
 #include <string_view>
 #include <utility>
 
-#include "teller/analytics/money.h"
-#include "teller/analytics/text.h"
+#include "common/money.h"
+#include "common/text.h"
 #include "teller/finance/sign_rules.h"
 #include "teller/finance/tx_value.h"
 
@@ -26,13 +26,13 @@ struct MonthTotals {
   std::array<double, 7> weekday_spending{};  // Monday first
 };
 
-double cents(double value) { return analytics::round_to(value, 2); }
+double cents(double value) { return round_to(value, 2); }
 
 // A number of exactly `text.size()` ASCII digits.
 std::optional<int> digits(std::string_view text) {
   int value = 0;
   for (char c : text) {
-    if (!analytics::is_ascii_digit(c)) return std::nullopt;
+    if (!is_ascii_digit(c)) return std::nullopt;
     value = value * 10 + (c - '0');
   }
   return value;

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <iterator>
 
+#include "common/text.h"
 #include "teller/analytics/merchant.h"
-#include "teller/analytics/text.h"
 #include "teller/finance/categories.h"
 #include "teller/finance/tx_value.h"
 
@@ -56,7 +56,7 @@ std::optional<double> income_amount_with_overrides(const json& tx, const IncomeO
   if (!account_type || !is_one_of(*account_type, INCOME_ACCOUNT_TYPES)) return std::nullopt;
   if (!(*amount > 0)) return std::nullopt;
   if (!overrides.empty()) {
-    const std::string key = analytics::ascii_upper(analytics::normalize_merchant(tx_text_or_empty(tx, "description")));
+    const std::string key = ascii_upper(analytics::normalize_merchant(tx_text_or_empty(tx, "description")));
     if (overrides.contains(key)) return amount;
   }
   const auto tx_type = tx_text(tx, "tx_type");
@@ -75,10 +75,10 @@ std::string classify_tx_type(std::string_view category, const json& tx) {
 std::string sign_guard(std::string_view proposed, std::string_view account_type, std::string_view description,
                        std::string_view counterparty, double amount) {
   if (amount == 0 || !std::isfinite(amount)) return std::string(proposed);
-  const bool credit = analytics::ascii_lower(account_type).find("credit") != std::string::npos;
+  const bool credit = ascii_lower(account_type).find("credit") != std::string::npos;
   const bool money_in = credit ? amount < 0 : amount > 0;
-  const std::string d = analytics::ascii_upper(description);
-  const std::string c = analytics::ascii_upper(counterparty);
+  const std::string d = ascii_upper(description);
+  const std::string c = ascii_upper(counterparty);
 
   if (contains_any(d, TRANSFER_DESCRIPTORS)) return "Transfers & Fees";
   if (money_in) {

@@ -1,6 +1,6 @@
 #include "teller/finance/tx_value.h"
 
-#include "teller/analytics/money.h"
+#include "common/money.h"
 
 namespace wexo::teller::finance {
 
@@ -11,7 +11,7 @@ std::string_view tx_text_or_empty(const json& tx, std::string_view key) { return
 std::optional<double> tx_amount(const json& tx) {
   const auto text = tx_text(tx, "amount");
   if (!text) return std::nullopt;
-  return analytics::parse_decimal(*text);
+  return parse_decimal(*text);
 }
 
 }  // namespace wexo::teller::finance

@@ -4,10 +4,10 @@
 #include <array>
 #include <utility>
 
+#include "common/text.h"
 #include "common/text_similarity.h"
 #include "teller/analytics/merchant.h"
 #include "teller/merchant_intel/process_wide.h"
-#include "teller/analytics/text.h"
 #include "teller/merchant_intel/enum_names.h"
 
 namespace wexo::teller::merchant_intel {
@@ -61,7 +61,7 @@ MerchantMatch full_lookup(const SeedStore& store, std::string_view key) {
     return it == ix.name_index.end() ? nullptr : &it->second;
   };
   const std::string exact(key);
-  const std::string upper = analytics::ascii_upper(key);
+  const std::string upper = ascii_upper(key);
 
   if (const MerchantProfile* p = profile_of(exact)) return matched(*p, 1.0, MatchMethod::ExactName);
   if (const auto it = ix.alias_index.find(upper); it != ix.alias_index.end()) {

@@ -5,8 +5,8 @@
 #include <initializer_list>
 #include <utility>
 
+#include "common/text.h"
 #include "teller/merchant_intel/cascade.h"
-#include "teller/analytics/text.h"
 
 namespace wexo::teller::merchant_intel {
 namespace {
@@ -33,8 +33,8 @@ bool equals_any(std::string_view text, Phrases words) {
 
 // "Financial", decided by what the merchant is and does; first match wins.
 std::string_view financial_category(std::string_view merchant_type, std::string_view functional_group) {
-  const std::string mt = analytics::ascii_lower(merchant_type);
-  const std::string fg = analytics::ascii_lower(functional_group);
+  const std::string mt = ascii_lower(merchant_type);
+  const std::string fg = ascii_lower(functional_group);
   if (mt == "fee") return "Transfers & Fees";
   if (equals_any(mt, {"income", "payroll"})) return "Income";
   if (equals_any(mt, {"loan", "credit", "mortgage", "auto_loan", "credit_card_payment"})) return "Loan & Debt";
@@ -73,8 +73,8 @@ std::string canonicalize_category_with_fg(std::string_view display_category, std
 
 std::string refine_category_with_context(std::string_view category, std::string_view description,
                                          std::string_view counterparty) {
-  const std::string d = analytics::ascii_upper(description);
-  const std::string c = analytics::ascii_upper(counterparty);
+  const std::string d = ascii_upper(description);
+  const std::string c = ascii_upper(counterparty);
   if (contains_any(d, {"DES:COLLECTION", "DESCOLLECTION"}) || contains_any(c, {"COLLECTION"})) return "Loan & Debt";
   if (is_payroll(d)) return "Income";
   if (category == "Transfers & Fees" && is_debt_payment(d)) return "Loan & Debt";

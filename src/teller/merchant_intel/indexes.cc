@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
+#include "common/text.h"
 #include "teller/analytics/merchant.h"
-#include "teller/analytics/text.h"
 
 namespace wexo::teller::merchant_intel {
 namespace {
 
 // The index key of an alias, abbreviation or prefix pattern.
-std::string index_key(std::string_view text) { return std::string(analytics::trim(analytics::ascii_upper(text))); }
+std::string index_key(std::string_view text) { return std::string(trim(ascii_upper(text))); }
 
 void index_record(const json& record, MerchantIndexes& out) {
   std::optional<MerchantProfile> profile = profile_from_compact(record);
@@ -38,7 +38,7 @@ void index_record(const json& record, MerchantIndexes& out) {
   out.fuzzy_candidates.push_back(primary);
   if (!profile->display_name.empty()) {
     // The display name is upper-cased only, neither trimmed nor normalised.
-    std::string display = analytics::ascii_upper(profile->display_name);
+    std::string display = ascii_upper(profile->display_name);
     if (display != primary) out.fuzzy_candidates.push_back(std::move(display));
   }
 }

@@ -7,11 +7,11 @@
 #include <utility>
 
 #include "cloud/dpapi.h"
+#include "common/log.h"
+#include "common/text.h"
 #include "common/utf8.h"
 #include "config/data_dir.h"
-#include "teller/analytics/text.h"
 #include "teller/cache/fingerprints.h"
-#include "teller/log.h"
 #include "teller/merchant_intel/cascade.h"
 #include "teller/merchant_intel/process_wide.h"
 #include "teller/merchant_intel/seed.h"
@@ -201,7 +201,7 @@ void write_seed_version() {
 std::uint32_t read_seed_version() {
   std::string text;
   if (!wexo_vault::read_file(seed_version_path(), &text).ok()) return 0;
-  std::string_view digits = analytics::trim(text);
+  std::string_view digits = trim(text);
   if (digits.starts_with('+')) digits.remove_prefix(1);
   if (digits.empty() || digits.front() < '0' || digits.front() > '9') return 0;
   std::uint32_t version = 0;

@@ -1,13 +1,13 @@
-#include "teller/analytics/money.h"
+#include "common/money.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <system_error>
 
-#include "teller/analytics/text.h"
+#include "common/text.h"
 
-namespace wexo::teller::analytics {
+namespace wexo {
 
 std::optional<double> parse_decimal(std::string_view text) {
   // from_chars takes no "+" and also reads "inf" and "nan": a number starts
@@ -52,4 +52,4 @@ double round_to(double value, int decimals) {
   return std::round(value * scale) / scale;
 }
 
-}  // namespace wexo::teller::analytics
+}  // namespace wexo

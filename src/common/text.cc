@@ -1,11 +1,15 @@
-#include "teller/analytics/text.h"
+#include "common/text.h"
 
+#include <unicode/locid.h>
 #include <unicode/uchar.h>
+#include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
 #include <cstdint>
 
-namespace wexo::teller::analytics {
+#include "common/utf8.h"
+
+namespace wexo {
 namespace {
 
 bool is_space(UChar32 c) {
@@ -32,6 +36,8 @@ std::size_t space_before(std::string_view text, std::size_t end) {
   U8_PREV(s, 0, offset, c);
   return is_space(c) ? end - static_cast<std::size_t>(offset) : 0;
 }
+
+bool starts_char(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }
 
 }  // namespace
 
@@ -61,6 +67,14 @@ bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
   return true;
 }
 
+std::string unicode_lower(std::string_view text) {
+  std::string lowered;
+  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())))
+      .toLower(icu::Locale::getRoot())
+      .toUTF8String(lowered);
+  return lowered;
+}
+
 std::string_view trim_start(std::string_view text) {
   std::size_t begin = 0;
   while (begin < text.size()) {
@@ -80,6 +94,12 @@ std::string_view trim(std::string_view text) {
     end -= n;
   }
   return text.substr(0, end);
+}
+
+std::string_view trim_http_space(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
 }
 
 std::vector<std::string_view> split_words(std::string_view text) {
@@ -132,4 +152,28 @@ bool contains_word(std::string_view text, std::string_view keyword) {
   return false;
 }
 
-}  // namespace wexo::teller::analytics
+std::size_t char_count(std::string_view text) {
+  std::size_t count = 0;
+  for (const char byte : text) count += starts_char(byte);
+  return count;
+}
+
+std::size_t offset_of_char(std::string_view text, std::size_t index) {
+  std::size_t seen = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (starts_char(text[i]) && seen++ == index) return i;
+  }
+  return text.size();
+}
+
+std::string snippet(std::string_view text, std::size_t n) {
+  const std::string valid = to_valid_utf8(text);
+  return valid.substr(0, offset_of_char(valid, n));
+}
+
+std::string redact(std::string_view text, std::string_view secret) {
+  if (secret.empty()) return std::string(text);
+  return replace_all(text, secret, kMask);
+}
+
+}  // namespace wexo

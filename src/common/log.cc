@@ -1,4 +1,4 @@
-#include "teller/log.h"
+#include "common/log.h"
 
 #include <mutex>
 #include <utility>

@@ -1,13 +1,14 @@
 // Amount texts: the complete-number reader, money text, and rounding halves
 // away from zero (kept apart from the text).
-#include "teller/analytics/money.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <optional>
 
-namespace wexo::teller::analytics {
+#include "common/money.h"
+
+namespace wexo {
 namespace {
 
 struct DecimalCase {
@@ -64,4 +65,4 @@ TEST(MoneyTest, RoundingHalvesAwayFromZero) {
 }
 
 }  // namespace
-}  // namespace wexo::teller::analytics
+}  // namespace wexo

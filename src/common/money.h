@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace wexo::teller::analytics {
+namespace wexo {
 
 // The value of `text` when the whole text is one decimal number: an optional
 // "+" or "-", digits with an optional fraction, an optional exponent ("12",
@@ -36,4 +36,4 @@ std::string fmt_money(double value);
 // halves away from zero on the scaled value.
 double round_to(double value, int decimals);
 
-}  // namespace wexo::teller::analytics
+}  // namespace wexo

@@ -1,17 +1,20 @@
-// Text primitives of the analytics: ASCII case mapping, trimming and
-// splitting at Unicode white space (the White_Space property, through ICU),
-// and substring tests with or without word boundaries.
+// Text primitives shared by the whole program: ASCII case mapping, trimming
+// and splitting at Unicode white space (the White_Space property, through
+// ICU), substring tests with or without word boundaries, counting and cutting
+// by characters (Unicode scalar values), Unicode lower case, and keeping a
+// secret out of texts that travel on.
 //
 // All functions are pure and thread-safe. Views returned point into the
 // argument; the caller keeps it alive. Ill-formed UTF-8 bytes count as
 // characters that are not white space.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace wexo::teller::analytics {
+namespace wexo {
 
 // `text` with a-z mapped to A-Z (ascii_upper) or A-Z to a-z (ascii_lower);
 // every other byte unchanged.
@@ -21,10 +24,17 @@ std::string ascii_lower(std::string_view text);
 // True when `a` and `b` are equal once A-Z are mapped to a-z.
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
 
+// `text` in Unicode lower case (ICU's root locale); ill-formed bytes become
+// U+FFFD.
+std::string unicode_lower(std::string_view text);
+
 // `text` without the Unicode white space at both ends (trim) or at its start
 // (trim_start).
 std::string_view trim(std::string_view text);
 std::string_view trim_start(std::string_view text);
+
+// `text` without HTTP's optional white space (blanks and tabs) at both ends.
+std::string_view trim_http_space(std::string_view text);
 
 // The words of `text`: the pieces between runs of Unicode white space, never
 // empty, in order.
@@ -45,4 +55,22 @@ bool contains_word(std::string_view text, std::string_view keyword);
 inline bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 inline bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
-}  // namespace wexo::teller::analytics
+// The number of characters of well-formed UTF-8 `text`.
+std::size_t char_count(std::string_view text);
+
+// The byte offset of the character at `index` of well-formed UTF-8 `text`
+// (its size when the text is shorter).
+std::size_t offset_of_char(std::string_view text, std::size_t index);
+
+// The first `n` characters of `text` read as UTF-8, ill-formed sequences
+// replaced by U+FFFD first; never cuts inside a character.
+std::string snippet(std::string_view text, std::size_t n);
+
+// `text` with every occurrence of `secret` replaced by kMask; unchanged
+// when `secret` is empty.
+std::string redact(std::string_view text, std::string_view secret);
+
+// The mask marker: four bullets, U+2022.
+inline constexpr std::string_view kMask = "\u2022\u2022\u2022\u2022";
+
+}  // namespace wexo

@@ -1,7 +1,8 @@
 // Masking keys, cutting snippets by characters and keeping secrets out.
-#include "llm/text.h"
 
 #include <gtest/gtest.h>
+
+#include "common/text.h"
 
 #include "llm/config_store.h"
 
