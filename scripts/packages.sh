@@ -18,7 +18,7 @@ WEXO_WINDOW_PACKAGES=(
 WEXO_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   chromium xvfb xauth
-  sqlite3
+  sqlite3 ccache
 )
 
 # Installs every package of the arguments that is not installed yet.

@@ -112,9 +112,6 @@ TEST_F(CommandTableTest, UnavailableModulesRejectWithTheirTexts) {
   const std::string snaptrade = "SnapTrade module not yet available in this build.";
   const std::string mcp = "MCP module not yet available in this build.";
   const std::string oauth = "OAuth module not yet available in this build.";
-  EXPECT_EQ(snaptrade.size(), 49u);
-  EXPECT_EQ(mcp.size(), 43u);
-  EXPECT_EQ(oauth.size(), 45u);
   const std::pair<FixedAnswer, std::string> cases[] = {
       {{"snaptrade_save_credentials", {{"client_id", "a"}, {"consumer_key", "b"}}, ""}, snaptrade},
       {{"snaptrade_start_connect", {{"broker_slug", "x"}, {"app", 1}}, ""}, snaptrade},
@@ -160,6 +157,11 @@ TEST_F(CommandTableTest, ArgumentErrorsComeBeforeTheBody) {
       {"mcp_list_registry", {{"limit", 2.5}}, "limit"},
       {"mcp_add_local", {{"name", "n"}, {"command", "c"}, {"args", {"a", 7}}}, "args"},
       {"open_external", json::object(), "url"},
+      // The certificate's path is read before the application id.
+      {"teller_save_credentials", json::object(), "zip_path"},
+      {"teller_save_credentials", {{"app_id", "app_1"}}, "zip_path"},
+      {"teller_save_credentials", {{"zip_path", "/tmp/teller.zip"}}, "app_id"},
+      {"teller_remove_enrollment", {{"state", "from the page"}}, "enrollment_id"},
   };
   for (const Case& c : cases) {
     const auto answer = invoke_and_wait(app_, c.command, c.args);
@@ -168,6 +170,20 @@ TEST_F(CommandTableTest, ArgumentErrorsComeBeforeTheBody) {
         "invalid args `" + std::string(c.key) + "` for command `" + std::string(c.command) + "`: ";
     EXPECT_EQ(answer.error().rfind(prefix, 0), 0u) << c.command << ": " << answer.error();
   }
+}
+
+TEST(CommandTable, AStateThatNoOneRegisteredStopsTheStart) {
+  struct Unregistered {};
+  const host::CommandSpec table[] = {
+      {"needs_nothing", {host::arg::text("a")}, nullptr},
+      {"needs_it", {host::arg::injected("app"), host::arg::state<Unregistered>("state")}, nullptr},
+  };
+  host::StateRegistry states;
+  const Status checked = host::check_states(table, states);
+  ASSERT_FALSE(checked.ok());
+  EXPECT_EQ(checked.error(), "command `needs_it` needs the state `state`, which is not registered");
+  states.manage(Unregistered{});
+  EXPECT_TRUE(host::check_states(table, states).ok());
 }
 
 TEST(CommandTable, EveryArgumentKeyIsSnakeCase) {

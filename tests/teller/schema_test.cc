@@ -38,6 +38,18 @@ std::vector<std::string> column(Connection& conn, const std::string& sql) {
 
 std::set<std::string> as_set(const std::vector<std::string>& values) { return {values.begin(), values.end()}; }
 
+// Every table of the store, in the order in which the schema creates them.
+const std::vector<std::string> kExpectedTables = {
+    "transactions",           "classified_snapshot",   "cached_insights",       "cached_financial_plan",
+    "transaction_intelligence", "cached_analysis",     "transaction_edits",     "transaction_splits",
+    "tags",                   "transaction_tag_map",   "transaction_notes",     "manual_accounts",
+    "manual_account_history", "budget_months",         "budget_categories",     "bill_calendar_events",
+    "notification_rules",     "notification_events",   "manual_income_sources", "import_jobs",
+    "import_rows_staging",    "financial_snapshot_v2", "cashflow_sankey_cache", "household_workspaces",
+    "household_members",      "cached_accounts",       "balance_history",       "merchant_logos",
+    "category_rules",
+};
+
 const std::set<std::string> kIndexes = {
     "idx_txn_account", "idx_txn_date",    "idx_txn_excluded", "idx_txint_category",
     "idx_txedit_txid", "idx_txedit_op",   "idx_tagmap_tag",   "idx_mah_acct",
@@ -47,7 +59,7 @@ const std::set<std::string> kIndexes = {
 // Checks the complete schema of an open store file.
 void expect_current_schema(Connection& conn) {
   EXPECT_EQ(as_set(column(conn, "SELECT name FROM sqlite_master WHERE type = 'table'")),
-            std::set<std::string>(kTables.begin(), kTables.end()));
+            as_set(kExpectedTables));
   EXPECT_EQ(as_set(column(conn, "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%'")),
             kIndexes);
   EXPECT_EQ(column(conn, "PRAGMA journal_mode"), std::vector<std::string>{"wal"});
@@ -70,7 +82,7 @@ TEST(StoreSchema, EmptyFileGetsEveryTableAndIndexAndReopensUnchanged) {
     ASSERT_TRUE(conn.ok()) << conn.error();
     expect_current_schema(*conn);
     EXPECT_EQ(column(*conn, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid"),
-              std::vector<std::string>(kTables.begin(), kTables.end()));
+              kExpectedTables);
     EXPECT_TRUE(log.messages().empty()) << "start " << start << ": " << log.messages().front();
   }
   EXPECT_TRUE(std::filesystem::exists(file));
