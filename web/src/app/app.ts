@@ -23,7 +23,7 @@ export class App implements OnInit {
   /** Titles the main window "Wexo v" and the application's version. */
   private async setWindowTitle(): Promise<void> {
     try {
-      const version = await this.desktop.invoke<string>('plugin:app|version');
+      const version = await this.desktop.invoke('plugin:app|version', {});
       await this.desktop.invoke('plugin:window|set_title', { value: `Wexo v${version}` });
     } catch (err) {
       console.warn('[App] could not set the window title:', err);
