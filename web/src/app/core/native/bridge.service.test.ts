@@ -99,6 +99,32 @@ describe('BridgeService', () => {
       await until(() => bridge.connected());
     });
 
+    it('gives each new subscriber of connectionStatus$ the current status, and follows the status', async () => {
+      let answerHealth!: () => void;
+      other = (url) =>
+        url === '/api/health'
+          ? new Promise<Response>((resolve) => (answerHealth = () => resolve(new Response('', { status: 200 }))))
+          : json(404, {});
+      const seen: ConnectionStatus[] = [];
+      bridge.connectionStatus$.subscribe((s) => seen.push(s));
+      TestBed.tick();
+      expect(seen).toEqual(['disconnected']);
+
+      bridge.connect();
+      TestBed.tick();
+      expect(seen).toEqual(['disconnected', 'connecting']);
+
+      await until(() => answerHealth !== undefined);
+      answerHealth();
+      await until(() => bridge.connected());
+      TestBed.tick();
+      expect(seen).toEqual(['disconnected', 'connecting', 'connected']);
+
+      const late: ConnectionStatus[] = [];
+      bridge.connectionStatus$.subscribe((s) => late.push(s));
+      expect(late).toEqual(['connected']);
+    });
+
     it('disconnect stops the probe and publishes disconnected', async () => {
       other = () => json(503, {});
       bridge.connect();

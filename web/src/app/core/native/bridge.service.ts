@@ -1,5 +1,6 @@
 import { Injectable, computed, signal } from '@angular/core';
-import { BehaviorSubject, Observable, Subject, filter, map } from 'rxjs';
+import { toObservable } from '@angular/core/rxjs-interop';
+import { Observable, Subject, filter, map } from 'rxjs';
 
 import { AgentTasks } from './agent-tasks';
 import {
@@ -29,16 +30,21 @@ interface Probe {
  */
 @Injectable({ providedIn: 'root' })
 export class BridgeService {
+  /** The one record of the connection status; everything else reads it. */
   private readonly statusSignal = signal<ConnectionStatus>('disconnected');
-  private readonly statusSubject = new BehaviorSubject<ConnectionStatus>('disconnected');
   private readonly messages = new Subject<BridgeMessage>();
 
   /** The connection status; "connected" once a health probe has succeeded. */
   readonly status = this.statusSignal.asReadonly();
   /** True while the status is "connected". */
-  readonly connected = computed(() => this.statusSignal() === 'connected');
-  /** The status as a stream that gives its current value to each new subscriber. */
-  readonly connectionStatus$: Observable<ConnectionStatus> = this.statusSubject.asObservable();
+  readonly connected = computed(() => this.status() === 'connected');
+  /**
+   * The status as a stream that gives its latest value to each new
+   * subscriber. It follows `status` through Angular's effects, so it emits
+   * after the change that set it has run (not inside `connect` itself), and
+   * a status replaced within the same turn of the event loop is not emitted.
+   */
+  readonly connectionStatus$: Observable<ConnectionStatus> = toObservable(this.status);
   /** Every published message; late subscribers get no earlier ones. */
   readonly messages$: Observable<BridgeMessage> = this.messages.asObservable();
 
@@ -236,6 +242,5 @@ export class BridgeService {
 
   private publishStatus(status: ConnectionStatus): void {
     this.statusSignal.set(status);
-    this.statusSubject.next(status);
   }
 }
