@@ -284,4 +284,45 @@ describe('BridgeService', () => {
       await expectAsync(finished).toBeResolvedTo({ task_id: 't1', state: 'FAILED', error: 'Task cancelled' });
     });
   });
+  describe('time-outs', () => {
+    /** Answers `get_log_dir` only when the test says so. */
+    function slowLogDir(): () => void {
+      let release!: () => void;
+      native['get_log_dir'] = () => new Promise<Response>((resolve) => (release = () => resolve(json(200, { path: '/logs' }))));
+      return () => release();
+    }
+
+    /** Lets every timer due within `ms` fire and the promises after them run. */
+    async function elapse(ms: number): Promise<void> {
+      jasmine.clock().tick(ms);
+      for (let turn = 0; turn < 10; turn++) await Promise.resolve();
+    }
+
+    beforeEach(() => jasmine.clock().install());
+    afterEach(() => jasmine.clock().uninstall());
+
+    it('sendRpcAsync applies none: a command slower than its time-out settles with its result', async () => {
+      const answer = slowLogDir();
+      const pending = bridge.sendRpcAsync('get_log_dir', {}, 5_000);
+      let settled = false;
+      pending.then(() => (settled = true), () => (settled = true));
+      await elapse(20_000);
+      expect(settled).toBeFalse();
+      answer();
+      await expectAsync(pending).toBeResolvedTo({ path: '/logs' });
+    });
+
+    it('sendRpc applies none: the late result is published with its request id', async () => {
+      const answer = slowLogDir();
+      const responses: RpcResponse[] = [];
+      bridge.onPayload('rpc_response').subscribe((r) => responses.push(r));
+      const first = firstValueFrom(bridge.onPayload('rpc_response'));
+      const id = bridge.sendRpc('get_log_dir', {}, 1_000);
+      await elapse(20_000);
+      expect(responses).toEqual([]);
+      answer();
+      await first;
+      expect(responses).toEqual([{ id, result: { path: '/logs' } }]);
+    });
+  });
 });

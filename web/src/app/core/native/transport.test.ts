@@ -119,6 +119,37 @@ describe('transport', () => {
       expect(bytes).toBeInstanceOf(ArrayBuffer);
       expect([...new Uint8Array(bytes as ArrayBuffer)]).toEqual([104, 105]);
     });
+
+    it('gives each call the answer to its own request, whatever the order of the answers', async () => {
+      const pending = new Map<string, (response: Response) => void>();
+      answer = (command) =>
+        new Promise<Response>((resolve) => pending.set((command.args as { field_path: string }).field_path, resolve));
+      const first = invoke('vault_get', { field_path: 'first' });
+      const second = invoke('vault_get', { field_path: 'second' });
+      await new Promise((resolve) => setTimeout(resolve));
+      pending.get('second')!(jsonResponse(200, { value: 'for second' }));
+      await expectAsync(second).toBeResolvedTo({ value: 'for second' });
+      pending.get('first')!(jsonResponse(200, { value: 'for first' }));
+      await expectAsync(first).toBeResolvedTo({ value: 'for first' });
+    });
+
+    it('applies no time-out: an answer that comes long after the request still settles the call', async () => {
+      jasmine.clock().install();
+      try {
+        let release!: (response: Response) => void;
+        answer = () => new Promise<Response>((resolve) => (release = resolve));
+        const pending = invoke('get_log_dir', {});
+        let settled = false;
+        pending.then(() => (settled = true), () => (settled = true));
+        jasmine.clock().tick(120_000);
+        for (let turn = 0; turn < 10; turn++) await Promise.resolve();
+        expect(settled).toBeFalse();
+        release(jsonResponse(200, { path: '/home/u/.wexo/logs' }));
+        await expectAsync(pending).toBeResolvedTo({ path: '/home/u/.wexo/logs' });
+      } finally {
+        jasmine.clock().uninstall();
+      }
+    });
   });
 
   describe('listen', () => {
