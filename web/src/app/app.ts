@@ -2,7 +2,7 @@ import { ChangeDetectionStrategy, Component, OnInit, inject } from '@angular/cor
 import { RouterOutlet } from '@angular/router';
 
 import { BridgeService } from './core/native/bridge.service';
-import { DesktopService } from './core/native/desktop.service';
+import { NativeAppService } from './core/native/native-app.service';
 
 /** The root of the page: the router's outlet, and the start of the bridge. */
 @Component({
@@ -13,7 +13,7 @@ import { DesktopService } from './core/native/desktop.service';
 })
 export class App implements OnInit {
   private readonly bridge = inject(BridgeService);
-  private readonly desktop = inject(DesktopService);
+  private readonly nativeApp = inject(NativeAppService);
 
   ngOnInit(): void {
     void this.setWindowTitle();
@@ -23,8 +23,8 @@ export class App implements OnInit {
   /** Titles the main window "Wexo v" and the application's version. */
   private async setWindowTitle(): Promise<void> {
     try {
-      const version = await this.desktop.invoke<string>('plugin:app|version');
-      await this.desktop.invoke('plugin:window|set_title', { value: `Wexo v${version}` });
+      const version = await this.nativeApp.version();
+      await this.nativeApp.setWindowTitle(`Wexo v${version}`);
     } catch (err) {
       console.warn('[App] could not set the window title:', err);
     }

@@ -1,13 +1,13 @@
 import { BridgeService } from './bridge.service';
+import { CommandArgs, CommandName } from './commands';
 import { DesktopService } from './desktop.service';
-import { InvokeArgs } from './transport';
 
 /** The read-only handle that `installBridgeHandle` puts on the window. */
 export interface BridgeHandle {
   /** The bridge's connection status. */
   status(): string;
-  /** The page's invoke, as screens call it. */
-  invoke(cmd: string, args?: InvokeArgs): Promise<unknown>;
+  /** The page's invoke, as screens call it, for any command name. */
+  invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>;
   /** The page's event listen, as screens call it; resolves with the unsubscribe function. */
   listen(event: string, callback: (payload: unknown) => void): Promise<() => void>;
 }
@@ -25,7 +25,11 @@ export interface BridgeHandle {
 export function installBridgeHandle(bridge: BridgeService, desktop: DesktopService): void {
   const handle: BridgeHandle = Object.freeze({
     status: () => bridge.status(),
-    invoke: (cmd: string, args: InvokeArgs = {}) => desktop.invoke(cmd, args),
+    // The tests call from outside the page's types, and also with names that
+    // no command has, to see the host refuse them: the name and arguments
+    // pass unchecked and the host decides.
+    invoke: (cmd: string, args: Record<string, unknown> = {}) =>
+      desktop.invoke(cmd as CommandName, args as CommandArgs<CommandName>),
     listen: (event: string, callback: (payload: unknown) => void) => desktop.listen(event, callback),
   });
   Object.defineProperty(window, '__wexoBridge', { value: handle, writable: false, configurable: false });

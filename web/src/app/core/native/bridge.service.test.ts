@@ -1,8 +1,9 @@
 import { TestBed } from '@angular/core/testing';
-import { firstValueFrom, take, toArray } from 'rxjs';
+import { firstValueFrom, take } from 'rxjs';
 
-import { BridgeMessage, RpcResponse } from './bridge-messages';
+import { BridgeMessage, ConnectionStatus, RpcResponse } from './bridge-messages';
 import { BridgeService } from './bridge.service';
+import { invoke } from './transport';
 
 type Handler = (url: string, init: RequestInit | undefined) => Response | Promise<Response>;
 
@@ -22,7 +23,7 @@ async function until(condition: () => boolean): Promise<void> {
 describe('BridgeService', () => {
   let bridge: BridgeService;
   let requests: { url: string; init?: RequestInit }[];
-  let native: Record<string, (args: Record<string, unknown>) => Response>;
+  let native: Record<string, (args: Record<string, unknown>) => Response | Promise<Response>>;
   let other: Handler;
 
   beforeEach(() => {
@@ -52,13 +53,12 @@ describe('BridgeService', () => {
 
   describe('connect', () => {
     it('goes from disconnected through connecting to connected on the page origin', async () => {
-      const statuses: string[] = [];
-      bridge.connectionStatus$.subscribe((s) => statuses.push(s));
+      expect(bridge.status()).toBe('disconnected');
       expect(bridge.connected()).toBeFalse();
       bridge.connect();
       expect(bridge.status()).toBe('connecting');
       await until(() => bridge.connected());
-      expect(statuses).toEqual(['disconnected', 'connecting', 'connected']);
+      expect(bridge.status()).toBe('connected');
       expect(invoked()).toEqual(['get_backend_url']);
       const health = requests.find((r) => r.url === '/api/health');
       expect(health?.init?.cache).toBe('no-store');
@@ -99,6 +99,32 @@ describe('BridgeService', () => {
       await until(() => bridge.connected());
     });
 
+    it('gives each new subscriber of connectionStatus$ the current status, and follows the status', async () => {
+      let answerHealth!: () => void;
+      other = (url) =>
+        url === '/api/health'
+          ? new Promise<Response>((resolve) => (answerHealth = () => resolve(new Response('', { status: 200 }))))
+          : json(404, {});
+      const seen: ConnectionStatus[] = [];
+      bridge.connectionStatus$.subscribe((s) => seen.push(s));
+      TestBed.tick();
+      expect(seen).toEqual(['disconnected']);
+
+      bridge.connect();
+      TestBed.tick();
+      expect(seen).toEqual(['disconnected', 'connecting']);
+
+      await until(() => answerHealth !== undefined);
+      answerHealth();
+      await until(() => bridge.connected());
+      TestBed.tick();
+      expect(seen).toEqual(['disconnected', 'connecting', 'connected']);
+
+      const late: ConnectionStatus[] = [];
+      bridge.connectionStatus$.subscribe((s) => late.push(s));
+      expect(late).toEqual(['connected']);
+    });
+
     it('disconnect stops the probe and publishes disconnected', async () => {
       other = () => json(503, {});
       bridge.connect();
@@ -114,18 +140,25 @@ describe('BridgeService', () => {
   describe('requests', () => {
     it('answers the page-side commands without a native call', async () => {
       const responses = firstValueFrom(bridge.onPayload('rpc_response').pipe(take(1)));
-      const id = bridge.sendRpc('active_tasks');
+      const id = bridge.sendRpc('active_tasks', {});
       expect(id).toMatch(/^rpc_1_\d+$/);
       await expectAsync(responses).toBeResolvedTo({ id, result: { tasks: {} } });
-      await expectAsync(bridge.sendRpcAsync('connections_status')).toBeResolvedTo({ connections: {} });
+      await expectAsync(bridge.sendRpcAsync('connections_status', {})).toBeResolvedTo({ connections: {} });
       await expectAsync(bridge.getPendingBriefings()).toBeResolvedTo({ briefings: [] });
       expect(invoked()).toEqual([]);
     });
 
+    it('leaves connections_status to the native command when it is invoked directly', async () => {
+      native['connections_status'] = () => json(200, { connections: [], total_available: 0, total_connected: 0 });
+      await expectAsync(invoke('connections_status', {})).toBeResolvedTo({ connections: [], total_available: 0, total_connected: 0 });
+      expect(invoked()).toEqual(['connections_status']);
+    });
+
     it('passes every other command to the native side unchanged', async () => {
-      native['connections_status_native'] = (args) => json(200, { echoed: args });
-      await expectAsync(bridge.sendRpcAsync('connections_status_native', { a: [1] })).toBeResolvedTo({ echoed: { a: [1] } });
-      expect(invoked()).toEqual(['connections_status_native']);
+      native['vault_list'] = (args) => json(200, { keys: [`${String(args['prefix'])}openai_api_key`] });
+      await expectAsync(bridge.sendRpcAsync('vault_list', { prefix: 'llm.' })).toBeResolvedTo({ keys: ['llm.openai_api_key'] });
+      const sent = requests.filter((r) => r.url === '/__ipc/invoke').map((r) => JSON.parse(String(r.init?.body)) as unknown);
+      expect(sent).toEqual([{ cmd: 'vault_list', args: { prefix: 'llm.' } }]);
     });
 
     it('publishes a native rejection as the bare error text', async () => {
@@ -136,15 +169,15 @@ describe('BridgeService', () => {
     });
 
     it('numbers request ids', () => {
-      const first = bridge.sendRpc('active_tasks');
-      const second = bridge.sendRpc('active_tasks');
+      const first = bridge.sendRpc('active_tasks', {});
+      const second = bridge.sendRpc('active_tasks', {});
       expect(first.split('_')[1]).toBe('1');
       expect(second.split('_')[1]).toBe('2');
     });
 
     it('delivers only the messages of the asked type', async () => {
       const finished = firstValueFrom(bridge.on('task_finished'));
-      bridge.sendRpc('active_tasks');
+      bridge.sendRpc('active_tasks', {});
       await bridge.sendRpcAsync('start_task', { instruction: 'hi' });
       const message: BridgeMessage = await finished;
       expect(message.type).toBe('task_finished');
@@ -156,7 +189,7 @@ describe('BridgeService', () => {
       const order: string[] = [];
       const finished = firstValueFrom(bridge.onPayload('task_finished'));
       finished.then(() => order.push('finished'));
-      const started = await bridge.sendRpcAsync<{ task_id: string; status: string }>('start_task', { instruction: '  Hello ' });
+      const started = await bridge.sendRpcAsync('start_task', { instruction: '  Hello ' });
       order.push('answered');
       expect(started.status).toBe('COMPLETED');
       const reply = await finished;
@@ -215,18 +248,22 @@ describe('BridgeService', () => {
       expect(payload.error).toMatch(/^SyntaxError: /);
     });
 
-    it('reports an unreachable engine and starts connecting again', async () => {
+    it('reports an unreachable engine, and stays disconnected until a new probe succeeds', async () => {
       bridge.connect();
       await until(() => bridge.connected());
+      let engineUp = false;
       other = (url) => {
         if (url === '/api/tasks') return Promise.reject(new TypeError('Failed to fetch'));
-        return new Response('', { status: 200 });
+        return new Response('', { status: engineUp ? 200 : 503 });
       };
-      const statuses = firstValueFrom(bridge.connectionStatus$.pipe(take(3), toArray()));
       await expectAsync(bridge.sendRpcAsync('start_task', { instruction: 'do it' })).toBeRejectedWithError(
         'Wexo backend is not reachable. Reconnecting…',
       );
-      await expectAsync(statuses).toBeResolvedTo(['connected', 'disconnected', 'connected']);
+      expect(bridge.status()).toBe('disconnected');
+      await until(() => requests.filter((r) => r.url === '/api/health').length >= 2);
+      expect(bridge.status()).toBe('disconnected');
+      engineUp = true;
+      await until(() => bridge.connected());
     });
 
     it('cancels a task, and answers an empty cancel at once', async () => {
@@ -243,8 +280,49 @@ describe('BridgeService', () => {
       };
       await bridge.sendRpcAsync('start_task', { instruction: 'long job' });
       const finished = firstValueFrom(bridge.onPayload('task_finished'));
-      await expectAsync(bridge.sendRpcAsync('kill_switch')).toBeResolvedTo({ ok: true });
+      await expectAsync(bridge.sendRpcAsync('kill_switch', {})).toBeResolvedTo({ ok: true });
       await expectAsync(finished).toBeResolvedTo({ task_id: 't1', state: 'FAILED', error: 'Task cancelled' });
+    });
+  });
+  describe('time-outs', () => {
+    /** Answers `get_log_dir` only when the test says so. */
+    function slowLogDir(): () => void {
+      let release!: () => void;
+      native['get_log_dir'] = () => new Promise<Response>((resolve) => (release = () => resolve(json(200, { path: '/logs' }))));
+      return () => release();
+    }
+
+    /** Lets every timer due within `ms` fire and the promises after them run. */
+    async function elapse(ms: number): Promise<void> {
+      jasmine.clock().tick(ms);
+      for (let turn = 0; turn < 10; turn++) await Promise.resolve();
+    }
+
+    beforeEach(() => jasmine.clock().install());
+    afterEach(() => jasmine.clock().uninstall());
+
+    it('sendRpcAsync applies none: a command slower than its time-out settles with its result', async () => {
+      const answer = slowLogDir();
+      const pending = bridge.sendRpcAsync('get_log_dir', {}, 5_000);
+      let settled = false;
+      pending.then(() => (settled = true), () => (settled = true));
+      await elapse(20_000);
+      expect(settled).toBeFalse();
+      answer();
+      await expectAsync(pending).toBeResolvedTo({ path: '/logs' });
+    });
+
+    it('sendRpc applies none: the late result is published with its request id', async () => {
+      const answer = slowLogDir();
+      const responses: RpcResponse[] = [];
+      bridge.onPayload('rpc_response').subscribe((r) => responses.push(r));
+      const first = firstValueFrom(bridge.onPayload('rpc_response'));
+      const id = bridge.sendRpc('get_log_dir', {}, 1_000);
+      await elapse(20_000);
+      expect(responses).toEqual([]);
+      answer();
+      await first;
+      expect(responses).toEqual([{ id, result: { path: '/logs' } }]);
     });
   });
 });

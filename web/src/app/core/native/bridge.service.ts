@@ -1,5 +1,6 @@
 import { Injectable, computed, signal } from '@angular/core';
-import { BehaviorSubject, Observable, Subject, filter, map } from 'rxjs';
+import { toObservable } from '@angular/core/rxjs-interop';
+import { Observable, Subject, filter, map } from 'rxjs';
 
 import { AgentTasks } from './agent-tasks';
 import {
@@ -8,12 +9,15 @@ import {
   BridgeMessageType,
   ConnectionStatus,
 } from './bridge-messages';
+import { PageAnswered, RequestArgs, RequestName, RequestResult } from './bridge-requests';
+import { CommandArgs, CommandName } from './commands';
 import { answersHealth, backendBaseFrom, baseAfterSuccess, healthCandidates } from './health-probe';
-import { InvokeArgs, invoke } from './transport';
+import { invoke } from './transport';
 
 const PROBE_INTERVAL_MS = 1_000;
 
-type Route = (args: InvokeArgs) => Promise<unknown>;
+/** The page's answer to one of its own requests. */
+type Route<K extends keyof PageAnswered> = (args: PageAnswered[K]['args']) => Promise<PageAnswered[K]['result']>;
 
 interface Probe {
   timer: ReturnType<typeof setInterval>;
@@ -26,16 +30,21 @@ interface Probe {
  */
 @Injectable({ providedIn: 'root' })
 export class BridgeService {
+  /** The one record of the connection status; everything else reads it. */
   private readonly statusSignal = signal<ConnectionStatus>('disconnected');
-  private readonly statusSubject = new BehaviorSubject<ConnectionStatus>('disconnected');
   private readonly messages = new Subject<BridgeMessage>();
 
   /** The connection status; "connected" once a health probe has succeeded. */
   readonly status = this.statusSignal.asReadonly();
   /** True while the status is "connected". */
-  readonly connected = computed(() => this.statusSignal() === 'connected');
-  /** The status as a stream that gives its current value to each new subscriber. */
-  readonly connectionStatus$: Observable<ConnectionStatus> = this.statusSubject.asObservable();
+  readonly connected = computed(() => this.status() === 'connected');
+  /**
+   * The status as a stream that gives its latest value to each new
+   * subscriber. It follows `status` through Angular's effects, so it emits
+   * after the change that set it has run (not inside `connect` itself), and
+   * a status replaced within the same turn of the event loop is not emitted.
+   */
+  readonly connectionStatus$: Observable<ConnectionStatus> = toObservable(this.status);
   /** Every published message; late subscribers get no earlier ones. */
   readonly messages$: Observable<BridgeMessage> = this.messages.asObservable();
 
@@ -59,9 +68,9 @@ export class BridgeService {
   });
 
   /** Requests that the page answers itself; every other command goes to the native side. */
-  private readonly routes: Record<string, Route> = {
-    start_task: (args) => this.tasks.start(args['instruction']),
-    stop_task: (args) => this.tasks.cancel(args['task_id']),
+  private readonly routes: { [K in keyof PageAnswered]: Route<K> } = {
+    start_task: (args) => this.tasks.start(args.instruction),
+    stop_task: (args) => this.tasks.cancel(args.task_id),
     kill_switch: () => this.tasks.cancelAll(),
     clear_conversation: async () => {
       this.tasks.clearSession();
@@ -108,10 +117,11 @@ export class BridgeService {
 
   /**
    * Sends a request in the background and returns its id at once; the outcome
-   * arrives as one "rpc_response" message with that id. The time-out is
-   * accepted for the callers' sake and has no effect: a slow command settles late.
+   * arrives as one "rpc_response" message with that id, however late. The
+   * time-out is accepted for the callers' sake and has no effect: the page
+   * applies none, so a slow command's result still reaches its caller.
    */
-  sendRpc(cmd: string, args: InvokeArgs = {}, _timeoutMs = 15_000): string {
+  sendRpc<K extends RequestName>(cmd: K, args: RequestArgs<K>, _timeoutMs = 15_000): string {
     const id = `rpc_${++this.requestCounter}_${Date.now()}`;
     this.route(cmd, args).then(
       (result) => this.messages.next({ type: 'rpc_response', payload: { id, result } }),
@@ -122,17 +132,18 @@ export class BridgeService {
   }
 
   /**
-   * Sends a request and resolves with its result; rejects with the native
-   * error string or an Error of the agent-task routes. The time-out has no effect.
+   * Sends a request and resolves with its result, however late; rejects with
+   * the native error string or an Error of the agent-task routes. The
+   * time-out has no effect, as for `sendRpc`.
    */
-  sendRpcAsync<T = unknown>(cmd: string, args: InvokeArgs = {}, _timeoutMs = 30_000): Promise<T> {
-    return this.route(cmd, args) as Promise<T>;
+  sendRpcAsync<K extends RequestName>(cmd: K, args: RequestArgs<K>, _timeoutMs = 30_000): Promise<RequestResult<K>> {
+    return this.route(cmd, args) as Promise<RequestResult<K>>;
   }
 
   sendInstruction(instruction: string, skillId?: string, chatHistory?: unknown[]): string {
-    const args: InvokeArgs = { instruction };
-    if (skillId) args['skill_id'] = skillId;
-    if (chatHistory && chatHistory.length > 0) args['chat_history'] = chatHistory;
+    const args: RequestArgs<'start_task'> = { instruction };
+    if (skillId) args.skill_id = skillId;
+    if (chatHistory && chatHistory.length > 0) args.chat_history = chatHistory;
     return this.sendRpc('start_task', args);
   }
 
@@ -141,27 +152,27 @@ export class BridgeService {
   }
 
   sendKillSwitch(): string {
-    return this.sendRpc('kill_switch');
+    return this.sendRpc('kill_switch', {});
   }
 
   sendClearConversation(): string {
-    return this.sendRpc('clear_conversation');
+    return this.sendRpc('clear_conversation', {});
   }
 
   sendTaskCancel(taskId: string): string {
     return this.sendRpc('stop_task', { task_id: taskId });
   }
 
-  createSchedule(args: InvokeArgs): string {
+  createSchedule(args: RequestArgs<'schedule_create'>): string {
     return this.sendRpc('schedule_create', args);
   }
 
-  createScheduleGroup<T = unknown>(args: InvokeArgs): Promise<T> {
-    return this.sendRpcAsync<T>('schedule_create_group', args);
+  createScheduleGroup(args: RequestArgs<'schedule_create_group'>): Promise<RequestResult<'schedule_create_group'>> {
+    return this.sendRpcAsync('schedule_create_group', args);
   }
 
-  getPendingBriefings<T = { briefings: unknown[] }>(): Promise<T> {
-    return this.sendRpcAsync<T>('get_pending_briefings', {});
+  getPendingBriefings(): Promise<RequestResult<'get_pending_briefings'>> {
+    return this.sendRpcAsync('get_pending_briefings', {});
   }
 
   markBriefingsRead(ids: string[]): string {
@@ -169,12 +180,17 @@ export class BridgeService {
   }
 
   markAllBriefingsRead(): string {
-    return this.sendRpc('mark_all_briefings_read');
+    return this.sendRpc('mark_all_briefings_read', {});
   }
 
-  private route(cmd: string, args: InvokeArgs): Promise<unknown> {
-    const answer = Object.hasOwn(this.routes, cmd) ? this.routes[cmd] : undefined;
-    return answer ? answer(args) : invoke(cmd, args);
+  /** The page's answer when it has one, else the native command with the arguments unchanged. */
+  private route(cmd: RequestName, args: object): Promise<unknown> {
+    if (Object.hasOwn(this.routes, cmd)) {
+      // The name picked the route, so the arguments are the route's own.
+      const answer = this.routes[cmd as keyof PageAnswered] as (args: object) => Promise<unknown>;
+      return answer(args);
+    }
+    return invoke(cmd as CommandName, args as CommandArgs<CommandName>);
   }
 
   /** Asks the native side for the agent engine's address when none is known, then probes. */
@@ -183,7 +199,7 @@ export class BridgeService {
     if (!this.backendBase) {
       let base = '';
       try {
-        base = backendBaseFrom(await invoke('get_backend_url'));
+        base = backendBaseFrom(await invoke('get_backend_url', {}));
       } catch {
         // No address known: the probe tries the page's origin and the local ports.
       }
@@ -226,6 +242,5 @@ export class BridgeService {
 
   private publishStatus(status: ConnectionStatus): void {
     this.statusSignal.set(status);
-    this.statusSubject.next(status);
   }
 }

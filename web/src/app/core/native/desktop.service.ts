@@ -1,6 +1,7 @@
 import { Injectable, NgZone, inject } from '@angular/core';
 
-import { InvokeArgs, invoke, listen, transportAvailable } from './transport';
+import { CommandArgs, CommandName, CommandResult } from './commands';
+import { invoke, listen, transportAvailable } from './transport';
 
 /** A file-type filter of the open dialog. */
 export interface FileFilter {
@@ -28,9 +29,9 @@ export class DesktopService {
   /** True where the host's command and event transport is present. */
   readonly isDesktop = transportAvailable;
 
-  /** Runs a native or plugin command; rejects with the native error string. */
-  invoke<T = unknown>(cmd: string, args: InvokeArgs = {}): Promise<T> {
-    return invoke<T>(cmd, args);
+  /** Runs a native or plugin command, with no time-out; rejects with the native error string. */
+  invoke<K extends CommandName>(cmd: K, args: CommandArgs<K>): Promise<CommandResult<K>> {
+    return invoke(cmd, args);
   }
 
   /**
@@ -50,17 +51,18 @@ export class DesktopService {
   }
 
   /** Opens `url` with the system's handler. */
-  openExternal(url: string): Promise<unknown> {
+  openExternal(url: string): Promise<CommandResult<'open_external'>> {
     return this.invoke('open_external', { url });
   }
 
   /** Shows the open dialog; the chosen paths, or an empty list when cancelled. */
   async pickFiles(options: PickFilesOptions = {}): Promise<string[]> {
-    const chosen = await this.invoke<unknown>('plugin:dialog|open', {
+    const chosen: unknown = await this.invoke('plugin:dialog|open', {
       options: { title: options.title, multiple: options.multiple ?? false, filters: options.filters },
     });
     if (chosen === null || chosen === undefined) return [];
-    const entries = Array.isArray(chosen) ? chosen : [chosen];
+    // Taken as it comes: a dialog may answer entries that are objects with a path.
+    const entries: unknown[] = Array.isArray(chosen) ? chosen : [chosen];
     return entries.map((entry: unknown) =>
       typeof entry === 'object' && entry !== null ? String((entry as { path?: unknown }).path ?? '') : String(entry),
     );
@@ -69,7 +71,7 @@ export class DesktopService {
   /** Reads a file through the file plugin as UTF-8 text; a failure is returned, not thrown. */
   async readFile(path: string): Promise<ReadFileResult> {
     try {
-      const bytes = await this.invoke<ArrayBuffer | number[]>('plugin:fs|read_file', { path });
+      const bytes = await this.invoke('plugin:fs|read_file', { path });
       const data = bytes instanceof ArrayBuffer ? new Uint8Array(bytes) : Uint8Array.from(bytes);
       return { content: new TextDecoder('utf-8').decode(data) };
     } catch (err) {
@@ -78,12 +80,13 @@ export class DesktopService {
     }
   }
 
-  getHardwareInfo<T = unknown>(): Promise<T> {
-    return this.invoke<T>('get_hardware_info');
+  /** No handler answers it in this program: it rejects with the host's refusal. */
+  getHardwareInfo(): Promise<CommandResult<'get_hardware_info'>> {
+    return this.invoke('get_hardware_info', {});
   }
 
   /** Applies a setup configuration; a failure is returned, not thrown. */
-  async applySetupConfig(config: unknown): Promise<unknown> {
+  async applySetupConfig(config: unknown): Promise<CommandResult<'apply_setup_config'> | { error: string }> {
     try {
       return await this.invoke('apply_setup_config', { config });
     } catch (err) {

@@ -70,36 +70,36 @@ describe('transport', () => {
 
   describe('invoke', () => {
     it('posts the command as JSON with the session cookie and resolves with the result', async () => {
-      answer = () => jsonResponse(200, { version: '1.3.0' });
-      await expectAsync(invoke('plugin:app|version', { a: 1 })).toBeResolvedTo({ version: '1.3.0' });
+      answer = () => jsonResponse(200, { value: 'secret' });
+      await expectAsync(invoke('vault_get', { field_path: 'llm.openai_api_key' })).toBeResolvedTo({ value: 'secret' });
       const init = (window.fetch as jasmine.Spy).calls.mostRecent().args[1] as RequestInit;
       expect(init.method).toBe('POST');
       expect(init.credentials).toBe('same-origin');
       expect(new Headers(init.headers).get('Content-Type')).toBe('application/json');
-      expect(sent).toEqual([{ cmd: 'plugin:app|version', args: { a: 1 } }]);
+      expect(sent).toEqual([{ cmd: 'vault_get', args: { field_path: 'llm.openai_api_key' } }]);
     });
 
-    it('sends an empty arguments object when none is given', async () => {
-      await invoke('ping');
-      expect(sent).toEqual([{ cmd: 'ping', args: {} }]);
+    it('sends an empty arguments object for a command that reads none', async () => {
+      await invoke('is_backend_ready', {});
+      expect(sent).toEqual([{ cmd: 'is_backend_ready', args: {} }]);
     });
 
     it('resolves with null when the command answers null', async () => {
       answer = () => jsonResponse(200, null);
-      await expectAsync(invoke('x')).toBeResolvedTo(null);
+      await expectAsync(invoke('open_external', { url: 'https://example.com' })).toBeResolvedTo(null);
     });
 
     it('rejects with the bare error string of a 400 answer', async () => {
-      answer = () => jsonResponse(400, 'Command plugin:window|maximize not allowed by ACL');
+      answer = () => jsonResponse(400, 'Command plugin:window|set_title not allowed by ACL');
       let caught: unknown;
-      await invoke('plugin:window|maximize').catch((err: unknown) => (caught = err));
-      expect(caught).toBe('Command plugin:window|maximize not allowed by ACL');
+      await invoke('plugin:window|set_title', { value: 'x' }).catch((err: unknown) => (caught = err));
+      expect(caught).toBe('Command plugin:window|set_title not allowed by ACL');
     });
 
     it('rejects with a string naming the status of any other answer', async () => {
       answer = () => new Response('forbidden', { status: 403, statusText: 'Forbidden' });
       let caught: unknown;
-      await invoke('x').catch((err: unknown) => (caught = err));
+      await invoke('get_log_dir', {}).catch((err: unknown) => (caught = err));
       expect(typeof caught).toBe('string');
       expect(caught).toContain('403');
     });
@@ -107,7 +107,7 @@ describe('transport', () => {
     it('rejects with a string when the host cannot be reached', async () => {
       answer = () => Promise.reject(new TypeError('Failed to fetch'));
       let caught: unknown;
-      await invoke('x').catch((err: unknown) => (caught = err));
+      await invoke('get_log_dir', {}).catch((err: unknown) => (caught = err));
       expect(typeof caught).toBe('string');
       expect(caught).toContain('Failed to fetch');
     });
@@ -115,8 +115,40 @@ describe('transport', () => {
     it('resolves with the bytes of an octet-stream answer', async () => {
       answer = () =>
         new Response(new Uint8Array([104, 105]), { status: 200, headers: { 'Content-Type': 'application/octet-stream' } });
-      const bytes = await invoke<ArrayBuffer>('plugin:fs|read_file', { path: '/tmp/x' });
-      expect([...new Uint8Array(bytes)]).toEqual([104, 105]);
+      const bytes = await invoke('plugin:fs|read_file', { path: '/tmp/x' });
+      expect(bytes).toBeInstanceOf(ArrayBuffer);
+      expect([...new Uint8Array(bytes as ArrayBuffer)]).toEqual([104, 105]);
+    });
+
+    it('gives each call the answer to its own request, whatever the order of the answers', async () => {
+      const pending = new Map<string, (response: Response) => void>();
+      answer = (command) =>
+        new Promise<Response>((resolve) => pending.set((command.args as { field_path: string }).field_path, resolve));
+      const first = invoke('vault_get', { field_path: 'first' });
+      const second = invoke('vault_get', { field_path: 'second' });
+      await new Promise((resolve) => setTimeout(resolve));
+      pending.get('second')!(jsonResponse(200, { value: 'for second' }));
+      await expectAsync(second).toBeResolvedTo({ value: 'for second' });
+      pending.get('first')!(jsonResponse(200, { value: 'for first' }));
+      await expectAsync(first).toBeResolvedTo({ value: 'for first' });
+    });
+
+    it('applies no time-out: an answer that comes long after the request still settles the call', async () => {
+      jasmine.clock().install();
+      try {
+        let release!: (response: Response) => void;
+        answer = () => new Promise<Response>((resolve) => (release = resolve));
+        const pending = invoke('get_log_dir', {});
+        let settled = false;
+        pending.then(() => (settled = true), () => (settled = true));
+        jasmine.clock().tick(120_000);
+        for (let turn = 0; turn < 10; turn++) await Promise.resolve();
+        expect(settled).toBeFalse();
+        release(jsonResponse(200, { path: '/home/u/.wexo/logs' }));
+        await expectAsync(pending).toBeResolvedTo({ path: '/home/u/.wexo/logs' });
+      } finally {
+        jasmine.clock().uninstall();
+      }
     });
   });
 

@@ -14,8 +14,10 @@
  * `plugin:event|listen`.
  */
 
-/** Arguments of a command: one object whose keys the native side reads. */
-export type InvokeArgs = Record<string, unknown>;
+import { CommandArgs, CommandName, CommandResult, OpenDialogOptions } from './commands';
+
+/** Arguments of a command as they travel: one object whose keys the native side reads. */
+type WireArgs = Record<string, unknown>;
 
 /** An event as listen callbacks receive it. */
 export interface NativeEvent<T = unknown> {
@@ -39,18 +41,24 @@ const HOST_PATH = '/__ipc/host';
 /**
  * Runs a native or plugin command. Resolves with the command's result (which
  * may be null). Rejects with a bare string: the command's own error text, or
- * a text that describes why the request failed.
+ * a text that describes why the request failed. No time-out applies: a slow
+ * command settles when the host answers. Each call is its own request, so
+ * its answer can belong to no other call.
  *
- * This is the page-side entry of every command. In a browser the host has
- * no native dialogs, so the open and message dialogs are shown by the page
+ * This is the page's one way to the native side; `Commands` (commands.ts)
+ * fixes what each command takes and answers. In a browser the host has no
+ * native dialogs, so the open and message dialogs are shown by the page
  * itself (see `browserDialog`); the save dialog is answered by the host in
  * either case.
  */
-export async function invoke<T = unknown>(cmd: string, args: InvokeArgs = {}): Promise<T> {
-  if (PAGE_DIALOGS.has(cmd) && !(await hostHasNativeDialogs())) {
-    return (await browserDialog(cmd, args)) as T;
-  }
-  return invokeHost<T>(cmd, args);
+export function invoke<K extends CommandName>(cmd: K, args: CommandArgs<K>): Promise<CommandResult<K>> {
+  // The map states what the host answers; nothing here checks it.
+  return invokeByName(cmd, args) as Promise<CommandResult<K>>;
+}
+
+async function invokeByName(cmd: string, args: WireArgs): Promise<unknown> {
+  if (PAGE_DIALOGS.has(cmd) && !(await hostHasNativeDialogs())) return browserDialog(cmd, args);
+  return invokeHost(cmd, args);
 }
 
 // ---- dialogs in a browser ---------------------------------------------------
@@ -69,13 +77,7 @@ function hostHasNativeDialogs(): Promise<boolean> {
   return nativeDialogs;
 }
 
-interface OpenDialogOptions {
-  multiple?: boolean;
-  directory?: boolean;
-  filters?: { name?: string; extensions?: string[] }[];
-}
-
-function browserDialog(cmd: string, args: InvokeArgs): Promise<unknown> {
+function browserDialog(cmd: string, args: WireArgs): Promise<unknown> {
   if (cmd === 'plugin:dialog|message') {
     window.alert(String(args['message'] ?? ''));
     return Promise.resolve('Ok');
@@ -141,7 +143,7 @@ async function uploadFile(file: File): Promise<string> {
 }
 
 /** Sends one command to the host and reads its answer. */
-async function invokeHost<T>(cmd: string, args: InvokeArgs): Promise<T> {
+async function invokeHost(cmd: string, args: WireArgs): Promise<unknown> {
   let response: Response;
   try {
     response = await fetch(INVOKE_PATH, {
@@ -158,10 +160,10 @@ async function invokeHost<T>(cmd: string, args: InvokeArgs): Promise<T> {
   if (response.status === 200) {
     // Byte results (file contents) come as the raw body.
     if (response.headers.get('Content-Type')?.startsWith('application/octet-stream')) {
-      return (await response.arrayBuffer()) as T;
+      return await response.arrayBuffer();
     }
     try {
-      return (await response.json()) as T;
+      return (await response.json()) as unknown;
     } catch (err) {
       throw `${cmd}: the host's answer is not JSON (${describe(err)})`;
     }
@@ -225,7 +227,7 @@ export async function listen<T = unknown>(event: string, callback: EventCallback
 
   let eventId: number;
   try {
-    eventId = await invoke<number>('plugin:event|listen', { event, target: { kind: 'Any' }, handler });
+    eventId = await invoke('plugin:event|listen', { event, target: { kind: 'Any' }, handler });
   } catch (err) {
     registrations.delete(handler);
     throw err;
@@ -242,11 +244,11 @@ export async function listen<T = unknown>(event: string, callback: EventCallback
 }
 
 /** Tells the host to drop the listener `eventId` of `event`. */
-export function unlisten(event: string, eventId: number): Promise<void> {
+export function unlisten(event: string, eventId: number): Promise<null> {
   for (const [handler, registration] of registrations) {
     if (registration.event === event && registration.eventId === eventId) registrations.delete(handler);
   }
-  return invoke<void>('plugin:event|unlisten', { event, eventId });
+  return invoke('plugin:event|unlisten', { event, eventId });
 }
 
 /** Opens the event stream unless it is open; settles when it is connected. */

@@ -1,0 +1,336 @@
+/**
+ * Every native command that the page calls, with the arguments it sends and
+ * the result the host answers. `invoke` (transport.ts) accepts only these
+ * names, so a misspelt command, a missing argument or a misread result is a
+ * build error rather than a refusal at run time.
+ *
+ * The shapes are those of the program's command table (src/commands/) and of
+ * the host's plugins (src/host/plugins/). Nothing checks them at run time:
+ * this map is the page's one statement of what the host answers. An optional
+ * argument may be left out or sent as null; a result typed `never` belongs to
+ * a command that this build always refuses, with the text given beside it.
+ */
+
+/** Arguments of a command that reads none. */
+export type NoArgs = Record<string, never>;
+
+/** An argument that the host takes as any JSON value. */
+export type JsonArg = unknown;
+
+/** One account of a linked bank. */
+export interface TellerAccount {
+  id: string;
+  name: string;
+  last_four: string;
+  type: string;
+  subtype: string;
+  /** The institution's name. */
+  institution: string;
+}
+
+/** One linked bank. */
+export interface TellerEnrollmentSummary {
+  enrollment_id: string;
+  institution_name: string;
+  account_count: number;
+  accounts: TellerAccount[];
+}
+
+/** How many stored rows of each kind a bank's removal purged. */
+export interface PurgeCounts {
+  accounts: number;
+  transactions: number;
+  balance_history: number;
+  intelligence: number;
+  edits: number;
+  splits: number;
+  tag_map: number;
+  notes: number;
+  global_caches_cleared: number;
+}
+
+/** One account's balance; amounts are decimal texts as the bank sends them. */
+export interface TellerBalance {
+  account_id: string;
+  available: string;
+  ledger: string;
+  currency: string;
+}
+
+/** The filter of `transaction_query_advanced`; a key of another type is ignored. */
+export interface TransactionFilter {
+  /** "YYYY-MM-DD", both ends included. */
+  date_from?: string;
+  date_to?: string;
+  account_id?: string;
+  min_amount?: number;
+  max_amount?: number;
+  /** Found in the description or the counterparty. */
+  merchant?: string;
+  /** The classification's category; "Uncategorized" for none. */
+  category?: string;
+  excluded?: boolean;
+}
+
+/** One stored transaction as the advanced query lists it. */
+export interface QueriedTransaction {
+  id: string;
+  account_id: string;
+  /** The stored decimal text. */
+  amount: string;
+  date: string;
+  description: string;
+  /** The bank's own category. */
+  category: string;
+  counterparty: string;
+  tx_type: string;
+  status: string;
+  excluded: boolean;
+  merchant_override: string;
+  /** The classification's; empty without one. */
+  intel_category: string;
+  intel_subcategory: string;
+}
+
+/** The options of `cashflow_sankey_get`; any other key only changes the cache entry. */
+export interface SankeyOptions {
+  /** True when left out. */
+  exclude_transfers?: boolean;
+}
+
+export interface SankeyNode {
+  /** "total_income", "in_<slug>", "out_<slug>" or "free_cash". */
+  id: string;
+  label: string;
+  group: 'center' | 'inflow' | 'outflow';
+}
+
+export interface SankeyLink {
+  source: string;
+  target: string;
+  value: number;
+}
+
+/** The cash flow of one period. */
+export interface SankeyPayload {
+  period: string;
+  nodes: SankeyNode[];
+  links: SankeyLink[];
+  totals: { inflow: number; outflow: number; free_cash: number };
+}
+
+/** One finding of the monthly anomalies. */
+export interface AnomalyInsight {
+  /** Null when not finite. */
+  amount_involved: number | null;
+  category: string;
+  confidence: 'high' | 'medium';
+  description: string;
+  detail: string;
+  potential_savings_annual: number;
+  potential_savings_monthly: number;
+  /** The score; null when not finite. */
+  severity: number | null;
+  title: string;
+  /** The kind of finding. */
+  type: string;
+}
+
+/** The bank API's institutions, as cached for seven days. */
+export interface InstitutionList {
+  /** RFC 3339, UTC. */
+  cached_at: string;
+  count: number;
+  /** The bank API's list, unchanged. */
+  institutions: unknown;
+}
+
+/**
+ * The language-model settings document: the stored file (free-form) with
+ * `provider_keys` holding each provider's key masked.
+ */
+export interface LlmSettings {
+  provider_keys: Record<string, unknown>;
+  [key: string]: unknown;
+}
+
+/** The options of the open dialog. */
+export interface OpenDialogOptions {
+  title?: string;
+  defaultPath?: string;
+  multiple?: boolean;
+  directory?: boolean;
+  filters?: { name?: string; extensions?: string[] }[];
+}
+
+type StatusReply<S extends string> = { status: S };
+
+/** Each command's arguments and result, by name. */
+export interface Commands {
+  // ---- the shell -------------------------------------------------------------
+  /** Always true. */
+  is_backend_ready: { args: NoArgs; result: boolean };
+  /** The agent engine's address: "http://127.0.0.1:" and a port. */
+  get_backend_url: { args: NoArgs; result: string };
+  /** Opens `url` with the desktop's handler without waiting for it. */
+  open_external: { args: { url: string }; result: null };
+
+  // ---- assistant features this build does not carry: fixed answers ----------
+  list_memories: { args: NoArgs; result: { memories: unknown[] } };
+  delete_memory: { args: { memory_id: string }; result: StatusReply<'deleted'> };
+  list_memory_suggestions: { args: NoArgs; result: { suggestions: unknown[] } };
+  review_memory_suggestion: { args: { suggestion_id: string; action: string }; result: StatusReply<'ok'> };
+  get_memory_dashboard: {
+    args: NoArgs;
+    result: { learning_count: number; memory_count: number; playbook_count: number; suggestion_count: number };
+  };
+  list_playbooks: { args: NoArgs; result: { playbooks: unknown[] } };
+  delete_playbook: { args: { playbook_id: string }; result: StatusReply<'deleted'> };
+  list_learnings: { args: NoArgs; result: { learnings: unknown[] } };
+  delete_learning: { args: { learning_id: string }; result: StatusReply<'deleted'> };
+  set_cost_budgets: {
+    args: { daily_budget_cents?: number | null; monthly_budget_cents?: number | null };
+    result: StatusReply<'ok'>;
+  };
+  get_budget_status: {
+    args: NoArgs;
+    result: {
+      daily_budget_cents: number | null;
+      daily_spent_cents: number;
+      monthly_budget_cents: number | null;
+      monthly_spent_cents: number;
+    };
+  };
+  get_task_history: { args: { limit?: number | null; offset?: number | null }; result: { tasks: unknown[]; total: number } };
+  connections_status: {
+    args: NoArgs;
+    result: { connections: unknown[]; total_available: number; total_connected: number };
+  };
+  telemetry_track_app_ready: { args: NoArgs; result: StatusReply<'ok'> };
+  telemetry_fetch_analytics: { args: NoArgs; result: { events: unknown[]; total: number } };
+
+  // ---- brokerage, tool servers, OAuth: not in this build ---------------------
+  snaptrade_has_credentials: {
+    args: NoArgs;
+    result: { client_id_preview: string | null; configured: boolean; user_registered: boolean };
+  };
+  /** Refused: "SnapTrade module not yet available in this build." */
+  snaptrade_save_credentials: { args: { client_id: string; consumer_key: string }; result: never };
+  snaptrade_clear_credentials: { args: NoArgs; result: StatusReply<'cleared'> };
+  snaptrade_list_authorizations: { args: NoArgs; result: { authorizations: unknown[] } };
+  /** Refused: "SnapTrade module not yet available in this build." */
+  snaptrade_start_connect: { args: { broker_slug: string }; result: never };
+  /** Refused: "SnapTrade module not yet available in this build." */
+  snaptrade_remove_authorization: { args: { authorization_id: string }; result: never };
+  snaptrade_get_auto_trade: { args: { broker_slug?: string | null }; result: { enabled: boolean } };
+  /** Answers `enabled` false whatever was asked. */
+  snaptrade_set_auto_trade: {
+    args: { enabled: boolean; broker_slug?: string | null };
+    result: { enabled: boolean; status: 'ok' };
+  };
+  mcp_list: { args: NoArgs; result: { servers: unknown[] } };
+  mcp_list_providers: { args: { query?: string | null; category?: string | null }; result: unknown[] };
+  mcp_list_registry: {
+    args: { query?: string | null; exclude_official?: boolean | null; limit?: number | null; offset?: number | null };
+    result: { entries: unknown[]; total: number };
+  };
+  mcp_get_tools_detailed: { args: { name: string }; result: { tools: unknown[] } };
+  /** Refused: "MCP module not yet available in this build." (so are the MCP commands below) */
+  mcp_add_http: { args: { name: string; url: string; oauth_provider_id?: string | null }; result: never };
+  mcp_add_local: {
+    args: { name: string; command: string; args?: string[] | null; env?: JsonArg };
+    result: never;
+  };
+  mcp_save_api_key: { args: { provider_id: string; api_key: string }; result: never };
+  mcp_connect_and_register: { args: { name: string }; result: never };
+  mcp_disconnect_and_unregister: { args: { name: string }; result: never };
+  mcp_test_tool: { args: { server_name: string; tool_name: string; args?: JsonArg }; result: never };
+  mcp_approve_command: { args: { name: string }; result: never };
+  /** Refused: "OAuth module not yet available in this build." */
+  oauth_start: { args: { provider_id: string }; result: never };
+  /** Refused: "OAuth module not yet available in this build." */
+  oauth_complete_from_poll: { args: { provider_id: string; poll_token: string }; result: never };
+
+  // ---- bank side and transaction store ---------------------------------------
+  /** Deletes the automatic classifications, keeping the user's own. */
+  teller_invalidate_auto_categories: { args: NoArgs; result: { deleted: number; preserved_overrides: number } };
+  /** Newest first, at most 10,000. */
+  transaction_query_advanced: { args: { filter_json: TransactionFilter }; result: { transactions: QueriedTransaction[] } };
+  /** `period_key` is "YYYY-MM" or "YYYY". */
+  cashflow_sankey_get: { args: { period_key: string; options_json: SankeyOptions }; result: SankeyPayload };
+  /** At most eight findings about the newest month. */
+  teller_get_anomalies: { args: NoArgs; result: { insights: AnomalyInsight[] } };
+  /** `zip_path` must be a path that an open dialog answered. */
+  teller_save_credentials: { args: { app_id: string; zip_path: string }; result: StatusReply<'ok'> };
+  teller_has_credentials: { args: NoArgs; result: { configured: boolean; app_id_preview: string | null } };
+  teller_clear_credentials: { args: NoArgs; result: StatusReply<'cleared'> };
+  teller_list_enrollments: { args: NoArgs; result: { enrollments: TellerEnrollmentSummary[] } };
+  /** Without stored enrollments: only `status` and `purged` null. */
+  teller_remove_enrollment: {
+    args: { enrollment_id: string };
+    result: { status: 'removed'; enrollment_id?: string; purged: PurgeCounts | null };
+  };
+  /** Fetched now; a bank that failed adds a warning instead of accounts. */
+  teller_get_accounts: {
+    args: NoArgs;
+    result: { accounts: (TellerAccount & { enrollment_id: string })[]; warnings: string[] };
+  };
+  teller_get_balance: { args: { account_id: string }; result: { balance: TellerBalance } };
+  teller_list_institutions: { args: NoArgs; result: InstitutionList };
+  /** Opens the bank link in the browser; "teller_enrollment_complete" follows. */
+  teller_start_connect: { args: NoArgs; result: StatusReply<'connecting'> };
+
+  // ---- language-model settings -----------------------------------------------
+  load_llm_config: { args: NoArgs; result: LlmSettings };
+  /** `config`: the settings document, an object or null. */
+  save_llm_config: { args: { config: JsonArg }; result: StatusReply<'saved'> };
+  /** Fails with the provider's or the check's error text. */
+  test_llm_connection: {
+    args: { provider: string; api_key: string; model: string; base_url?: string | null };
+    result: { ok: true; message: string };
+  };
+
+  // ---- vault -----------------------------------------------------------------
+  vault_get: { args: { field_path: string }; result: { value: string | null } };
+  vault_set: { args: { field_path: string; value: string }; result: StatusReply<'saved'> };
+  vault_delete: { args: { field_path: string }; result: { deleted: boolean } };
+  vault_list: { args: { prefix: string }; result: { keys: string[] } };
+
+  // ---- user profile and files ------------------------------------------------
+  /** The stored JSON value, whatever its type, or the default profile. */
+  get_user_profile: { args: NoArgs; result: unknown };
+  save_user_profile: { args: { profile: JsonArg }; result: StatusReply<'saved'> };
+  save_user_file: {
+    args: { file_type: 'user' | 'myinfo' | 'memory'; content: string };
+    result: { path: string; status: 'saved' };
+  };
+  check_user_files: { args: NoArgs; result: { memory_md: boolean; user_md: boolean } };
+  get_log_dir: { args: NoArgs; result: { path: string } };
+  /** `path` must be a path that a save dialog answered. */
+  export_file: { args: { path: string; content: string }; result: { path: string; status: 'saved' } };
+  export_file_binary: { args: { path: string; data_base64: string }; result: { path: string; status: 'saved' } };
+
+  // ---- host plugins the page uses --------------------------------------------
+  'plugin:app|version': { args: NoArgs; result: string };
+  'plugin:window|set_title': { args: { value: string; label?: string | null }; result: null };
+  /** Registers a listener; answers the event id that the host gave it. */
+  'plugin:event|listen': { args: { event: string; target?: { kind: string }; handler?: number }; result: number };
+  'plugin:event|unlisten': { args: { event: string; eventId: number }; result: null };
+  /** Null when cancelled; a list of paths with `multiple`. */
+  'plugin:dialog|open': { args: { options?: OpenDialogOptions | null }; result: string | string[] | null };
+  'plugin:dialog|message': { args: { message: string; title?: string | null; kind?: string | null }; result: string };
+  /** The file's bytes as numbers; a byte body (octet-stream) arrives as an ArrayBuffer. */
+  'plugin:fs|read_file': { args: { path: string }; result: number[] | ArrayBuffer };
+
+  // ---- sent by the page, answered by no handler of this program --------------
+  // The host refuses each with "Command <name> not found".
+  get_hardware_info: { args: NoArgs; result: never };
+  apply_setup_config: { args: { config: JsonArg }; result: never };
+  continue_task: { args: { task_id: string; message: string }; result: never };
+  schedule_create: { args: { name: string; instruction: string; cron: string; schedule_label: string }; result: never };
+  schedule_create_group: { args: Record<string, unknown>; result: never };
+}
+
+export type CommandName = keyof Commands;
+export type CommandArgs<K extends CommandName> = Commands[K]['args'];
+export type CommandResult<K extends CommandName> = Commands[K]['result'];
