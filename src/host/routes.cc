@@ -46,6 +46,20 @@ Route route_upload(HttpRequest& request) {
   return UploadRoute{percent_decode(name->value()), std::move(request.body())};
 }
 
+// Both name the one server that the request is for; two of either leave it
+// open which one a check would read and which one a proxy or browser meant.
+bool repeats_host_or_origin(const HttpRequest& request) {
+  return request.count(http::field::host) > 1 || request.count(http::field::origin) > 1;
+}
+
+// A page of this server must not be framed by another page: any other
+// 127.0.0.1 port is the same site, and the session cookie would go along.
+HttpResponse forbid_framing(HttpResponse response) {
+  response.set("Content-Security-Policy", "frame-ancestors 'none'");
+  response.set("X-Frame-Options", "DENY");
+  return response;
+}
+
 }  // namespace
 
 HttpResponse json_response(const HttpRequest& request, const json& body) {
@@ -73,6 +87,10 @@ HttpResponse invoke_response(const HttpRequest& request, bool ok, const json& bo
 }
 
 Route route_request(HttpRequest& request, const ServerIdentity& server, const PageHandler& pages) {
+  if (repeats_host_or_origin(request)) {
+    return make_response(request, http::status::bad_request, "text/plain; charset=utf-8",
+                         "Host and Origin may each be sent once\n");
+  }
   if (!is_same_origin_request(request, server)) return forbidden(request);
 
   if (const std::string token = login_token(request); !token.empty()) {
@@ -99,7 +117,7 @@ Route route_request(HttpRequest& request, const ServerIdentity& server, const Pa
   if (request.method() != http::verb::get && request.method() != http::verb::head) {
     return make_response(request, http::status::method_not_allowed, "text/plain; charset=utf-8", "Use GET\n");
   }
-  return pages(request);
+  return forbid_framing(pages(request));
 }
 
 HttpResponse builtin_page(const HttpRequest& request) {

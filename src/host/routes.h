@@ -39,7 +39,9 @@ using Route = std::variant<HttpResponse, InvokeRoute, EventStreamRoute, UploadRo
 // Answers a page request (GET or HEAD of any other path) from the page's files.
 using PageHandler = std::function<HttpResponse(const HttpRequest&)>;
 
-// `request` is taken apart: an upload's body moves into its route.
+// `request` is taken apart: an upload's body moves into its route. A request
+// that repeats Host or Origin is answered 400; every answer of `pages`
+// forbids other pages to frame it.
 Route route_request(HttpRequest& request, const ServerIdentity& server, const PageHandler& pages);
 
 // A 200 answer with a JSON body.

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "host/routes.h"
 
 namespace wexo::host {
@@ -110,6 +112,45 @@ TEST(Routes, InvokeBodyMustBeAnObjectWithACommandName) {
     const Route refused = invoke(body);
     ASSERT_TRUE(std::holds_alternative<HttpResponse>(refused)) << body;
     EXPECT_EQ(std::get<HttpResponse>(refused).result(), http::status::bad_request) << body;
+  }
+}
+
+TEST(Routes, RepeatedHostOrOriginIsABadRequest) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> headers;
+    http::status status;
+  };
+  const Case cases[] = {
+      {"once each", {{"Host", "127.0.0.1:4321"}, {"Origin", "http://127.0.0.1:4321"}}, http::status::ok},
+      {"host twice", {{"Host", "127.0.0.1:4321"}, {"Host", "127.0.0.1:4321"}}, http::status::bad_request},
+      {"foreign second host", {{"Host", "127.0.0.1:4321"}, {"Host", "evil.example"}}, http::status::bad_request},
+      {"origin twice",
+       {{"Host", "127.0.0.1:4321"}, {"Origin", "http://127.0.0.1:4321"}, {"Origin", "http://evil.example"}},
+       http::status::bad_request},
+  };
+  for (const Case& c : cases) {
+    HttpRequest r(http::verb::get, "/", 11);
+    for (const auto& [name, value] : c.headers) r.insert(name, value);
+    r.set(http::field::authorization, "Bearer tok123");
+    const Route route = route_request(r, kServer, builtin_page);
+    ASSERT_TRUE(std::holds_alternative<HttpResponse>(route)) << c.name;
+    EXPECT_EQ(std::get<HttpResponse>(route).result(), c.status) << c.name;
+  }
+}
+
+TEST(Routes, EveryPageAnswerForbidsFraming) {
+  // Whatever the page handler answers, found or not.
+  const PageHandler not_found = [](const HttpRequest& r) {
+    return make_response(r, http::status::not_found, "text/plain; charset=utf-8", "Not found\n");
+  };
+  for (const PageHandler& pages : {PageHandler(builtin_page), not_found}) {
+    HttpRequest r = request(http::verb::get, "/", {{"Host", "127.0.0.1:4321"}, {"Cookie", "wexo_session=tok123"}});
+    const Route route = route_request(r, kServer, pages);
+    ASSERT_TRUE(std::holds_alternative<HttpResponse>(route));
+    const auto& response = std::get<HttpResponse>(route);
+    EXPECT_EQ(response["Content-Security-Policy"], "frame-ancestors 'none'");
+    EXPECT_EQ(response["X-Frame-Options"], "DENY");
   }
 }
 

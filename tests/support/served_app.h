@@ -1,0 +1,34 @@
+// A test application behind a real loopback server on a free port.
+#pragma once
+
+#include <string>
+
+#include "common/json.h"
+#include "host/app_handle.h"
+#include "host/http_server.h"
+#include "support/http_client.h"
+
+namespace wexo::testing {
+
+class ServedApp {
+ public:
+  static constexpr const char* kToken = "0123456789abcdef";
+
+  // Starts the application and its server. Fails the current test when the
+  // server cannot bind.
+  ServedApp();
+  // Stops the server, then the application's runtime.
+  ~ServedApp();
+  ServedApp(const ServedApp&) = delete;
+  ServedApp& operator=(const ServedApp&) = delete;
+
+  // A POST of `body` (as given) to the invoke endpoint with the bearer token.
+  HttpCall invoke_call(std::string body) const;
+  HttpCall invoke_call(const json& body) const { return invoke_call(body.dump()); }
+
+  const host::AppHandle app;
+  host::HttpServer server;
+  unsigned short port = 0;
+};
+
+}  // namespace wexo::testing
