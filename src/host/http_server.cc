@@ -52,29 +52,27 @@ class Session : public std::enable_shared_from_this<Session> {
     Route route = route_request(request, shared_->identity, shared_->hooks.pages);
     std::visit(Overloaded{
                    [&](HttpResponse& response) { write(std::move(response)); },
-                   [&](InvokeRoute& invoke) { start_invoke(request, std::move(invoke)); },
+                   [&](InvokeRoute& invoke) { shared_->hooks.invoke(std::move(invoke), deferred_answer(request)); },
                    [&](EventStreamRoute&) { open_event_stream(request); },
-                   [&](UploadRoute& upload) {
-                     Result<json> kept = shared_->hooks.upload(std::move(upload));
-                     write(kept.ok() ? json_response(request, *kept) : invoke_response(request, false, json(kept.error())));
-                   },
+                   [&](UploadRoute& upload) { shared_->hooks.upload(std::move(upload), deferred_answer(request)); },
                    [&](HostInfoRoute&) { write(json_response(request, shared_->hooks.host_info())); },
                },
                route);
   }
 
-  void start_invoke(const HttpRequest& request, InvokeRoute invoke) {
-    // A command may take minutes; the connection waits for it.
+  // The answer of work that finishes later (a command may take minutes; the
+  // connection waits for it). It turns the value into the response on the
+  // thread that answers, and writes it on this session's strand.
+  Answer deferred_answer(const HttpRequest& request) {
     stream_.expires_never();
     HttpRequest head;
     head.version(request.version());
     head.keep_alive(request.keep_alive());
-    auto answer = [self = shared_from_this(), head = std::move(head)](bool ok, json body) {
+    return [self = shared_from_this(), head = std::move(head)](bool ok, json body) {
       net::post(self->stream_.get_executor(), [self, ok, response = invoke_response(head, ok, body)]() mutable {
         self->write(std::move(response));
       });
     };
-    shared_->hooks.invoke(std::move(invoke), std::move(answer));
   }
 
   void write(HttpResponse response) {

@@ -3,8 +3,8 @@
 // Binds 127.0.0.1 on a port the system chooses. Each connection is a
 // session on its own strand: it reads a request, lets `route_request` decide,
 // and answers, keeping the connection alive between requests. Invocations
-// are answered whenever their command finishes; event streams stay open and
-// receive every event the hub sends until the page goes away.
+// and uploads are answered whenever their work finishes; event streams stay
+// open and receive every event the hub sends until the page goes away.
 #pragma once
 
 #include <functional>
@@ -17,14 +17,17 @@
 
 namespace wexo::host {
 
+// Receives (true, value) or (false, error text as a JSON string); may be
+// called later, on any thread, exactly once.
+using Answer = std::function<void(bool ok, json body)>;
+
 struct ServerHooks {
-  // Starts one invocation; `answer` may be called later, on any thread,
-  // exactly once.
-  std::function<void(InvokeRoute route, std::function<void(bool ok, json body)> answer)> invoke;
+  // Starts one invocation from its unread body.
+  std::function<void(InvokeRoute route, Answer answer)> invoke;
   EventHub* events = nullptr;
   PageHandler pages;
   // Keeps an uploaded file; answers {"path": ...} or an error text.
-  std::function<Result<json>(UploadRoute route)> upload;
+  std::function<void(UploadRoute route, Answer answer)> upload;
   // {"native_dialogs": bool}
   std::function<json()> host_info;
 };

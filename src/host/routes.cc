@@ -1,6 +1,7 @@
 #include "host/routes.h"
 
 #include "common/percent_encoding.h"
+#include "host/json_depth.h"
 
 namespace wexo::host {
 namespace {
@@ -14,26 +15,15 @@ HttpResponse forbidden(const HttpRequest& request) {
   return make_response(request, http::status::forbidden, "text/plain; charset=utf-8", "Forbidden\n");
 }
 
-HttpResponse bad_invoke(const HttpRequest& request, std::string message) {
-  return invoke_response(request, false, json("Invalid invoke request: " + std::move(message)));
-}
+Error bad_invoke(std::string message) { return fail("Invalid invoke request: " + std::move(message)); }
 
 std::string_view path_of(std::string_view target) { return target.substr(0, target.find('?')); }
 
-Route route_invoke(const HttpRequest& request) {
+Route route_invoke(HttpRequest& request) {
   if (request.method() != http::verb::post) {
     return make_response(request, http::status::method_not_allowed, "text/plain; charset=utf-8", "Use POST\n");
   }
-  json body = json::parse(request.body(), nullptr, /*allow_exceptions=*/false);
-  if (body.is_discarded() || !body.is_object()) return bad_invoke(request, "the body is not a JSON object");
-  const auto cmd = body.find("cmd");
-  if (cmd == body.end() || !cmd->is_string()) return bad_invoke(request, "\"cmd\" must be a string");
-  json args = json::object();
-  if (const auto found = body.find("args"); found != body.end() && !found->is_null()) {
-    if (!found->is_object()) return bad_invoke(request, "\"args\" must be a JSON object");
-    args = std::move(*found);
-  }
-  return InvokeRoute{cmd->get<std::string>(), std::move(args)};
+  return InvokeRoute{std::move(request.body())};
 }
 
 
@@ -61,6 +51,22 @@ HttpResponse forbid_framing(HttpResponse response) {
 }
 
 }  // namespace
+
+Result<InvokeRequest> parse_invoke_body(std::string_view text) {
+  if (exceeds_json_depth(text)) {
+    return bad_invoke("the body is nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+  }
+  json body = json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (body.is_discarded() || !body.is_object()) return bad_invoke("the body is not a JSON object");
+  const auto cmd = body.find("cmd");
+  if (cmd == body.end() || !cmd->is_string()) return bad_invoke("\"cmd\" must be a string");
+  json args = json::object();
+  if (const auto found = body.find("args"); found != body.end() && !found->is_null()) {
+    if (!found->is_object()) return bad_invoke("\"args\" must be a JSON object");
+    args = std::move(*found);
+  }
+  return InvokeRequest{std::move(cmd->get_ref<std::string&>()), std::move(args)};
+}
 
 HttpResponse json_response(const HttpRequest& request, const json& body) {
   return invoke_response(request, true, body);

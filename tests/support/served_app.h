@@ -22,9 +22,9 @@ class ServedApp {
   ServedApp(const ServedApp&) = delete;
   ServedApp& operator=(const ServedApp&) = delete;
 
-  // A POST of `body` (as given) to the invoke endpoint with the bearer token.
+  // A POST of `body` (JSON text, sent as given) to the invoke endpoint with
+  // the bearer token.
   HttpCall invoke_call(std::string body) const;
-  HttpCall invoke_call(const json& body) const { return invoke_call(body.dump()); }
 
   const host::AppHandle app;
   host::HttpServer server;
