@@ -1,12 +1,22 @@
-// What the loopback transport refuses and how it stays bounded.
+// What the loopback transport refuses and how it stays bounded: nesting,
+// sizes, descriptors, connections, slow readers, repeated headers.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <thread>
+#include <vector>
 
 #include "config/data_dir.h"
 #include "host/json_depth.h"
+#include "host/open_file_limit.h"
 #include "support/served_app.h"
 
 namespace wexo {
@@ -14,11 +24,22 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using host::beast::tcp_stream;
+using host::net::ip::tcp;
 using testing::ServedApp;
 
 std::string nested_arrays(std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); }
 
 std::string authority(unsigned short port) { return "127.0.0.1:" + std::to_string(port); }
+
+tcp::endpoint server_at(unsigned short port) { return {host::net::ip::make_address_v4("127.0.0.1"), port}; }
+
+double cpu_seconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 TEST(TransportLimits, DeeplyNestedBodiesAreRefusedBeforeAnyCommandSeesThem) {
   ServedApp served;
@@ -74,6 +95,104 @@ TEST(JsonDepth, CountsOnlyBracketsOutsideStrings) {
   for (const Case& c : cases) EXPECT_EQ(host::exceeds_json_depth(c.text, c.max_depth), c.exceeds) << c.name;
 }
 
+// --- descriptors and connections ---
+
+TEST(OpenFileLimit, RaisesTheSoftLimitToTheHardOne) {
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit lowered = saved;
+  lowered.rlim_cur = std::min<rlim_t>(saved.rlim_max, 512);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  EXPECT_EQ(host::raise_open_file_limit(), saved.rlim_max);
+  rlimit now{};
+  getrlimit(RLIMIT_NOFILE, &now);
+  EXPECT_EQ(now.rlim_cur, saved.rlim_max);
+  setrlimit(RLIMIT_NOFILE, &saved);
+}
+
+TEST(OpenFileLimit, ConnectionCapStaysWellBelowTheLimit) {
+  const std::pair<std::uint64_t, std::size_t> cases[] = {
+      {0, 256}, {20, 8}, {1024, 256}, {20'000, 512}, {1'048'576, 512},
+  };
+  for (const auto& [limit, cap] : cases) EXPECT_EQ(host::connection_cap(limit), cap) << limit;
+}
+
+// The highest descriptor number that this process has open.
+int highest_open_descriptor() {
+  int highest = 0;
+  DIR* dir = opendir("/proc/self/fd");
+  while (const dirent* entry = readdir(dir)) highest = std::max(highest, std::atoi(entry->d_name));
+  closedir(dir);
+  return highest;
+}
+
+TEST(TransportLimits, OutOfDescriptorsTheServerWaitsAndThenAnswers) {
+  ServedApp served;
+  host::net::io_context io;
+  tcp_stream client(io);
+  client.socket().open(tcp::v4());  // its descriptor is taken before they run out
+  const int spare = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(spare, 0);
+
+  // Take every descriptor under a lowered soft limit.
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit lowered = saved;
+  lowered.rlim_cur = static_cast<rlim_t>(highest_open_descriptor() + 16);
+  ASSERT_LE(lowered.rlim_cur, saved.rlim_max);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  std::vector<int> taken;
+  for (int fd; (fd = fcntl(spare, F_DUPFD_CLOEXEC, 0)) >= 0;) taken.push_back(fd);
+
+  client.connect(server_at(served.port));
+  const std::string ping = "POST /__ipc/invoke HTTP/1.1\r\nHost: " + authority(served.port) +
+                           "\r\nAuthorization: Bearer " + ServedApp::kToken +
+                           "\r\nContent-Type: application/json\r\nContent-Length: 26\r\n\r\n"
+                           R"({"cmd":"is_backend_ready"})";
+  host::net::write(client, host::net::buffer(ping));
+
+  // The server cannot accept; it must wait rather than retry at once.
+  const double cpu_before = cpu_seconds();
+  std::this_thread::sleep_for(1s);
+  const double cpu_used = cpu_seconds() - cpu_before;
+
+  for (int fd : taken) close(fd);
+  close(spare);
+  setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_LT(cpu_used, 0.3) << "the accept loop spins";
+
+  client.expires_after(10s);
+  host::beast::flat_buffer buffer;
+  host::http::response<host::http::string_body> reply;
+  host::http::read(client, buffer, reply);
+  EXPECT_EQ(reply.result_int(), 200u);
+  EXPECT_EQ(reply.body(), "true");
+}
+
+TEST(TransportLimits, ConnectionsOverTheCapAreRefusedAtOnce) {
+  ServedApp served(/*max_connections=*/3);
+  const auto ping = served.invoke_call(R"({"cmd":"is_backend_ready"})");
+  std::vector<std::unique_ptr<testing::HttpConnection>> open;
+  for (int i = 0; i < 3; ++i) {
+    open.push_back(std::make_unique<testing::HttpConnection>(served.port));
+    EXPECT_EQ(open.back()->send(ping).status, 200) << i;
+  }
+
+  auto refused = testing::http_send_raw(served.port, "GET //1.1\r\nHost: " + authority(served.port) + "\r\n\r\n");
+  EXPECT_EQ(refused.status, 503);
+  EXPECT_EQ(refused.headers["connection"], "close");
+
+  // A connection that goes frees its place.
+  open.pop_back();
+  int status = 0;
+  for (int attempt = 0; attempt < 50 && status != 200; ++attempt) {
+    std::this_thread::sleep_for(20ms);
+    status = testing::http_send(served.port, ping).status;
+  }
+  EXPECT_EQ(status, 200);
+  for (auto& connection : open) EXPECT_EQ(connection->send(ping).status, 200);
+}
+
 // --- large bodies ---
 
 TEST(TransportLimits, LargeBodiesAreParsedOffTheNetworkThreads) {
@@ -97,6 +216,30 @@ TEST(TransportLimits, LargeBodiesAreParsedOffTheNetworkThreads) {
   const auto reply = large.get();
   EXPECT_EQ(reply.status, 200);
   EXPECT_EQ(reply.body, "true");
+}
+
+TEST(TransportLimits, OversizedRequestsAreAnsweredWithTheirStatusAndClosed) {
+  ServedApp served;
+  const std::string head = "POST /__ipc/invoke HTTP/1.1\r\nHost: " + authority(served.port) +
+                           "\r\nAuthorization: Bearer " + ServedApp::kToken + "\r\nContent-Type: application/json\r\n";
+  struct Case {
+    const char* name;
+    std::string request;
+    int status;
+  };
+  const Case cases[] = {
+      {"header block over the limit", head + "X-Padding: " + std::string(20'000, 'h') + "\r\nContent-Length: 2\r\n\r\n{}",
+       431},
+      {"body over the limit", head + "Content-Length: " + std::to_string(65ull * 1024 * 1024) + "\r\n\r\n" +
+                                  std::string(64 * 1024, ' '),
+       413},
+  };
+  for (const Case& c : cases) {
+    testing::HttpConnection connection(served.port);
+    auto reply = connection.send_raw(c.request);
+    EXPECT_EQ(reply.status, c.status) << c.name;
+    EXPECT_EQ(reply.headers["connection"], "close") << c.name;
+  }
 }
 
 // --- headers ---
@@ -131,6 +274,37 @@ TEST(TransportLimits, PagesForbidBeingFramed) {
     EXPECT_EQ(page.headers["content-security-policy"], "frame-ancestors 'none'") << target;
     EXPECT_EQ(page.headers["x-frame-options"], "DENY") << target;
   }
+}
+
+// --- the event stream ---
+
+TEST(TransportLimits, AnEventStreamThatStopsReadingIsDropped) {
+  ServedApp served;
+  served.app.events().listen("bulk");
+  host::net::io_context io;
+  tcp_stream stream(io);
+  stream.socket().open(tcp::v4());
+  stream.socket().set_option(host::net::socket_base::receive_buffer_size(4096));
+  stream.connect(server_at(served.port));
+  const std::string request = "GET /__ipc/events HTTP/1.1\r\nHost: " + authority(served.port) +
+                              "\r\nAuthorization: Bearer " + ServedApp::kToken + "\r\n\r\n";
+  host::net::write(stream, host::net::buffer(request));
+  std::string received;
+  std::array<char, 1024> chunk{};
+  stream.expires_after(10s);
+  while (received.find(": connected") == std::string::npos) received.append(chunk.data(), stream.read_some(host::net::buffer(chunk)));
+
+  // From here on the client reads nothing.
+  ::testing::internal::CaptureStderr();
+  const json payload = std::string(64 * 1024, 'e');
+  bool dropped = false;
+  for (int i = 0; i < 4000 && !dropped; ++i) {  // up to 256 MiB
+    dropped = served.app.events().emit("bulk", payload) == 0;
+    if (i % 16 == 0) std::this_thread::sleep_for(1ms);  // let the stream's strand run
+  }
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(dropped) << "the stream's queue grows without bound";
+  EXPECT_NE(log.find("event stream"), std::string::npos) << log;
 }
 
 }  // namespace

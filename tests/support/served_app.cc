@@ -8,8 +8,8 @@
 
 namespace wexo::testing {
 
-ServedApp::ServedApp()
-    : app(make_test_app()), server(app.runtime().io(), kToken, host::hooks_for(app, host::builtin_page)) {
+ServedApp::ServedApp(std::size_t max_connections)
+    : app(make_test_app()), server(app.runtime().io(), kToken, host::hooks_for(app, host::builtin_page), max_connections) {
   auto bound = server.bind();
   EXPECT_TRUE(bound.ok()) << bound.error();
   if (!bound.ok()) return;

@@ -1,6 +1,7 @@
 // A test application behind a real loopback server on a free port.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "common/json.h"
@@ -14,9 +15,9 @@ class ServedApp {
  public:
   static constexpr const char* kToken = "0123456789abcdef";
 
-  // Starts the application and its server. Fails the current test when the
-  // server cannot bind.
-  ServedApp();
+  // Starts the application and its server (`max_connections` 0: the
+  // server's own cap). Fails the current test when the server cannot bind.
+  explicit ServedApp(std::size_t max_connections = 0);
   // Stops the server, then the application's runtime.
   ~ServedApp();
   ServedApp(const ServedApp&) = delete;
