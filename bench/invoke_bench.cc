@@ -147,6 +147,7 @@ class Load {
 };
 
 void ping_under_load(benchmark::State& state, wexo::testing::HttpCall load_call, Load::After after = nullptr) {
+  const auto load_start = std::chrono::steady_clock::now();
   Load load(64, std::move(load_call), after);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // let every loader get going
   wexo::testing::HttpConnection connection(host().port);
@@ -167,7 +168,8 @@ void ping_under_load(benchmark::State& state, wexo::testing::HttpCall load_call,
   state.counters["p50_ms"] = at(0.5);
   state.counters["p99_ms"] = at(0.99);
   state.counters["max_ms"] = latencies_ms.back();
-  state.counters["load_answers"] = load.answered();
+  const std::chrono::duration<double> load_time = std::chrono::steady_clock::now() - load_start;
+  state.counters["load_answers_per_s"] = load.answered() / load_time.count();
   state.counters["load_failures"] = load.failed();
 }
 
@@ -175,9 +177,9 @@ void BM_PingUnderLargeBodies(benchmark::State& state) { ping_under_load(state, i
 void BM_PingUnderLargeUploads(benchmark::State& state) { ping_under_load(state, large_upload(), remove_staged); }
 void BM_PingUnderSlowCommands(benchmark::State& state) { ping_under_load(state, invoke_call(slow_command())); }
 
-BENCHMARK(BM_PingUnderLargeBodies)->Iterations(300)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PingUnderLargeUploads)->Iterations(300)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PingUnderSlowCommands)->Iterations(300)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PingUnderLargeBodies)->Iterations(1000)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PingUnderLargeUploads)->Iterations(1000)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PingUnderSlowCommands)->Iterations(1000)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
