@@ -218,6 +218,22 @@ TEST(TransportLimits, LargeBodiesAreParsedOffTheNetworkThreads) {
   EXPECT_EQ(reply.body, "true");
 }
 
+TEST(TransportLimits, PipelinedRepliesKeepTheOrderOfTheirRequests) {
+  ServedApp served;
+  const auto raw = [&](const std::string& body) {
+    return "POST /__ipc/invoke HTTP/1.1\r\nHost: " + authority(served.port) + "\r\nAuthorization: Bearer " +
+           ServedApp::kToken + "\r\nContent-Type: application/json\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
+  };
+  // The first is parsed on the blocking pool, the second on the network thread.
+  const std::string large = R"({"cmd":"get_task_history","args":{"limit":1,"pad":")" + std::string(1024 * 1024, 'p') + "\"}}";
+  testing::HttpConnection connection(served.port);
+  const auto first = connection.send_raw(raw(large) + raw(R"({"cmd":"is_backend_ready"})"));
+  const auto second = connection.read_reply();
+  EXPECT_EQ(first.body, R"({"tasks":[],"total":0})");
+  EXPECT_EQ(second.body, "true");
+}
+
 TEST(TransportLimits, OversizedRequestsAreAnsweredWithTheirStatusAndClosed) {
   ServedApp served;
   const std::string head = "POST /__ipc/invoke HTTP/1.1\r\nHost: " + authority(served.port) +

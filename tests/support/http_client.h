@@ -29,9 +29,10 @@ class HttpConnection {
   HttpReply send(const HttpCall& call);
   // Writes `request` byte for byte and reads one response.
   HttpReply send_raw(std::string_view request);
+  // Reads the next response (of a request that send_raw wrote with another).
+  HttpReply read_reply();
 
  private:
-  HttpReply read_reply();
 
   host::net::io_context io_;
   host::beast::tcp_stream stream_;
