@@ -2,6 +2,7 @@
 
 #include "common/utf8.h"
 #include "config/data_dir.h"
+#include "host/stored_json.h"
 #include "wexo_vault/files.h"
 
 namespace wexo::commands::profile {
@@ -33,13 +34,9 @@ Result<json> get_user_profile(const host::Call&) {
 Result<json> save_user_profile(const host::Call& call) {
   const std::filesystem::path path = profile_path();
   if (Status created = config::create_data_dir(path.parent_path()); !created.ok()) return std::move(created).take_error();
-  std::string text;
-  try {
-    text = call.value("profile").dump(2);
-  } catch (const json::type_error& e) {
-    return fail(e.what());
-  }
-  if (wexo_vault::Status written = wexo_vault::write_file_durably(path, text); !written.ok()) {
+  Result<std::string> text = host::stored_json_text(call.value("profile"));
+  if (!text.ok()) return std::move(text).take_error();
+  if (wexo_vault::Status written = wexo_vault::write_file_durably(path, *text); !written.ok()) {
     return fail(written.message());
   }
   return json{{"status", "saved"}};

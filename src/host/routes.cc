@@ -1,6 +1,7 @@
 #include "host/routes.h"
 
 #include "common/percent_encoding.h"
+#include "host/json_depth.h"
 
 namespace wexo::host {
 namespace {
@@ -14,26 +15,15 @@ HttpResponse forbidden(const HttpRequest& request) {
   return make_response(request, http::status::forbidden, "text/plain; charset=utf-8", "Forbidden\n");
 }
 
-HttpResponse bad_invoke(const HttpRequest& request, std::string message) {
-  return invoke_response(request, false, json("Invalid invoke request: " + std::move(message)));
-}
+Error bad_invoke(std::string message) { return fail("Invalid invoke request: " + std::move(message)); }
 
 std::string_view path_of(std::string_view target) { return target.substr(0, target.find('?')); }
 
-Route route_invoke(const HttpRequest& request) {
+Route route_invoke(HttpRequest& request) {
   if (request.method() != http::verb::post) {
     return make_response(request, http::status::method_not_allowed, "text/plain; charset=utf-8", "Use POST\n");
   }
-  json body = json::parse(request.body(), nullptr, /*allow_exceptions=*/false);
-  if (body.is_discarded() || !body.is_object()) return bad_invoke(request, "the body is not a JSON object");
-  const auto cmd = body.find("cmd");
-  if (cmd == body.end() || !cmd->is_string()) return bad_invoke(request, "\"cmd\" must be a string");
-  json args = json::object();
-  if (const auto found = body.find("args"); found != body.end() && !found->is_null()) {
-    if (!found->is_object()) return bad_invoke(request, "\"args\" must be a JSON object");
-    args = std::move(*found);
-  }
-  return InvokeRoute{cmd->get<std::string>(), std::move(args)};
+  return InvokeRoute{std::move(request.body())};
 }
 
 
@@ -46,7 +36,37 @@ Route route_upload(HttpRequest& request) {
   return UploadRoute{percent_decode(name->value()), std::move(request.body())};
 }
 
+// Both name the one server that the request is for; two of either leave it
+// open which one a check would read and which one a proxy or browser meant.
+bool repeats_host_or_origin(const HttpRequest& request) {
+  return request.count(http::field::host) > 1 || request.count(http::field::origin) > 1;
+}
+
+// A page of this server must not be framed by another page: any other
+// 127.0.0.1 port is the same site, and the session cookie would go along.
+HttpResponse forbid_framing(HttpResponse response) {
+  response.set("Content-Security-Policy", "frame-ancestors 'none'");
+  response.set("X-Frame-Options", "DENY");
+  return response;
+}
+
 }  // namespace
+
+Result<InvokeRequest> parse_invoke_body(std::string_view text) {
+  if (exceeds_json_depth(text)) {
+    return bad_invoke("the body is nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+  }
+  json body = json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (body.is_discarded() || !body.is_object()) return bad_invoke("the body is not a JSON object");
+  const auto cmd = body.find("cmd");
+  if (cmd == body.end() || !cmd->is_string()) return bad_invoke("\"cmd\" must be a string");
+  json args = json::object();
+  if (const auto found = body.find("args"); found != body.end() && !found->is_null()) {
+    if (!found->is_object()) return bad_invoke("\"args\" must be a JSON object");
+    args = std::move(*found);
+  }
+  return InvokeRequest{std::move(cmd->get_ref<std::string&>()), std::move(args)};
+}
 
 HttpResponse json_response(const HttpRequest& request, const json& body) {
   return invoke_response(request, true, body);
@@ -73,6 +93,10 @@ HttpResponse invoke_response(const HttpRequest& request, bool ok, const json& bo
 }
 
 Route route_request(HttpRequest& request, const ServerIdentity& server, const PageHandler& pages) {
+  if (repeats_host_or_origin(request)) {
+    return make_response(request, http::status::bad_request, "text/plain; charset=utf-8",
+                         "Host and Origin may each be sent once\n");
+  }
   if (!is_same_origin_request(request, server)) return forbidden(request);
 
   if (const std::string token = login_token(request); !token.empty()) {
@@ -99,7 +123,7 @@ Route route_request(HttpRequest& request, const ServerIdentity& server, const Pa
   if (request.method() != http::verb::get && request.method() != http::verb::head) {
     return make_response(request, http::status::method_not_allowed, "text/plain; charset=utf-8", "Use GET\n");
   }
-  return pages(request);
+  return forbid_framing(pages(request));
 }
 
 HttpResponse builtin_page(const HttpRequest& request) {

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <regex>
 
+#include "common/utf8.h"
+
 namespace wexo::host {
 
 namespace fs = std::filesystem;
@@ -22,10 +24,13 @@ Result<fs::path> create_staging_dir() {
 std::string safe_file_name(std::string_view name) {
   const auto slash = name.find_last_of("/\\");
   if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
-  std::string out;
+  std::string kept;
   for (unsigned char c : name) {
-    if (c >= 0x20 && c != 0x7f) out += static_cast<char>(c);
+    if (c >= 0x20 && c != 0x7f) kept += static_cast<char>(c);
   }
+  // The page reads the path back from a JSON answer, which carries UTF-8
+  // only: the file must have the name that answer gives.
+  std::string out = to_valid_utf8(kept);
   const auto first = out.find_first_not_of('.');
   out = first == std::string::npos ? std::string() : out.substr(first);
   return out.empty() ? "file" : out;

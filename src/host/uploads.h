@@ -32,7 +32,8 @@ std::filesystem::path downloads_dir();
 std::filesystem::path unique_path_in(const std::filesystem::path& dir, std::string_view suggested);
 
 // The last component of `name` with path separators, control characters and
-// leading dots removed; "file" when nothing is left.
+// leading dots removed and ill-formed UTF-8 replaced by U+FFFD; "file" when
+// nothing is left.
 std::string safe_file_name(std::string_view name);
 
 }  // namespace wexo::host

@@ -5,6 +5,7 @@
 #include "common/log.h"
 #include "common/text.h"
 #include "common/utf8.h"
+#include "host/stored_json.h"
 #include "llm/llm_config.h"
 #include "llm/providers.h"
 #include "vault/vault.h"
@@ -100,13 +101,9 @@ Status save_llm_config(const json& config) {
   json written = config;
   written["provider_keys"] = std::move(keys);
   written.erase("api_key");
-  std::string text;
-  try {
-    text = written.dump(2);
-  } catch (const json::type_error& e) {
-    return fail(e.what());
-  }
-  const wexo_vault::Status saved = wexo_vault::write_file_durably(llm_config_path(), text);
+  Result<std::string> text = host::stored_json_text(written);
+  if (!text.ok()) return std::move(text).take_error();
+  const wexo_vault::Status saved = wexo_vault::write_file_durably(llm_config_path(), *text);
   if (!saved.ok()) return fail(saved.message());
   return {};
 }

@@ -98,7 +98,7 @@ TEST(Uploads, FileNamesCannotLeaveTheStagingFolder) {
   const std::pair<const char*, const char*> cases[] = {
       {"statement.csv", "statement.csv"}, {"../../etc/passwd", "passwd"}, {"C:\\Users\\me\\bank.zip", "bank.zip"},
       {".bashrc", "bashrc"},              {"..", "file"},                 {"", "file"},
-      {"a\nb.csv", "ab.csv"},
+      {"a\nb.csv", "ab.csv"},                {"caf\xe9.csv", "caf\xef\xbf\xbd.csv"},
   };
   for (const auto& [name, safe] : cases) EXPECT_EQ(host::safe_file_name(name), safe) << name;
 }
@@ -142,6 +142,19 @@ TEST_F(UploadTransportTest, AnUploadedFileBecomesReadableByItsPath) {
   // A second upload of the same name does not replace the first.
   const auto again = testing::http_send(port_, {.method = "POST", .target = "/__ipc/upload", .headers = headers, .body = "x"});
   EXPECT_EQ(json::parse(again.body).at("path"), (app_.staging_dir() / "my bank (1).zip").string());
+}
+
+TEST_F(UploadTransportTest, AFileNameThatIsNotUtf8IsStoredUnderTheAnsweredName) {
+  auto headers = auth("application/octet-stream");
+  headers["X-Wexo-File-Name"] = "caf%E9%20%FF.csv";  // Latin-1 bytes, not UTF-8
+  const auto reply = testing::http_send(port_, {.method = "POST", .target = "/__ipc/upload", .headers = headers, .body = "1,2"});
+  ASSERT_EQ(reply.status, 200) << reply.body;
+  const std::string path = json::parse(reply.body).at("path").get<std::string>();
+  EXPECT_EQ(fs::path(path).filename(), "caf\xef\xbf\xbd \xef\xbf\xbd.csv");
+  EXPECT_TRUE(fs::exists(path));
+  const auto read = invoke_and_wait(app_, "plugin:fs|read_file", {{"path", path}});
+  ASSERT_TRUE(read.ok) << read.body.dump();
+  EXPECT_EQ(read.body, json({0x31, 0x2c, 0x32}));  // "1,2"
 }
 
 TEST_F(UploadTransportTest, RawBytesAreAcceptedOnlyAsAnUpload) {

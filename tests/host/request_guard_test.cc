@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "host/routes.h"
 
 namespace wexo::host {
@@ -94,22 +96,77 @@ TEST(Routes, LoginSetsAStrictHttpOnlyCookieAndRedirects) {
   EXPECT_EQ(std::get<HttpResponse>(bad).result(), http::status::forbidden);
 }
 
-TEST(Routes, InvokeBodyMustBeAnObjectWithACommandName) {
-  const auto invoke = [](std::string body) {
-    HttpRequest r = request(http::verb::post, "/__ipc/invoke",
-                            {{"Host", "127.0.0.1:4321"}, {"Content-Type", "application/json"},
-                             {"Authorization", "Bearer tok123"}});
-    r.body() = std::move(body);
-    return route_request(r, kServer, builtin_page);
-  };
-  const Route ok = invoke(R"({"cmd":"x"})");
-  ASSERT_TRUE(std::holds_alternative<InvokeRoute>(ok));
-  EXPECT_EQ(std::get<InvokeRoute>(ok).args, json::object());
+TEST(Routes, InvokeHandsOnTheBodyUnread) {
+  HttpRequest r = request(http::verb::post, "/__ipc/invoke",
+                          {{"Host", "127.0.0.1:4321"}, {"Content-Type", "application/json"},
+                           {"Authorization", "Bearer tok123"}});
+  r.body() = R"({"cmd":"x"})";
+  const Route route = route_request(r, kServer, builtin_page);
+  ASSERT_TRUE(std::holds_alternative<InvokeRoute>(route));
+  EXPECT_EQ(std::get<InvokeRoute>(route).body, R"({"cmd":"x"})");
+}
 
-  for (const char* body : {"not json", "[]", R"({"args":{}})", R"({"cmd":1})", R"({"cmd":"x","args":[1]})"}) {
-    const Route refused = invoke(body);
-    ASSERT_TRUE(std::holds_alternative<HttpResponse>(refused)) << body;
-    EXPECT_EQ(std::get<HttpResponse>(refused).result(), http::status::bad_request) << body;
+TEST(Routes, InvokeBodyMustBeAnObjectWithACommandName) {
+  const auto ok = parse_invoke_body(R"({"cmd":"x"})");
+  ASSERT_TRUE(ok.ok()) << ok.error();
+  EXPECT_EQ(ok->command, "x");
+  EXPECT_EQ(ok->args, json::object());
+  const auto with_args = parse_invoke_body(R"({"cmd":"y","args":{"a":[1]}})");
+  ASSERT_TRUE(with_args.ok()) << with_args.error();
+  EXPECT_EQ(with_args->args, (json{{"a", {1}}}));
+
+  const std::pair<std::string, std::string> refused[] = {
+      {"not json", "Invalid invoke request: the body is not a JSON object"},
+      {"[]", "Invalid invoke request: the body is not a JSON object"},
+      {R"({"args":{}})", "Invalid invoke request: \"cmd\" must be a string"},
+      {R"({"cmd":1})", "Invalid invoke request: \"cmd\" must be a string"},
+      {R"({"cmd":"x","args":[1]})", "Invalid invoke request: \"args\" must be a JSON object"},
+      {R"({"cmd":"x","args":{"a":)" + std::string(300, '[') + std::string(300, ']') + "}}",
+       "Invalid invoke request: the body is nested deeper than 256 levels"},
+  };
+  for (const auto& [body, error] : refused) {
+    const auto parsed = parse_invoke_body(body);
+    ASSERT_FALSE(parsed.ok()) << body;
+    EXPECT_EQ(parsed.error(), error) << body;
+  }
+}
+
+TEST(Routes, RepeatedHostOrOriginIsABadRequest) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> headers;
+    http::status status;
+  };
+  const Case cases[] = {
+      {"once each", {{"Host", "127.0.0.1:4321"}, {"Origin", "http://127.0.0.1:4321"}}, http::status::ok},
+      {"host twice", {{"Host", "127.0.0.1:4321"}, {"Host", "127.0.0.1:4321"}}, http::status::bad_request},
+      {"foreign second host", {{"Host", "127.0.0.1:4321"}, {"Host", "evil.example"}}, http::status::bad_request},
+      {"origin twice",
+       {{"Host", "127.0.0.1:4321"}, {"Origin", "http://127.0.0.1:4321"}, {"Origin", "http://evil.example"}},
+       http::status::bad_request},
+  };
+  for (const Case& c : cases) {
+    HttpRequest r(http::verb::get, "/", 11);
+    for (const auto& [name, value] : c.headers) r.insert(name, value);
+    r.set(http::field::authorization, "Bearer tok123");
+    const Route route = route_request(r, kServer, builtin_page);
+    ASSERT_TRUE(std::holds_alternative<HttpResponse>(route)) << c.name;
+    EXPECT_EQ(std::get<HttpResponse>(route).result(), c.status) << c.name;
+  }
+}
+
+TEST(Routes, EveryPageAnswerForbidsFraming) {
+  // Whatever the page handler answers, found or not.
+  const PageHandler not_found = [](const HttpRequest& r) {
+    return make_response(r, http::status::not_found, "text/plain; charset=utf-8", "Not found\n");
+  };
+  for (const PageHandler& pages : {PageHandler(builtin_page), not_found}) {
+    HttpRequest r = request(http::verb::get, "/", {{"Host", "127.0.0.1:4321"}, {"Cookie", "wexo_session=tok123"}});
+    const Route route = route_request(r, kServer, pages);
+    ASSERT_TRUE(std::holds_alternative<HttpResponse>(route));
+    const auto& response = std::get<HttpResponse>(route);
+    EXPECT_EQ(response["Content-Security-Policy"], "frame-ancestors 'none'");
+    EXPECT_EQ(response["X-Frame-Options"], "DENY");
   }
 }
 

@@ -5,11 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/http_server.h"
-#include "host/routes.h"
-#include "host/serve.h"
-#include "support/http_client.h"
-#include "support/test_app.h"
+#include "support/served_app.h"
 
 namespace wexo {
 namespace {
@@ -17,31 +13,15 @@ namespace {
 using testing::HttpCall;
 using testing::http_send;
 
-constexpr const char* kToken = "0123456789abcdef";
+constexpr const char* kToken = testing::ServedApp::kToken;
 
 class TransportTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    auto port = server_.bind();
-    ASSERT_TRUE(port.ok()) << port.error();
-    port_ = *port;
-    server_.start();
-  }
-  void TearDown() override {
-    server_.stop();
-    testing::stop_test_app(app_);
-  }
+  HttpCall invoke_call(const json& body) const { return served_.invoke_call(body.dump()); }
 
-  HttpCall invoke_call(const json& body) const {
-    return HttpCall{.method = "POST",
-                    .target = "/__ipc/invoke",
-                    .headers = {{"Content-Type", "application/json"}, {"Authorization", std::string("Bearer ") + kToken}},
-                    .body = body.dump()};
-  }
-
-  host::AppHandle app_ = testing::make_test_app();
-  host::HttpServer server_{app_.runtime().io(), kToken, host::hooks_for(app_, host::builtin_page)};
-  unsigned short port_ = 0;
+  testing::ServedApp served_;
+  const host::AppHandle& app_ = served_.app;
+  const unsigned short port_ = served_.port;
 };
 
 TEST_F(TransportTest, InvokeAnswersValuesAndErrors) {

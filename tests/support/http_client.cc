@@ -27,6 +27,16 @@ HttpReply HttpConnection::send(const HttpCall& call) {
   stream_.expires_after(std::chrono::seconds(30));
   http::write(stream_, request);
 
+  return read_reply();
+}
+
+HttpReply HttpConnection::send_raw(std::string_view request) {
+  stream_.expires_after(std::chrono::seconds(30));
+  net::write(stream_, net::buffer(request));
+  return read_reply();
+}
+
+HttpReply HttpConnection::read_reply() {
   http::response<http::string_body> response;
   http::read(stream_, buffer_, response);
   HttpReply reply;
@@ -41,5 +51,7 @@ HttpReply HttpConnection::send(const HttpCall& call) {
 }
 
 HttpReply http_send(unsigned short port, const HttpCall& call) { return HttpConnection(port).send(call); }
+
+HttpReply http_send_raw(unsigned short port, std::string_view request) { return HttpConnection(port).send_raw(request); }
 
 }  // namespace wexo::testing

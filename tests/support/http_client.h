@@ -3,6 +3,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "host/asio.h"
 
@@ -26,8 +27,13 @@ class HttpConnection {
  public:
   explicit HttpConnection(unsigned short port);
   HttpReply send(const HttpCall& call);
+  // Writes `request` byte for byte and reads one response.
+  HttpReply send_raw(std::string_view request);
+  // Reads the next response (of a request that send_raw wrote with another).
+  HttpReply read_reply();
 
  private:
+
   host::net::io_context io_;
   host::beast::tcp_stream stream_;
   host::beast::flat_buffer buffer_;
@@ -36,5 +42,10 @@ class HttpConnection {
 
 // Sends one request on a fresh connection.
 HttpReply http_send(unsigned short port, const HttpCall& call);
+
+// Sends `request` as given (for requests that a well-behaved client would
+// not form) on a fresh connection and reads one response. Throws
+// boost::system::system_error when the server closes without answering.
+HttpReply http_send_raw(unsigned short port, std::string_view request);
 
 }  // namespace wexo::testing
