@@ -1,8 +1,8 @@
 #include "commands/profile.h"
 
+#include "common/stored_json.h"
 #include "common/utf8.h"
 #include "config/data_dir.h"
-#include "host/stored_json.h"
 #include "wexo_vault/files.h"
 
 namespace wexo::commands::profile {
@@ -34,7 +34,7 @@ Result<json> get_user_profile(const host::Call&) {
 Result<json> save_user_profile(const host::Call& call) {
   const std::filesystem::path path = profile_path();
   if (Status created = config::create_data_dir(path.parent_path()); !created.ok()) return std::move(created).take_error();
-  Result<std::string> text = host::stored_json_text(call.value("profile"));
+  Result<std::string> text = stored_json_text(call.value("profile"));
   if (!text.ok()) return std::move(text).take_error();
   if (wexo_vault::Status written = wexo_vault::write_file_durably(path, *text); !written.ok()) {
     return fail(written.message());

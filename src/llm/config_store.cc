@@ -1,11 +1,14 @@
 #include "llm/config_store.h"
 
 #include <array>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "common/log.h"
+#include "common/stored_json.h"
 #include "common/text.h"
 #include "common/utf8.h"
-#include "host/stored_json.h"
 #include "llm/llm_config.h"
 #include "llm/providers.h"
 #include "vault/vault.h"
@@ -75,6 +78,7 @@ json load_llm_config() {
 Status save_llm_config(const json& config) {
   if (!config.is_object() && !config.is_null()) return fail("Invalid LLM settings: expected a JSON object");
   json keys = json::object();
+  std::vector<std::pair<std::string, std::string>> new_keys;  // vault key, API key
   const json* sent = nullptr;
   if (config.is_object()) {
     const auto it = config.find("provider_keys");
@@ -93,16 +97,21 @@ Status save_llm_config(const json& config) {
         keys[id] = key;  // the page sent the masked form back: the vault keeps the key
         continue;
       }
-      if (Status stored = vault::set(vault_key_of(id), key); !stored.ok()) return stored;
+      new_keys.emplace_back(vault_key_of(id), key);
       keys[id] = mask_key(key);
     }
   }
 
+  // The file's text is made before any key is stored, so that a value the
+  // file refuses (too large, not UTF-8) leaves the vault as it was.
   json written = config;
   written["provider_keys"] = std::move(keys);
   written.erase("api_key");
-  Result<std::string> text = host::stored_json_text(written);
+  Result<std::string> text = stored_json_text(written);
   if (!text.ok()) return std::move(text).take_error();
+  for (const auto& [vault_key, key] : new_keys) {
+    if (Status stored = vault::set(vault_key, key); !stored.ok()) return stored;
+  }
   const wexo_vault::Status saved = wexo_vault::write_file_durably(llm_config_path(), *text);
   if (!saved.ok()) return fail(saved.message());
   return {};

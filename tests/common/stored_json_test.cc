@@ -1,5 +1,4 @@
 // The cap on what a command stores as JSON text.
-#include "host/stored_json.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +7,10 @@
 #include <sstream>
 
 #include "config/data_dir.h"
+#include "common/stored_json.h"
 #include "llm/llm_config.h"
 #include "support/test_app.h"
+#include "vault/vault.h"
 
 namespace wexo {
 namespace {
@@ -34,21 +35,21 @@ std::string read_text(const fs::path& path) {
 
 TEST(StoredJson, WritesPrettyTextUpToTheCap) {
   const json small = {{"name", "Ada"}, {"avoid", {"x"}}};
-  const auto text = host::stored_json_text(small);
+  const auto text = stored_json_text(small);
   ASSERT_TRUE(text.ok()) << text.error();
   EXPECT_EQ(*text, small.dump(2));
 
   const json exact = std::string(98, 'x');  // 100 bytes with its quotes
-  EXPECT_TRUE(host::stored_json_text(exact, 100).ok());
-  const auto over = host::stored_json_text(exact, 99);
+  EXPECT_TRUE(stored_json_text(exact, 100).ok());
+  const auto over = stored_json_text(exact, 99);
   ASSERT_FALSE(over.ok());
   EXPECT_EQ(over.error(), "the value is too large to store: its JSON text is over 99 bytes");
 
-  const auto wide = host::stored_json_text(deep_and_wide(250, 5000));
+  const auto wide = stored_json_text(deep_and_wide(250, 5000));
   ASSERT_FALSE(wide.ok());
   EXPECT_EQ(wide.error(), "the value is too large to store: its JSON text is over 1 MiB");
 
-  const auto not_utf8 = host::stored_json_text(json(std::string("caf\xe9")));
+  const auto not_utf8 = stored_json_text(json(std::string("caf\xe9")));
   ASSERT_FALSE(not_utf8.ok());
   EXPECT_NE(not_utf8.error().find("UTF-8"), std::string::npos) << not_utf8.error();
 }
@@ -80,6 +81,17 @@ TEST(StoredJson, CommandsRefuseValuesThatWouldStoreTooMuch) {
     EXPECT_NE(refused.error().find("too large to store"), std::string::npos) << c.name << ": " << refused.error();
     EXPECT_EQ(read_text(c.file), before) << c.name;
   }
+  testing::stop_test_app(app);
+}
+
+TEST(StoredJson, RefusedModelSettingsStoreNoKey) {
+  auto app = testing::make_test_app();
+  const json refused_config = {{"deep", deep_and_wide(250, 5000)}, {"provider_keys", {{"openai", "sk-new-key-123456"}}}};
+  const auto refused = testing::invoke_and_wait(app, "save_llm_config", {{"config", refused_config}});
+  EXPECT_FALSE(refused.ok);
+  const auto stored = vault::get("llm.openai_api_key");
+  ASSERT_TRUE(stored.ok()) << stored.error();
+  EXPECT_FALSE(stored->has_value()) << "the vault took a key of settings that were not saved";
   testing::stop_test_app(app);
 }
 

@@ -1,8 +1,8 @@
-#include "host/stored_json.h"
+#include "common/stored_json.h"
 
 #include <memory>
 
-namespace wexo::host {
+namespace wexo {
 namespace {
 
 struct TooLong {};
@@ -49,4 +49,4 @@ Result<std::string> stored_json_text(const json& value, std::size_t max_bytes) {
   return text;
 }
 
-}  // namespace wexo::host
+}  // namespace wexo

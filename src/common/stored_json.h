@@ -12,7 +12,7 @@
 #include "common/json.h"
 #include "common/result.h"
 
-namespace wexo::host {
+namespace wexo {
 
 // The most JSON text a command writes for one value: 1 MiB.
 inline constexpr std::size_t kMaxStoredJsonBytes = 1024 * 1024;
@@ -23,4 +23,4 @@ inline constexpr std::size_t kMaxStoredJsonBytes = 1024 * 1024;
 // not valid UTF-8. Thread-safe.
 Result<std::string> stored_json_text(const json& value, std::size_t max_bytes = kMaxStoredJsonBytes);
 
-}  // namespace wexo::host
+}  // namespace wexo
