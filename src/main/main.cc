@@ -18,8 +18,8 @@ constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
 // glibc gives every thread that allocates an arena of its own, up to eight
 // per core, and keeps what is freed in it for that thread: with the worker
 // pool's threads each running an analysis in turn, resident memory grew to
-// dozens of times the database's size. Two arenas serve the same calls
-// within a few times that size, and no slower.
+// dozens of times the database's size. Two arenas serve the same calls in
+// a fraction of that (bench/memory_bench.cc).
 constexpr int kMallocArenas = 2;
 constexpr int kFatalExit = 101;
 
