@@ -8,6 +8,7 @@
 #include "host/plugins/plugins.h"
 #include "host/thread.h"
 #include "main/command_table.h"
+#include "main/process_start.h"
 #include "main/setup.h"
 
 namespace {
@@ -36,6 +37,8 @@ wexo::host::ApplicationContext build_context_or_exit() {
 
 int main(int argc, char** argv) {
   namespace plugins = wexo::host::plugins;
+
+  const wexo::FileLock data_dir_claim = wexo::prepare_process();  // held until the process ends
 
   wexo::host::Builder builder(argc, argv);
   // Plugins in their registration order: deep links, dialogs, file system,
