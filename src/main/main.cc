@@ -10,6 +10,7 @@
 #include "host/plugins/plugins.h"
 #include "host/thread.h"
 #include "main/command_table.h"
+#include "main/process_start.h"
 #include "main/setup.h"
 
 namespace {
@@ -47,6 +48,8 @@ int main(int argc, char** argv) {
   // with which the program works, only larger.
   (void)mallopt(M_ARENA_MAX, kMallocArenas);
   namespace plugins = wexo::host::plugins;
+
+  const wexo::FileLock data_dir_claim = wexo::prepare_process();  // held until the process ends
 
   wexo::host::Builder builder(argc, argv);
   // Plugins in their registration order: deep links, dialogs, file system,
