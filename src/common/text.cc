@@ -172,7 +172,7 @@ std::string snippet(std::string_view text, std::size_t n) {
 }
 
 std::string redact(std::string_view text, std::string_view secret) {
-  if (secret.empty()) return std::string(text);
+  if (char_count(secret) < kMinSecretChars) return std::string(text);
   return replace_all(text, secret, kMask);
 }
 

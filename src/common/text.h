@@ -66,8 +66,13 @@ std::size_t offset_of_char(std::string_view text, std::size_t index);
 // replaced by U+FFFD first; never cuts inside a character.
 std::string snippet(std::string_view text, std::size_t n);
 
-// `text` with every occurrence of `secret` replaced by kMask; unchanged
-// when `secret` is empty.
+// The fewest characters that redact() takes for a secret. No real key is
+// shorter, and masking a shorter text would cut holes into ordinary words.
+inline constexpr std::size_t kMinSecretChars = 8;
+
+// `text` with every occurrence of the whole `secret` replaced by kMask,
+// scanning left to right without overlaps; unchanged when `secret` has fewer
+// than kMinSecretChars characters. A part of the secret is never masked.
 std::string redact(std::string_view text, std::string_view secret);
 
 // The mask marker: four bullets, U+2022.

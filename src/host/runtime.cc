@@ -12,7 +12,11 @@ unsigned worker_count() { return std::max(16u, 4 * std::thread::hardware_concurr
 }  // namespace
 
 Runtime::Runtime(unsigned io_threads)
-    : io_work_(net::make_work_guard(io_)), workers_(worker_count()), blocking_(4) {
+    : io_work_(net::make_work_guard(io_)),
+      worker_threads_(worker_count()),
+      workers_(worker_threads_),
+      blocking_(4),
+      serial_(net::make_strand(blocking_.get_executor())) {
   for (unsigned i = 0; i < std::max(1u, io_threads); ++i) {
     io_threads_.emplace_back([this] { io_.run(); });
   }
@@ -34,6 +38,8 @@ void Runtime::join() {
 void Runtime::spawn(std::function<void()> task) { net::post(workers_, std::move(task)); }
 
 void Runtime::spawn_blocking(std::function<void()> task) { net::post(blocking_, std::move(task)); }
+
+void Runtime::spawn_serial(std::function<void()> task) { net::post(serial_, std::move(task)); }
 
 void Runtime::run_after(std::chrono::steady_clock::duration delay, std::function<void()> task) {
   auto timer = std::make_shared<net::steady_timer>(io_, delay);
