@@ -67,6 +67,8 @@ class Runtime {
   mutable net::thread_pool workers_;  // mutable: asking for an executor is not const in Asio
   mutable net::thread_pool blocking_;
   std::vector<std::thread> io_threads_;
+  std::thread pool_starter_;
+  std::vector<std::thread> pool_threads_;  // written by pool_starter_ only, read once it has ended
 };
 
 }  // namespace wexo::host
