@@ -8,7 +8,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,6 +20,7 @@
 #include "teller/cache/transactions.h"
 #include "teller/finance/monthly_summaries.h"
 #include "teller/sankey.h"
+#include "run_in_temporary_home.h"
 
 namespace {
 
@@ -72,9 +72,9 @@ void BM_SankeyFromStoreComputed(benchmark::State& state) {
     return true;
   }();
   benchmark::DoNotOptimize(seeded);
-  // Across the calls of this function (Google Benchmark calls it once to
-  // size the run, then for the run), or the options of a later call would
-  // repeat an earlier one's and the cache would answer.
+  // The library calls this function more than once (to size the run, then
+  // for the run itself): a counter kept across the calls keeps every
+  // options object new, so that no iteration meets a cached result.
   static int round = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(wexo::teller::sankey::build_sankey("2025", {{"round", ++round}}));
@@ -104,15 +104,4 @@ BENCHMARK(BM_SankeyFromStoreCached)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 // The store-backed benchmarks write into a temporary data directory.
-int main(int argc, char** argv) {
-  std::string home = (std::filesystem::temp_directory_path() / "wexo-bench-home-XXXXXX").string();
-  if (!mkdtemp(home.data())) return 1;
-  setenv("HOME", home.c_str(), 1);
-  unsetenv("USERPROFILE");
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::error_code ignored;
-  std::filesystem::remove_all(home, ignored);
-  return 0;
-}
+int main(int argc, char** argv) { return wexo::bench::run_in_temporary_home(argc, argv); }

@@ -19,6 +19,7 @@
 
 #include "support/http_client.h"
 #include "support/served_app.h"
+#include "run_in_temporary_home.h"
 
 namespace {
 
@@ -112,13 +113,5 @@ BENCHMARK(BM_TaskPingUnderVaultWrites)->Iterations(100)->UseRealTime()->Unit(ben
 }  // namespace
 
 int main(int argc, char** argv) {
-  // No benchmark touches the user's files: give the run a temporary HOME.
-  char home[] = "/tmp/wexo-bench-home-XXXXXX";
-  if (mkdtemp(home)) setenv("HOME", home, 1);
-  unsetenv("USERPROFILE");
-  benchmark::Initialize(&argc, argv);
-  if (served().port == 0) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return wexo::bench::run_in_temporary_home(argc, argv, [] { (void)served(); });
 }

@@ -77,6 +77,8 @@ class Runtime {
   mutable net::thread_pool blocking_;
   net::strand<net::thread_pool::executor_type> serial_;  // on blocking_
   std::vector<std::thread> io_threads_;
+  std::thread pool_starter_;
+  std::vector<std::thread> pool_threads_;  // written by pool_starter_ only, read once it has ended
 };
 
 }  // namespace wexo::host
