@@ -32,6 +32,14 @@ Response answer(const Request& request, const Outcome<T>& outcome, Shape&& shape
 
 const json kStatusOk = {{"status", "ok"}};
 
+// The tokens, and the profile under `profile_key` ("user" after a
+// verification, "account" after a sign-in: the member each reply is read by).
+json sign_in_json(const SignIn& s, std::string_view profile_key) {
+  json reply = {{"access_token", s.tokens.access_token}, {"refresh_token", s.tokens.refresh_token}};
+  reply[std::string(profile_key)] = profile_json(s.account);
+  return reply;
+}
+
 Response post_register(const RoutedRequest& in, Services& services) {
   return with_members<2>(in, {"email", "password"}, [&](const json& body, const auto& v) {
     auto name = optional_text(body, "name");
@@ -43,21 +51,15 @@ Response post_register(const RoutedRequest& in, Services& services) {
 
 Response post_verify_email(const RoutedRequest& in, Services& services) {
   return with_members<2>(in, {"email", "code"}, [&](const json&, const auto& v) {
-    return answer(in.request, verify_email(services.auth, v[0], v[1]), [](const SignIn& s) {
-      return json{{"access_token", s.tokens.access_token},
-                  {"refresh_token", s.tokens.refresh_token},
-                  {"user", profile_json(s.account)}};
-    });
+    return answer(in.request, verify_email(services.auth, v[0], v[1]),
+                  [](const SignIn& s) { return sign_in_json(s, "user"); });
   });
 }
 
 Response post_login(const RoutedRequest& in, Services& services) {
   return with_members<2>(in, {"email", "password"}, [&](const json&, const auto& v) {
-    return answer(in.request, login(services.auth, v[0], v[1]), [](const SignIn& s) {
-      return json{{"access_token", s.tokens.access_token},
-                  {"refresh_token", s.tokens.refresh_token},
-                  {"account", profile_json(s.account)}};
-    });
+    return answer(in.request, login(services.auth, v[0], v[1]),
+                  [](const SignIn& s) { return sign_in_json(s, "account"); });
   });
 }
 
