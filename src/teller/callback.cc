@@ -31,20 +31,6 @@ const std::string& success_page() {
   return page;
 }
 
-std::string html_attribute(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '"': out += "&quot;"; break;
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out.push_back(c);
-    }
-  }
-  return out;
-}
-
 HttpResponse status_only(http::status status) { return host::loopback_response(status, {{"Connection", "close"}}); }
 
 HttpResponse html_page(std::string body) {
@@ -132,7 +118,7 @@ std::string js_string_literal(std::string_view text) {
 std::string generate_connect_page(std::string_view app_id, std::uint16_t port, std::string_view environment,
                                   std::string_view state) {
   std::string page = replace_all(embedded_text(wexo_bank_connect_html, wexo_bank_connect_html_end), "__LOOK__", look());
-  page = replace_all(page, "__SCRIPT_ORIGIN__", html_attribute(config::setting_text("bank.connect_script_origin")));
+  page = replace_all(page, "__SCRIPT_ORIGIN__", escape_html(config::setting_text("bank.connect_script_origin")));
   page = replace_all(page, "__APP_ID__", js_string_literal(app_id));
   page = replace_all(page, "__PORT__", std::to_string(port));
   page = replace_all(page, "__ENVIRONMENT__", js_string_literal(environment));

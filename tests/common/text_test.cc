@@ -66,5 +66,28 @@ TEST(LlmText, RedactMasksEveryWholeOccurrenceOfASecretLengthKey) {
   for (const Case& c : cases) EXPECT_EQ(redact(c.text, c.secret), c.redacted) << c.name;
 }
 
+TEST(Text, SplitAtKeepsEmptyPieces) {
+  struct Case {
+    const char* text;
+    const char* separator;
+    std::vector<std::string_view> pieces;
+  };
+  const std::vector<Case> cases = {
+      {"", ",", {""}},
+      {"a", ",", {"a"}},
+      {"a,,b", ",", {"a", "", "b"}},
+      {",a,", ",", {"", "a", ""}},
+      {"Food > Groceries > Fruit", " > ", {"Food", "Groceries", "Fruit"}},
+      {"a>b", " > ", {"a>b"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(split_at(c.text, c.separator), c.pieces) << c.text;
+}
+
+TEST(Text, EscapeHtmlWritesTheFiveSpecialCharacters) {
+  EXPECT_EQ(escape_html(R"(<a href="x">Tom & Jerry's</a>)"), "&lt;a href=&quot;x&quot;&gt;Tom &amp; Jerry&#39;s&lt;/a&gt;");
+  EXPECT_EQ(escape_html("&amp;"), "&amp;amp;");
+  EXPECT_EQ(escape_html("plain \u00e9"), "plain \u00e9");
+}
+
 }  // namespace
 }  // namespace wexo::llm
