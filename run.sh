@@ -8,6 +8,8 @@ ensure_packages "${WEXO_BUILD_PACKAGES[@]}" "${WEXO_WINDOW_PACKAGES[@]}"
 ensure_node
 ensure_npm_packages web
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWEXO_WITH_PAGE=ON -DWEXO_BUILD_TESTS=OFF -DWEXO_BUILD_BENCH=OFF > /dev/null
+# The page is built with the node that ensure_node chose.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWEXO_WITH_PAGE=ON -DWEXO_BUILD_TESTS=OFF -DWEXO_BUILD_BENCH=OFF \
+  -DNODE="$(command -v node)" -DNPX="$(command -v npx)" > /dev/null
 cmake --build build -j"$(nproc)" --target wexo-shell
 exec ./build/wexo-shell "$@"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Wexo and runs every test: the unit and
-# transport tests, the page's own tests and the browser tests against the real
-# program; then the unit tests once more under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# Installs what is missing, builds Wexo and runs every test: the unit,
+# transport and process tests once, in a build under AddressSanitizer and
+# UndefinedBehaviorSanitizer; then, against the release build of the program
+# (whose benchmarks are built too), the page's own tests and the browser tests.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
@@ -15,24 +15,35 @@ jobs=$(nproc)
 # ccache, when the machine has it, keeps rebuilds of unchanged files cheap.
 launcher=()
 command -v ccache > /dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+# The page is built with the node that ensure_node chose.
+node=(-DNODE="$(command -v node)" -DNPX="$(command -v npx)")
 
-echo "== build and test =="
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWEXO_WITH_PAGE=ON -DWEXO_BUILD_TESTS=ON -DWEXO_BUILD_BENCH=ON \
-  -DWEXO_WERROR=ON "${launcher[@]}" > /dev/null
+echo "== the unit, transport and process tests under AddressSanitizer and UndefinedBehaviorSanitizer =="
+# This build has the page and the window, so that every test runs here. Its
+# precompiled headers spare most of the parsing; the release build has none,
+# because g++ 12 then reports the standard library's own -Warray-bounds false
+# alarms at -O2.
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DWEXO_SANITIZE=ON -DWEXO_WITH_PAGE=ON -DWEXO_BUILD_TESTS=ON \
+  -DWEXO_BUILD_BENCH=OFF -DWEXO_PRECOMPILE_HEADERS=ON -DWEXO_WERROR=ON "${launcher[@]}" "${node[@]}" > /dev/null
+cmake --build build-sanitize -j"$jobs"
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+  ctest --test-dir build-sanitize -j"$jobs" --output-on-failure --timeout 600 -E '^WindowProcess\.'
+# A process with GTK and WebKit in it cannot be leak-checked: LeakSanitizer's
+# own scan crashes at exit among WebKit's threads. The window tests run with
+# every other check.
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
+  ctest --test-dir build-sanitize --output-on-failure --timeout 600 -R '^WindowProcess\.'
+
+echo "== build the program and the benchmarks =="
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWEXO_WITH_PAGE=ON -DWEXO_BUILD_TESTS=OFF -DWEXO_BUILD_BENCH=ON \
+  -DWEXO_PRECOMPILE_HEADERS=OFF -DWEXO_WERROR=ON "${launcher[@]}" "${node[@]}" > /dev/null
 cmake --build build -j"$jobs"
-ctest --test-dir build -j"$jobs" --output-on-failure --timeout 300
 
 echo "== the page's own tests =="
 (cd web && CHROME_BIN=/usr/bin/chromium npm test)
 
 echo "== browser tests against the real program =="
-(cd tests/browser && WEXO_SHELL="$PWD/../../build/wexo-shell" npm test)
-
-echo "== build and test under AddressSanitizer and UndefinedBehaviorSanitizer =="
-# GTK and WebKit are not leak-checked (their own allocations outlive the
-# process by design), so this build serves a browser only.
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DWEXO_SANITIZE=ON -DWEXO_BUILD_BENCH=OFF \
-  -DWEXO_WITH_WINDOW=OFF -DWEXO_WERROR=ON "${launcher[@]}" > /dev/null
-cmake --build build-sanitize -j"$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-sanitize -j"$jobs" --output-on-failure --timeout 600
+# The fake bank is a test tool: the sanitizer build has it.
+(cd tests/browser && WEXO_SHELL="$PWD/../../build/wexo-shell" \
+  WEXO_FAKE_BANK="$PWD/../../build-sanitize/tests/fake_bank_tool" npm test)
