@@ -13,6 +13,7 @@ namespace wexo_vault {
 namespace {
 
 TEST(LockedKey, HoldsTheKeyInALockedPageUntilDestroyed) {
+  if (!wexo::testing::kMemoryLockingIsReal) GTEST_SKIP() << "AddressSanitizer makes mlock do nothing";
   const long page = ::sysconf(_SC_PAGESIZE);
   const long before = wexo::testing::locked_bytes();
   const std::string key = std::string("\0key\xff", 5) + std::string(27, 'k');
@@ -33,6 +34,7 @@ TEST(LockedKey, RefusesAKeyLongerThanAPage) {
 }
 
 TEST(LockedKeyDeathTest, FailsWithTheSystemsTextWhenNothingMayBeLocked) {
+  if (!wexo::testing::kMemoryLockingIsReal) GTEST_SKIP() << "AddressSanitizer makes mlock do nothing";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const auto refused = [] {
     if (!wexo::testing::forbid_locking_memory()) return 2;

@@ -12,6 +12,14 @@
 
 namespace wexo::testing {
 
+// AddressSanitizer replaces mlock with a call that does nothing, so locked
+// memory can neither be seen nor be made to fail under it.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kMemoryLockingIsReal = false;
+#else
+inline constexpr bool kMemoryLockingIsReal = true;
+#endif
+
 // The bytes of memory that this process holds locked (VmLck), or -1.
 inline long locked_bytes() {
   std::ifstream status("/proc/self/status");

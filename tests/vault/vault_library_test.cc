@@ -409,6 +409,7 @@ TEST_F(VaultLibraryTest, OtherNamesOrOtherMaterialNeverReuseTheKeptKey) {
 }
 
 TEST_F(VaultLibraryTest, TheKeptKeyLivesInLockedMemoryUntilTheMaterialChanges) {
+  if (!wexo::testing::kMemoryLockingIsReal) GTEST_SKIP() << "AddressSanitizer makes mlock do nothing";
   const long without_key = wexo::testing::locked_bytes();  // SetUp set the material: no key is kept
   set_value("a", "1");
   EXPECT_EQ(wexo::testing::locked_bytes() - without_key, ::sysconf(_SC_PAGESIZE));
@@ -417,6 +418,7 @@ TEST_F(VaultLibraryTest, TheKeptKeyLivesInLockedMemoryUntilTheMaterialChanges) {
 }
 
 TEST(VaultLibraryDeathTest, WithoutLockableMemoryTheKeyIsDerivedForEveryUse) {
+  if (!wexo::testing::kMemoryLockingIsReal) GTEST_SKIP() << "AddressSanitizer makes mlock do nothing";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const auto works_unlocked = [] {
     if (!wexo::testing::forbid_locking_memory()) return 2;
