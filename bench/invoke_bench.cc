@@ -22,6 +22,7 @@
 #include "host/serve.h"
 #include "support/http_client.h"
 #include "support/test_app.h"
+#include "run_in_temporary_home.h"
 
 namespace {
 
@@ -183,13 +184,4 @@ BENCHMARK(BM_PingUnderSlowCommands)->Iterations(1000)->UseRealTime()->Unit(bench
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  // No test touches the user's files: give the run a temporary HOME.
-  char home[] = "/tmp/wexo-bench-home-XXXXXX";
-  if (mkdtemp(home)) setenv("HOME", home, 1);
-  unsetenv("USERPROFILE");
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return wexo::bench::run_in_temporary_home(argc, argv); }

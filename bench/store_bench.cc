@@ -10,16 +10,38 @@
 //       ensure_cached_transactions and a plain SELECT of the same rows into
 //       the same records over the same connection, best of <repeats>, and
 //       prints "ensure_seconds <s>" and "select_seconds <s>".
+//   HOME=<empty dir> store_bench analyses <rows> <repeats>
+//       Stores the analytics benchmarks' ledger of <rows> transactions, then
+//       times, best of <repeats>: the cold sankey of a year and of a month
+//       and the anomaly detector through the store; beside each the one SQL
+//       query that reads the rows it needs (with their classifications)
+//       into records over the same connection; and the former path of each,
+//       which read every stored transaction through the common loader and
+//       the map of every classification. Prints "<name>_seconds <s>" lines.
+//   HOME=<empty dir> store_bench classify <rows> <repeats>
+//       Stores <rows> transactions, then times save_tx_intelligence of one
+//       classification for each, beside the same statement run once per
+//       record in autocommit (the former writer) and inside one
+//       transaction, over the same connection, each into an emptied table,
+//       best of <repeats>. Prints "save_seconds", "autocommit_seconds" and
+//       "transaction_seconds".
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "bench_ledger.h"
+#include "former_analyses.h"
+#include "teller/anomalies/insights.h"
 #include "teller/cache/connection.h"
 #include "teller/cache/intelligence.h"
 #include "teller/cache/transactions.h"
+#include "teller/sankey.h"
 
 namespace {
 
@@ -148,12 +170,131 @@ int load(int count, int repeats) {
   return ensured > 0 && selected == static_cast<std::size_t>(count) ? 0 : 1;
 }
 
+// The best time of `repeats` runs of `run`.
+double best_of(int repeats, const std::function<void()>& run) {
+  double best = 1e9;
+  for (int r = 0; r < repeats; ++r) {
+    const auto start = Clock::now();
+    run();
+    best = std::min(best, seconds_since(start));
+  }
+  return best;
+}
+
+// The rows of `sql` with every column read as text (an integer as its
+// decimal text) into records, nothing else: the reference of an analysis
+// that reads those rows. Returns the number of rows.
+std::size_t plain_rows(const char* sql) {
+  struct Row {
+    std::array<std::string, 10> columns;
+  };
+  auto conn = wexo::teller::cache::db();
+  auto stmt = (*conn)->prepare(sql);
+  const int count = sqlite3_column_count(stmt->get());
+  std::vector<Row> rows;
+  while (stmt->step() == SQLITE_ROW) {
+    Row row;
+    for (int c = 0; c < count && c < 10; ++c) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt->get(), c));
+      row.columns[c].assign(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt->get(), c)));
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows.size();
+}
+
+// What the sankey reads of one period's rows; the anomaly detector's rows (all of them).
+constexpr const char* kSankeyYearSql =
+    "SELECT t.account_id, t.amount, t.date, t.status, t.excluded, t.counterparty, t.tx_type, i.category, i.tx_type "
+    "FROM transactions t LEFT JOIN transaction_intelligence i ON i.tx_id = t.id "
+    "WHERE t.date >= '2025-' AND t.date < '2025.' ORDER BY t.date DESC";
+constexpr const char* kSankeyMonthSql =
+    "SELECT t.account_id, t.amount, t.date, t.status, t.excluded, t.counterparty, t.tx_type, i.category, i.tx_type "
+    "FROM transactions t LEFT JOIN transaction_intelligence i ON i.tx_id = t.id "
+    "WHERE t.date >= '2025-03-' AND t.date < '2025-03.' ORDER BY t.date DESC";
+constexpr const char* kAnomaliesSql =
+    "SELECT t.account_id, t.amount, t.date, t.status, t.excluded, t.description, t.counterparty, i.category "
+    "FROM transactions t LEFT JOIN transaction_intelligence i ON i.tx_id = t.id ORDER BY t.date DESC";
+
+int analyses(int count, int repeats) {
+  const wexo::bench::Ledger ledger = wexo::bench::make_ledger(count);
+  wexo::bench::store_ledger(ledger);
+  int round = 0;  // other options on every call: the cache never answers
+  const auto sankey = [&round](const char* period) {
+    (void)wexo::teller::sankey::build_sankey(period, {{"round", ++round}});
+  };
+  struct Figure {
+    const char* name;
+    std::function<void()> run;
+  };
+  const Figure figures[] = {
+      {"sankey_year", [&] { sankey("2025"); }},
+      {"sankey_year_sql", [] { plain_rows(kSankeyYearSql); }},
+      {"sankey_year_former", [&] { wexo::bench::former_sankey("2025", ledger.accounts); }},
+      {"sankey_month", [&] { sankey("2025-03"); }},
+      {"sankey_month_sql", [] { plain_rows(kSankeyMonthSql); }},
+      {"sankey_month_former", [&] { wexo::bench::former_sankey("2025-03", ledger.accounts); }},
+      {"anomalies", [] { (void)wexo::teller::anomalies::anomaly_insights(8); }},
+      {"anomalies_sql", [] { plain_rows(kAnomaliesSql); }},
+      {"anomalies_former", [] { wexo::bench::former_anomalies(); }},
+  };
+  std::printf("rows %d year_rows %zu month_rows %zu\n", count, plain_rows(kSankeyYearSql), plain_rows(kSankeyMonthSql));
+  for (const Figure& figure : figures) std::printf("%s_seconds %.6f\n", figure.name, best_of(repeats, figure.run));
+  return 0;
+}
+
+// Runs the classification statement once per record, inside one
+// transaction when `batched`, the way a writer without (or with) a batch
+// would.
+void plain_classify(const std::vector<wexo::teller::TxIntelligence>& records, bool batched) {
+  auto conn = wexo::teller::cache::db();
+  if (batched) (void)(*conn)->exec("BEGIN");
+  {
+    auto stmt = (*conn)->prepare(
+        "INSERT OR REPLACE INTO transaction_intelligence (tx_id, tx_type, tx_subtype, category, subcategory, "
+        "classified_at) VALUES (?1, ?2, ?3, ?4, ?5, datetime('now'))");
+    for (const auto& r : records) (void)stmt->run_with({r.tx_id, r.tx_type, r.tx_subtype, r.category, r.subcategory});
+  }
+  if (batched) (void)(*conn)->exec("COMMIT");
+}
+
+void empty_classifications() {
+  auto conn = wexo::teller::cache::db();
+  (void)(*conn)->exec("DELETE FROM transaction_intelligence");
+}
+
+int classify(int count, int repeats) {
+  const auto rows = make_rows(count);
+  wexo::teller::cache::upsert_transactions(rows);
+  std::vector<wexo::teller::TxIntelligence> records;
+  for (const auto& tx : rows) records.push_back({tx.id, "expense", "card", "Food & Dining", "Coffee"});
+  const auto timed = [&](const std::function<void()>& write) {
+    double best = 1e9;
+    for (int r = 0; r < repeats; ++r) {
+      empty_classifications();
+      const auto start = Clock::now();
+      write();
+      best = std::min(best, seconds_since(start));
+    }
+    return best;
+  };
+  const double save = timed([&] { wexo::teller::cache::save_tx_intelligence(records); });
+  const double autocommit = timed([&] { plain_classify(records, false); });
+  const double transaction = timed([&] { plain_classify(records, true); });
+  std::printf("records %d\nsave_seconds %.6f\nautocommit_seconds %.6f\ntransaction_seconds %.6f\n", count, save,
+              autocommit, transaction);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "upsert" && argc == 4) return upsert(std::atoi(argv[2]), argv[3]);
   if (mode == "load" && argc == 4) return load(std::atoi(argv[2]), std::atoi(argv[3]));
-  std::fprintf(stderr, "usage: store_bench upsert <rows> <csv file> | store_bench load <rows> <repeats>\n");
+  if (mode == "analyses" && argc == 4) return analyses(std::atoi(argv[2]), std::atoi(argv[3]));
+  if (mode == "classify" && argc == 4) return classify(std::atoi(argv[2]), std::atoi(argv[3]));
+  std::fprintf(stderr,
+               "usage: store_bench upsert <rows> <csv file> | store_bench load|analyses|classify <rows> <repeats>\n");
   return 2;
 }

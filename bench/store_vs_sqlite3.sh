@@ -7,6 +7,15 @@
 #  2. ensure_cached_transactions over those 100,000 rows, each classified,
 #     against a plain SELECT of the same rows over the same connection;
 #     target ratio at most 2.
+#  3. The cold sankey of a year and of a month, and the anomaly detector,
+#     over the analytics benchmarks' ledger of 100,000 transactions, against
+#     the one SQL query that reads the rows each needs (with their
+#     classifications) into records over the same connection; target ratio
+#     at most 2. Beside them the former path that read every transaction and
+#     every classification.
+#  4. save_tx_intelligence of 90,000 classifications against the same
+#     statement run once per record in autocommit (the former writer) and
+#     inside one transaction.
 # Each figure is the best of three runs.
 #
 #   bench/store_vs_sqlite3.sh [build dir, default build-store-rel]
@@ -63,3 +72,20 @@ select=$(awk '/^select_seconds/ { print $2 }' <<<"$out")
 echo "ensure_cached_transactions, $rows rows:   ${ensure} s"
 echo "plain SELECT of the same rows:              ${select} s"
 echo "ratio (target <= 2):                        $(ratio "$ensure" "$select")"
+
+out=$(HOME="$work/analyses" "$bench" analyses "$rows" 3)
+figure() { awk -v name="$1_seconds" '$1 == name { print $2 }' <<<"$out"; }
+for analysis in sankey_year sankey_month anomalies; do
+  today=$(figure "$analysis") sql=$(figure "${analysis}_sql") former=$(figure "${analysis}_former")
+  printf '%-13s %s s, its SQL %s s: ratio %s (target <= 2); former path %s s (ratio %s)\n' \
+    "$analysis" "$today" "$sql" "$(ratio "$today" "$sql")" "$former" "$(ratio "$former" "$sql")"
+done
+
+out=$(HOME="$work/classify" "$bench" classify 90000 3)
+save=$(awk '/^save_seconds/ { print $2 }' <<<"$out")
+autocommit=$(awk '/^autocommit_seconds/ { print $2 }' <<<"$out")
+transaction=$(awk '/^transaction_seconds/ { print $2 }' <<<"$out")
+echo "save_tx_intelligence, 90000 records:        ${save} s"
+echo "one autocommit statement per record:        ${autocommit} s (ratio $(ratio "$autocommit" "$transaction"))"
+echo "one transaction:                            ${transaction} s"
+echo "ratio to one transaction:                   $(ratio "$save" "$transaction")"

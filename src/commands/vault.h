@@ -1,6 +1,9 @@
 // The vault commands: the page reads, writes, deletes and lists vault
 // entries by key. Each answers one JSON object; a rejected key or a vault
-// failure rejects the call with that failure's text unchanged.
+// failure rejects the call with that failure's text unchanged. They run
+// serially on the blocking pool: every vault operation holds the vault's one
+// lock while it reads or writes the file, so a burst of them as tasks would
+// hold every worker waiting for that lock.
 #pragma once
 
 #include <string_view>
@@ -23,10 +26,10 @@ Result<json> vault_list(const host::Call&);
 namespace arg = host::arg;
 
 inline constexpr host::CommandSpec kCommands[] = {
-    {"vault_get", {arg::text("field_path")}, vault_get},
-    {"vault_set", {arg::text("field_path"), arg::text("value")}, vault_set},
-    {"vault_delete", {arg::text("field_path")}, vault_delete},
-    {"vault_list", {arg::text("prefix")}, vault_list},
+    {"vault_get", {arg::text("field_path")}, vault_get, host::Dispatch::Serial},
+    {"vault_set", {arg::text("field_path"), arg::text("value")}, vault_set, host::Dispatch::Serial},
+    {"vault_delete", {arg::text("field_path")}, vault_delete, host::Dispatch::Serial},
+    {"vault_list", {arg::text("prefix")}, vault_list, host::Dispatch::Serial},
 };
 
 }  // namespace wexo::commands::vault

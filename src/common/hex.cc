@@ -1,7 +1,9 @@
 #include "common/hex.h"
 
+#include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <array>
 #include <vector>
 
 namespace wexo {
@@ -21,6 +23,15 @@ std::optional<std::string> random_hex(std::size_t byte_count) {
   std::vector<unsigned char> bytes(byte_count);
   if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) return std::nullopt;
   return hex_lower(bytes);
+}
+
+std::string sha256_hex(std::string_view text) {
+  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+  unsigned int size = 0;
+  // SHA-256 over memory cannot fail short of the library being unusable;
+  // the digest then stays zero-length and the text empty.
+  (void)EVP_Digest(text.data(), text.size(), digest.data(), &size, EVP_sha256(), nullptr);
+  return hex_lower(std::span(digest.data(), size));
 }
 
 }  // namespace wexo

@@ -10,4 +10,8 @@ namespace wexo {
 // two hex digits stays as it is. The result may be any bytes.
 std::string percent_decode(std::string_view text);
 
+// `text` with every byte outside A-Z a-z 0-9 - . _ ~ written as %XX, so that
+// it can stand as one path segment or one query value.
+std::string percent_encode(std::string_view text);
+
 }  // namespace wexo

@@ -130,6 +130,32 @@ std::string join_words(const std::vector<std::string_view>& words) {
   return out;
 }
 
+std::vector<std::string_view> split_at(std::string_view text, std::string_view separator) {
+  std::vector<std::string_view> pieces;
+  for (std::size_t at = text.find(separator); at != std::string_view::npos; at = text.find(separator)) {
+    pieces.push_back(text.substr(0, at));
+    text.remove_prefix(at + separator.size());
+  }
+  pieces.push_back(text);
+  return pieces;
+}
+
+std::string escape_html(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out.push_back(c);
+    }
+  }
+  return out;
+}
+
 std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
   std::string out;
   std::size_t start = 0;
@@ -172,7 +198,7 @@ std::string snippet(std::string_view text, std::size_t n) {
 }
 
 std::string redact(std::string_view text, std::string_view secret) {
-  if (secret.empty()) return std::string(text);
+  if (char_count(secret) < kMinSecretChars) return std::string(text);
   return replace_all(text, secret, kMask);
 }
 

@@ -40,6 +40,10 @@ std::string_view trim_http_space(std::string_view text);
 // empty, in order.
 std::vector<std::string_view> split_words(std::string_view text);
 
+// The pieces of `text` between occurrences of `separator` (not empty), in
+// order; empty pieces included, so "a,,b" split at "," has three.
+std::vector<std::string_view> split_at(std::string_view text, std::string_view separator);
+
 // `words` joined with single blanks.
 std::string join_words(const std::vector<std::string_view>& words);
 
@@ -66,8 +70,18 @@ std::size_t offset_of_char(std::string_view text, std::size_t index);
 // replaced by U+FFFD first; never cuts inside a character.
 std::string snippet(std::string_view text, std::size_t n);
 
-// `text` with every occurrence of `secret` replaced by kMask; unchanged
-// when `secret` is empty.
+// `text` with "&", "<", ">", the double quote and the apostrophe written as
+// HTML character references, so that it can stand as element text or as a
+// quoted attribute value.
+std::string escape_html(std::string_view text);
+
+// The fewest characters that redact() takes for a secret. No real key is
+// shorter, and masking a shorter text would cut holes into ordinary words.
+inline constexpr std::size_t kMinSecretChars = 8;
+
+// `text` with every occurrence of the whole `secret` replaced by kMask,
+// scanning left to right without overlaps; unchanged when `secret` has fewer
+// than kMinSecretChars characters. A part of the secret is never masked.
 std::string redact(std::string_view text, std::string_view secret);
 
 // The mask marker: four bullets, U+2022.

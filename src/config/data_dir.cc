@@ -34,13 +34,39 @@ Status create_data_dir(const std::filesystem::path& dir) {
   return {};
 }
 
-const std::filesystem::path& data_dir() {
-  static const std::filesystem::path dir = [] {
-    std::filesystem::path path = resolve_data_dir_path();
-    (void)create_data_dir(path);  // a folder that cannot be made fails later, where a file is used
-    return path;
+std::string describe_creation_failure(const std::filesystem::path& dir, const std::string& message) {
+  std::filesystem::path failed = dir;
+  std::error_code ec;
+  for (std::filesystem::path p = dir; !p.empty(); p = p.parent_path()) {
+    if (std::filesystem::exists(std::filesystem::symlink_status(p, ec))) break;
+    failed = p;
+    if (p == p.parent_path()) break;
+  }
+  std::string text = "cannot create the data directory " + dir.string() + ": ";
+  if (failed != dir) text += "cannot create " + failed.string() + ": ";
+  return text + message;
+}
+
+namespace {
+
+struct DataDir {
+  std::filesystem::path path;
+  Status created;
+};
+
+const DataDir& resolved() {
+  static const DataDir dir = [] {
+    DataDir d{.path = resolve_data_dir_path(), .created = {}};
+    if (Status made = create_data_dir(d.path); !made) d.created = fail(describe_creation_failure(d.path, made.error()));
+    return d;
   }();
   return dir;
 }
+
+}  // namespace
+
+const std::filesystem::path& data_dir() { return resolved().path; }
+
+const Status& data_dir_creation() { return resolved().created; }
 
 }  // namespace wexo::config

@@ -1,8 +1,8 @@
 #include "config/settings.h"
 
-#include <cstdio>
 #include <fstream>
 
+#include "common/log.h"
 #include "config/app_context_data.h"
 #include "config/data_dir.h"
 
@@ -15,24 +15,62 @@ json compiled_in_defaults() {
   return config.value("settings", json::object());
 }
 
-json read_overrides() {
-  const auto path = data_dir() / "settings.json";
+// How a problem names a JSON type, with its article.
+const char* kind_of(const json& value) {
+  if (value.is_string()) return "a string";
+  if (value.is_number_integer()) return "an integer";
+  if (value.is_number()) return "a number";
+  if (value.is_boolean()) return "true or false";
+  if (value.is_object()) return "an object";
+  if (value.is_array()) return "a list";
+  return "null";
+}
+
+bool fits(const json& value, const json& default_value) {
+  if (default_value.is_number_float()) return value.is_number();
+  if (default_value.is_number_integer()) return value.is_number_integer();
+  return value.type() == default_value.type();
+}
+
+json read_overrides(const json& defaults) {
+  const std::string path = (data_dir() / "settings.json").string();
   std::ifstream in(path);
   if (!in) return json::object();
   json overrides = json::parse(in, nullptr, /*allow_exceptions=*/false);
   if (!overrides.is_object()) {
-    std::fprintf(stderr, "settings: %s is not a JSON object, using the defaults\n", path.c_str());
+    log::warn("[Settings] " + path + " is not a JSON object, using the defaults");
     return json::object();
   }
-  return overrides;
+  std::vector<std::string> problems;
+  json checked = checked_overrides(defaults, overrides, path, &problems);
+  for (const std::string& problem : problems) log::warn(problem);
+  return checked;
 }
 
 const json& settings() {
-  static const json merged = merge_settings(compiled_in_defaults(), read_overrides());
+  static const json merged = [] {
+    const json defaults = compiled_in_defaults();
+    return merge_settings(defaults, read_overrides(defaults));
+  }();
   return merged;
 }
 
 }  // namespace
+
+void read_settings() { (void)settings(); }
+
+json checked_overrides(const json& defaults, const json& overrides, const std::string& file,
+                       std::vector<std::string>* problems) {
+  json checked = overrides;
+  for (auto it = checked.begin(); it != checked.end(); ++it) {
+    const auto default_value = defaults.find(it.key());
+    if (default_value == defaults.end() || default_value->is_null() || fits(*it, *default_value)) continue;
+    problems->push_back("[Settings] " + file + ": \"" + it.key() + "\" must be " + kind_of(*default_value) +
+                        ", not " + kind_of(*it) + " (the setting is left without a value)");
+    *it = nullptr;
+  }
+  return checked;
+}
 
 json merge_settings(const json& defaults, const json& overrides) {
   json merged = defaults.is_object() ? defaults : json::object();
@@ -43,7 +81,7 @@ json merge_settings(const json& defaults, const json& overrides) {
 std::optional<json> setting(std::string_view name) {
   const json& all = settings();
   const auto it = all.find(name);
-  if (it == all.end()) return std::nullopt;
+  if (it == all.end() || it->is_null()) return std::nullopt;
   return *it;
 }
 

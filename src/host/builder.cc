@@ -1,8 +1,11 @@
 #include "host/builder.h"
 
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <condition_variable>
@@ -65,10 +68,19 @@ const WindowModule* window_module_if_wanted(const std::vector<std::string>& argu
   return *module;
 }
 
+// 32 bytes of the kernel's generator as hex. Not OpenSSL's: its first use
+// sets up every algorithm it has, which would be most of the start's work
+// after loading; later users of OpenSSL pay that when they come.
 Result<std::string> launch_token() {
-  std::optional<std::string> token = random_hex(32);
-  if (!token) return fail("no random bytes for the launch token");
-  return *std::move(token);
+  std::array<unsigned char, 32> bytes{};
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    const ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return fail("no random bytes for the launch token");
+    filled += static_cast<std::size_t>(got);
+  }
+  return hex_lower(bytes);
 }
 
 // Replaces this process with a fresh start of the same program.

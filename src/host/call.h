@@ -126,9 +126,12 @@ class Call {
 
 using Handler = Result<json> (*)(const Call&);
 
-// Inline commands answer on the thread that delivered the call; every other
-// command runs as a task on the worker pool.
-enum class Dispatch { Inline, Task };
+// Inline commands answer on the thread that delivered the call; Task commands
+// run as tasks on the worker pool; Serial commands run one at a time, in the
+// order they arrived, on the blocking pool. Serial is for file-bound work that
+// one process-wide lock serialises anyway (the vault): as tasks, a burst of
+// such calls would hold every worker waiting for the lock.
+enum class Dispatch { Inline, Task, Serial };
 
 inline constexpr std::size_t kMaxArgs = 8;
 

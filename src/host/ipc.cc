@@ -39,7 +39,11 @@ void run_command(const AppHandle& app, const CommandSpec& command, Invocation in
   auto task = [app, &command, inv = std::make_shared<Invocation>(std::move(invocation))] {
     inv->responder.answer(run_handler(app, command, inv->args));
   };
-  app.runtime().spawn(std::move(task));
+  if (command.dispatch == Dispatch::Serial) {
+    app.runtime().spawn_serial(std::move(task));
+  } else {
+    app.runtime().spawn(std::move(task));
+  }
 }
 
 void invoke(const AppHandle& app, Invocation invocation) {

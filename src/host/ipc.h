@@ -13,8 +13,8 @@ namespace wexo::host {
 
 void invoke(const AppHandle& app, Invocation invocation);
 
-// Runs `command` as a task (or at once, for inline commands): reads its
-// arguments, calls its handler and answers. Shared by the command table and
+// Runs `command` where its dispatch says (at once, as a task, or serially on
+// the blocking pool): reads its arguments, calls its handler and answers. Shared by the command table and
 // the plugins, so that both follow the same argument and result rules.
 void run_command(const AppHandle& app, const CommandSpec& command, Invocation invocation);
 

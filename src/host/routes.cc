@@ -1,7 +1,7 @@
 #include "host/routes.h"
 
 #include "common/percent_encoding.h"
-#include "host/json_depth.h"
+#include "common/json_depth.h"
 
 namespace wexo::host {
 namespace {

@@ -1,6 +1,8 @@
 #include "host/runtime.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <system_error>
 
 namespace wexo::host {
 namespace {
@@ -9,13 +11,31 @@ namespace {
 // takes up to 90 seconds), so the pool is sized for waiting, not for cores.
 unsigned worker_count() { return std::max(16u, 4 * std::thread::hardware_concurrency()); }
 
+constexpr unsigned kBlockingThreads = 4;
+
 }  // namespace
 
 Runtime::Runtime(unsigned io_threads)
-    : io_work_(net::make_work_guard(io_)), workers_(worker_count()), blocking_(4) {
+    : io_work_(net::make_work_guard(io_)),
+      worker_threads_(worker_count()),
+      workers_(0),
+      blocking_(0),
+      serial_(net::make_strand(blocking_.get_executor())) {
   for (unsigned i = 0; i < std::max(1u, io_threads); ++i) {
     io_threads_.emplace_back([this] { io_.run(); });
   }
+  // Starting the pools' forty-odd threads takes long enough to hold up the
+  // program's first answer, so a thread of their own starts them while the
+  // io threads already serve. A task posted before its pool has a thread
+  // waits in the pool's queue.
+  pool_starter_ = std::thread([this] {
+    try {
+      for (unsigned i = 0; i < kBlockingThreads; ++i) pool_threads_.emplace_back([this] { blocking_.attach(); });
+      for (unsigned i = 0; i < worker_threads_; ++i) pool_threads_.emplace_back([this] { workers_.attach(); });
+    } catch (const std::system_error& e) {
+      std::fprintf(stderr, "started only %zu of the pools' threads: %s\n", pool_threads_.size(), e.what());
+    }
+  });
 }
 
 Runtime::~Runtime() {
@@ -27,6 +47,10 @@ void Runtime::join() {
   for (auto& thread : io_threads_) {
     if (thread.joinable()) thread.join();
   }
+  if (pool_starter_.joinable()) pool_starter_.join();
+  for (auto& thread : pool_threads_) {
+    if (thread.joinable()) thread.join();  // a pool's thread ends once its pool is stopped
+  }
   workers_.join();
   blocking_.join();
 }
@@ -34,6 +58,8 @@ void Runtime::join() {
 void Runtime::spawn(std::function<void()> task) { net::post(workers_, std::move(task)); }
 
 void Runtime::spawn_blocking(std::function<void()> task) { net::post(blocking_, std::move(task)); }
+
+void Runtime::spawn_serial(std::function<void()> task) { net::post(serial_, std::move(task)); }
 
 void Runtime::run_after(std::chrono::steady_clock::duration delay, std::function<void()> task) {
   auto timer = std::make_shared<net::steady_timer>(io_, delay);

@@ -36,6 +36,11 @@ class Runtime {
   // Runs `task` detached on the blocking pool.
   void spawn_blocking(std::function<void()> task);
 
+  // Runs `task` detached on the blocking pool once every task given here
+  // before it has ended: these tasks never overlap, keep their order, and
+  // take at most one thread of the blocking pool.
+  void spawn_serial(std::function<void()> task);
+
   // Runs `work` on the blocking pool and waits for its result, so that a
   // worker never waits on the disk itself. Call it from a worker, never
   // after stop().
@@ -49,6 +54,9 @@ class Runtime {
 
   // Runs `task` on the worker pool once `delay` has passed.
   void run_after(std::chrono::steady_clock::duration delay, std::function<void()> task);
+
+  // The number of threads of the worker pool.
+  unsigned worker_threads() const { return worker_threads_; }
 
   // True on a thread of the io_context or of either pool.
   bool in_own_thread() const;
@@ -64,9 +72,13 @@ class Runtime {
  private:
   net::io_context io_;
   net::executor_work_guard<net::io_context::executor_type> io_work_;
+  const unsigned worker_threads_;
   mutable net::thread_pool workers_;  // mutable: asking for an executor is not const in Asio
   mutable net::thread_pool blocking_;
+  net::strand<net::thread_pool::executor_type> serial_;  // on blocking_
   std::vector<std::thread> io_threads_;
+  std::thread pool_starter_;
+  std::vector<std::thread> pool_threads_;  // written by pool_starter_ only, read once it has ended
 };
 
 }  // namespace wexo::host

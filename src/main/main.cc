@@ -1,4 +1,6 @@
 // wexo-shell: the executable's entry point.
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -8,11 +10,18 @@
 #include "host/plugins/plugins.h"
 #include "host/thread.h"
 #include "main/command_table.h"
+#include "main/process_start.h"
 #include "main/setup.h"
 
 namespace {
 
 constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
+// glibc gives every thread that allocates an arena of its own, up to eight
+// per core, and keeps what is freed in it for that thread: with the worker
+// pool's threads each running an analysis in turn, resident memory grew to
+// dozens of times the database's size. Two arenas serve the same calls in
+// a fraction of that (bench/memory_bench.cc).
+constexpr int kMallocArenas = 2;
 constexpr int kFatalExit = 101;
 
 // Builds the application context on a thread of its own with an 8 MiB stack.
@@ -35,7 +44,12 @@ wexo::host::ApplicationContext build_context_or_exit() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First, before any thread starts. A refusal leaves glibc's default,
+  // with which the program works, only larger.
+  (void)mallopt(M_ARENA_MAX, kMallocArenas);
   namespace plugins = wexo::host::plugins;
+
+  const wexo::FileLock data_dir_claim = wexo::prepare_process();  // held until the process ends
 
   wexo::host::Builder builder(argc, argv);
   // Plugins in their registration order: deep links, dialogs, file system,

@@ -1,11 +1,39 @@
 #include "main/setup.h"
 
 #include "cloud/client.h"
+#include "common/log.h"
 #include "main/command_table.h"
+#include "main/stale_files.h"
 #include "main/startup_tasks.h"
+#include "teller/cache/connection.h"
 #include "vault/vault.h"
 
 namespace wexo {
+namespace {
+
+// A store that cannot be opened is said at start; every store command then
+// fails with the same text.
+void open_store_or_report() {
+  if (Status opened = teller::cache::open_store(); !opened) {
+    log::error("[TellerCache] " + opened.error() + " (" + teller::cache::store_file().string() +
+               "); every command that needs the store fails with this error");
+  }
+}
+
+// Claims this run's staging folder and removes those of runs that ended
+// without removing theirs.
+void claim_staging_and_remove_stale(const std::filesystem::path& own) {
+  if (own.empty()) return;  // this run has none (the host said why)
+  if (Status claimed = claim_staging_folder(own); !claimed) {
+    log::warn("[Startup] cannot claim the staging folder " + own.string() + ": " + claimed.error());
+  }
+  const auto removed = remove_stale_staging_folders(own.parent_path(), own);
+  if (!removed.empty()) {
+    log::info("[Startup] removed " + std::to_string(removed.size()) + " staging folders left by earlier runs");
+  }
+}
+
+}  // namespace
 
 Result<SharedState> register_shared_state(const host::AppHandle& app) {
   SharedState shared{
@@ -21,7 +49,9 @@ Result<SharedState> register_shared_state(const host::AppHandle& app) {
 }
 
 Status setup(const host::AppHandle& app) {
+  claim_staging_and_remove_stale(app.staging_dir());
   vault::init();
+  open_store_or_report();
 
   Result<SharedState> shared = register_shared_state(app);
   if (!shared) return std::move(shared).take_error();

@@ -18,9 +18,11 @@ struct SharedState {
 // first command whose state is missing.
 Result<SharedState> register_shared_state(const host::AppHandle& app);
 
-// Initialises the vault, registers the shared state, starts
-// auth_bootstrap_task detached and emits "backend_ready" ({}). Fails only
-// when the command table needs a state that is not registered.
+// Claims this run's staging folder (removing those of runs that were
+// killed), initialises the vault, opens the store (logging an error when it
+// cannot be opened), registers the shared state, starts auth_bootstrap_task
+// detached and emits "backend_ready" ({}). Fails only when the command table
+// needs a state that is not registered.
 Status setup(const host::AppHandle& app);
 
 }  // namespace wexo

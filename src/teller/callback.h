@@ -11,23 +11,22 @@
 //   POST /teller/callback...                the callback: 403 on a wrong state, else 200 "OK"
 //   anything else                           405
 // A request whose Host is not "127.0.0.1:<port>" gets 403 (no DNS rebinding).
-// Each connection answers one request and has a read deadline. The server
-// closes its port when its time is up, also after a successful callback.
+// The server closes its port when its time is up, also after a successful
+// callback (see host/loopback_server.h for how requests are read).
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <variant>
 
 #include "common/result.h"
 #include "host/asio.h"
+#include "host/one_shot.h"
+#include "host/request_guard.h"
 #include "teller/records.h"
 
 namespace wexo::teller::callback {
@@ -35,27 +34,9 @@ namespace wexo::teller::callback {
 inline constexpr std::uint16_t kFirstPort = 17360;
 inline constexpr std::uint16_t kLastPort = 17369;
 
-// The one-shot channel between the server and the enrollment waiter.
-// Thread-safe. The channel closes when the sending side is destroyed.
-class EnrollmentChannel {
- public:
-  struct Closed {};
-  struct TimedOut {};
-  using Outcome = std::variant<TellerEnrollmentResult, Closed, TimedOut>;
-
-  // Delivers `result` unless something was delivered or the channel closed.
-  void send(TellerEnrollmentResult result);
-  void close();
-  // Waits up to `limit` for the delivery or the close.
-  Outcome wait_for(std::chrono::steady_clock::duration limit);
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::optional<TellerEnrollmentResult> value_;  // guarded by mutex_
-  bool closed_ = false;                          // guarded by mutex_
-  bool taken_ = false;                           // guarded by mutex_
-};
+// The one-shot channel between the server and the enrollment waiter; it
+// closes when the server and its last connection are gone.
+using EnrollmentChannel = host::OneShot<TellerEnrollmentResult>;
 
 struct StartedServer {
   std::uint16_t port = 0;
@@ -85,9 +66,9 @@ std::unordered_map<std::string, std::string> parse_query_params(std::string_view
 // script element (quotes, backslashes, "<", ">", "&" and non-ASCII escaped).
 std::string js_string_literal(std::string_view text);
 
-// The answer to one complete request text, for the server and for tests.
+// The answer to one request, for the server and for tests.
 struct Reply {
-  std::string bytes;  // the whole HTTP response
+  host::HttpResponse response;
   std::optional<TellerEnrollmentResult> delivery;
 };
 struct ServerIdentity {
@@ -95,6 +76,6 @@ struct ServerIdentity {
   std::string state;
   std::string page;
 };
-Reply answer_request(std::string_view request, const ServerIdentity& server);
+Reply answer_request(const host::HttpRequest& request, const ServerIdentity& server);
 
 }  // namespace wexo::teller::callback

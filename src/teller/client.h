@@ -88,8 +88,4 @@ Result<std::vector<TellerTransaction>> sync_account_transactions(const BankClien
 // that fits, with a fraction without trailing zeros.
 std::string format_duration(std::chrono::nanoseconds elapsed);
 
-// `text` with every byte outside A-Z a-z 0-9 - . _ ~ written as %XX, so that
-// it can stand as one path segment or one query value.
-std::string percent_encode(std::string_view text);
-
 }  // namespace wexo::teller::client

@@ -15,6 +15,9 @@
 namespace wexo::teller {
 namespace {
 
+// How long the command waits to learn whether the browser could be opened.
+constexpr std::chrono::milliseconds kOpenerWait{5000};
+
 json enrollment_object(const std::string& enrollment_id, const std::string& institution,
                        const std::string& token_blob_base64, const std::vector<TellerAccount>& accounts) {
   json listed = json::array();
@@ -113,7 +116,7 @@ Status start_bank_link(host::Runtime& runtime, host::Emit emit, CloudState cloud
                                                        kLinkLifetime);
   if (!server) return fail("Failed to start callback server: " + server.error());
   const std::string port = std::to_string(server->port);
-  if (Status opened = host::open_detached("http://127.0.0.1:" + port + "/teller/start"); !opened) {
+  if (Status opened = host::open_and_wait("http://127.0.0.1:" + port + "/teller/start", kOpenerWait); !opened) {
     return fail("Failed to open browser: " + opened.error());
   }
   log::info("[Teller] Opened Teller Connect launcher, waiting for callback on port " + port);

@@ -10,20 +10,28 @@
 #include "common/money.h"
 #include "common/text.h"
 #include "teller/cache/fingerprints.h"
-#include "teller/cache/intelligence.h"
 #include "teller/cache/result_caches.h"
-#include "teller/cache/transactions.h"
 
 namespace wexo::teller::sankey {
 namespace {
 
-using Flows = std::map<std::string, double>;  // label -> summed absolute amount
+using Flows = std::map<std::string, double, std::less<>>;  // label -> summed absolute amount
 
 struct PeriodFlows {
   Flows sources;
   Flows categories;
   double inflow = 0;
   double outflow = 0;
+};
+
+// What the sums read of one transaction of the period, its category resolved.
+struct FlowFacts {
+  std::string_view amount;
+  std::string_view category;
+  std::string_view bank_type;
+  std::string_view counterparty;
+  std::string_view account_id;
+  std::string_view classified_type;  // the classification's type; empty without a classification
 };
 
 std::string short_hash(std::string_view text) { return cache::sha256_hex(text).substr(0, 12); }
@@ -36,49 +44,59 @@ std::string account_types_hash(const AccountTypes& types) {
   return short_hash(text);
 }
 
-std::string category_of(const CachedTransaction& tx, const TxIntelligence* record) {
+std::string_view category_of(const CachedTransaction& tx, const TxIntelligence* record) {
   if (record && !record->category.empty()) return record->category;
   if (!tx.category.empty()) return tx.category;
-  return std::string(finance::kUncategorized);
+  return finance::kUncategorized;
 }
 
-bool is_transfer(const CachedTransaction& tx, std::string_view category) {
-  return category == "Transfers & Fees" || category == "Transfer" || tx.tx_type == "transfer";
+bool is_transfer(const FlowFacts& tx) {
+  return tx.category == "Transfers & Fees" || tx.category == "Transfer" || tx.bank_type == "transfer";
 }
 
 // True for money in, false for money out.
-bool is_inflow(double amount, const TxIntelligence* record, bool credit_account) {
-  if (record && record->tx_type == "income") return true;
-  if (record && record->tx_type == "expense") return false;
+bool is_inflow(double amount, std::string_view classified_type, bool credit_account) {
+  if (classified_type == "income") return true;
+  if (classified_type == "expense") return false;
   return credit_account ? amount < 0 : amount > 0;
 }
 
-PeriodFlows sum_flows(std::string_view period_key, bool without_transfers,
-                      const std::vector<CachedTransaction>& transactions, const finance::IntelligenceMap& intelligence,
-                      const AccountTypes& account_types) {
+void add_to(Flows& flows, std::string_view label, double value) {
+  auto it = flows.find(label);
+  if (it == flows.end()) it = flows.emplace(std::string(label), 0.0).first;
+  it->second += value;
+}
+
+void add_flow(PeriodFlows& flows, const FlowFacts& tx, bool without_transfers, const AccountTypes& account_types) {
+  const double amount = parse_decimal(tx.amount).value_or(0);
+  if (amount == 0) return;
+  if (without_transfers && is_transfer(tx)) return;
+
+  const double value = std::fabs(amount);
+  if (is_inflow(amount, tx.classified_type, is_credit_account(account_types, tx.account_id))) {
+    const std::string_view source = tx.category != "Income"      ? tx.category
+                                    : tx.counterparty.empty() ? std::string_view("Other Income")
+                                                              : tx.counterparty;
+    add_to(flows.sources, source, value);
+    flows.inflow += value;
+  } else {
+    add_to(flows.categories, tx.category, value);
+    flows.outflow += value;
+  }
+}
+
+// The flows of the transactions of `transactions` that fall in the period,
+// in their order; `facts` gives what the sums read of one of them.
+template <class Tx, class Facts>
+PeriodFlows sum_flows(std::string_view period_key, const json& options, const std::vector<Tx>& transactions,
+                      const AccountTypes& account_types, Facts facts) {
   PeriodFlows flows;
   if (period_key.empty()) return flows;
+  const bool without_transfers = exclude_transfers(options);
   const std::string prefix = std::string(period_key) + '-';
-  for (const CachedTransaction& tx : transactions) {
+  for (const Tx& tx : transactions) {
     if (tx.excluded || !tx.date.starts_with(prefix)) continue;
-    const double amount = parse_decimal(tx.amount).value_or(0);
-    if (amount == 0) continue;
-    const auto it = intelligence.find(tx.id);
-    const TxIntelligence* record = it == intelligence.end() ? nullptr : &it->second;
-    std::string category = category_of(tx, record);
-    if (without_transfers && is_transfer(tx, category)) continue;
-
-    const double value = std::fabs(amount);
-    if (is_inflow(amount, record, is_credit_account(account_types, tx.account_id))) {
-      std::string source = category != "Income"      ? std::move(category)
-                           : tx.counterparty.empty() ? std::string("Other Income")
-                                                     : tx.counterparty;
-      flows.sources[std::move(source)] += value;
-      flows.inflow += value;
-    } else {
-      flows.categories[std::move(category)] += value;
-      flows.outflow += value;
-    }
+    add_flow(flows, facts(tx), without_transfers, account_types);
   }
   return flows;
 }
@@ -155,8 +173,21 @@ std::string slug(std::string_view label) {
 
 json compute_sankey(std::string_view period_key, const json& options, const std::vector<CachedTransaction>& transactions,
                     const finance::IntelligenceMap& intelligence, const AccountTypes& account_types) {
-  return payload(period_key,
-                 sum_flows(period_key, exclude_transfers(options), transactions, intelligence, account_types));
+  const auto facts = [&intelligence](const CachedTransaction& tx) {
+    const auto it = intelligence.find(tx.id);
+    const TxIntelligence* record = it == intelligence.end() ? nullptr : &it->second;
+    return FlowFacts{tx.amount,     category_of(tx, record), tx.tx_type,
+                     tx.counterparty, tx.account_id,          record ? std::string_view(record->tx_type) : ""};
+  };
+  return payload(period_key, sum_flows(period_key, options, transactions, account_types, facts));
+}
+
+json compute_sankey(std::string_view period_key, const json& options,
+                    const std::vector<cache::ClassifiedTransaction>& transactions, const AccountTypes& account_types) {
+  const auto facts = [](const cache::ClassifiedTransaction& tx) {
+    return FlowFacts{tx.amount, tx.category, tx.tx_type, tx.counterparty, tx.account_id, tx.classified_type};
+  };
+  return payload(period_key, sum_flows(period_key, options, transactions, account_types, facts));
 }
 
 json build_sankey(std::string_view period_key, const json& options) {
@@ -169,14 +200,17 @@ json build_sankey(std::string_view period_key, const json& options) {
     if (auto cached = cache::load_sankey_cache(period_key, *key)) return std::move(*cached);
   }
 
-  auto transactions = cache::ensure_cached_transactions();
-  auto intelligence = cache::load_all_tx_intelligence();
-  const bool complete = key && transactions && intelligence;
+  // Only the period's rows are read: a month or a year of a long history,
+  // not every stored transaction and a map of every classification.
+  using Rows = std::vector<cache::ClassifiedTransaction>;
+  auto transactions = period_key.empty() ? Result<Rows>(Rows{})
+                                         : cache::load_classified_transactions(std::string(period_key) + '-');
+  const bool complete = key && transactions;
   if (!complete) {
     log::warn("[Teller] cashflow sankey computed without its cache: the store could not be read fully");
   }
-  json result = compute_sankey(period_key, options, transactions ? *transactions : std::vector<CachedTransaction>{},
-                               intelligence ? *intelligence : finance::IntelligenceMap{},
+  static const Rows kNone;
+  json result = compute_sankey(period_key, options, transactions ? *transactions : kNone,
                                account_types ? *account_types : AccountTypes{});
   if (complete) {
     // A failed write only means the next call computes again.

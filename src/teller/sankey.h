@@ -19,6 +19,7 @@
 
 #include "common/json.h"
 #include "teller/account_types.h"
+#include "teller/cache/classified_transactions.h"
 #include "teller/finance/categories.h"
 #include "teller/types.h"
 
@@ -47,18 +48,25 @@ std::string slug(std::string_view label);
 // period key and "-", it is not excluded by the user, its amount reads and
 // is not zero, and (with transfers excluded) neither its category is
 // "Transfers & Fees" or "Transfer" nor its bank type "transfer". Its
-// classification's type "income" or "expense" decides its direction; without
-// one, money in (positive, or negative on a credit account) is income.
-// Pure; never fails.
+// category is its classification's when that is not empty, else its own,
+// else "Uncategorized". Its classification's type "income" or "expense"
+// decides its direction; without one, money in (positive, or negative on a
+// credit account) is income. Pure; never fails.
 json compute_sankey(std::string_view period_key, const json& options, const std::vector<CachedTransaction>& transactions,
                     const finance::IntelligenceMap& intelligence, const AccountTypes& account_types);
 
+// The same over the store's classified rows (their categories and
+// classification types joined in), newest first. Pure; never fails.
+json compute_sankey(std::string_view period_key, const json& options,
+                    const std::vector<cache::ClassifiedTransaction>& transactions, const AccountTypes& account_types);
+
 // The payload of `period_key` from the store: the cached one while its
-// snapshot key is unchanged, otherwise computed over the common loader's
-// transactions and stored. Never fails: a store that cannot be read gives
-// the payload of what could be read, which is then not cached; a failed
-// cache write is ignored. Takes the store's lock once per store operation;
-// safe from any thread.
+// snapshot key is unchanged, otherwise computed over the period's classified
+// rows (cache::load_classified_transactions: the common loader's rows of the
+// period, read through the date index) and stored. Never fails: a store that
+// cannot be read gives the payload of what could be read, which is then not
+// cached; a failed cache write is ignored. Takes the store's lock once per
+// store operation; safe from any thread.
 json build_sankey(std::string_view period_key, const json& options);
 
 }  // namespace wexo::teller::sankey

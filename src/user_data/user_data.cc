@@ -1,11 +1,6 @@
 #include "user_data/user_data.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
-#include <cstring>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +13,7 @@
 #include "config/data_dir.h"
 #include "teller/cache/purge.h"
 #include "vault/vault.h"
+#include "wexo_vault/files.h"
 
 namespace wexo::user_data {
 namespace fs = std::filesystem;
@@ -78,30 +74,6 @@ std::optional<std::string> usable_id(const json& member) {
   return std::nullopt;
 }
 
-// Writes `contents` to a temporary file beside `path`, flushes it to disk and
-// renames it over `path`, so that a crash leaves the old file or the new one.
-// Fails with the operating system's message.
-Status write_replacing(const fs::path& path, std::string_view contents) {
-  const fs::path temporary = path.string() + ".tmp";
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return fail(std::strerror(errno));
-  int error = 0;
-  for (std::size_t done = 0; done < contents.size() && error == 0;) {
-    const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
-    if (n >= 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (errno != EINTR) {
-      error = errno;
-    }
-  }
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
-  if (error == 0) return {};
-  ::unlink(temporary.c_str());
-  return fail(std::strerror(error));
-}
-
 }  // namespace
 
 std::optional<std::string> extract_user_id(const json& account_info) {
@@ -131,8 +103,8 @@ std::optional<std::string> read_marker() {
 void write_marker(std::string_view user_id) {
   // A folder that cannot be made fails the write below, which is logged.
   (void)config::create_data_dir(config::data_dir());
-  if (Status written = write_replacing(marker_path(), user_id); !written) {
-    log::warn("[UserData] failed to write user marker: " + written.error());
+  if (wexo_vault::Status written = wexo_vault::write_file_durably(marker_path(), user_id); !written.ok()) {
+    log::warn("[UserData] failed to write user marker: " + written.message());
   }
 }
 

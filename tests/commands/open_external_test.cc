@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "support/fake_opener.h"
 #include "support/test_app.h"
 
 namespace wexo {
@@ -18,32 +19,19 @@ namespace fs = std::filesystem;
 // Puts a fake "xdg-open" first on PATH that writes its arguments to a file.
 class OpenExternalTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::path(std::getenv("HOME")) / "fake-opener";
-    fs::create_directories(dir_);
-    const fs::path script = dir_ / "xdg-open";
-    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"" << (dir_ / "args").string() << ".tmp\"\n"
-                          << "mv \"" << (dir_ / "args").string() << ".tmp\" \"" << (dir_ / "args").string() << "\"\n";
-    fs::permissions(script, fs::perms::owner_all);
-    old_path_ = std::getenv("PATH");
-    setenv("PATH", (dir_.string() + ":" + old_path_).c_str(), 1);
-  }
-  void TearDown() override {
-    setenv("PATH", old_path_.c_str(), 1);
-    testing::stop_test_app(app_);
-  }
+  void TearDown() override { testing::stop_test_app(app_); }
 
   // The opener's arguments, one per line after their count.
   std::string recorded_arguments() {
-    for (int i = 0; i < 500 && !fs::exists(dir_ / "args"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::ifstream in(dir_ / "args");
+    for (int i = 0; i < 500 && !fs::exists(dir_ / "xdg-open.args"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream in(dir_ / "xdg-open.args");
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
   }
 
-  fs::path dir_;
-  std::string old_path_;
+  testing::FakeOpener opener_{"printf '%s\\n' \"$#\" \"$@\" > \"$0.args.tmp\"\nmv \"$0.args.tmp\" \"$0.args\""};
+  const fs::path dir_ = opener_.dir();
   host::AppHandle app_ = testing::make_test_app();
 };
 
@@ -60,7 +48,7 @@ TEST_F(OpenExternalTest, RefusesATextThatTheOpenerWouldReadAsAnOption) {
   EXPECT_FALSE(answer.ok);
   EXPECT_NE(answer.error().find("may not begin with \"-\""), std::string::npos) << answer.error();
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_FALSE(fs::exists(dir_ / "args"));
+  EXPECT_FALSE(fs::exists(dir_ / "xdg-open.args"));
 }
 
 TEST_F(OpenExternalTest, ReportsAnOpenerThatCannotStart) {

@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <memory>
+
+#include "host/ipc.h"
+#include "support/busy_workers.h"
 #include "support/test_app.h"
 #include "vault/scratch.h"
 #include "wexo_vault/vault.h"
@@ -92,6 +98,27 @@ TEST_F(VaultCommandsTest, ArgumentsAreCheckedBeforeTheBody) {
 TEST_F(VaultCommandsTest, AVaultFailureRejectsWithItsText) {
   fs::create_directories(vault_file_);  // a folder where the file should be
   EXPECT_TRUE(call("vault_set", {{"field_path", "k"}, {"value", "v"}}).error().starts_with("vault write failed: "));
+}
+
+TEST_F(VaultCommandsTest, TheCommandsAnswerWhileEveryWorkerIsBusy) {
+  testing::BusyWorkers busy(app_.runtime());
+  ASSERT_TRUE(busy.all_held());
+  const std::pair<const char*, json> calls[] = {
+      {"vault_set", {{"field_path", "busy.key"}, {"value", "v"}}},
+      {"vault_get", {{"field_path", "busy.key"}}},
+      {"vault_list", {{"prefix", "busy."}}},
+      {"vault_delete", {{"field_path", "busy.key"}}},
+  };
+  for (const auto& [command, args] : calls) {
+    auto promise = std::make_shared<std::promise<testing::Answer>>();
+    auto answer = promise->get_future();
+    host::invoke(app_, host::Invocation{command, args, host::Responder([promise](bool ok, json body) {
+                                          promise->set_value(testing::Answer{ok, std::move(body)});
+                                        })});
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+        << command << " waited for a worker";
+    EXPECT_TRUE(answer.get().ok) << command;
+  }
 }
 
 }  // namespace

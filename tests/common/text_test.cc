@@ -41,10 +41,52 @@ TEST(LlmText, SnippetsCutBetweenCharacters) {
   EXPECT_EQ(snippet("ab", 5), "ab");
 }
 
-TEST(LlmText, RedactReplacesEveryOccurrence) {
-  EXPECT_EQ(redact("key sk-1 and sk-1!", "sk-1"), "key •••• and ••••!");
-  EXPECT_EQ(redact("nothing", ""), "nothing");
-  EXPECT_EQ(redact("aaaa", "aa"), "••••••••");
+TEST(LlmText, RedactMasksEveryWholeOccurrenceOfASecretLengthKey) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string secret;
+    std::string redacted;
+  };
+  const Case cases[] = {
+      {"one-character key", "Incorrect API key provided", "e", "Incorrect API key provided"},
+      {"seven characters", "key sk-1234 and sk-1234!", "sk-1234", "key sk-1234 and sk-1234!"},
+      {"eight characters", "key sk-12345 and sk-12345!", "sk-12345", "key •••• and ••••!"},
+      {"seven two-byte characters are fourteen bytes", "k \u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9",
+       "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9", "k \u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9"},
+      {"eight two-byte characters", "k \u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9",
+       "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9", "k ••••"},
+      {"only a part of the key", "Incorrect API key provided: sk-proj-****cdef", "sk-proj-0123456789abcdef",
+       "Incorrect API key provided: sk-proj-****cdef"},
+      {"the key's beginning alone", "got sk-proj-0123", "sk-proj-0123456789abcdef", "got sk-proj-0123"},
+      {"inside a longer word", "xsk-proj-0123456789abcdefx", "sk-proj-0123456789abcdef", "x••••x"},
+      {"no overlaps, left to right", "aaaaaaaaaaaa", "aaaaaaaa", "••••aaaa"},
+      {"empty key", "nothing", "", "nothing"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(redact(c.text, c.secret), c.redacted) << c.name;
+}
+
+TEST(Text, SplitAtKeepsEmptyPieces) {
+  struct Case {
+    const char* text;
+    const char* separator;
+    std::vector<std::string_view> pieces;
+  };
+  const std::vector<Case> cases = {
+      {"", ",", {""}},
+      {"a", ",", {"a"}},
+      {"a,,b", ",", {"a", "", "b"}},
+      {",a,", ",", {"", "a", ""}},
+      {"Food > Groceries > Fruit", " > ", {"Food", "Groceries", "Fruit"}},
+      {"a>b", " > ", {"a>b"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(split_at(c.text, c.separator), c.pieces) << c.text;
+}
+
+TEST(Text, EscapeHtmlWritesTheFiveSpecialCharacters) {
+  EXPECT_EQ(escape_html(R"(<a href="x">Tom & Jerry's</a>)"), "&lt;a href=&quot;x&quot;&gt;Tom &amp; Jerry&#39;s&lt;/a&gt;");
+  EXPECT_EQ(escape_html("&amp;"), "&amp;amp;");
+  EXPECT_EQ(escape_html("plain \u00e9"), "plain \u00e9");
 }
 
 }  // namespace

@@ -70,5 +70,27 @@ TEST(DataDir, CreationLeavesAnExistingFolderAsItIs) {
   EXPECT_EQ(create_data_dir(blocked).error(), "File exists");
 }
 
+TEST(DataDir, ACreationFailureNamesTheDirectoryAndTheFolderThatFailed) {
+  const fs::path scratch = testing::scratch_dir();
+  const fs::path file = scratch / "a-file";
+  testing::write_bytes(file, "x");
+  struct Case {
+    const char* name;
+    fs::path dir;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"the folder itself is in the way", file, "cannot create the data directory " + file.string() + ": E"},
+      {"its parent is a file", file / ".wexo", "cannot create the data directory " + (file / ".wexo").string() + ": E"},
+      {"a file further up", file / "home" / ".wexo",
+       "cannot create the data directory " + (file / "home" / ".wexo").string() + ": cannot create " +
+           (file / "home").string() + ": E"},
+      {"missing folders under an existing one", scratch / "a" / "b" / ".wexo",
+       "cannot create the data directory " + (scratch / "a" / "b" / ".wexo").string() + ": cannot create " +
+           (scratch / "a").string() + ": E"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(describe_creation_failure(c.dir, "E"), c.expected) << c.name;
+}
+
 }  // namespace
 }  // namespace wexo::config

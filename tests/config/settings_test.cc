@@ -58,8 +58,64 @@ TEST(Settings, ASettingsFileOverridesTheDefaults) {
   const HomeWithSettings broken("[1, 2]");
   const auto read = broken.setting("vault.key_word");
   EXPECT_EQ(read.out, "\"" + setting_text("vault.key_word") + "\"\n");
-  EXPECT_EQ(read.err, "settings: " + (broken.home / ".wexo" / "settings.json").string() +
+  EXPECT_EQ(read.err, "[Settings] " + (broken.home / ".wexo" / "settings.json").string() +
                           " is not a JSON object, using the defaults\n");
+}
+
+TEST(Settings, AValueOfTheWrongTypeIsLeftOutAndNamedWithItsFile) {
+  const json defaults = {{"text", "a"}, {"count", 3600}, {"ratio", 0.5}, {"on", true}, {"list", json::array()},
+                         {"unset", nullptr}};
+  struct Case {
+    const char* name;
+    json value;
+    std::string problem;  // "" when the value is kept
+  };
+  const Case cases[] = {
+      {"text", "b", ""},
+      {"text", 123, "\"text\" must be a string, not an integer"},
+      {"text", json::object(), "\"text\" must be a string, not an object"},
+      {"count", 60, ""},
+      {"count", "3600", "\"count\" must be an integer, not a string"},
+      {"count", 1.5, "\"count\" must be an integer, not a number"},
+      {"ratio", 2, ""},
+      {"ratio", false, "\"ratio\" must be a number, not true or false"},
+      {"on", "yes", "\"on\" must be true or false, not a string"},
+      {"list", json::array({1}), ""},
+      {"list", nullptr, "\"list\" must be a list, not null"},
+      {"unset", 7, ""},
+      {"no.default", json::array(), ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> problems;
+    const json checked = checked_overrides(defaults, {{c.name, c.value}}, "/d/settings.json", &problems);
+    if (c.problem.empty()) {
+      EXPECT_EQ(checked, (json{{c.name, c.value}})) << c.name << " " << c.value;
+      EXPECT_TRUE(problems.empty()) << c.name << " " << c.value;
+    } else {
+      EXPECT_EQ(checked, (json{{c.name, nullptr}})) << c.name << " " << c.value;
+      EXPECT_EQ(problems, std::vector<std::string>{"[Settings] /d/settings.json: " + c.problem +
+                                                   " (the setting is left without a value)"})
+          << c.name << " " << c.value;
+    }
+  }
+}
+
+TEST(Settings, AWrongTypeInTheFileIsReportedWithTheFileAndKeyAndLeavesTheVaultUnkeyed) {
+  const HomeWithSettings wrong(R"({"vault.key_word": 123, "vault.key_salt": "another-salt-18-by"})");
+  const std::string file = (wrong.home / ".wexo" / "settings.json").string();
+  const std::string problem =
+      "[Settings] " + file + ": \"vault.key_word\" must be a string, not an integer (the setting is left without a value)\n";
+
+  const auto read = wrong.setting("vault.key_word");
+  EXPECT_EQ(read.out, "null\n");
+  EXPECT_EQ(read.err, problem);
+  EXPECT_EQ(wrong.setting("vault.key_salt").out, "\"another-salt-18-by\"\n");
+
+  // The default is not used in its place: the vault refuses rather than
+  // sealing entries under key material that the file did not ask for.
+  const auto set = testing::run_vault_helper(wrong.home, {"set", "k", "v"});
+  EXPECT_EQ(set.exit_code, 1);
+  EXPECT_EQ(set.err, problem + "vault key material is not configured\n");
 }
 
 TEST(Settings, TheVaultKeyFollowsTheSettings) {

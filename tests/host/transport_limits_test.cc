@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "config/data_dir.h"
-#include "host/json_depth.h"
+#include "common/json_depth.h"
 #include "host/open_file_limit.h"
 #include "support/served_app.h"
 
@@ -90,9 +90,9 @@ TEST(JsonDepth, CountsOnlyBracketsOutsideStrings) {
       {"escaped backslash ends the string", R"(["\\", [[]]])", 2, true},
       {"unterminated string", R"(["[[[[)", 1, false},
       {"stray closers", "]]]][[", 2, false},
-      {"very deep", nested_arrays(100'000), host::kMaxJsonDepth, true},
+      {"very deep", nested_arrays(100'000), kMaxJsonDepth, true},
   };
-  for (const Case& c : cases) EXPECT_EQ(host::exceeds_json_depth(c.text, c.max_depth), c.exceeds) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(exceeds_json_depth(c.text, c.max_depth), c.exceeds) << c.name;
 }
 
 // --- descriptors and connections ---

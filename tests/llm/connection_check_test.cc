@@ -212,5 +212,32 @@ TEST(LlmConnection, RequestsToFakeProviders) {
   EXPECT_EQ(local[0].body, R"({"messages":[{"content":"Say hi","role":"user"}],"model":"m-1","stream":false})");
 }
 
+// The provider's error comes back with the key masked only where the whole
+// key appears, and only for a key long enough to be a secret.
+TEST(LlmConnection, ErrorTextsMaskOnlyWholeKeysOfSecretLength) {
+  FakeHttpsServer hosted;
+  testing::use_test_settings({{"llm.openai_origin", hosted.origin()}});
+  struct Case {
+    const char* name;
+    std::string key;
+    std::string message;  // what the provider answers
+    std::string error;    // what the connection test reports
+  };
+  const Case cases[] = {
+      {"one-character key", "e", "Incorrect API key provided", "Incorrect API key provided"},
+      {"seven-character key", "provide", "Incorrect API key provided", "Incorrect API key provided"},
+      {"eight-character key", "sk-abcde", "Incorrect API key provided: sk-abcde", "Incorrect API key provided: ••••"},
+      {"key shown cut short", "sk-proj-0123456789abcdef", "Incorrect API key provided: sk-proj-****cdef",
+       "Incorrect API key provided: sk-proj-****cdef"},
+  };
+  for (const Case& c : cases) {
+    hosted.script("/v1/chat/completions",
+                  {.status = 401, .body = json{{"error", {{"message", c.message}}}}.dump()});
+    const auto result = test_llm_connection({.provider = "openai", .api_key = c.key, .model = "m-1"});
+    ASSERT_FALSE(result.ok()) << c.name;
+    EXPECT_EQ(result.error(), c.error) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace wexo::llm

@@ -217,6 +217,11 @@ struct FakeHttpsServer::Impl {
   }
 
   net::awaitable<void> serve(tcp::socket socket) {
+    // A reply goes out in more than one write (over TLS the head and the body
+    // are records of their own): with Nagle's algorithm on, the second would
+    // wait for the client's delayed acknowledgement of the first, some 40 ms.
+    beast::error_code no_delay_failed;
+    socket.set_option(tcp::no_delay(true), no_delay_failed);  // the reply then only comes later
     try {
       if (!options.tls) {
         beast::tcp_stream stream(std::move(socket));

@@ -1,6 +1,8 @@
 #include "support/http_client.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cctype>
 
 namespace wexo::testing {
@@ -53,5 +55,20 @@ HttpReply HttpConnection::read_reply() {
 HttpReply http_send(unsigned short port, const HttpCall& call) { return HttpConnection(port).send(call); }
 
 HttpReply http_send_raw(unsigned short port, std::string_view request) { return HttpConnection(port).send_raw(request); }
+
+std::string exchange_until_close(unsigned short port, const std::vector<std::string>& pieces) {
+  namespace net = host::net;
+  net::io_context io;
+  net::ip::tcp::socket socket(io);
+  socket.connect({net::ip::address_v4::loopback(), port});
+  for (const std::string& piece : pieces) {
+    net::write(socket, net::buffer(piece));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  std::string reply;
+  boost::system::error_code ec;
+  net::read(socket, net::dynamic_buffer(reply), ec);
+  return reply;
+}
 
 }  // namespace wexo::testing

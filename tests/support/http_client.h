@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/asio.h"
 
@@ -47,5 +48,9 @@ HttpReply http_send(unsigned short port, const HttpCall& call);
 // not form) on a fresh connection and reads one response. Throws
 // boost::system::system_error when the server closes without answering.
 HttpReply http_send_raw(unsigned short port, std::string_view request);
+
+// Writes `pieces` on a fresh connection, pausing 100 ms after each, and
+// answers every byte that arrives until the server closes.
+std::string exchange_until_close(unsigned short port, const std::vector<std::string>& pieces);
 
 }  // namespace wexo::testing

@@ -1,12 +1,15 @@
 #include "support/shell_process.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <regex>
+#include <string_view>
 
 #include "support/http_client.h"
 
@@ -14,7 +17,8 @@ extern char** environ;
 
 namespace wexo::testing {
 
-RunningShell start_shell(const std::vector<std::string>& arguments, const std::vector<std::string>& extra_env) {
+RunningShell start_shell(const std::vector<std::string>& arguments, const std::vector<std::string>& extra_env,
+                         const std::optional<std::filesystem::path>& stderr_file) {
   RunningShell shell;
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) {
@@ -25,6 +29,9 @@ RunningShell start_shell(const std::vector<std::string>& arguments, const std::v
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+  if (stderr_file) {
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderr_file->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
 
   std::vector<std::string> argv_text = {WEXO_SHELL_PATH};
   argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
@@ -32,8 +39,16 @@ RunningShell start_shell(const std::vector<std::string>& arguments, const std::v
   for (auto& a : argv_text) argv.push_back(a.data());
   argv.push_back(nullptr);
 
+  // A variable of `extra_env` replaces this process's one of the same name.
+  const auto overridden = [&extra_env](std::string_view entry) {
+    const std::string_view name = entry.substr(0, entry.find('='));
+    return std::any_of(extra_env.begin(), extra_env.end(),
+                       [name](const std::string& e) { return std::string_view(e).substr(0, e.find('=')) == name; });
+  };
   std::vector<std::string> env_text;
-  for (char** e = environ; *e; ++e) env_text.emplace_back(*e);
+  for (char** e = environ; *e; ++e) {
+    if (!overridden(*e)) env_text.emplace_back(*e);
+  }
   env_text.insert(env_text.end(), extra_env.begin(), extra_env.end());
   std::vector<char*> envp;
   for (auto& e : env_text) envp.push_back(e.data());

@@ -4,6 +4,8 @@
 #include <sys/types.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,9 +22,12 @@ struct RunningShell {
 };
 
 // Starts wexo-shell with `arguments` and `extra_env` ("NAME=value") added to
-// this process's environment, and reads its address line. Fails the current
-// test when the line does not come or has the wrong form.
-RunningShell start_shell(const std::vector<std::string>& arguments, const std::vector<std::string>& extra_env = {});
+// this process's environment (replacing a variable of the same name), and reads its address line. Its standard error
+// goes to `stderr_file` when one is given (created or emptied), else to this
+// process's. Fails the current test when the line does not come or has the
+// wrong form.
+RunningShell start_shell(const std::vector<std::string>& arguments, const std::vector<std::string>& extra_env = {},
+                         const std::optional<std::filesystem::path>& stderr_file = std::nullopt);
 
 // Sends SIGTERM and returns the exit status (or -1 when it did not exit).
 int stop_shell(RunningShell& shell);

@@ -9,6 +9,8 @@
 #include "host/app_handle.h"
 #include "cloud/shared_state.h"
 #include "support/fake_bank.h"
+#include "support/fake_opener.h"
+#include "support/http_client.h"
 #include "support/test_app.h"
 #include "teller/cache/transactions.h"
 #include "teller/callback.h"
@@ -41,6 +43,21 @@ TEST(BankLink, ParsesQueryParameters) {
   for (const auto& [input, expected] : cases) EXPECT_EQ(callback::parse_query_params(input), expected) << input;
 }
 
+// A request as the server's parser reads it from `text`.
+host::HttpRequest parse_request(const std::string& text) {
+  host::http::request_parser<host::http::string_body> parser;
+  parser.eager(true);
+  boost::system::error_code ec;
+  parser.put(net::buffer(text), ec);
+  if (!parser.is_done()) parser.put_eof(ec);
+  EXPECT_FALSE(ec) << ec.message() << " in " << text;
+  return parser.release();
+}
+
+std::string status_line(const host::HttpResponse& response) {
+  return "HTTP/1.1 " + std::to_string(response.result_int()) + " " + std::string(response.reason());
+}
+
 TEST(BankLink, RoutesByRequestLineAndChecksHostAndState) {
   const callback::ServerIdentity server{17361, "0123456789abcdef0123456789abcdef", "<connect page>"};
   const std::string host = "Host: 127.0.0.1:17361\r\n";
@@ -71,11 +88,11 @@ TEST(BankLink, RoutesByRequestLineAndChecksHostAndState) {
       {"good", post(good, host), "HTTP/1.1 200 OK", true},
   };
   for (const Case& c : cases) {
-    const callback::Reply reply = callback::answer_request(c.request, server);
-    EXPECT_EQ(reply.bytes.substr(0, reply.bytes.find("\r\n")), c.status) << c.name;
+    const callback::Reply reply = callback::answer_request(parse_request(c.request), server);
+    EXPECT_EQ(status_line(reply.response), c.status) << c.name;
     EXPECT_EQ(reply.delivery.has_value(), c.delivers) << c.name;
   }
-  const auto delivered = callback::answer_request(post(good, host), server).delivery;
+  const auto delivered = callback::answer_request(parse_request(post(good, host)), server).delivery;
   ASSERT_TRUE(delivered);
   EXPECT_EQ(delivered->access_token, "tok+1");
   EXPECT_EQ(delivered->enrollment_id, "enr_1");
@@ -91,19 +108,15 @@ TEST(BankLink, TheConnectPageCarriesItsValuesAsEscapedLiterals) {
   EXPECT_EQ(page.find("</script><b>"), std::string::npos);
 }
 
-// Sends `pieces` on one connection, pausing between them, and reads the reply.
-std::string exchange(unsigned short port, const std::vector<std::string>& pieces) {
-  net::io_context io;
-  tcp::socket socket(io);
-  socket.connect({net::ip::address_v4::loopback(), port});
-  for (const std::string& piece : pieces) {
-    net::write(socket, net::buffer(piece));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  std::string reply;
-  boost::system::error_code ec;
-  net::read(socket, net::dynamic_buffer(reply), ec);
-  return reply;
+TEST(BankLink, StartingFailsWhenTheBrowserCannotBeOpened) {
+  FakeBank bank;
+  store_bank_credentials(bank.client_identity());
+  FakeOpener opener("exit 4");
+  host::AppHandle app = make_test_app();
+  const Answer answer = invoke_and_wait(app, "teller_start_connect");
+  EXPECT_FALSE(answer.ok);
+  EXPECT_EQ(answer.error(), "Failed to open browser: xdg-open exited with status 4");
+  stop_test_app(app);
 }
 
 TEST(BankLink, ACallbackStoresTheEnrollmentSyncsItAndTellsThePage) {
@@ -133,14 +146,14 @@ TEST(BankLink, ACallbackStoresTheEnrollmentSyncsItAndTellsThePage) {
   });
 
   const std::string host = "Host: 127.0.0.1:" + std::to_string(server->port) + "\r\n";
-  const std::string page = exchange(server->port, {"GET /teller/start HTTP/1.1\r\n" + host + "\r\n"});
+  const std::string page = exchange_until_close(server->port, {"GET /teller/start HTTP/1.1\r\n" + host + "\r\n"});
   const std::size_t at = page.find("var STATE = \"");
   ASSERT_NE(at, std::string::npos) << page;
   const std::string state = page.substr(at + 13, 32);
 
   // The body comes in a later piece than the head; Content-Length says to wait for it.
   const std::string body = "accessToken=tok_new&enrollmentId=enr_1&state=" + state;
-  const std::string reply = exchange(server->port, {"POST /teller/callback HTTP/1.1\r\n" + host + "Content-Length: " +
+  const std::string reply = exchange_until_close(server->port, {"POST /teller/callback HTTP/1.1\r\n" + host + "Content-Length: " +
                                                         std::to_string(body.size()) + "\r\n\r\n",
                                                     body});
   EXPECT_TRUE(reply.starts_with("HTTP/1.1 200 OK")) << reply;

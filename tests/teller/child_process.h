@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 extern char** environ;
 
 namespace wexo::testing {
@@ -77,26 +79,6 @@ inline void run_child_test(const std::string& test, std::vector<std::pair<std::s
   EXPECT_EQ(status, 0) << test << " in a child process:\n" << text;
   EXPECT_NE(text.find("[  PASSED  ] 1 test"), std::string::npos) << test << " did not run:\n" << text;
 }
-
-// A fresh folder under the system's temporary directory, removed when the
-// object goes.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "wexo-store-test-XXXXXX").string();
-    if (mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // In a child: the folder that the parent chose, or empty when this process
 // is no child (the DISABLED_ test was then run by hand and should skip).

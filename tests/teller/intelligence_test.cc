@@ -36,6 +36,38 @@ TEST_F(IntelligenceTest, SaveReplacesTheWholeRowAndTheLaterRecordOfAnIdWins) {
   EXPECT_TRUE(log_.messages().empty());
 }
 
+struct FailedBatchCase {
+  const char* name;
+  const char* raise;   // what the trigger does to the record "bad"
+  const char* stored;  // the ids stored afterwards, ordered
+  std::vector<std::string> log;
+};
+
+TEST_F(IntelligenceTest, AFailedRecordIsSkippedAndAFailedBatchLeavesNothingWritten) {
+  const FailedBatchCase cases[] = {
+      {"a refused record undoes only itself", "ABORT", "kept,t1,t3",
+       {"[TellerCache] save_tx_intelligence failed for bad: refused"}},
+      {"a failure that ends the transaction undoes the whole batch", "ROLLBACK", "kept",
+       {"[TellerCache] save_tx_intelligence failed for bad: refused",
+        "[TellerCache] save_tx_intelligence failed: the batch of 3 records was rolled back"}},
+  };
+  for (const FailedBatchCase& c : cases) {
+    store_exec("DELETE FROM transaction_intelligence");
+    save_tx_intelligence({{"kept", "", "", "Rent", ""}});
+    log_.clear();
+    // A temporary trigger (this connection only) fails the record "bad".
+    store_exec(std::string("CREATE TEMP TRIGGER refuse_bad BEFORE INSERT ON transaction_intelligence WHEN ") +
+               "NEW.tx_id = 'bad' BEGIN SELECT RAISE(" + c.raise + ", 'refused'); END");
+    save_tx_intelligence({{"t1", "", "", "Food", ""}, {"bad", "", "", "Fun", ""}, {"t3", "", "", "Gas", ""}});
+    store_exec("DROP TRIGGER temp.refuse_bad");
+    EXPECT_EQ(store_text("SELECT GROUP_CONCAT(tx_id, ',') FROM (SELECT tx_id FROM transaction_intelligence "
+                         "ORDER BY tx_id)"),
+              c.stored)
+        << c.name;
+    EXPECT_EQ(log_.messages(), c.log) << c.name;
+  }
+}
+
 TEST_F(IntelligenceTest, LoaderSkipsUnreadableRows) {
   store_exec("INSERT INTO transaction_intelligence (tx_id, category) VALUES ('ok', 'Food'), ('bad', X'01')");
   auto all = load_all_tx_intelligence();

@@ -11,12 +11,14 @@
 //                         after each save
 //   setting NAME          prints the setting as JSON ("null" when missing)
 //   data-dir              prints the data directory
+// Log events go to standard error as bare messages, one a line.
 // Exits 0 on success, 1 with the error on standard error otherwise.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "common/log.h"
 #include "config/data_dir.h"
 #include "config/settings.h"
 #include "vault/vault.h"
@@ -65,6 +67,9 @@ int write_loop() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  wexo::log::set_sink([](wexo::log::Level, std::string_view message) {
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
+  });
   if (argc < 2) return failed("usage: vault_helper COMMAND [ARGS]");
   const std::string_view command = argv[1];
   if (command == "setting" && argc == 3) {

@@ -5,9 +5,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <functional>
 #include <thread>
 
 #include "common/json.h"
+#include "vault/locked_memory.h"
 #include "vault/scratch.h"
 #include "wexo_vault/crypto.h"
 
@@ -24,9 +28,9 @@ const VaultKeyMaterial kMaterial{
     .salt = "test-salt-18-bytes"};
 
 // The key that a vault file of host `host` and user `user` is sealed under.
-std::string key_for(const std::string& host, const std::string& user) {
+std::string key_for(const std::string& host, const std::string& user, const VaultKeyMaterial& m = kMaterial) {
   std::string key;
-  EXPECT_TRUE(pbkdf2_hmac_sha256("test-word!##" + host + "##" + user, kMaterial.salt, 100000, &key).ok());
+  EXPECT_TRUE(pbkdf2_hmac_sha256(m.word + m.separator + host + m.separator + user, m.salt, 100000, &key).ok());
   return key;
 }
 
@@ -361,6 +365,75 @@ TEST(VaultLibraryDeathTest, AFailedHolderPoisonsTheLockForTheRestOfTheProcess) {
     return get("before", &value).message() == kPoisonedLock;
   };
   EXPECT_EXIT(std::exit(poisoned_everywhere() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(VaultLibraryTest, TheKeyIsDerivedOnceForTheSameMaterialAndNames) {
+  const std::size_t before = test_key_derivations();
+  for (int i = 0; i < 5; ++i) {
+    const std::string key = "k" + std::to_string(i);
+    set_value(key, "v");
+    reopen();
+    EXPECT_EQ(get_value(key), "v");
+  }
+  EXPECT_EQ(test_key_derivations() - before, 1u) << "five saves and five loads";
+  EXPECT_EQ(json::parse(open_file(vault_file(), key_for("host-a", "user-a"))).size(), 5u);
+}
+
+TEST_F(VaultLibraryTest, OtherNamesOrOtherMaterialNeverReuseTheKeptKey) {
+  VaultKeyMaterial other_salt = kMaterial;
+  other_salt.salt = "another-salt";
+  VaultKeyMaterial other_word = kMaterial;
+  other_word.word = "another-word";
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    std::string key;  // the key that the next save must seal under
+  };
+  const Case cases[] = {
+      {"other user name", [&] { env_.set("USERNAME", "user-b"); }, key_for("host-a", "user-b")},
+      {"other host name", [&] { env_.set("COMPUTERNAME", "host-b"); }, key_for("host-b", "user-a")},
+      {"other salt", [&] { set_key_material(other_salt); }, key_for("host-a", "user-a", other_salt)},
+      {"other word", [&] { set_key_material(other_word); }, key_for("host-a", "user-a", other_word)},
+  };
+  for (const Case& c : cases) {
+    env_.set("COMPUTERNAME", "host-a");
+    env_.set("USERNAME", "user-a");
+    set_key_material(kMaterial);
+    reopen(std::string(c.name) + " before.enc");
+    set_value("k", "before");  // the key of kMaterial, host-a and user-a is kept now
+    c.change();
+    reopen(std::string(c.name) + " after.enc");
+    set_value("k", "after");
+    EXPECT_EQ(open_file(dir_ / (std::string(c.name) + " after.enc"), c.key), R"({"k":"after"})") << c.name;
+  }
+}
+
+TEST_F(VaultLibraryTest, TheKeptKeyLivesInLockedMemoryUntilTheMaterialChanges) {
+  const long without_key = wexo::testing::locked_bytes();  // SetUp set the material: no key is kept
+  set_value("a", "1");
+  EXPECT_EQ(wexo::testing::locked_bytes() - without_key, ::sysconf(_SC_PAGESIZE));
+  set_key_material(kMaterial);
+  EXPECT_EQ(wexo::testing::locked_bytes(), without_key) << "the dropped key's page is given back";
+}
+
+TEST(VaultLibraryDeathTest, WithoutLockableMemoryTheKeyIsDerivedForEveryUse) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto works_unlocked = [] {
+    if (!wexo::testing::forbid_locking_memory()) return 2;
+    set_key_material(kMaterial);
+    set_path(wexo::testing::scratch_dir() / "vault.enc");
+    const std::size_t before = test_key_derivations();
+    ::testing::internal::CaptureStderr();
+    const bool stored = set("a", "1").ok() && set("b", "2").ok();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    std::optional<std::string> value;
+    if (!stored || !get("a", &value).ok() || value != "1") return 3;
+    if (test_key_derivations() - before != 2) return 4;
+    const std::string line = "vault: the key cannot be kept in locked memory";
+    if (said.find(line) != 0 || said.find(line, 1) != std::string::npos) return 5;  // said once
+    return 0;
+  };
+  EXPECT_EXIT(std::exit(works_unlocked()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "wexo_vault/vault.h"
 
+#include <openssl/crypto.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -14,6 +17,7 @@
 
 #include "wexo_vault/crypto.h"
 #include "wexo_vault/files.h"
+#include "wexo_vault/locked_key.h"
 
 namespace wexo_vault {
 namespace {
@@ -23,6 +27,32 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kNotConfigured = "vault key material is not configured";
 
+std::atomic<std::size_t> key_derivations = 0;
+
+// The names that the vault key is derived for, besides the key material.
+struct KeyNames {
+  std::string host;
+  std::string user;
+  bool operator==(const KeyNames&) const = default;
+};
+
+// A derived key and the names it belongs to, kept because deriving it costs
+// kKeyIterations rounds of PBKDF2 under the vault mutex.
+struct CachedKey {
+  KeyNames names;
+  std::unique_ptr<LockedKey> key;
+};
+
+// A key that could not be kept in locked memory: it serves one operation and
+// is wiped when that ends.
+struct TransientKey {
+  std::string bytes;
+  TransientKey() = default;
+  TransientKey(const TransientKey&) = delete;
+  TransientKey& operator=(const TransientKey&) = delete;
+  ~TransientKey() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
+};
+
 // The one vault of the process. Invariants:
 //  1. Every member is guarded by vault_mutex(), and no function that holds it
 //     calls a public operation (the mutex is not re-entrant).
@@ -31,6 +61,9 @@ constexpr std::string_view kNotConfigured = "vault key material is not configure
 //  3. `unreadable` names the files found at load that did not decrypt; no save
 //     writes over or copies them before they have been moved aside.
 //  4. Once `poisoned` is set, nothing changes any more.
+//  5. `cached_key`, when set, is the key of `material` and of the host and
+//     user names it records; setting the material drops it, and a load or
+//     save under other names derives the key again.
 struct VaultInner {
   std::optional<fs::path> path_override;
   std::optional<VaultKeyMaterial> material;
@@ -38,6 +71,8 @@ struct VaultInner {
   bool loaded = false;
   std::vector<fs::path> unreadable;
   bool poisoned = false;
+  std::optional<CachedKey> cached_key;
+  bool told_key_not_locked = false;
 };
 
 std::mutex& vault_mutex() {
@@ -96,11 +131,42 @@ fs::path resolve_read_path(const VaultInner& v) {
 
 fs::path backup_path(fs::path path) { return path.replace_extension("enc.bak"); }
 
-Status derive_key(const VaultKeyMaterial& m, std::string* key) {
-  const std::string host = first_variable("COMPUTERNAME", "HOSTNAME", m.host_fallback);
-  const std::string user = first_variable("USERNAME", "USER", m.user_fallback);
-  const std::string password = m.word + m.separator + host + m.separator + user;
-  return pbkdf2_hmac_sha256(password, m.salt, kKeyIterations, key);
+KeyNames current_names(const VaultKeyMaterial& m) {
+  return {.host = first_variable("COMPUTERNAME", "HOSTNAME", m.host_fallback),
+          .user = first_variable("USERNAME", "USER", m.user_fallback)};
+}
+
+Status derive_key(const VaultKeyMaterial& m, const KeyNames& names, TransientKey* key) {
+  ++key_derivations;
+  const std::string password = m.word + m.separator + names.host + m.separator + names.user;
+  return pbkdf2_hmac_sha256(password, m.salt, kKeyIterations, &key->bytes);
+}
+
+// The vault key of the current material and names in *key: the cached one
+// when it was derived for these names, else a new one, which is kept in a
+// locked page for the next operations. When no page can be locked the key
+// lives in *transient for this operation alone (said once on standard error).
+Status vault_key(VaultInner& v, TransientKey* transient, std::string_view* key) {
+  const KeyNames names = current_names(*v.material);
+  if (v.cached_key && v.cached_key->names == names) {
+    *key = v.cached_key->key->bytes();
+    return {};
+  }
+  v.cached_key.reset();
+  if (Status derived = derive_key(*v.material, names, transient); !derived.ok()) return derived;
+  std::unique_ptr<LockedKey> locked;
+  if (Status kept = LockedKey::create(transient->bytes, &locked); !kept.ok()) {
+    if (!v.told_key_not_locked) {
+      std::fprintf(stderr, "vault: the key cannot be kept in locked memory (%s); it is derived for every use\n",
+                   kept.message().c_str());
+      v.told_key_not_locked = true;
+    }
+    *key = transient->bytes;
+    return {};
+  }
+  v.cached_key = CachedKey{.names = names, .key = std::move(locked)};
+  *key = v.cached_key->key->bytes();
+  return {};
 }
 
 // Parses a JSON object of string values into *entries; false otherwise.
@@ -117,7 +183,7 @@ bool parse_entries(const std::string& plaintext, std::map<std::string, std::stri
 }
 
 // Reads, decrypts and parses the backup of a file that did not decrypt.
-bool recover_from_backup(const fs::path& backup, const std::string& key, VaultInner& v) {
+bool recover_from_backup(const fs::path& backup, std::string_view key, VaultInner& v) {
   std::string file;
   std::string plaintext;
   return read_file(backup, &file).ok() && file.size() > kNonceBytes && aes_gcm_open(key, file, &plaintext).ok() &&
@@ -130,9 +196,10 @@ void ensure_loaded(VaultInner& v) {
   const fs::path read_path = resolve_read_path(v);
   std::string file;
   if (!read_file(read_path, &file).ok() || file.size() <= kNonceBytes) return;
-  std::string key;
+  TransientKey transient;
+  std::string_view key;
   std::string plaintext;
-  Status opened = derive_key(*v.material, &key);
+  Status opened = vault_key(v, &transient, &key);
   if (opened.ok()) opened = aes_gcm_open(key, file, &plaintext);
   if (opened.ok()) {
     (void)parse_entries(plaintext, &v.entries);  // a text of another shape leaves the vault empty
@@ -176,9 +243,10 @@ Status flush(VaultInner& v) {
   json object = json::object();
   for (const auto& [key, value] : v.entries) object[key] = value;
   const std::string plaintext = object.dump();
-  std::string key;
+  TransientKey transient;
+  std::string_view key;
   std::string sealed;
-  Status encrypted = derive_key(*v.material, &key);
+  Status encrypted = vault_key(v, &transient, &key);
   if (encrypted.ok()) encrypted = aes_gcm_seal(key, plaintext, &sealed);
   if (!encrypted.ok()) return Status::error("vault encryption failed: " + encrypted.message());
 
@@ -238,6 +306,7 @@ bool VaultKeyMaterial::complete() const {
 void set_key_material(VaultKeyMaterial material) {
   (void)locked([&](VaultInner& v) {
     v.material = std::move(material);
+    v.cached_key.reset();
     reset(v);
     return Status();
   });
@@ -300,6 +369,8 @@ Status wipe_except(const std::vector<std::string>& keep) {
     return flush(v);
   });
 }
+
+std::size_t test_key_derivations() { return key_derivations; }
 
 void test_fail_while_holding_lock() {
   (void)locked([](VaultInner&) -> Status { throw std::runtime_error("a holder failed"); });

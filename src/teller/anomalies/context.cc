@@ -62,28 +62,43 @@ bool is_excluded_category(std::string_view category) {
          std::end(EXCLUDED_CATEGORIES);
 }
 
-AnomalyContext build_context(const std::vector<CachedTransaction>& transactions,
-                             const finance::IntelligenceMap& intelligence) {
+namespace {
+
+// The one pass of build_context over any list of transactions;
+// `category_of` gives the classification's category of one of them.
+template <class Tx, class CategoryOf>
+AnomalyContext context_of(const std::vector<Tx>& transactions, CategoryOf category_of) {
   AnomalyContext context;
-  std::set<std::string> months;
-  for (const CachedTransaction& tx : transactions) {
+  std::set<std::string, std::less<>> months;
+  // The merchant of each description, worked out once: a ledger repeats its
+  // descriptions many times over, and normalize_merchant is the pass's
+  // largest cost.
+  std::unordered_map<std::string_view, std::string> merchant_of;
+  for (const Tx& tx : transactions) {
     if (tx.excluded) continue;
     const double signed_amount = parse_decimal(tx.amount).value_or(0);
     if (signed_amount == 0 || tx.date.size() < 7) continue;
-    std::string month = tx.date.substr(0, 7);
-    months.insert(month);
+    const std::string_view month(tx.date.data(), 7);
+    auto seen = months.find(month);
+    if (seen == months.end()) seen = months.emplace(month).first;
 
-    std::string category = finance::resolve_category(intelligence, tx.id);
+    auto&& category = category_of(tx);
     if (is_excluded_category(category)) continue;
     const double amount = std::fabs(signed_amount);
     if (amount < 0.01) continue;
 
     SpendTx spend;
     spend.date = tx.date;
-    spend.month = std::move(month);
-    spend.merchant = tx.counterparty.empty() ? analytics::normalize_merchant(tx.description) : tx.counterparty;
+    spend.month = *seen;
+    if (tx.counterparty.empty()) {
+      auto [it, added] = merchant_of.try_emplace(tx.description);
+      if (added) it->second = analytics::normalize_merchant(tx.description);
+      spend.merchant = it->second;
+    } else {
+      spend.merchant = tx.counterparty;
+    }
     spend.merchant_key = ascii_lower(spend.merchant);
-    spend.category = std::move(category);
+    spend.category = std::move(category);  // a copy when category_of gives a reference
     spend.amount = amount;
 
     context.by_month[spend.month][spend.category] += amount;
@@ -100,6 +115,18 @@ AnomalyContext build_context(const std::vector<CachedTransaction>& transactions,
                      [](const MerchantCharge& a, const MerchantCharge& b) { return a.date < b.date; });
   }
   return context;
+}
+
+}  // namespace
+
+AnomalyContext build_context(const std::vector<CachedTransaction>& transactions,
+                             const finance::IntelligenceMap& intelligence) {
+  return context_of(transactions,
+                    [&intelligence](const CachedTransaction& tx) { return finance::resolve_category(intelligence, tx.id); });
+}
+
+AnomalyContext build_context(const std::vector<CachedTransaction>& loaded) {
+  return context_of(loaded, [](const CachedTransaction& tx) -> const std::string& { return tx.category; });
 }
 
 std::optional<std::int64_t> months_between(std::string_view from, std::string_view to) {

@@ -59,6 +59,10 @@ bool is_excluded_category(std::string_view category);
 AnomalyContext build_context(const std::vector<CachedTransaction>& transactions,
                              const finance::IntelligenceMap& intelligence);
 
+// The same over the common loader's list, whose `category` is already the
+// classification's (resolve_category's answer), so no map is needed.
+AnomalyContext build_context(const std::vector<CachedTransaction>& loaded);
+
 // The number of whole months strictly between two "YYYY-MM" keys, or nothing
 // when either does not read as signed year and month numbers.
 std::optional<std::int64_t> months_between(std::string_view from, std::string_view to);

@@ -300,11 +300,8 @@ void rank(std::vector<Anomaly>& findings, std::size_t limit) {
   findings = std::move(kept);
 }
 
-}  // namespace
-
-std::vector<Anomaly> detect_anomalies(const std::vector<CachedTransaction>& transactions,
-                                      const finance::IntelligenceMap& intelligence, std::size_t limit) {
-  const AnomalyContext context = build_context(transactions, intelligence);
+// At most `limit` findings about the newest month of `context`, best first.
+std::vector<Anomaly> findings_of(const AnomalyContext& context, std::size_t limit) {
   if (context.months.empty()) return {};
   const CurrentMonth current = current_month(context);
 
@@ -321,6 +318,17 @@ std::vector<Anomaly> detect_anomalies(const std::vector<CachedTransaction>& tran
   }
   rank(findings, limit);
   return findings;
+}
+
+}  // namespace
+
+std::vector<Anomaly> detect_anomalies(const std::vector<CachedTransaction>& transactions,
+                                      const finance::IntelligenceMap& intelligence, std::size_t limit) {
+  return findings_of(build_context(transactions, intelligence), limit);
+}
+
+std::vector<Anomaly> detect_anomalies(const std::vector<CachedTransaction>& loaded, std::size_t limit) {
+  return findings_of(build_context(loaded), limit);
 }
 
 }  // namespace wexo::teller::anomalies

@@ -33,4 +33,8 @@ struct Anomaly {
 std::vector<Anomaly> detect_anomalies(const std::vector<CachedTransaction>& transactions,
                                       const finance::IntelligenceMap& intelligence, std::size_t limit);
 
+// The same over the common loader's list (cache::ensure_cached_transactions),
+// whose `category` is already the classification's.
+std::vector<Anomaly> detect_anomalies(const std::vector<CachedTransaction>& loaded, std::size_t limit);
+
 }  // namespace wexo::teller::anomalies

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "common/log.h"
-#include "teller/cache/intelligence.h"
 #include "teller/cache/transactions.h"
 
 namespace wexo::teller::anomalies {
@@ -31,14 +30,14 @@ json to_insight(const Anomaly& anomaly) {
 
 json anomaly_insights(std::size_t limit) {
   json insights = json::array();
+  // Every month counts (a merchant's last charge may be years back), so the
+  // whole history is read, by the common loader: its one sequential pass
+  // costs a fraction of a join through the date index over every row, and
+  // its categories are the classifications', so no map of them is built.
   auto transactions = cache::ensure_cached_transactions();
   if (!transactions) log::warn("[Teller] anomalies: " + transactions.error());
   if (!transactions || transactions->empty()) return json{{"insights", std::move(insights)}};
-  auto intelligence = cache::load_all_tx_intelligence();
-  if (!intelligence) log::warn("[Teller] anomalies: " + intelligence.error());
-  const auto findings =
-      detect_anomalies(*transactions, intelligence ? *intelligence : finance::IntelligenceMap{}, limit);
-  for (const Anomaly& finding : findings) insights.push_back(to_insight(finding));
+  for (const Anomaly& finding : detect_anomalies(*transactions, limit)) insights.push_back(to_insight(finding));
   return json{{"insights", std::move(insights)}};
 }
 

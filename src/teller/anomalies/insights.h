@@ -17,9 +17,9 @@ namespace wexo::teller::anomalies {
 json to_insight(const Anomaly& anomaly);
 
 // {"insights": [...]}: at most `limit` findings over the common loader's
-// transactions and the stored classifications. Never fails: a store that
-// cannot be read is logged and counts as empty (or, for the
-// classifications, as having none). Takes the store's lock once per read.
+// transactions, each carrying its stored classification's category. Never
+// fails: a store that cannot be read is logged and counts as empty. Takes
+// the store's lock once.
 json anomaly_insights(std::size_t limit);
 
 }  // namespace wexo::teller::anomalies

@@ -112,16 +112,33 @@ LockedConnection::~LockedConnection() {
   holder.store(std::thread::id{});
 }
 
-Result<LockedConnection> db() {
+std::filesystem::path store_file() { return config::data_dir() / "teller_cache.db"; }
+
+namespace {
+
+Store& opened_store() {
   Store& s = store();
   std::call_once(s.opened, [&s] {
-    auto opened = open_cache_database(config::data_dir() / "teller_cache.db");
+    auto opened = open_cache_database(store_file());
     if (opened) {
       s.connection.emplace(std::move(opened).value());
     } else {
       s.open_error = opened.error();
     }
   });
+  return s;
+}
+
+}  // namespace
+
+Status open_store() {
+  const Store& s = opened_store();
+  if (!s.connection) return fail(s.open_error);
+  return {};
+}
+
+Result<LockedConnection> db() {
+  Store& s = opened_store();
   if (!s.connection) return fail(s.open_error);
   assert(holder.load() != std::this_thread::get_id() && "the store lock is not re-entrant");
   std::unique_lock lock(store_mutex);

@@ -46,6 +46,14 @@ class Connection {
 // it on files of their own.
 Result<Connection> open_cache_database(const std::filesystem::path& file);
 
+// "teller_cache.db" in the data directory: the file db() opens.
+std::filesystem::path store_file();
+
+// Opens the store now unless db() has tried already, and returns the outcome
+// that db() gives from then on: ok, or the text with which every store
+// operation fails. Thread-safe; does not take the store's lock.
+Status open_store();
+
 // The connection held under the store's lock; the lock goes with this object.
 class LockedConnection {
  public:

@@ -1,9 +1,5 @@
 #include "teller/cache/fingerprints.h"
 
-#include <openssl/evp.h>
-
-#include <array>
-
 #include "common/hex.h"
 #include "teller/cache/statements.h"
 
@@ -21,15 +17,6 @@ Result<std::string> hashed(Summary summary) {
 }
 
 }  // namespace
-
-std::string sha256_hex(std::string_view text) {
-  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-  unsigned int size = 0;
-  // SHA-256 over memory cannot fail short of the library being unusable;
-  // the digest then stays zero-length and the text empty.
-  (void)EVP_Digest(text.data(), text.size(), digest.data(), &size, EVP_sha256(), nullptr);
-  return hex_lower(std::span(digest.data(), size));
-}
 
 Result<std::string> transaction_summary() {
   auto conn = db();

@@ -8,12 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "common/hex.h"
 #include "common/result.h"
 
 namespace wexo::teller::cache {
 
-// The SHA-256 of `text`, 64 lower-case hexadecimal digits.
-std::string sha256_hex(std::string_view text);
+using ::wexo::sha256_hex;
 
 // The summary text "count|latest date|amounts of the 500 lowest ids|ids of
 // the 10 newest" of `transactions`. An aggregate that cannot be read counts

@@ -6,6 +6,10 @@
 namespace wexo::teller::cache {
 namespace {
 
+constexpr const char* kReplace =
+    "INSERT OR REPLACE INTO transaction_intelligence (tx_id, tx_type, tx_subtype, category, subcategory, "
+    "classified_at) VALUES (?1, ?2, ?3, ?4, ?5, datetime('now'))";
+
 constexpr const char* kOverriddenIds =
     "SELECT DISTINCT tx_id FROM transaction_edits WHERE op_type = 'category_override'";
 
@@ -22,17 +26,32 @@ Result<TxIntelligence> map_intelligence(RowReader& row) {
 }  // namespace
 
 void save_tx_intelligence(const std::vector<TxIntelligence>& records) {
+  const auto give_up = [](const std::string& error) {
+    log::error("[TellerCache] save_tx_intelligence failed: " + error);
+  };
   auto conn = db();
-  if (!conn) return log::error("[TellerCache] save_tx_intelligence failed: " + conn.error());
-  auto stmt = (*conn)->prepare(
-      "INSERT OR REPLACE INTO transaction_intelligence (tx_id, tx_type, tx_subtype, category, subcategory, "
-      "classified_at) VALUES (?1, ?2, ?3, ?4, ?5, datetime('now'))");
-  if (!stmt) return log::error("[TellerCache] save_tx_intelligence failed: " + stmt.error());
+  if (!conn) return give_up(conn.error());
+  if (records.empty()) return;
+  // One transaction for the batch: one journal commit instead of one per
+  // record (90,000 autocommits took sixteen times as long), and no batch
+  // half written after a crash.
+  auto batch = Transaction::begin(**conn);
+  if (!batch) return give_up(batch.error());
+  auto stmt = (*conn)->prepare(kReplace);
+  if (!stmt) return give_up(stmt.error());
   for (const TxIntelligence& record : records) {
     const Status saved =
         stmt->run_with({record.tx_id, record.tx_type, record.tx_subtype, record.category, record.subcategory});
-    if (!saved) log::warn("[TellerCache] save_tx_intelligence failed for " + record.tx_id + ": " + saved.error());
+    if (saved) continue;
+    log::warn("[TellerCache] save_tx_intelligence failed for " + record.tx_id + ": " + saved.error());
+    // A constraint failure undoes only its own statement; an I/O or memory
+    // failure makes the engine roll the whole transaction back, and with it
+    // the records written before.
+    if (!(*conn)->in_transaction()) {
+      return give_up("the batch of " + std::to_string(records.size()) + " records was rolled back");
+    }
   }
+  if (Status committed = batch->commit(); !committed) give_up(committed.error());
 }
 
 Result<std::unordered_map<std::string, TxIntelligence>> load_all_tx_intelligence() {

@@ -18,9 +18,13 @@
 namespace wexo::teller::cache {
 
 // Writes each record in order, replacing any row of the same `tx_id` whole
-// and setting `classified_at` to now. A record that fails is logged
-// ("[TellerCache] save_tx_intelligence failed for ...") and skipped; the
-// caller learns nothing. A statement that cannot be prepared is logged.
+// and setting `classified_at` to now, all in one database transaction, so
+// that a batch is on disk wholly or not at all. A record that fails is
+// logged ("[TellerCache] save_tx_intelligence failed for ...") and skipped
+// while the others are written; a failure that ends the transaction (I/O,
+// memory, a failed commit) leaves none of the batch written and is logged
+// ("[TellerCache] save_tx_intelligence failed: ..."). The caller learns
+// nothing.
 void save_tx_intelligence(const std::vector<TxIntelligence>& records);
 
 // Every classification by transaction id. Fails with the engine's message

@@ -83,17 +83,6 @@ std::vector<std::pair<std::string, double>> largest_first(const std::map<std::st
   return entries;
 }
 
-// The pieces of `key` between the separators " > ".
-std::vector<std::string_view> split_subcategory_key(std::string_view key) {
-  std::vector<std::string_view> pieces;
-  for (std::size_t at = key.find(" > "); at != std::string_view::npos; at = key.find(" > ")) {
-    pieces.push_back(key.substr(0, at));
-    key.remove_prefix(at + 3);
-  }
-  pieces.push_back(key);
-  return pieces;
-}
-
 json summary_json(const MonthTotals& month) {
   json by_category = json::array();
   for (const auto& [category, amount] : largest_first(month.category_spending)) {
@@ -101,7 +90,7 @@ json summary_json(const MonthTotals& month) {
   }
   json by_subcategory = json::array();
   for (const auto& [key, amount] : largest_first(month.subcategory_spending)) {
-    const auto pieces = split_subcategory_key(key);
+    const auto pieces = split_at(key, " > ");
     by_subcategory.push_back({{"category", pieces[0]},
                               {"subcategory", pieces.size() > 1 ? pieces[1] : std::string_view()},
                               {"amount", cents(amount)}});

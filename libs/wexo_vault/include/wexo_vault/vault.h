@@ -8,9 +8,12 @@
 // ciphertext and tag of one compact JSON object of string values; the key is
 // PBKDF2-HMAC-SHA256 (100,000 iterations) of a password made of the key
 // material's word, this machine's host name and the user name, joined by the
-// material's separator, and the material's salt. It is derived anew at every
-// load and every save, so the vault opens only on the same machine under the
-// same names.
+// material's separator, and the material's salt, so the vault opens only on
+// the same machine under the same names. The key is derived once and kept for
+// the process in a locked page (wexo_vault/locked_key.h), which is wiped when
+// the process ends; it is derived again when the key material is set or the
+// host or user name differs at a later load or save. Where no memory can be
+// locked it is derived for every load and save instead.
 //
 // Every function is synchronous and holds the one process-wide vault mutex
 // for its whole duration, key derivation and file access included. Nothing
@@ -25,6 +28,7 @@
 // every later operation fails at once with kPoisonedLock.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -81,6 +85,9 @@ Status list(std::string_view prefix, std::vector<std::string>* keys);
 // Removes every entry whose key is not in `keep` and saves the vault, also
 // when nothing was removed.
 Status wipe_except(const std::vector<std::string>& keep);
+
+// For tests only: how many times this process has derived the vault key.
+std::size_t test_key_derivations();
 
 // For tests only: runs a holder of the vault mutex that fails, which poisons
 // the lock for the rest of the process.

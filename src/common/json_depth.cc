@@ -1,6 +1,6 @@
-#include "host/json_depth.h"
+#include "common/json_depth.h"
 
-namespace wexo::host {
+namespace wexo {
 
 bool exceeds_json_depth(std::string_view text, std::size_t max_depth) {
   std::size_t depth = 0;
@@ -32,4 +32,4 @@ bool exceeds_json_depth(std::string_view text, std::size_t max_depth) {
   return false;
 }
 
-}  // namespace wexo::host
+}  // namespace wexo

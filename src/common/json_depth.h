@@ -2,14 +2,14 @@
 //
 // Copying, comparing and writing a JSON value recurse once per level, so a
 // value nested tens of thousands of levels deep overflows the stack of
-// whoever touches it. The host refuses such request bodies before any value
-// is built; this scan does it without recursion.
+// whoever touches it. Wexo's servers refuse such request bodies before any
+// value is built; this scan does it without recursion.
 #pragma once
 
 #include <cstddef>
 #include <string_view>
 
-namespace wexo::host {
+namespace wexo {
 
 // The deepest nesting a request body may have; the body object is level 1.
 inline constexpr std::size_t kMaxJsonDepth = 256;
@@ -20,4 +20,4 @@ inline constexpr std::size_t kMaxJsonDepth = 256;
 // the parser could be handed a deep value, and the parser refuses it anyway.
 bool exceeds_json_depth(std::string_view text, std::size_t max_depth = kMaxJsonDepth);
 
-}  // namespace wexo::host
+}  // namespace wexo

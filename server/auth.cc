@@ -1,0 +1,229 @@
+#include "server/auth.h"
+
+#include <openssl/crypto.h>
+
+#include <ctime>
+
+#include "common/text.h"
+#include "common/uuid.h"
+#include "server/passwords.h"
+#include "server/replies.h"
+#include "server/tokens.h"
+
+namespace wexo::server {
+namespace {
+
+using std::chrono::system_clock;
+
+std::int64_t now_seconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::string utc_timestamp(std::int64_t seconds) {
+  const std::time_t time = static_cast<std::time_t>(seconds);
+  std::tm parts{};
+  gmtime_r(&time, &parts);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+  return text;
+}
+
+std::string normalised_email(std::string_view email) { return ascii_lower(trim(email)); }
+
+// A plausible address: one "@" between a local part and a domain with a dot
+// inside it, no white space or control characters, at most 254 bytes.
+bool is_valid_email(std::string_view email) {
+  if (email.empty() || email.size() > 254) return false;
+  for (const char c : email) {
+    if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F) return false;
+  }
+  const std::size_t at = email.find('@');
+  if (at == 0 || at == std::string_view::npos || email.find('@', at + 1) != std::string_view::npos) return false;
+  const std::string_view domain = email.substr(at + 1);
+  const std::size_t dot = domain.find('.');
+  return dot != std::string_view::npos && dot > 0 && domain.back() != '.';
+}
+
+Refusal invalid_code() { return refuse(400, "invalid_code", "The code is not valid. Ask for a new code."); }
+
+Refusal invalid_token(std::string_view which) {
+  return refuse(401, "invalid_token", "The " + std::string(which) + " token is missing, expired or revoked.");
+}
+
+bool same_digest(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+Outcome<TokenPair> issue_tokens(AuthContext& auth, const std::string& account_id) {
+  auto access = new_token();
+  auto refresh = new_token();
+  if (!access || !refresh) return internal_failure("the random source gave no token");
+  const std::int64_t now = now_seconds();
+  if (auto s = auth.store.add_token(token_digest(*access), account_id, TokenKind::Access,
+                                    now + kAccessTokenLifetime.count());
+      !s) {
+    return internal_failure(s.error());
+  }
+  if (auto s = auth.store.add_token(token_digest(*refresh), account_id, TokenKind::Refresh,
+                                    now + kRefreshTokenLifetime.count());
+      !s) {
+    return internal_failure(s.error());
+  }
+  return TokenPair{std::move(*access), std::move(*refresh)};
+}
+
+Outcome<Done> issue_code(AuthContext& auth, const Account& account, CodePurpose purpose) {
+  const auto code = new_code();
+  if (!code) return internal_failure("the random source gave no code");
+  if (auto s = auth.store.put_code(account.id, purpose, code_digest(account.id, purpose, *code),
+                                   now_seconds() + auth.code_lifetime.count());
+      !s) {
+    return internal_failure(s.error());
+  }
+  auth.send_code(account.email, *code);
+  return Done{};
+}
+
+// Uses up the account's code of `purpose` when `code` is it and it is
+// still valid; counts a wrong guess otherwise, and voids the code after
+// kMaxCodeAttempts of them.
+Outcome<Done> redeem_code(AuthContext& auth, const Account& account, CodePurpose purpose, std::string_view code) {
+  auto stored = auth.store.find_code(account.id, purpose);
+  if (!stored.ok()) return internal_failure(stored.error());
+  if (!*stored) return invalid_code();
+  if (now_seconds() >= (*stored)->expires_at) {
+    if (auto s = auth.store.delete_code(account.id, purpose); !s) return internal_failure(s.error());
+    return refuse(400, "code_expired", "The code has expired. Ask for a new code.");
+  }
+  if (!same_digest(code_digest(account.id, purpose, code), (*stored)->digest)) {
+    const bool last_guess = (*stored)->attempts + 1 >= kMaxCodeAttempts;
+    auto s = last_guess ? auth.store.delete_code(account.id, purpose) : auth.store.count_wrong_guess(account.id, purpose);
+    if (!s) return internal_failure(s.error());
+    return invalid_code();
+  }
+  if (auto s = auth.store.delete_code(account.id, purpose); !s) return internal_failure(s.error());
+  return Done{};
+}
+
+Outcome<std::optional<Account>> find_account(AuthContext& auth, const std::string& email) {
+  auto found = auth.store.find_by_email(email);
+  if (!found.ok()) return internal_failure(found.error());
+  return std::move(*found);
+}
+
+}  // namespace
+
+json profile_json(const Account& account) {
+  return {{"id", account.id},
+          {"email", account.email},
+          {"name", account.name},
+          {"email_verified", account.verified},
+          {"created_at", account.created_at}};
+}
+
+Outcome<std::string> register_account(AuthContext& auth, std::string_view email_text, std::string_view password,
+                                      std::string_view name) {
+  const std::string email = normalised_email(email_text);
+  if (!is_valid_email(email)) return refuse(400, "invalid_email", "The e-mail address is not valid.");
+  if (auto weakness = password_weakness(password)) return refuse(400, "weak_password", *weakness);
+
+  auto existing = find_account(auth, email);
+  if (!existing.ok()) return existing.refusal();
+  if (existing.value() && existing.value()->verified) {
+    return refuse(409, "email_taken", "An account with this e-mail address already exists.");
+  }
+  auto hash = hash_password(password);
+  if (!hash) return internal_failure(hash.error());
+
+  Account account;
+  if (existing.value()) {
+    account = std::move(*existing.value());
+    if (auto s = auth.store.renew_unverified(account.id, name, *hash); !s) return internal_failure(s.error());
+  } else {
+    account = Account{new_uuid_v4(), email, std::string(name), *hash, false, utc_timestamp(now_seconds())};
+    if (auto s = auth.store.add_account(account); !s) return internal_failure(s.error());
+  }
+  if (auto sent = issue_code(auth, account, CodePurpose::Verify); !sent.ok()) return sent.refusal();
+  return email;
+}
+
+Outcome<SignIn> verify_email(AuthContext& auth, std::string_view email_text, std::string_view code) {
+  auto account = find_account(auth, normalised_email(email_text));
+  if (!account.ok()) return account.refusal();
+  if (!account.value()) return invalid_code();
+  Account& found = *account.value();
+  if (auto redeemed = redeem_code(auth, found, CodePurpose::Verify, code); !redeemed.ok()) return redeemed.refusal();
+  if (auto s = auth.store.mark_verified(found.id); !s) return internal_failure(s.error());
+  found.verified = true;
+  auto tokens = issue_tokens(auth, found.id);
+  if (!tokens.ok()) return tokens.refusal();
+  return SignIn{std::move(tokens.value()), std::move(found)};
+}
+
+Outcome<SignIn> login(AuthContext& auth, std::string_view email_text, std::string_view password) {
+  const std::string email = normalised_email(email_text);
+  const auto now = LoginLimit::Clock::now();
+  if (auth.login_limit.blocked(email, now)) {
+    return refuse(429, "too_many_attempts", "Too many failed sign-in attempts. Try again in 15 minutes.");
+  }
+  auto account = find_account(auth, email);
+  if (!account.ok()) return account.refusal();
+  const bool known = account.value().has_value();
+  if (!known) spend_password_check_time(password);
+  if (!known || !password_matches(password, account.value()->password_hash)) {
+    auth.login_limit.record_failure(email, now);
+    return refuse(401, "invalid_credentials", "The e-mail address or password is incorrect.");
+  }
+  auth.login_limit.clear(email);
+  Account& found = *account.value();
+  if (!found.verified) {
+    return refuse(403, "email_not_verified", "Verify your e-mail address with its code before signing in.");
+  }
+  auto tokens = issue_tokens(auth, found.id);
+  if (!tokens.ok()) return tokens.refusal();
+  return SignIn{std::move(tokens.value()), std::move(found)};
+}
+
+Outcome<Done> send_new_code(AuthContext& auth, std::string_view email_text, CodePurpose purpose) {
+  auto account = find_account(auth, normalised_email(email_text));
+  if (!account.ok()) return account.refusal();
+  if (!account.value()) return Done{};
+  if (purpose == CodePurpose::Verify && account.value()->verified) return Done{};
+  return issue_code(auth, *account.value(), purpose);
+}
+
+Outcome<Done> reset_password(AuthContext& auth, std::string_view email_text, std::string_view code,
+                             std::string_view new_password) {
+  if (auto weakness = password_weakness(new_password)) return refuse(400, "weak_password", *weakness);
+  const std::string email = normalised_email(email_text);
+  auto account = find_account(auth, email);
+  if (!account.ok()) return account.refusal();
+  if (!account.value()) return invalid_code();
+  const Account& found = *account.value();
+  if (auto redeemed = redeem_code(auth, found, CodePurpose::Reset, code); !redeemed.ok()) return redeemed.refusal();
+  auto hash = hash_password(new_password);
+  if (!hash) return internal_failure(hash.error());
+  if (auto s = auth.store.set_password(found.id, *hash); !s) return internal_failure(s.error());
+  if (auto s = auth.store.delete_tokens_of(found.id); !s) return internal_failure(s.error());
+  auth.login_limit.clear(email);
+  return Done{};
+}
+
+Outcome<TokenPair> refresh_tokens(AuthContext& auth, std::string_view refresh_token) {
+  auto account_id = auth.store.take_refresh_token(token_digest(refresh_token), now_seconds());
+  if (!account_id.ok()) return internal_failure(account_id.error());
+  if (!*account_id) return invalid_token("refresh");
+  return issue_tokens(auth, **account_id);
+}
+
+Outcome<Account> account_of_access_token(AuthContext& auth, std::string_view access_token) {
+  auto account_id = auth.store.token_account(token_digest(access_token), TokenKind::Access, now_seconds());
+  if (!account_id.ok()) return internal_failure(account_id.error());
+  if (!*account_id) return invalid_token("access");
+  auto account = auth.store.find_by_id(**account_id);
+  if (!account.ok()) return internal_failure(account.error());
+  if (!*account) return invalid_token("access");
+  return std::move(**account);
+}
+
+}  // namespace wexo::server

@@ -1,0 +1,130 @@
+#include "server/auth_routes.h"
+
+#include <array>
+
+#include "common/text.h"
+#include "server/json_body.h"
+#include "server/replies.h"
+
+namespace wexo::server {
+namespace {
+
+// Reads the body's text members `keys` in order and calls `then` with
+// them, or answers the first refusal.
+template <std::size_t N, class Then>
+Response with_members(const RoutedRequest& in, const std::array<std::string_view, N>& keys, Then&& then) {
+  auto body = read_json_object(in.request.body());
+  if (!body.ok()) return refusal_reply(in.request, body.refusal());
+  std::array<std::string, N> values;
+  for (std::size_t i = 0; i < N; ++i) {
+    auto value = required_text(body.value(), keys[i]);
+    if (!value.ok()) return refusal_reply(in.request, value.refusal());
+    values[i] = std::move(value.value());
+  }
+  return then(body.value(), values);
+}
+
+template <class T, class Shape>
+Response answer(const Request& request, const Outcome<T>& outcome, Shape&& shape) {
+  if (!outcome.ok()) return refusal_reply(request, outcome.refusal());
+  return json_reply(request, shape(outcome.value()));
+}
+
+const json kStatusOk = {{"status", "ok"}};
+
+// The tokens, and the profile under `profile_key` ("user" after a
+// verification, "account" after a sign-in: the member each reply is read by).
+json sign_in_json(const SignIn& s, std::string_view profile_key) {
+  json reply = {{"access_token", s.tokens.access_token}, {"refresh_token", s.tokens.refresh_token}};
+  reply[std::string(profile_key)] = profile_json(s.account);
+  return reply;
+}
+
+Response post_register(const RoutedRequest& in, Services& services) {
+  return with_members<2>(in, {"email", "password"}, [&](const json& body, const auto& v) {
+    auto name = optional_text(body, "name");
+    if (!name.ok()) return refusal_reply(in.request, name.refusal());
+    return answer(in.request, register_account(services.auth, v[0], v[1], name.value()),
+                  [](const std::string& email) { return json{{"verification_required", true}, {"email", email}}; });
+  });
+}
+
+Response post_verify_email(const RoutedRequest& in, Services& services) {
+  return with_members<2>(in, {"email", "code"}, [&](const json&, const auto& v) {
+    return answer(in.request, verify_email(services.auth, v[0], v[1]),
+                  [](const SignIn& s) { return sign_in_json(s, "user"); });
+  });
+}
+
+Response post_login(const RoutedRequest& in, Services& services) {
+  return with_members<2>(in, {"email", "password"}, [&](const json&, const auto& v) {
+    return answer(in.request, login(services.auth, v[0], v[1]),
+                  [](const SignIn& s) { return sign_in_json(s, "account"); });
+  });
+}
+
+Response post_resend_code(const RoutedRequest& in, Services& services) {
+  return with_members<2>(in, {"email", "purpose"}, [&](const json&, const auto& v) {
+    if (v[1] != "verify" && v[1] != "reset") {
+      return refusal_reply(in.request,
+                           refuse(400, "invalid_purpose", "The purpose must be \"verify\" or \"reset\"."));
+    }
+    const CodePurpose purpose = v[1] == "verify" ? CodePurpose::Verify : CodePurpose::Reset;
+    return answer(in.request, send_new_code(services.auth, v[0], purpose), [](Done) { return kStatusOk; });
+  });
+}
+
+Response post_forgot_password(const RoutedRequest& in, Services& services) {
+  return with_members<1>(in, {"email"}, [&](const json&, const auto& v) {
+    return answer(in.request, send_new_code(services.auth, v[0], CodePurpose::Reset),
+                  [](Done) { return kStatusOk; });
+  });
+}
+
+Response post_reset_password(const RoutedRequest& in, Services& services) {
+  return with_members<3>(in, {"email", "code", "newPassword"}, [&](const json&, const auto& v) {
+    return answer(in.request, reset_password(services.auth, v[0], v[1], v[2]), [](Done) { return kStatusOk; });
+  });
+}
+
+Response post_refresh(const RoutedRequest& in, Services& services) {
+  return with_members<1>(in, {"refresh_token"}, [&](const json&, const auto& v) {
+    return answer(in.request, refresh_tokens(services.auth, v[0]), [](const TokenPair& t) {
+      return json{{"access_token", t.access_token}, {"refresh_token", t.refresh_token}};
+    });
+  });
+}
+
+// The token of "Authorization: Bearer TOKEN", or empty.
+std::string_view bearer_token(const Request& request) {
+  const auto found = request.find(http::field::authorization);
+  if (found == request.end()) return {};
+  const std::string_view value = trim_http_space(found->value());
+  constexpr std::string_view kScheme = "Bearer ";
+  if (value.size() <= kScheme.size() || !equals_ignoring_ascii_case(value.substr(0, kScheme.size()), kScheme)) {
+    return {};
+  }
+  return trim_http_space(value.substr(kScheme.size()));
+}
+
+Response get_me(const RoutedRequest& in, Services& services) {
+  return answer(in.request, account_of_access_token(services.auth, bearer_token(in.request)),
+                [](const Account& account) { return profile_json(account); });
+}
+
+}  // namespace
+
+std::vector<Route> auth_routes() {
+  return {
+      {http::verb::post, "/auth/register", post_register},
+      {http::verb::post, "/auth/verify-email", post_verify_email},
+      {http::verb::post, "/auth/login", post_login},
+      {http::verb::post, "/auth/resend-code", post_resend_code},
+      {http::verb::post, "/auth/forgot-password", post_forgot_password},
+      {http::verb::post, "/auth/reset-password", post_reset_password},
+      {http::verb::post, "/auth/refresh", post_refresh},
+      {http::verb::get, "/auth/me", get_me},
+  };
+}
+
+}  // namespace wexo::server

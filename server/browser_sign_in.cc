@@ -1,0 +1,166 @@
+#include "server/browser_sign_in.h"
+
+#include <array>
+#include <charconv>
+#include <map>
+#include <optional>
+
+#include "common/embedded.h"
+#include "common/percent_encoding.h"
+#include "common/text.h"
+#include "server/replies.h"
+
+extern "C" const char wexo_sign_in_page_html[], wexo_sign_in_page_html_end[];
+
+namespace wexo::server {
+namespace {
+
+struct Provider {
+  std::string_view name;   // as in the path
+  std::string_view label;  // as the page shows it
+};
+
+constexpr std::array<Provider, 2> kProviders{{{"google", "Google"}, {"apple", "Apple"}}};
+
+constexpr std::string_view kCancelDescription = "The sign-in was cancelled in the browser.";
+
+// What the desktop handed over for one attempt.
+struct Attempt {
+  const Provider* provider = nullptr;
+  std::uint16_t local_port = 0;
+  std::string state;
+};
+
+using Fields = std::map<std::string, std::string, std::less<>>;
+
+// "a=1&b=2" as form encoding reads it ("+" is a blank); the first of two
+// equal names counts.
+Fields parse_fields(std::string_view text) {
+  Fields fields;
+  while (!text.empty()) {
+    const std::size_t amp = text.find('&');
+    const std::string_view pair = text.substr(0, amp);
+    text = amp == std::string_view::npos ? std::string_view() : text.substr(amp + 1);
+    if (pair.empty()) continue;
+    const std::size_t eq = pair.find('=');
+    const auto decode = [](std::string_view part) { return percent_decode(replace_all(part, "+", " ")); };
+    fields.emplace(decode(pair.substr(0, eq)), eq == std::string_view::npos ? "" : decode(pair.substr(eq + 1)));
+  }
+  return fields;
+}
+
+std::string_view field(const Fields& fields, std::string_view name) {
+  const auto found = fields.find(name);
+  return found == fields.end() ? std::string_view() : std::string_view(found->second);
+}
+
+const Provider* find_provider(std::string_view name) {
+  for (const Provider& provider : kProviders) {
+    if (provider.name == name) return &provider;
+  }
+  return nullptr;
+}
+
+std::optional<std::uint16_t> port_number(std::string_view text) {
+  unsigned value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value == 0 || value > 65535) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint16_t>(value);
+}
+
+Outcome<Attempt> read_attempt(std::string_view provider_name, const Fields& fields) {
+  Attempt attempt;
+  attempt.provider = find_provider(provider_name);
+  if (!attempt.provider) {
+    return refuse(404, "unknown_provider", "The sign-in provider is not known; use \"google\" or \"apple\".");
+  }
+  if (field(fields, "client") != "desktop") {
+    return refuse(400, "invalid_client", "The sign-in page serves the desktop client only (client=desktop).");
+  }
+  const auto port = port_number(field(fields, "local_port"));
+  if (!port) return refuse(400, "invalid_port", "The local_port must be a port number from 1 to 65535.");
+  attempt.local_port = *port;
+  attempt.state = std::string(field(fields, "state"));
+  if (attempt.state.empty()) return refuse(400, "invalid_state", "The state of the sign-in is missing.");
+  return attempt;
+}
+
+std::string callback_base(const Attempt& attempt) {
+  return "http://127.0.0.1:" + std::to_string(attempt.local_port) + "/auth/callback";
+}
+
+// Only the page itself, the form's own target and the callback that it
+// redirects to: the page runs no script and loads nothing.
+std::string page_policy(const Attempt& attempt) {
+  return "default-src 'none'; form-action 'self' http://127.0.0.1:" + std::to_string(attempt.local_port) +
+         "; frame-ancestors 'none'; base-uri 'none'";
+}
+
+// The page with each "{{name}}" replaced by its value, in one pass so that
+// a value that looks like a placeholder stays as it is.
+std::string fill_page(std::string_view page, const std::map<std::string_view, std::string>& values) {
+  std::string out;
+  for (std::size_t open = page.find("{{"); open != std::string_view::npos; open = page.find("{{")) {
+    const std::size_t close = page.find("}}", open);
+    if (close == std::string_view::npos) break;
+    out += page.substr(0, open);
+    const auto value = values.find(page.substr(open + 2, close - open - 2));
+    out += value == values.end() ? page.substr(open, close + 2 - open) : std::string_view(value->second);
+    page.remove_prefix(close + 2);
+  }
+  out += page;
+  return out;
+}
+
+Response form_page(const Request& request, http::status status, const Attempt& attempt, std::string_view email,
+                   std::string_view error) {
+  std::string page = fill_page(embedded_text(wexo_sign_in_page_html, wexo_sign_in_page_html_end),
+                               {{"provider_label", escape_html(attempt.provider->label)},
+                                {"provider", escape_html(attempt.provider->name)},
+                                {"local_port", std::to_string(attempt.local_port)},
+                                {"state", escape_html(attempt.state)},
+                                {"email", escape_html(email)},
+                                {"error", escape_html(error)}});
+  return html_reply(request, status, std::move(page), page_policy(attempt));
+}
+
+Response get_form(const RoutedRequest& in, Services&) {
+  auto attempt = read_attempt(in.path_parameter, parse_fields(in.query));
+  if (!attempt.ok()) return refusal_reply(in.request, attempt.refusal());
+  return form_page(in.request, http::status::ok, attempt.value(), "", "");
+}
+
+Response post_form(const RoutedRequest& in, Services& services) {
+  const Fields fields = parse_fields(in.request.body());
+  auto attempt = read_attempt(in.path_parameter, fields);
+  if (!attempt.ok()) return refusal_reply(in.request, attempt.refusal());
+  const Attempt& a = attempt.value();
+  const std::string state = "?state=" + percent_encode(a.state);
+
+  if (field(fields, "action") == "cancel") {
+    return redirect_reply(in.request, callback_base(a) + state + "&error=access_denied&error_description=" +
+                                          percent_encode(kCancelDescription));
+  }
+  const std::string_view email = field(fields, "email");
+  auto signed_in = login(services.auth, email, field(fields, "password"));
+  if (!signed_in.ok()) {
+    const Refusal& refusal = signed_in.refusal();
+    return form_page(in.request, static_cast<http::status>(refusal.status), a, email, refusal.message);
+  }
+  const TokenPair& tokens = signed_in.value().tokens;
+  return redirect_reply(in.request, callback_base(a) + state + "&access_token=" + percent_encode(tokens.access_token) +
+                                        "&refresh_token=" + percent_encode(tokens.refresh_token));
+}
+
+}  // namespace
+
+std::vector<Route> browser_sign_in_routes() {
+  return {
+      {http::verb::get, "/auth/:provider", get_form},
+      {http::verb::post, "/auth/:provider", post_form},
+  };
+}
+
+}  // namespace wexo::server

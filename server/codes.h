@@ -1,0 +1,31 @@
+// One-time codes that stand in for a link in a mail: six decimal digits,
+// drawn uniformly from OpenSSL's generator, kept only as a digest, valid for
+// a limited time and for a limited number of wrong guesses. Thread-safe.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace wexo::server {
+
+inline constexpr std::chrono::seconds kDefaultCodeLifetime = std::chrono::minutes(15);
+
+// Wrong guesses after which a code is void and a new one must be asked for.
+inline constexpr int kMaxCodeAttempts = 5;
+
+// What a code is for; a code of one purpose never serves the other.
+enum class CodePurpose { Verify, Reset };
+
+// "verify" or "reset".
+std::string_view purpose_name(CodePurpose purpose);
+
+// A fresh six-digit code, or nothing when the random source fails.
+std::optional<std::string> new_code();
+
+// What the store keeps of `code`, bound to the account and the purpose so
+// that a digest of one account's code says nothing about another's.
+std::string code_digest(std::string_view account_id, CodePurpose purpose, std::string_view code);
+
+}  // namespace wexo::server

@@ -1,0 +1,39 @@
+#include "server/json_body.h"
+
+#include "common/json_depth.h"
+
+namespace wexo::server {
+namespace {
+
+Refusal wrong_member(std::string_view key, std::string_view what) {
+  return refuse(400, "invalid_request", "The member \"" + std::string(key) + "\" " + std::string(what) + ".");
+}
+
+}  // namespace
+
+Outcome<json> read_json_object(std::string_view body) {
+  if (exceeds_json_depth(body, kMaxBodyDepth)) {
+    return refuse(400, "invalid_json",
+                  "The request body nests deeper than " + std::to_string(kMaxBodyDepth) + " levels.");
+  }
+  json value = json::parse(body, nullptr, /*allow_exceptions=*/false);
+  if (value.is_discarded()) return refuse(400, "invalid_json", "The request body is not valid JSON.");
+  if (!value.is_object()) return refuse(400, "invalid_json", "The request body must be a JSON object.");
+  return value;
+}
+
+Outcome<std::string> required_text(const json& object, std::string_view key) {
+  const auto found = object.find(key);
+  if (found == object.end()) return wrong_member(key, "is missing");
+  if (!found->is_string()) return wrong_member(key, "must be a string");
+  return found->get<std::string>();
+}
+
+Outcome<std::string> optional_text(const json& object, std::string_view key, std::string_view fallback) {
+  const auto found = object.find(key);
+  if (found == object.end() || found->is_null()) return std::string(fallback);
+  if (!found->is_string()) return wrong_member(key, "must be a string");
+  return found->get<std::string>();
+}
+
+}  // namespace wexo::server

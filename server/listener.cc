@@ -1,0 +1,204 @@
+#include "server/listener.h"
+
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/ssl.hpp>
+
+#include <array>
+
+#include "server/replies.h"
+
+namespace wexo::server {
+namespace {
+
+namespace ssl = asio::ssl;
+using tcp = asio::ip::tcp;
+using TlsStream = beast::ssl_stream<beast::tcp_stream>;
+
+constexpr std::chrono::seconds kLingerTime{2};
+constexpr std::size_t kLingerBytes = 1024 * 1024;
+
+// What every connection of one listener shares.
+struct Shared {
+  ListenerOptions options;
+  RequestHandler handler;
+  // Only read once set up; OpenSSL lets many connections share one context.
+  mutable std::optional<ssl::context> tls;
+};
+
+// The answer to a request that could not be read whole; it closes the
+// connection, since the rest of the request was never read.
+Response limit_reply(http::status status, std::string code, std::string message) {
+  Request request;
+  request.version(11);
+  request.keep_alive(false);
+  return refusal_reply(request, refuse(static_cast<int>(status), std::move(code), std::move(message)));
+}
+
+template <class Stream>
+class Session : public std::enable_shared_from_this<Session<Stream>> {
+ public:
+  Session(Stream stream, std::shared_ptr<const Shared> shared)
+      : stream_(std::move(stream)), shared_(std::move(shared)) {}
+
+  void start() {
+    if constexpr (std::is_same_v<Stream, TlsStream>) {
+      beast::get_lowest_layer(stream_).expires_after(shared_->options.read_deadline);
+      stream_.async_handshake(ssl::stream_base::server, [self = this->shared_from_this()](beast::error_code ec) {
+        if (!ec) self->read_request();
+      });
+    } else {
+      read_request();
+    }
+  }
+
+ private:
+  void read_request() {
+    parser_.emplace();
+    parser_->header_limit(static_cast<std::uint32_t>(shared_->options.header_limit));
+    parser_->body_limit(shared_->options.body_limit);
+    beast::get_lowest_layer(stream_).expires_after(shared_->options.read_deadline);
+    http::async_read(stream_, buffer_, *parser_,
+                     [self = this->shared_from_this()](beast::error_code ec, std::size_t) { self->on_read(ec); });
+  }
+
+  void on_read(beast::error_code ec) {
+    if (ec == http::error::header_limit) {
+      return write(limit_reply(http::status::request_header_fields_too_large, "headers_too_large",
+                               "The request's head is larger than " +
+                                   std::to_string(shared_->options.header_limit) + " bytes."));
+    }
+    if (ec == http::error::body_limit) {
+      return write(limit_reply(http::status::payload_too_large, "body_too_large",
+                               "The request body is larger than " + std::to_string(shared_->options.body_limit) +
+                                   " bytes."));
+    }
+    if (ec) return close();  // the peer left, the deadline passed, or the request is broken
+    beast::get_lowest_layer(stream_).expires_never();
+    write(shared_->handler(parser_->get()));
+  }
+
+  void write(Response response) {
+    response_ = std::move(response);
+    beast::get_lowest_layer(stream_).expires_after(shared_->options.read_deadline);
+    http::async_write(stream_, response_, [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+      if (ec || !self->response_.keep_alive()) return self->close();
+      self->read_request();
+    });
+  }
+
+  // Ends the connection gently: it stops sending and, for a moment, drops
+  // what the client still sends (the rest of a refused body). Closing at
+  // once with unread bytes would reset the connection, and the client could
+  // lose the answer before reading it.
+  void close() {
+    if constexpr (std::is_same_v<Stream, TlsStream>) {
+      beast::get_lowest_layer(stream_).expires_after(kLingerTime);
+      // A peer that is gone cannot take the close notice; nothing is left to do then.
+      stream_.async_shutdown([self = this->shared_from_this()](beast::error_code) {});
+    } else {
+      beast::error_code ignored;  // the connection ends either way
+      stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+      stream_.expires_after(kLingerTime);
+      drain();
+    }
+  }
+
+  void drain() {
+    stream_.async_read_some(asio::buffer(discard_), [self = this->shared_from_this()](beast::error_code ec,
+                                                                                        std::size_t n) {
+      self->drained_ += n;
+      if (!ec && self->drained_ <= kLingerBytes) self->drain();
+    });
+  }
+
+  Stream stream_;
+  std::shared_ptr<const Shared> shared_;
+  beast::flat_buffer buffer_;
+  std::optional<http::request_parser<http::string_body>> parser_;
+  Response response_;
+  std::array<char, 4096> discard_{};
+  std::size_t drained_ = 0;
+};
+
+class AcceptLoop : public std::enable_shared_from_this<AcceptLoop> {
+ public:
+  AcceptLoop(asio::io_context& io, std::shared_ptr<Shared> shared) : io_(io), acceptor_(io), shared_(std::move(shared)) {}
+
+  Status bind(std::uint16_t port) {
+    beast::error_code ec;
+    const tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), port);
+    acceptor_.open(endpoint.protocol(), ec);
+    if (!ec) acceptor_.set_option(asio::socket_base::reuse_address(true), ec);
+    if (!ec) acceptor_.bind(endpoint, ec);
+    if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) return fail("Cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + ec.message());
+    port_ = acceptor_.local_endpoint(ec).port();
+    if (ec) return fail("Cannot read the bound port: " + ec.message());
+    return {};
+  }
+
+  void accept() {
+    acceptor_.async_accept(asio::make_strand(io_), [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
+      if (ec == asio::error::operation_aborted) return;
+      if (!ec) self->start_session(std::move(socket));
+      self->accept();  // one failed accept (out of descriptors, say) does not end the server
+    });
+  }
+
+  std::uint16_t port() const { return port_; }
+
+ private:
+  void start_session(tcp::socket socket) {
+    beast::tcp_stream stream(std::move(socket));
+    if (shared_->tls) {
+      std::make_shared<Session<TlsStream>>(TlsStream(std::move(stream), *shared_->tls), shared_)->start();
+    } else {
+      std::make_shared<Session<beast::tcp_stream>>(std::move(stream), shared_)->start();
+    }
+  }
+
+  asio::io_context& io_;
+  tcp::acceptor acceptor_;
+  std::shared_ptr<const Shared> shared_;
+  std::uint16_t port_ = 0;
+};
+
+// The listener that main holds: the accept loop lives on in its handlers.
+class ListenerHandle : public Listener {
+ public:
+  explicit ListenerHandle(std::shared_ptr<AcceptLoop> loop) : loop_(std::move(loop)) {}
+  std::uint16_t port() const override { return loop_->port(); }
+
+ private:
+  std::shared_ptr<AcceptLoop> loop_;
+};
+
+Status load_tls(ssl::context& context, const TlsFiles& files) {
+  context.set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
+                      ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1);
+  beast::error_code ec;
+  context.use_certificate_chain_file(files.certificate_chain, ec);
+  if (ec) return fail("Cannot load the certificate " + files.certificate_chain + ": " + ec.message());
+  context.use_private_key_file(files.private_key, ssl::context::pem, ec);
+  if (ec) return fail("Cannot load the private key " + files.private_key + ": " + ec.message());
+  return {};
+}
+
+}  // namespace
+
+Result<std::unique_ptr<Listener>> start_listener(asio::io_context& io, const ListenerOptions& options,
+                                                 RequestHandler handler) {
+  auto shared = std::make_shared<Shared>();
+  shared->options = options;
+  shared->handler = std::move(handler);
+  if (options.tls) {
+    shared->tls.emplace(ssl::context::tls_server);
+    if (auto loaded = load_tls(*shared->tls, *options.tls); !loaded) return std::move(loaded).take_error();
+  }
+  auto loop = std::make_shared<AcceptLoop>(io, std::move(shared));
+  if (auto bound = loop->bind(options.port); !bound) return std::move(bound).take_error();
+  loop->accept();
+  return std::unique_ptr<Listener>(std::make_unique<ListenerHandle>(std::move(loop)));
+}
+
+}  // namespace wexo::server

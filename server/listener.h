@@ -1,0 +1,53 @@
+// The account server's HTTP/1.1 listener on 127.0.0.1 (Beast), plain or,
+// with a certificate and key, TLS.
+//
+// Each connection reads requests one after another (keep-alive) within a
+// header limit, a body limit and a read deadline, and hands each complete
+// request to `handler`, the pure function from request to response. A head
+// over the limit is answered 431 and a body over it 413, both with the
+// error body; a request that is broken or too slow closes the connection.
+// Handlers run on the io_context's threads.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "common/result.h"
+#include "server/http.h"
+
+namespace wexo::server {
+
+struct TlsFiles {
+  std::string certificate_chain;  // PEM file
+  std::string private_key;        // PEM file
+};
+
+struct ListenerOptions {
+  std::uint16_t port = 0;  // 0: the system picks one
+  std::optional<TlsFiles> tls;
+  std::size_t header_limit = 8 * 1024;
+  std::size_t body_limit = 64 * 1024;
+  std::chrono::seconds read_deadline{30};
+};
+
+using RequestHandler = std::function<Response(const Request&)>;
+
+class Listener {
+ public:
+  virtual ~Listener() = default;
+  // The bound port.
+  virtual std::uint16_t port() const = 0;
+};
+
+// Binds 127.0.0.1 at `options.port` and accepts connections on `io` until
+// `io` stops. Fails with the system's message when the port cannot be bound,
+// or with OpenSSL's when the certificate or key cannot be loaded.
+Result<std::unique_ptr<Listener>> start_listener(asio::io_context& io, const ListenerOptions& options,
+                                                 RequestHandler handler);
+
+}  // namespace wexo::server

@@ -1,0 +1,166 @@
+// wexo-account-server: Wexo's own account server.
+//
+//   wexo-account-server --port PORT --data DIR [--tls-cert FILE --tls-key FILE]
+//
+// Serves 127.0.0.1 (port 0 picks one), keeps its accounts in DIR/accounts.db
+// and prints "Wexo account server listening on http://127.0.0.1:PORT" (or
+// https) on standard output once it accepts connections. Mail is not sent:
+// each code is printed on standard error as "code for EMAIL: CODE".
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "common/log.h"
+#include "server/account_store.h"
+#include "server/auth.h"
+#include "server/listener.h"
+#include "server/routes.h"
+
+namespace {
+
+using namespace wexo::server;
+
+constexpr std::string_view kUsage =
+    "usage: wexo-account-server --port PORT --data DIR [--tls-cert FILE --tls-key FILE]\n";
+
+constexpr unsigned kThreads = 4;
+
+struct Options {
+  std::uint16_t port = 0;
+  std::filesystem::path data_dir;
+  std::optional<std::string> tls_cert;
+  std::optional<std::string> tls_key;
+  std::chrono::seconds code_lifetime = kDefaultCodeLifetime;
+};
+
+template <class Number>
+std::optional<Number> read_number(std::string_view text) {
+  Number value{};
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// Fails with the first problem of the command line.
+wexo::Result<Options> read_options(int argc, char** argv) {
+  Options options;
+  bool have_port = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view name = argv[i];
+    if (i + 1 >= argc) return wexo::fail("missing the value of " + std::string(name));
+    const std::string_view value = argv[++i];
+    if (name == "--port") {
+      const auto port = read_number<std::uint16_t>(value);
+      if (!port) return wexo::fail("--port must be a number from 0 to 65535");
+      options.port = *port;
+      have_port = true;
+    } else if (name == "--data") {
+      options.data_dir = value;
+    } else if (name == "--tls-cert") {
+      options.tls_cert = std::string(value);
+    } else if (name == "--tls-key") {
+      options.tls_key = std::string(value);
+    } else if (name == "--code-lifetime") {
+      // Not in the usage line: tests use it to see codes expire without waiting.
+      const auto seconds = read_number<std::int64_t>(value);
+      if (!seconds || *seconds < 0) return wexo::fail("--code-lifetime must be a number of seconds");
+      options.code_lifetime = std::chrono::seconds(*seconds);
+    } else {
+      return wexo::fail("unknown option " + std::string(name));
+    }
+  }
+  if (!have_port) return wexo::fail("--port is required");
+  if (options.data_dir.empty()) return wexo::fail("--data is required");
+  if (options.tls_cert.has_value() != options.tls_key.has_value()) {
+    return wexo::fail("--tls-cert and --tls-key go together");
+  }
+  return options;
+}
+
+// Standard error is shared by the log and the code lines: one line at a time.
+std::mutex stderr_mutex;
+
+void print_line(std::string_view line) {
+  std::lock_guard lock(stderr_mutex);
+  std::cerr << line << '\n' << std::flush;
+}
+
+std::string_view level_name(wexo::log::Level level) {
+  switch (level) {
+    case wexo::log::Level::Debug: return "debug";
+    case wexo::log::Level::Info: return "info";
+    case wexo::log::Level::Warning: return "warning";
+    case wexo::log::Level::Error: return "error";
+  }
+  return "info";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  auto options = read_options(argc, argv);
+  if (!options) {
+    std::cerr << "wexo-account-server: " << options.error() << '\n' << kUsage;
+    return 2;
+  }
+  wexo::log::set_sink([](wexo::log::Level level, std::string_view message) {
+    print_line(std::string(level_name(level)) + ": " + std::string(message));
+  });
+
+  std::error_code made;
+  std::filesystem::create_directories(options->data_dir, made);
+  if (made) {
+    std::cerr << "wexo-account-server: cannot create " << options->data_dir << ": " << made.message() << '\n';
+    return 1;
+  }
+  auto store = AccountStore::open(options->data_dir / "accounts.db");
+  if (!store) {
+    std::cerr << "wexo-account-server: " << store.error() << '\n';
+    return 1;
+  }
+
+  LoginLimit login_limit;
+  AuthContext auth{**store, login_limit,
+                   // Stands in for mail: the one place where a code is written out.
+                   [](const std::string& email, const std::string& code) {
+                     print_line("code for " + email + ": " + code);
+                   },
+                   options->code_lifetime};
+  Services services{auth};
+  const std::vector<Route> table = route_table();
+  if (auto checked = check_route_table(table); !checked) {
+    std::cerr << "wexo-account-server: " << checked.error() << '\n';
+    return 1;
+  }
+
+  asio::io_context io;
+  ListenerOptions listen;
+  listen.port = options->port;
+  if (options->tls_cert) listen.tls = TlsFiles{*options->tls_cert, *options->tls_key};
+  auto listener = start_listener(io, listen, [&](const Request& request) {
+    return handle_request(request, table, services);
+  });
+  if (!listener) {
+    std::cerr << "wexo-account-server: " << listener.error() << '\n';
+    return 1;
+  }
+
+  asio::signal_set signals(io, SIGINT, SIGTERM);
+  signals.async_wait([&](const boost::system::error_code&, int) { io.stop(); });
+
+  std::cout << "Wexo account server listening on " << (listen.tls ? "https" : "http") << "://127.0.0.1:"
+            << (*listener)->port() << std::endl;
+
+  std::vector<std::thread> threads;
+  for (unsigned i = 1; i < kThreads; ++i) threads.emplace_back([&] { io.run(); });
+  io.run();
+  for (auto& thread : threads) thread.join();
+  return 0;
+}

@@ -1,0 +1,54 @@
+// The account server's one routing table and its one pure function from a
+// request to its response.
+//
+// Each concern lists its routes beside its handlers (auth_routes.h,
+// browser_sign_in.h, ...) and `route_table` joins the lists. A route's path
+// is exact, or ends in "/:name" to take one last path segment (percent-
+// decoded) as a parameter; exact paths win over parameter paths. Handlers
+// run on the listener's threads and may block (a password hash takes about
+// a third of a second).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/result.h"
+#include "server/auth.h"
+#include "server/http.h"
+
+namespace wexo::server {
+
+// What the handlers reach; built once by main and shared by every request.
+struct Services {
+  AuthContext& auth;
+};
+
+// A request with the parts that routing found.
+struct RoutedRequest {
+  const Request& request;
+  std::string_view path;       // the target without its query
+  std::string_view query;      // after "?", or empty
+  std::string path_parameter;  // the ":name" segment, or empty
+};
+
+using Handler = std::function<Response(const RoutedRequest&, Services&)>;
+
+struct Route {
+  http::verb method;
+  std::string path;  // "/auth/login", or "/auth/:provider"
+  Handler handler;
+};
+
+// Every route of the server.
+std::vector<Route> route_table();
+
+// Fails with "Route METHOD PATH is listed twice" for a repeated route.
+Status check_route_table(const std::vector<Route>& table);
+
+// The answer to `request`: its route's, or 404 "not_found" for a path that
+// no route has, 405 "method_not_allowed" for a path without that method.
+Response handle_request(const Request& request, const std::vector<Route>& table, Services& services);
+
+}  // namespace wexo::server
