@@ -19,12 +19,9 @@ command -v ccache > /dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 node=(-DNODE="$(command -v node)" -DNPX="$(command -v npx)")
 
 echo "== the unit, transport and process tests under AddressSanitizer and UndefinedBehaviorSanitizer =="
-# This build has the page and the window, so that every test runs here. Its
-# precompiled headers spare most of the parsing; the release build has none,
-# because g++ 12 then reports the standard library's own -Warray-bounds false
-# alarms at -O2.
+# This build has the page and the window, so that every test runs here.
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DWEXO_SANITIZE=ON -DWEXO_WITH_PAGE=ON -DWEXO_BUILD_TESTS=ON \
-  -DWEXO_BUILD_BENCH=OFF -DWEXO_PRECOMPILE_HEADERS=ON -DWEXO_WERROR=ON "${launcher[@]}" "${node[@]}" > /dev/null
+  -DWEXO_BUILD_BENCH=OFF -DWEXO_WERROR=ON "${launcher[@]}" "${node[@]}" > /dev/null
 cmake --build build-sanitize -j"$jobs"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
@@ -37,7 +34,7 @@ ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
 
 echo "== build the program and the benchmarks =="
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWEXO_WITH_PAGE=ON -DWEXO_BUILD_TESTS=OFF -DWEXO_BUILD_BENCH=ON \
-  -DWEXO_PRECOMPILE_HEADERS=OFF -DWEXO_WERROR=ON "${launcher[@]}" "${node[@]}" > /dev/null
+  -DWEXO_WERROR=ON "${launcher[@]}" "${node[@]}" > /dev/null
 cmake --build build -j"$jobs"
 
 echo "== the page's own tests =="
