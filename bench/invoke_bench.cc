@@ -7,21 +7,17 @@
 //   ./build/bench/invoke_bench --benchmark_filter=PingUnder
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <exception>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "host/http_server.h"
 #include "host/serve.h"
 #include "support/http_client.h"
 #include "support/test_app.h"
+#include "ping_under_load.h"
 #include "run_in_temporary_home.h"
 
 namespace {
@@ -110,65 +106,13 @@ void remove_staged(const wexo::testing::HttpReply& reply) {
   }
 }
 
-// `clients` connections that send `call` again and again until destroyed;
-// `after` sees every answer.
-class Load {
- public:
-  using After = void (*)(const wexo::testing::HttpReply&);
-
-  Load(int clients, wexo::testing::HttpCall call, After after) : call_(std::move(call)) {
-    for (int i = 0; i < clients; ++i) {
-      threads_.emplace_back([this, after] {
-        try {
-          wexo::testing::HttpConnection connection(host().port);
-          while (!stop_) {
-            const auto reply = connection.send(call_);
-            if (reply.status == 200) ++answered_;
-            if (after) after(reply);
-          }
-        } catch (const std::exception&) {
-          ++failed_;  // counted, not fatal: the ping is what is measured
-        }
-      });
-    }
-  }
-  ~Load() {
-    stop_ = true;
-    for (auto& thread : threads_) thread.join();
-  }
-  int answered() const { return answered_; }
-  int failed() const { return failed_; }
-
- private:
-  const wexo::testing::HttpCall call_;
-  std::atomic<bool> stop_ = false;
-  std::atomic<int> answered_ = 0;
-  std::atomic<int> failed_ = 0;
-  std::vector<std::thread> threads_;
-};
-
-void ping_under_load(benchmark::State& state, wexo::testing::HttpCall load_call, Load::After after = nullptr) {
+void ping_under_load(benchmark::State& state, const wexo::testing::HttpCall& load_call,
+                     wexo::bench::LoadClients::After after = nullptr) {
   const auto load_start = std::chrono::steady_clock::now();
-  Load load(64, std::move(load_call), after);
+  wexo::bench::LoadClients load(host().port, 64, [&](int) { return load_call; }, after);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // let every loader get going
-  wexo::testing::HttpConnection connection(host().port);
-  const auto ping = invoke_call(R"({"cmd":"is_backend_ready"})");
-  std::vector<double> latencies_ms;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    auto reply = connection.send(ping);
-    latencies_ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    if (reply.status != 200) state.SkipWithError("ping failed");
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  std::sort(latencies_ms.begin(), latencies_ms.end());
-  const auto at = [&](double q) { return latencies_ms[static_cast<std::size_t>(q * (latencies_ms.size() - 1))]; };
-  double total_ms = 0;
-  for (double ms : latencies_ms) total_ms += ms;
-  state.counters["mean_ms"] = total_ms / latencies_ms.size();
-  state.counters["p50_ms"] = at(0.5);
-  state.counters["p99_ms"] = at(0.99);
-  state.counters["max_ms"] = latencies_ms.back();
+  wexo::bench::measure_ping_latency(state, host().port, invoke_call(R"({"cmd":"is_backend_ready"})"),
+                                    std::chrono::milliseconds(10));
   const std::chrono::duration<double> load_time = std::chrono::steady_clock::now() - load_start;
   state.counters["load_answers_per_s"] = load.answered() / load_time.count();
   state.counters["load_failures"] = load.failed();

@@ -8,23 +8,17 @@
 //   ./build/bench/vault_load_bench
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <exception>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "support/http_client.h"
 #include "support/served_app.h"
+#include "ping_under_load.h"
 #include "run_in_temporary_home.h"
 
 namespace {
 
-using wexo::testing::HttpCall;
-using wexo::testing::HttpConnection;
 using wexo::testing::ServedApp;
 
 constexpr int kWriters = 64;
@@ -34,66 +28,22 @@ ServedApp& served() {
   return *instance;
 }
 
-// `kWriters` connections, each setting its own vault key again and again
-// until destroyed.
-class VaultWriters {
- public:
-  VaultWriters() {
-    for (int i = 0; i < kWriters; ++i) {
-      threads_.emplace_back([this, i] {
-        try {
-          HttpConnection connection(served().port);
-          const HttpCall call = served().invoke_call(R"({"cmd":"vault_set","args":{"field_path":"bench.writer)" +
-                                                     std::to_string(i) + R"(","value":"v"}})");
-          while (!stop_) (connection.send(call).status == 200 ? saved_ : failed_)++;
-        } catch (const std::exception&) {
-          ++failed_;  // counted, not fatal: the ping is what is measured
-        }
-      });
-    }
-  }
-  ~VaultWriters() {
-    stop_ = true;
-    for (auto& thread : threads_) thread.join();
-  }
-  int saved() const { return saved_; }
-  int failed() const { return failed_; }
-
- private:
-  std::atomic<bool> stop_ = false;
-  std::atomic<int> saved_ = 0;
-  std::atomic<int> failed_ = 0;
-  std::vector<std::thread> threads_;
-};
-
 void measure_ping(benchmark::State& state, const char* body) {
-  HttpConnection connection(served().port);
-  const HttpCall ping = served().invoke_call(body);
-  std::vector<double> latencies_ms;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    const auto reply = connection.send(ping);
-    latencies_ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    if (reply.status != 200) state.SkipWithError("ping failed");
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  std::sort(latencies_ms.begin(), latencies_ms.end());
-  const auto at = [&](double q) { return latencies_ms[static_cast<std::size_t>(q * (latencies_ms.size() - 1))]; };
-  double total_ms = 0;
-  for (double ms : latencies_ms) total_ms += ms;
-  state.counters["mean_ms"] = total_ms / latencies_ms.size();
-  state.counters["p50_ms"] = at(0.5);
-  state.counters["p99_ms"] = at(0.99);
-  state.counters["max_ms"] = latencies_ms.back();
+  wexo::bench::measure_ping_latency(state, served().port, served().invoke_call(body), std::chrono::milliseconds(20));
 }
 
+// The ping while `kWriters` connections each set a vault key of their own
+// again and again.
 void ping_under_vault_writes(benchmark::State& state, const char* body) {
   const auto load_start = std::chrono::steady_clock::now();
-  VaultWriters writers;
+  wexo::bench::LoadClients writers(served().port, kWriters, [](int i) {
+    return served().invoke_call(R"({"cmd":"vault_set","args":{"field_path":"bench.writer)" + std::to_string(i) +
+                                R"(","value":"v"}})");
+  });
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // let every writer get going
   measure_ping(state, body);
   const std::chrono::duration<double> load_time = std::chrono::steady_clock::now() - load_start;
-  state.counters["vault_saves_per_s"] = writers.saved() / load_time.count();
+  state.counters["vault_saves_per_s"] = writers.answered() / load_time.count();
   state.counters["vault_failures"] = writers.failed();
 }
 
