@@ -10,7 +10,6 @@ ACCOUNT_SERVER_WAIT_SECONDS=${ACCOUNT_SERVER_WAIT_SECONDS:-30}
 ACCOUNT_SERVER_PID=
 ACCOUNT_SERVER_URL=
 ACCOUNT_SERVER_WORK=
-ACCOUNT_SERVER_STOPPING=
 
 # Prints Wexo's data directory: ".wexo" under USERPROFILE when that is set,
 # else under HOME (".wexo" in the current folder when the one used is empty).
@@ -60,8 +59,15 @@ start_account_server() {
   fi
   ACCOUNT_SERVER_WORK=$(mktemp -d) || return 1
   local said=$ACCOUNT_SERVER_WORK/stdout
-  "$server" --port "$port" --data "$data" > "$said" &
+  # In a process group of its own, so that Ctrl-C in the terminal reaches
+  # Wexo alone: the server is stopped after Wexo, and its stopping is never
+  # taken for a failure.
+  local monitor=
+  [[ $- == *m* ]] && monitor=1
+  set -m
+  "$server" --port "$port" --data "$data" < /dev/null > "$said" &
   ACCOUNT_SERVER_PID=$!
+  [ -n "$monitor" ] || set +m
   local line waited=0 ticks=$((ACCOUNT_SERVER_WAIT_SECONDS * 10))
   while :; do
     line=$(grep -m1 '^Wexo account server listening on ' "$said" || true)
@@ -114,12 +120,9 @@ stop_account_server() {
 # reported, and Wexo keeps running.
 run_beside_account_server() {
   local wexo_pid finished status
-  # Set by a stop signal: Ctrl-C reaches the server too, and its exit is then
-  # no news.
-  ACCOUNT_SERVER_STOPPING=
   "$@" &
   wexo_pid=$!
-  trap 'ACCOUNT_SERVER_STOPPING=1; kill -TERM "$wexo_pid" 2> /dev/null || true' INT TERM HUP
+  trap 'kill -TERM "$wexo_pid" 2> /dev/null || true' INT TERM HUP
   while :; do
     finished=
     status=0
@@ -128,8 +131,7 @@ run_beside_account_server() {
       break
     elif [ -n "$finished" ] && [ "$finished" = "$ACCOUNT_SERVER_PID" ]; then
       ACCOUNT_SERVER_PID=
-      [ -n "$ACCOUNT_SERVER_STOPPING" ] ||
-        echo "Wexo's account server stopped (status $status): until run.sh is started again, signing in and registering fail." >&2
+      echo "Wexo's account server stopped (status $status): until run.sh is started again, signing in and registering fail." >&2
     elif ! kill -0 "$wexo_pid" 2> /dev/null; then
       # Ended while a trap ran: its status is still kept for wait.
       status=0

@@ -224,6 +224,8 @@ done
 for signal in INT TERM; do
   dir=$work/signal-$signal
   start_runner "$dir"
+  check "SIG$signal: the server has a process group of its own" yes \
+    "$([ "$(ps -o pgid= -p "$(cat "$dir/server.pid")" | tr -d ' ')" != "$runner_pid" ] && echo yes || echo no)"
   if [ "$signal" = INT ]; then kill -INT -- "-$runner_pid"; else kill -TERM "$runner_pid"; fi
   wait_for_runner
   check "SIG$signal: the script's status is Wexo's" 0 "$runner_ended"
