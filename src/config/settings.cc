@@ -1,5 +1,6 @@
 #include "config/settings.h"
 
+#include <atomic>
 #include <fstream>
 
 #include "common/log.h"
@@ -47,9 +48,15 @@ json read_overrides(const json& defaults) {
   return checked;
 }
 
+// Set by use_cloud_base_url() before the first read; read-only afterwards.
+std::optional<std::string> cloud_base_url;
+std::atomic<bool> settings_read{false};
+
 const json& settings() {
   static const json merged = [] {
-    const json defaults = compiled_in_defaults();
+    settings_read = true;
+    json defaults = compiled_in_defaults();
+    if (cloud_base_url) defaults = with_cloud_base_url(std::move(defaults), *cloud_base_url);
     return merge_settings(defaults, read_overrides(defaults));
   }();
   return merged;
@@ -58,6 +65,19 @@ const json& settings() {
 }  // namespace
 
 void read_settings() { (void)settings(); }
+
+Status use_cloud_base_url(std::string base_url) {
+  if (settings_read) return fail("the settings have been read already, the cloud address cannot change");
+  cloud_base_url = std::move(base_url);
+  return {};
+}
+
+json with_cloud_base_url(json defaults, const std::string& base_url) {
+  if (!defaults.is_object()) defaults = json::object();
+  defaults["cloud.auth_base_url"] = base_url;
+  defaults["cloud.api_base_url"] = base_url;
+  return defaults;
+}
 
 json checked_overrides(const json& defaults, const json& overrides, const std::string& file,
                        std::vector<std::string>* problems) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/json.h"
+#include "common/result.h"
 
 namespace wexo::config {
 
@@ -29,6 +30,16 @@ std::optional<json> setting(std::string_view name);
 
 // The setting as text; the empty text when it is missing or not a string.
 std::string setting_text(std::string_view name);
+
+// Replaces, for the rest of this process, the compiled-in defaults of both
+// "cloud.auth_base_url" and "cloud.api_base_url" with `base_url` (the
+// command line's --cloud, which points Wexo at its own account server);
+// settings.json still overrides them. Fails, changing nothing, once the
+// settings have been read. Call before any thread reads a setting.
+Status use_cloud_base_url(std::string base_url);
+
+// `defaults` with both cloud addresses set to `base_url`.
+json with_cloud_base_url(json defaults, const std::string& base_url);
 
 // The merge of defaults and overrides, for tests and diagnostics.
 json merge_settings(const json& defaults, const json& overrides);

@@ -4,11 +4,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "host/app_context.h"
 #include "host/builder.h"
 #include "host/plugins/plugins.h"
 #include "host/thread.h"
+#include "main/cloud_option.h"
 #include "main/command_table.h"
 #include "main/process_start.h"
 #include "main/setup.h"
@@ -23,6 +26,7 @@ constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
 // a fraction of that (bench/memory_bench.cc).
 constexpr int kMallocArenas = 2;
 constexpr int kFatalExit = 101;
+constexpr int kUsageExit = 2;
 
 // Builds the application context on a thread of its own with an 8 MiB stack.
 wexo::host::ApplicationContext build_context_or_exit() {
@@ -49,7 +53,15 @@ int main(int argc, char** argv) {
   (void)mallopt(M_ARENA_MAX, kMallocArenas);
   namespace plugins = wexo::host::plugins;
 
+  // Before prepare_process(), which reads the settings.
+  const wexo::Result<bool> cloud_given = wexo::apply_cloud_option(std::vector<std::string>(argv, argv + argc));
+  if (!cloud_given) {
+    std::fprintf(stderr, "wexo-shell: %s\n", cloud_given.error().c_str());
+    return kUsageExit;
+  }
+
   const wexo::FileLock data_dir_claim = wexo::prepare_process();  // held until the process ends
+  if (*cloud_given) wexo::log_cloud_addresses();
 
   wexo::host::Builder builder(argc, argv);
   // Plugins in their registration order: deep links, dialogs, file system,
