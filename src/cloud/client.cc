@@ -100,8 +100,9 @@ std::string status_text(int status) {
 }  // namespace
 
 CloudClient CloudClient::create() {
+  // The HTTP client is made by the first cloud request (send_to_cloud), so
+  // that a start which sends nothing never loads the network library.
   CloudClient client;
-  if (Result<net::HttpClient> http = net::HttpClient::create(); http.ok()) client.client.emplace(std::move(*http));
   restore_auth(client);
   restore_relay_config(client);
   restore_mobile_config(client);

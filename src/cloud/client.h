@@ -33,16 +33,16 @@ struct CloudClient {
   std::optional<json> account_info;             // the profile as the cloud returned it
   std::optional<std::string> oauth_state;       // the pending browser sign-in's state
   std::optional<std::string> relay_passphrase;  // from "relay.json"
-  // The HTTP client of the cloud requests; absent only when curl could not
-  // set up a transfer, in which case each request tries again.
+  // The HTTP client of the cloud requests, made by the first one (and again
+  // by the next when curl could not set up a transfer).
   std::optional<net::HttpClient> client;
   bool logged_in = false;  // a session was restored or established and not cleared since
   bool relay_enabled = false;  // from "relay.json"
   bool mobile_access_enabled = false;
 
-  // Builds the client and restores "auth.json" (migrating a plaintext file
+  // Restores "auth.json" (migrating a plaintext file
   // once, then marking ".auth_migrated"), "relay.json" and "mobile.json",
-  // rewriting each that was read in protected form under a fresh nonce. A
+  // writing each one read back in protected form under a fresh nonce. A
   // restored profile stamps the per-user data marker when none is recorded.
   // Never fails: an unreadable file restores nothing. Call once, at setup.
   static CloudClient create();

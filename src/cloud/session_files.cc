@@ -1,7 +1,6 @@
 #include "cloud/session_files.h"
 
 #include <set>
-#include <vector>
 
 #include "cloud/dpapi.h"
 #include "common/base64.h"
@@ -14,24 +13,16 @@ namespace wexo::cloud {
 namespace {
 
 // The JSON object of `text`, or nothing when the text is not exactly one
-// object or any object in it repeats a key: a record written by us never
-// does, so a repeated key means the file was tampered with or torn.
+// object or the object repeats one of its own keys (which a record written
+// by us never does). Values inside members, such as the profile, are taken
+// as the parser gives them.
 std::optional<json> parse_object_without_repeated_keys(std::string_view text) {
-  std::vector<std::set<std::string>> keys_per_open_object;
+  std::set<std::string> top_level_keys;
   bool repeated = false;
-  const json::parser_callback_t track = [&](int, json::parse_event_t event, json& parsed) {
-    switch (event) {
-      case json::parse_event_t::object_start:
-        keys_per_open_object.emplace_back();
-        break;
-      case json::parse_event_t::object_end:
-        keys_per_open_object.pop_back();
-        break;
-      case json::parse_event_t::key:
-        if (!keys_per_open_object.back().insert(parsed.get<std::string>()).second) repeated = true;
-        break;
-      default:
-        break;
+  const json::parser_callback_t track = [&](int depth, json::parse_event_t event, json& parsed) {
+    // Keys of the outermost object are reported at depth 1.
+    if (event == json::parse_event_t::key && depth == 1 && !top_level_keys.insert(parsed.get<std::string>()).second) {
+      repeated = true;
     }
     return true;
   };

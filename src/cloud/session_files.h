@@ -59,7 +59,7 @@ Result<std::string> relay_config_text(const RelayConfig& config);
 Result<std::string> mobile_config_text(const MobileConfig& config);
 
 // The record that the JSON text `text` holds, or nothing when it is not one
-// JSON object, a key occurs twice in any object, a required member is
+// JSON object, one of its keys occurs twice, a required member is
 // missing, or a member has another JSON type (null counts as absent for the
 // optional members). Unknown members are ignored.
 std::optional<AuthState> parse_auth_state(std::string_view text);

@@ -131,8 +131,10 @@ TEST_F(AccountAtServer, PasswordResetWithThePrintedCode) {
   make_verified_account();
   CloudClient client;
   ASSERT_EQ(*forgot_password(client, kEmail), (json{{"status", "ok"}}));
+  const std::string first_code = server.code_for(kEmail);
+  ASSERT_FALSE(first_code.empty());
   ASSERT_EQ(*resend_code(client, kEmail, "reset"), (json{{"status", "ok"}}));
-  const std::string code = server.code_for(kEmail);
+  const std::string code = server.code_for(kEmail);  // the newer code replaces the first
   ASSERT_FALSE(code.empty());
 
   const std::string new_password = "another long password";
