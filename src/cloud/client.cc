@@ -26,8 +26,9 @@ void write_sealed(std::string_view name, const Result<std::string>& record_text,
   (void)write_session_file(session_file_path(name), *sealed);
 }
 
-// The record of file `name` in protected form, else (through `on_plaintext`,
-// which may log) its plaintext JSON; nothing when neither reads.
+// The record of file `name` in protected form, else its plaintext JSON
+// (logging `plaintext_line` first when it is not empty); nothing when
+// neither reads.
 template <class Record>
 std::optional<Record> read_record(std::string_view name, std::optional<Record> (*parse)(std::string_view),
                                   std::string_view plaintext_line) {
