@@ -86,10 +86,13 @@ Result<json> establish_session(CloudClient& client, const SignInKind& kind, cons
   user_data::on_login(*profile);  // may wipe another user's data: before anything new is written
 
   client.auth_token = std::move(*token);
-  if (const auto refresh = reply.find("refresh_token"); refresh != reply.end()) {
-    client.refresh_token =
-        refresh->is_string() ? std::optional<std::string>(refresh->get<std::string>()) : std::nullopt;
-  }
+  // The refresh token is this sign-in's or none: one left by an earlier
+  // session (perhaps another user's) must not bring that session back at the
+  // next refresh.
+  const auto refresh = reply.find("refresh_token");
+  client.refresh_token = refresh != reply.end() && refresh->is_string()
+                             ? std::optional<std::string>(refresh->get<std::string>())
+                             : std::nullopt;
   client.logged_in = true;
   client.account_info = *profile;
   client.save_auth();

@@ -217,7 +217,7 @@ TEST_F(AccountAtScriptedCloud, ProfileComesFromTheReplyOrFromAuthMe) {
   answer = login(client, "me@example.com", "pw");
   ASSERT_TRUE(answer.ok()) << answer.error();
   EXPECT_EQ((*answer)["account"], (json{{"email", "me@example.com"}}));
-  EXPECT_EQ(client.refresh_token, "r-1234567890") << "a reply without the member keeps it";
+  EXPECT_FALSE(client.refresh_token) << "the earlier session's refresh token must not outlive it";
 
   // Verification prefers "user", registration "account".
   const json both = {{"access_token", "a-1234567890"}, {"user", "the user"}, {"account", "the account"}};
