@@ -35,8 +35,8 @@ void auth_bootstrap_task(const host::AppHandle& app, CloudState cloud, MobileRel
   bool has_token = false;
   {
     auto client = cloud->lock();
-    mobile_enabled = client->mobile_access;
-    has_token = client->access_token.has_value();
+    mobile_enabled = client->mobile_access_enabled;
+    has_token = client->auth_token.has_value();
   }
   append_relay_debug_line(mobile_enabled, has_token);
 

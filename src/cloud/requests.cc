@@ -1,0 +1,67 @@
+#include "cloud/requests.h"
+
+#include "common/text.h"
+#include "config/settings.h"
+#include "net/url.h"
+
+namespace wexo::cloud {
+namespace {
+
+std::string_view setting_name(CloudService service) {
+  return service == CloudService::Auth ? "cloud.auth_base_url" : "cloud.api_base_url";
+}
+
+bool is_loopback_host(std::string_view host) {
+  return host == "127.0.0.1" || host == "[::1]" || equals_ignoring_ascii_case(host, "localhost");
+}
+
+bool is_allowed_base(std::string_view base) {
+  const Result<net::UrlParts> parts = net::parse_url(base);
+  if (!parts) return false;
+  return parts->scheme == "https" || (parts->scheme == "http" && is_loopback_host(parts->host));
+}
+
+}  // namespace
+
+Result<std::string> cloud_url(CloudService service, std::string_view path) {
+  const std::string_view name = setting_name(service);
+  const std::string base = config::setting_text(name);
+  if (base.empty()) return fail("the setting " + std::string(name) + " is not set");
+  if (!is_allowed_base(base)) {
+    return fail("the cloud address " + base + " (" + std::string(name) +
+                ") is not https; plain http is allowed only on 127.0.0.1, ::1 or localhost");
+  }
+  return base + std::string(path);
+}
+
+Result<net::HttpResponse> send_to_cloud(CloudClient& client, CloudService service, const CloudRequest& request) {
+  Result<std::string> url = cloud_url(service, request.path);
+  if (!url) return std::move(url).take_error();
+
+  net::HttpRequest http{.method = request.method, .url = std::move(*url)};
+  http.total_timeout = request.timeout.value_or(kCloudRequestTimeout);
+  if (request.body) {
+    Result<std::string> body = compact_text(*request.body);
+    if (!body) return std::move(body).take_error();
+    http.body = std::move(*body);
+    http.headers.push_back({"Content-Type", "application/json"});
+  }
+  if (request.bearer) http.headers.push_back({"Authorization", "Bearer " + *request.bearer});
+
+  if (!client.client) {
+    Result<net::HttpClient> created = net::HttpClient::create();
+    if (!created) return std::move(created).take_error();
+    client.client.emplace(std::move(*created));
+  }
+  Result<net::HttpResponse> reply = client.client->send(http);
+  if (!reply && request.bearer) return fail(redact(reply.error(), *request.bearer));
+  return reply;
+}
+
+Result<net::HttpResponse> get_with_token(CloudClient& client, std::string_view path, std::string_view token,
+                                         std::optional<std::chrono::milliseconds> timeout) {
+  return send_to_cloud(client, CloudService::Auth,
+                       {.method = "GET", .path = std::string(path), .bearer = std::string(token), .timeout = timeout});
+}
+
+}  // namespace wexo::cloud
