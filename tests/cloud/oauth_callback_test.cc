@@ -10,6 +10,7 @@
 
 #include "cloud/oauth_callback.h"
 #include "host/runtime.h"
+#include "support/held_ports.h"
 #include "support/http_client.h"
 
 namespace wexo::testing {
@@ -233,18 +234,7 @@ TEST(OAuthCallback, ItsLifetimeEndsTheServerAndClosesTheChannel) {
 
 TEST(OAuthCallback, FailsWhenEveryPortOfItsRangeIsTaken) {
   host::Runtime runtime;
-  // Holds whichever ports of the range are free; any others are held by
-  // someone else, which serves as well.
-  std::vector<tcp::acceptor> held;
-  for (unsigned port = oauth::kFirstPort; port <= oauth::kLastPort; ++port) {
-    tcp::acceptor acceptor(runtime.io());
-    boost::system::error_code ec;
-    const tcp::endpoint endpoint(net::ip::address_v4::loopback(), static_cast<unsigned short>(port));
-    acceptor.open(endpoint.protocol(), ec);
-    if (!ec) acceptor.bind(endpoint, ec);
-    if (!ec) acceptor.listen(1, ec);
-    if (!ec) held.push_back(std::move(acceptor));
-  }
+  std::vector<tcp::acceptor> held = hold_free_ports(runtime.io(), oauth::kFirstPort, oauth::kLastPort);
   const auto started = oauth::start_callback_server(runtime.io(), kState, 30s);
   ASSERT_FALSE(started.ok());
   EXPECT_EQ(started.error(), "Could not bind OAuth callback server to any port in 17343-17352");
