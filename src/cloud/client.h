@@ -85,7 +85,7 @@ struct CloudClient {
   // The error text of a failed auth-server reply: "CODE: MESSAGE", "CODE" or
   // "MESSAGE" from the JSON body's "code" and "message" (else "detail")
   // texts, else "HTTP " and the status with its reason phrase
-  // ("HTTP 502 Bad Gateway", "HTTP 599 <unknown status code>").
+  // ("HTTP 502 Bad Gateway", "HTTP 299 <unknown status code>").
   static std::string parse_error_message(std::string_view body, int status);
 };
 

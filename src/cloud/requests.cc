@@ -15,19 +15,19 @@ bool is_loopback_host(std::string_view host) {
   return host == "127.0.0.1" || host == "[::1]" || equals_ignoring_ascii_case(host, "localhost");
 }
 
-bool is_allowed_base(std::string_view base) {
+}  // namespace
+
+bool is_allowed_cloud_base(std::string_view base) {
   const Result<net::UrlParts> parts = net::parse_url(base);
   if (!parts) return false;
   return parts->scheme == "https" || (parts->scheme == "http" && is_loopback_host(parts->host));
 }
 
-}  // namespace
-
 Result<std::string> cloud_url(CloudService service, std::string_view path) {
   const std::string_view name = setting_name(service);
   const std::string base = config::setting_text(name);
   if (base.empty()) return fail("the setting " + std::string(name) + " is not set");
-  if (!is_allowed_base(base)) {
+  if (!is_allowed_cloud_base(base)) {
     return fail("the cloud address " + base + " (" + std::string(name) +
                 ") is not https; plain http is allowed only on 127.0.0.1, ::1 or localhost");
   }

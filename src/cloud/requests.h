@@ -47,6 +47,10 @@ Result<net::HttpResponse> send_to_cloud(CloudClient& client, CloudService servic
 Result<net::HttpResponse> get_with_token(CloudClient& client, std::string_view path, std::string_view token,
                                          std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
+// True when `base` may be a cloud base address: an https URL, or an http
+// URL whose host is 127.0.0.1, [::1] or localhost.
+bool is_allowed_cloud_base(std::string_view base);
+
 // True for a status from 200 to 299.
 inline bool is_success(int status) { return status >= 200 && status <= 299; }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "cloud/session_check.h"
 #include "config/data_dir.h"
 #include "teller/hourly_sync.h"
 
@@ -27,8 +28,12 @@ void append_relay_debug_line(bool mobile_enabled, bool has_token) {
 }  // namespace
 
 void auth_bootstrap_task(const host::AppHandle& app, CloudState cloud, MobileRelayState relay) {
-  // The check of the stored sign-in against the cloud auth server comes here
-  // with the cloud client.
+  {
+    // Held through the check, network waits and refresh included, so that no
+    // command sees the session before it is settled.
+    auto client = cloud->lock();
+    cloud::verify_persisted_session(*client);
+  }
   (void)app.emit("auth_ready", json::object());  // a failed emit changes nothing
 
   bool mobile_enabled = false;

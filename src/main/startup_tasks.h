@@ -6,7 +6,8 @@
 
 namespace wexo {
 
-// Runs once at start: settles the sign-in state and tells the page with
+// Runs once at start: checks a restored sign-in against the cloud auth
+// server (verify_persisted_session, under the CloudState lock) and tells the page with
 // "auth_ready" ({}), whether or not a user is signed in; appends the relay
 // diagnostic line to relay_debug.log; then starts the hourly bank sync.
 void auth_bootstrap_task(const host::AppHandle& app, CloudState cloud, MobileRelayState relay);

@@ -1,0 +1,17 @@
+// The start-up check of a restored session against the cloud auth server.
+#pragma once
+
+#include "cloud/client.h"
+
+namespace wexo::cloud {
+
+// Asks "/auth/me" (8 s) whether the restored access token still holds.
+// Nothing is sent unless `logged_in` is set; `logged_in` without a token is
+// just cleared. A reply of 2xx whose body is JSON replaces the profile and
+// rewrites "auth.json"; no reply (offline) keeps the session as it is; any
+// other status runs try_refresh_token once and, when that fails, ends the
+// session (fields cleared, "auth.json" deleted). The caller holds CloudState
+// throughout.
+void verify_persisted_session(CloudClient& client);
+
+}  // namespace wexo::cloud

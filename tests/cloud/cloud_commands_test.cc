@@ -1,0 +1,92 @@
+// The cloud account commands through the command table, against the real
+// account server: register, verify, status across a restart, sign-out.
+#include "commands/cloud.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "cloud/cloud_fixture.h"
+#include "support/test_app.h"
+
+namespace wexo::commands::cloud {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Answer;
+using testing::invoke_and_wait;
+using testing::make_test_app;
+using testing::stop_test_app;
+
+using CloudCommands = testing::AccountServerCloud;
+
+json account_status(const host::AppHandle& app) {
+  const Answer answer = invoke_and_wait(app, "cloud_account_status");
+  EXPECT_TRUE(answer.ok) << answer.body;
+  return answer.body;
+}
+
+TEST_F(CloudCommands, RegisterVerifyRestartAndSignOut) {
+  json account;
+  {
+    host::AppHandle app = make_test_app();
+    EXPECT_EQ(account_status(app), (json{{"authenticated", false}}));
+    const Answer registered = invoke_and_wait(
+        app, "cloud_register", {{"email", kEmail}, {"password", kPassword}, {"display_name", "Ada"}});
+    ASSERT_TRUE(registered.ok) << registered.body;
+    EXPECT_EQ(registered.body, (json{{"status", "verification_required"}, {"email", kEmail}}));
+    const Answer verified =
+        invoke_and_wait(app, "cloud_verify_email", {{"email", kEmail}, {"code", server.code_for(kEmail)}});
+    ASSERT_TRUE(verified.ok) << verified.body;
+    account = verified.body["account"];
+    EXPECT_EQ(account_status(app), (json{{"authenticated", true}, {"account", account}}));
+    stop_test_app(app);
+  }
+  {
+    host::AppHandle restarted = make_test_app();  // the session comes back from auth.json
+    EXPECT_EQ(account_status(restarted), (json{{"authenticated", true}, {"account", account}}));
+    const Answer out = invoke_and_wait(restarted, "cloud_logout");
+    ASSERT_TRUE(out.ok) << out.body;
+    EXPECT_EQ(out.body, (json{{"ok", true}}));
+    EXPECT_EQ(account_status(restarted), (json{{"authenticated", false}}));
+    EXPECT_FALSE(fs::exists(wexo::cloud::session_file_path(wexo::cloud::kAuthFile)));
+    stop_test_app(restarted);
+  }
+  host::AppHandle again = make_test_app();
+  EXPECT_EQ(account_status(again), (json{{"authenticated", false}}));
+  const Answer login = invoke_and_wait(again, "cloud_login", {{"email", kEmail}, {"password", kPassword}});
+  ASSERT_TRUE(login.ok) << login.body;
+  EXPECT_EQ(login.body["account"]["id"], account["id"]);
+  const Answer refused = invoke_and_wait(again, "cloud_login", {{"email", kEmail}, {"password", "wrong password!"}});
+  EXPECT_EQ(refused.error(), "invalid_credentials: The e-mail address or password is incorrect.");
+  stop_test_app(again);
+}
+
+TEST_F(CloudCommands, SignOutStopsARunningRelayFirstAndKeepsTheSettings) {
+  make_verified_account();
+  host::AppHandle app = make_test_app();
+  ASSERT_TRUE(invoke_and_wait(app, "cloud_login", {{"email", kEmail}, {"password", kPassword}}).ok);
+  const CloudState cloud = *app.state<CloudState>();
+  const MobileRelayState relay = *app.state<MobileRelayState>();
+  cloud->lock()->set_mobile_access_enabled(true);
+  relay->lock()->running = true;
+
+  log_.clear();
+  EXPECT_EQ(invoke_and_wait(app, "cloud_logout").body, (json{{"ok", true}}));
+  EXPECT_FALSE(relay->lock()->running);
+  EXPECT_EQ(log_.messages("[Cloud] Stopped mobile relay on logout").size(), 1u);
+  {
+    auto client = cloud->lock();
+    EXPECT_FALSE(client->auth_token || client->refresh_token || client->account_info || client->logged_in);
+    EXPECT_TRUE(client->mobile_access_enabled);
+  }
+  EXPECT_TRUE(fs::exists(wexo::cloud::session_file_path(wexo::cloud::kMobileFile)));
+
+  log_.clear();
+  EXPECT_EQ(invoke_and_wait(app, "cloud_logout").body, (json{{"ok", true}})) << "signed out already";
+  EXPECT_TRUE(log_.messages("[Cloud] Stopped mobile relay").empty());
+  stop_test_app(app);
+}
+
+}  // namespace
+}  // namespace wexo::commands::cloud

@@ -1,0 +1,55 @@
+// Where cloud requests may go: only https bases, or plain http on loopback.
+#include "cloud/requests.h"
+
+#include <gtest/gtest.h>
+
+#include "support/fake_https_server.h"
+
+namespace wexo::cloud {
+namespace {
+
+struct BaseCase {
+  const char* base;
+  bool allowed;
+};
+
+TEST(CloudRequests, BaseAddressMustBeHttpsOrLoopbackHttp) {
+  const BaseCase cases[] = {
+      {"https://auth.wexo.app", true},
+      {"https://10.0.0.5:8443", true},
+      {"http://127.0.0.1:4100", true},
+      {"http://localhost:4100", true},
+      {"http://LOCALHOST", true},
+      {"http://[::1]:4100", true},
+      {"http://auth.wexo.app", false},
+      {"http://10.0.0.5", false},
+      {"http://127.0.0.1.evil.example", false},
+      {"http://localhost.evil.example", false},
+      {"ftp://127.0.0.1", false},
+      {"not a url", false},
+      {"", false},
+  };
+  for (const BaseCase& c : cases) EXPECT_EQ(is_allowed_cloud_base(c.base), c.allowed) << c.base;
+}
+
+TEST(CloudRequests, RefusedBaseSendsNothingAndNamesTheSetting) {
+  testing::FakeHttpsServer api;
+  testing::use_test_settings({{"cloud.auth_base_url", "http://pinned.wexo.test"}, {"cloud.api_base_url", api.origin()}});
+  CloudClient client;
+  Result<net::HttpResponse> refused = get_with_token(client, "/auth/me", "secret-token-123456");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(),
+            "the cloud address http://pinned.wexo.test (cloud.auth_base_url) is not https; plain http is allowed only "
+            "on 127.0.0.1, ::1 or localhost");
+
+  api.script("/x", {.status = 204});
+  Result<net::HttpResponse> sent =
+      send_to_cloud(client, CloudService::Api, {.path = "/x", .bearer = "secret-token-123456"});
+  ASSERT_TRUE(sent.ok()) << sent.error();
+  EXPECT_EQ(sent->status, 204);
+  ASSERT_EQ(api.requests().size(), 1u);
+  EXPECT_EQ(api.requests()[0].header("Authorization"), "Bearer secret-token-123456");
+}
+
+}  // namespace
+}  // namespace wexo::cloud
