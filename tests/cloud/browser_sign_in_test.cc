@@ -168,9 +168,10 @@ TEST(BrowserSignIn, TheWholeFlowSignsInSavesTheSessionAndTellsThePage) {
   EXPECT_EQ(payload["result"]["status"], "ok") << payload;
   EXPECT_EQ(payload["result"]["account"]["email"], kEmail) << payload;
 
-  const json status = f.cloud()->lock()->get_account_status();
-  EXPECT_EQ(status["authenticated"], true) << status;
-  EXPECT_EQ(status["account"]["email"], kEmail) << status;
+  const Answer status = invoke_and_wait(*f.app, "cloud_account_status");
+  ASSERT_TRUE(status.ok) << status.body;
+  EXPECT_EQ(status.body["authenticated"], true) << status.body;
+  EXPECT_EQ(status.body["account"]["email"], kEmail) << status.body;
   const std::filesystem::path session = config::data_dir() / "auth.json";
   ASSERT_TRUE(std::filesystem::exists(session));
   std::ifstream in(session);
@@ -287,6 +288,52 @@ TEST(BrowserSignIn, TokenSignInVerifiesBeforeKeepingAnything) {
   EXPECT_EQ(client->refresh_token, "");  // an empty refresh token is kept as empty
   EXPECT_TRUE(client->logged_in);
   EXPECT_TRUE(std::filesystem::exists(config::data_dir() / "auth.json"));
+}
+
+// The profile request's failures, against a TLS stand-in for the cloud:
+// each fails the sign-in with its own text and keeps nothing.
+TEST(BrowserSignIn, AFailedVerificationKeepsNothing) {
+  FakeHttpsServer cloud_server;
+  use_test_settings({{"cloud.auth_base_url", cloud_server.origin()}, {"cloud.api_base_url", cloud_server.origin()}});
+  const std::string token = "tok-do-not-show";
+  using Ending = FakeReply::Ending;
+  struct Case {
+    const char* name;
+    FakeReply reply;
+    std::string error;  // empty: any text
+  };
+  const std::vector<Case> cases = {
+      {"server error page", {.status = 500, .headers = {{"Content-Type", "text/html"}}, .body = "<h1>oops</h1>"},
+       "HTTP 500 Internal Server Error"},
+      {"detail", {.status = 401, .body = R"({"detail": "Session expired"})"}, "Session expired"},
+      {"detail not a text", {.status = 403, .body = R"({"detail": 5, "message": "m"})"}, "HTTP 403 Forbidden"},
+      {"no detail", {.status = 401, .body = R"({"code": "invalid_token", "message": "m"})"}, "HTTP 401 Unauthorized"},
+      {"profile not JSON", {.status = 200, .body = "<html>"}, "invalid profile in reply: the body is not JSON"},
+      {"profile cut short", {.status = 200, .body = R"({"id": "u1"})", .ending = Ending::TruncatedBody}, ""},
+      {"no reply", {.ending = Ending::CloseWithoutReply}, ""},
+  };
+  for (const Case& c : cases) {
+    cloud_server.script("/auth/me", c.reply);
+    cloud::CloudClient client;
+    const Result<json> signed_in = cloud::oauth_login(client, token, "refresh");
+    ASSERT_FALSE(signed_in.ok()) << c.name;
+    if (!c.error.empty()) {
+      EXPECT_EQ(signed_in.error(), c.error) << c.name;
+    }
+    EXPECT_FALSE(signed_in.error().empty()) << c.name;
+    EXPECT_EQ(signed_in.error().find(token), std::string::npos) << c.name;
+    EXPECT_FALSE(client.auth_token.has_value()) << c.name;
+    EXPECT_FALSE(client.account_info.has_value()) << c.name;
+    EXPECT_FALSE(client.logged_in) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(config::data_dir() / "auth.json")) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(config::data_dir() / ".last_user_id")) << c.name;  // the guard did not run
+  }
+  const auto requests = cloud_server.requests();
+  ASSERT_EQ(requests.size(), cases.size());
+  for (const ReceivedRequest& request : requests) {
+    EXPECT_EQ(request.method, "GET");
+    EXPECT_EQ(request.header("Authorization"), "Bearer " + token);
+  }
 }
 
 }  // namespace
