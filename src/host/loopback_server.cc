@@ -17,8 +17,6 @@ void wipe(std::string& text) {
   if (!text.empty()) OPENSSL_cleanse(text.data(), text.size());
 }
 
-HttpResponse refusal(http::status status) { return loopback_response(status, {{"Connection", "close"}}); }
-
 net::awaitable<void> write_and_close(beast::tcp_stream& stream, HttpResponse& response) {
   beast::error_code ec;
   stream.expires_after(kWriteDeadline);
@@ -37,7 +35,7 @@ net::awaitable<void> serve_connection(beast::tcp_stream stream, std::shared_ptr<
   beast::error_code ec;
   co_await http::async_read(stream, buffer, parser, net::redirect_error(net::use_awaitable, ec));
   if (ec == http::error::header_limit || ec == http::error::body_limit) {
-    HttpResponse response = refusal(ec == http::error::header_limit ? http::status::request_header_fields_too_large
+    HttpResponse response = loopback_plain(ec == http::error::header_limit ? http::status::request_header_fields_too_large
                                                                     : http::status::payload_too_large);
     co_await write_and_close(stream, response);
   } else if (!ec) {
@@ -122,6 +120,15 @@ HttpResponse loopback_response(http::status status,
   if (!body.empty()) response.insert(http::field::content_length, std::to_string(body.size()));
   response.body() = std::move(body);
   return response;
+}
+
+HttpResponse loopback_plain(http::status status, std::string body) {
+  return loopback_response(status, {{"Connection", "close"}}, std::move(body));
+}
+
+HttpResponse loopback_html(http::status status, std::string page) {
+  return loopback_response(status, {{"Content-Type", "text/html; charset=utf-8"}, {"Connection", "close"}},
+                           std::move(page));
 }
 
 }  // namespace wexo::host

@@ -63,4 +63,11 @@ void serve_loopback(net::io_context& io, LoopbackPort port, LoopbackOptions opti
 HttpResponse loopback_response(http::status status, std::initializer_list<std::pair<std::string_view, std::string_view>> head,
                                std::string body = {});
 
+// loopback_response with only "Connection: close", and `body` if any.
+HttpResponse loopback_plain(http::status status, std::string body = {});
+
+// loopback_response with "Content-Type: text/html; charset=utf-8" and
+// "Connection: close": a page for the browser.
+HttpResponse loopback_html(http::status status, std::string page);
+
 }  // namespace wexo::host

@@ -35,6 +35,9 @@ struct MessageDialogOptions {
 
 struct NativeWindow {
   std::function<void(const std::string& title)> set_title;
+  // Asks the window manager to give the window the input focus; returns at
+  // once, without waiting for it to take effect.
+  std::function<void()> focus;
   // The chosen paths; empty when the user cancelled.
   std::function<std::vector<std::string>(const FileDialogOptions&)> open_dialog;
   // The chosen path; nullopt when the user cancelled.

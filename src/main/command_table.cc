@@ -5,6 +5,7 @@
 
 #include "commands/backend.h"
 #include "commands/cloud.h"
+#include "commands/cloud_oauth.h"
 #include "commands/llm.h"
 #include "commands/profile.h"
 #include "commands/stubs.h"
@@ -40,7 +41,7 @@ constexpr auto kTable = join_tables(commands::backend::kCommands, commands::stub
                                     teller::kInstitutionCommands, teller::kConnectCommands,
                                     commands::llm::kCommands, commands::vault::kCommands,
                                     commands::profile::kCommands, commands::user_files::kCommands,
-                                    commands::cloud::kCommands);
+                                    commands::cloud::kCommands, commands::cloud_oauth::kCommands);
 
 constexpr bool names_are_unique(const auto& table) {
   for (std::size_t i = 0; i < table.size(); ++i) {

@@ -31,13 +31,9 @@ const std::string& success_page() {
   return page;
 }
 
-HttpResponse status_only(http::status status) { return host::loopback_response(status, {{"Connection", "close"}}); }
+HttpResponse status_only(http::status status) { return host::loopback_plain(status); }
 
-HttpResponse html_page(std::string body) {
-  return host::loopback_response(http::status::ok,
-                                 {{"Content-Type", "text/html; charset=utf-8"}, {"Connection", "close"}},
-                                 std::move(body));
-}
+HttpResponse html_page(std::string body) { return host::loopback_html(http::status::ok, std::move(body)); }
 
 bool same_state(std::string_view given, std::string_view expected) {
   return given.size() == expected.size() && CRYPTO_memcmp(given.data(), expected.data(), given.size()) == 0;

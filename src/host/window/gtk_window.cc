@@ -136,6 +136,16 @@ NativeWindow create_main_window(const WindowConfig& config, const std::filesyste
                 },
                 new std::string(title));
           },
+      .focus =
+          [] {
+            g_main_context_invoke(
+                nullptr,
+                [](gpointer) -> gboolean {
+                  if (main_window) gtk_window_present(GTK_WINDOW(main_window));
+                  return G_SOURCE_REMOVE;
+                },
+                nullptr);
+          },
       .open_dialog =
           [](const FileDialogOptions& options) {
             return on_main_thread<std::vector<std::string>>([options] { return run_open(options); });
