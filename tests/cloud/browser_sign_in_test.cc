@@ -202,7 +202,9 @@ TEST(BrowserSignIn, NoCallbackWithinTheLifetimeIsATimeOut) {
   EXPECT_EQ(f.events->first(), json({{"error", kTimedOut}, {"success", false}}));
 }
 
-TEST(BrowserSignIn, AllPortsTakenRejectsTheStartAndOpensNothing) {
+// Its suite, EveryPortTaken, runs alone (./test.sh): while it holds the
+// range, no other sign-in test could bind a port.
+TEST(EveryPortTaken, BrowserSignInRejectsTheStartAndOpensNothing) {
   SignInFixture f;
   net::io_context io;
   std::vector<tcp::acceptor> held = hold_free_ports(io, oauth::kFirstPort, oauth::kLastPort);

@@ -232,7 +232,9 @@ TEST(OAuthCallback, ItsLifetimeEndsTheServerAndClosesTheChannel) {
   EXPECT_TRUE(ec) << "the port still accepts connections";
 }
 
-TEST(OAuthCallback, FailsWhenEveryPortOfItsRangeIsTaken) {
+// Its suite, EveryPortTaken, runs alone (./test.sh): while it holds the
+// range, no other sign-in test could bind a port.
+TEST(EveryPortTaken, OAuthCallbackServerFailsToStart) {
   host::Runtime runtime;
   std::vector<tcp::acceptor> held = hold_free_ports(runtime.io(), oauth::kFirstPort, oauth::kLastPort);
   const auto started = oauth::start_callback_server(runtime.io(), kState, 30s);
