@@ -1,7 +1,6 @@
 #include "host/app_context.h"
 
 #include <algorithm>
-#include <regex>
 
 #include "common/json.h"
 #include "config/app_context_data.h"
@@ -19,10 +18,10 @@ std::string acl_refusal(std::string_view command) {
 
 namespace {
 
-// A semantic version with no pre-release or build part, such as "1.3.0".
-bool is_plain_semver(const std::string& text) {
-  static const std::regex pattern(R"((0|[1-9]\d*)\.(0|[1-9]\d*)\.(0|[1-9]\d*))");
-  return std::regex_match(text, pattern);
+// "0", or digits that do not start with 0.
+bool is_version_number(std::string_view digits) {
+  if (digits.empty() || (digits.size() > 1 && digits.front() == '0')) return false;
+  return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 WindowConfig read_window(const json& w) {
@@ -80,6 +79,17 @@ Result<ApplicationContext> build_application_context() {
   }
   if (context.config.windows.empty()) return fail("the configuration names no window");
   return context;
+}
+
+// Checked by hand: compiling the equivalent std::regex took more time than
+// the rest of building the context, on every start.
+bool is_plain_semver(std::string_view text) {
+  for (int part = 0; part < 2; ++part) {
+    const std::size_t dot = text.find('.');
+    if (dot == std::string_view::npos || !is_version_number(text.substr(0, dot))) return false;
+    text.remove_prefix(dot + 1);
+  }
+  return is_version_number(text);
 }
 
 }  // namespace wexo::host

@@ -65,6 +65,10 @@ struct ApplicationContext {
 // constant does not parse, which is a defect of the build.
 Result<ApplicationContext> build_application_context();
 
+// True when `text` is a semantic version with no pre-release or build part:
+// three decimal numbers without leading zeros, joined by dots ("1.3.0").
+bool is_plain_semver(std::string_view text);
+
 // The refusal text of a framework or plugin command that the capability does
 // not allow.
 std::string acl_refusal(std::string_view command);

@@ -51,7 +51,10 @@ Result<SharedState> register_shared_state(const host::AppHandle& app) {
 Status setup(const host::AppHandle& app) {
   claim_staging_and_remove_stale(app.staging_dir());
   vault::init();
-  open_store_or_report();
+  // Creating or migrating the store takes longer than everything else the
+  // start does, and no answer but the store's own needs it: it runs beside
+  // serving, and every store operation waits for its outcome in db().
+  app.runtime().spawn_blocking(open_store_or_report);
 
   Result<SharedState> shared = register_shared_state(app);
   if (!shared) return std::move(shared).take_error();

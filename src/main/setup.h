@@ -19,10 +19,11 @@ struct SharedState {
 Result<SharedState> register_shared_state(const host::AppHandle& app);
 
 // Claims this run's staging folder (removing those of runs that were
-// killed), initialises the vault, opens the store (logging an error when it
-// cannot be opened), registers the shared state, starts auth_bootstrap_task
-// detached and emits "backend_ready" ({}). Fails only when the command table
-// needs a state that is not registered.
+// killed), initialises the vault, starts opening the store on the blocking
+// pool (logging an error when it cannot be opened; every store operation
+// waits for that opening and fails with its error), registers the shared
+// state, starts auth_bootstrap_task detached and emits "backend_ready" ({}).
+// Fails only when the command table needs a state that is not registered.
 Status setup(const host::AppHandle& app);
 
 }  // namespace wexo

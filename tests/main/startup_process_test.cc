@@ -153,6 +153,32 @@ TEST(StartupProcess, AWrongTypeInTheSettingsNamesTheFileAndTheKey) {
       << h.stderr_text();
 }
 
+// The store is created beside serving: a store command sent the moment the
+// address is printed waits for it instead of meeting a database without
+// its tables.
+TEST(StartupProcess, StoreCommandsSentAtOnceWaitForTheNewStore) {
+  const Home h;
+  testing::RunningShell shell = h.start();
+  ASSERT_NE(shell.port, 0);
+  struct Case {
+    const char* command;
+    json args;
+    const char* key;  // the answer's list, empty in a new store
+  };
+  const Case cases[] = {
+      {"transaction_query_advanced", {{"filter_json", json::object()}}, "transactions"},
+      {"teller_get_anomalies", json::object(), "insights"},
+  };
+  for (const Case& c : cases) {
+    const json answer = testing::invoke_shell(shell, c.command, c.args);
+    ASSERT_EQ(answer["status"], 200) << c.command << " " << answer;
+    const json& list = answer["body"][c.key];
+    EXPECT_TRUE(list.is_array() && list.empty()) << c.command << " " << answer;
+  }
+  EXPECT_EQ(testing::stop_shell(shell), 0);
+  EXPECT_EQ(h.stderr_text().find(" ERROR "), std::string::npos) << h.stderr_text();
+}
+
 TEST(StartupProcess, AStoreThatCannotBeOpenedIsReportedAtStartAndFailsEveryStoreCommand) {
   const Home h;
   fs::create_directories(h.data / "teller_cache.db");  // a folder where the database should be
