@@ -10,7 +10,8 @@
 // A round asks for the cold sankey of two years and of six months and for
 // the anomaly insights, either one call at a time (each lands on another
 // worker, as the page's calls do) or all of them at once; each way is
-// measured in a child of its own.
+// measured in a child of its own. First, a child starts the runtime and opens
+// the store without any analysis: the process's own floor.
 //
 //   build/bench/memory_bench [transactions, default 100000] [rounds, default 2]
 #include <malloc.h>
@@ -121,6 +122,15 @@ long analyses_peak(int arenas, bool former, bool at_once, int rounds) {
   return peak_resident_kb();
 }
 
+// The peak of the process without any analysis: the runtime started and the
+// store opened on one of its workers, the floor under every figure above.
+long baseline_peak() {
+  mallopt(M_ARENA_MAX, 2);
+  wexo::host::Runtime runtime;
+  spawn(runtime, [] { (void)wexo::teller::cache::db(); }).wait();
+  return peak_resident_kb();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -137,6 +147,11 @@ int main(int argc, char** argv) {
   const double database_mb = static_cast<double>(std::filesystem::file_size(database, error)) / (1024 * 1024);
   failed |= error ? 1 : 0;
   std::printf("transactions %d, rounds %d, database file %.1f MB\n", transactions, rounds, database_mb);
+
+  const long baseline_kb = in_child(baseline_peak);
+  failed |= baseline_kb < 0 ? 1 : 0;
+  std::printf("%-51s peak resident %7.1f MB = %5.2f x the database file\n", "no analysis (runtime and store open, 2 arenas)",
+              static_cast<double>(baseline_kb) / 1024, static_cast<double>(baseline_kb) / 1024 / database_mb);
 
   struct Setting {
     const char* name;

@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <iterator>
-#include <set>
 #include <unordered_map>
 
 #include "common/money.h"
@@ -62,71 +61,68 @@ bool is_excluded_category(std::string_view category) {
          std::end(EXCLUDED_CATEGORIES);
 }
 
-namespace {
+std::string_view ContextBuilder::intern(std::string_view text) {
+  auto it = context_.texts->find(text);
+  if (it == context_.texts->end()) it = context_.texts->emplace(text).first;
+  return *it;
+}
 
-// The one pass of build_context over any list of transactions;
-// `category_of` gives the classification's category of one of them.
-template <class Tx, class CategoryOf>
-AnomalyContext context_of(const std::vector<Tx>& transactions, CategoryOf category_of) {
-  AnomalyContext context;
-  std::set<std::string, std::less<>> months;
-  // The merchant of each description, worked out once: a ledger repeats its
-  // descriptions many times over, and normalize_merchant is the pass's
-  // largest cost.
-  std::unordered_map<std::string_view, std::string> merchant_of;
-  for (const Tx& tx : transactions) {
-    if (tx.excluded) continue;
-    const double signed_amount = parse_decimal(tx.amount).value_or(0);
-    if (signed_amount == 0 || tx.date.size() < 7) continue;
-    const std::string_view month(tx.date.data(), 7);
-    auto seen = months.find(month);
-    if (seen == months.end()) seen = months.emplace(month).first;
-
-    auto&& category = category_of(tx);
-    if (is_excluded_category(category)) continue;
-    const double amount = std::fabs(signed_amount);
-    if (amount < 0.01) continue;
-
-    SpendTx spend;
-    spend.date = tx.date;
-    spend.month = *seen;
-    if (tx.counterparty.empty()) {
-      auto [it, added] = merchant_of.try_emplace(tx.description);
-      if (added) it->second = analytics::normalize_merchant(tx.description);
-      spend.merchant = it->second;
-    } else {
-      spend.merchant = tx.counterparty;
-    }
-    spend.merchant_key = ascii_lower(spend.merchant);
-    spend.category = std::move(category);  // a copy when category_of gives a reference
-    spend.amount = amount;
-
-    context.by_month[spend.month][spend.category] += amount;
-    if (!spend.merchant_key.empty()) {
-      auto [it, added] = context.by_merchant.try_emplace(spend.merchant_key);
-      if (added) it->second.first_tx = context.txs.size();
-      it->second.charges.push_back({spend.month, amount, spend.date});
-    }
-    context.txs.push_back(std::move(spend));
+ContextBuilder::Merchant ContextBuilder::merchant_of(const ContextRecord& record) {
+  const auto named = [this](std::string_view name) { return Merchant{intern(name), intern(ascii_lower(name))}; };
+  if (!record.counterparty.empty()) return named(record.counterparty);
+  auto it = merchant_of_description_.find(record.description);
+  if (it == merchant_of_description_.end()) {
+    it = merchant_of_description_.emplace(record.description, named(analytics::normalize_merchant(record.description)))
+             .first;
   }
-  context.months.assign(months.begin(), months.end());
-  for (auto& [key, history] : context.by_merchant) {
+  return it->second;
+}
+
+void ContextBuilder::add(const ContextRecord& record) {
+  if (record.excluded) return;
+  const double signed_amount = parse_decimal(record.amount).value_or(0);
+  if (signed_amount == 0 || record.date.size() < 7) return;
+  const std::string_view month = *months_.insert(intern(record.date.substr(0, 7))).first;
+
+  if (is_excluded_category(record.category)) return;
+  const double amount = std::fabs(signed_amount);
+  if (amount < 0.01) return;
+
+  const Merchant merchant = merchant_of(record);
+  const SpendTx spend{intern(record.date), month, merchant.key, merchant.name, intern(record.category), amount};
+
+  auto by_month = context_.by_month.find(month);
+  if (by_month == context_.by_month.end()) by_month = context_.by_month.emplace(month, CategoryTotals()).first;
+  auto total = by_month->second.find(spend.category);
+  if (total == by_month->second.end()) total = by_month->second.emplace(spend.category, 0).first;
+  total->second += amount;
+  if (!spend.merchant_key.empty()) {
+    auto history = context_.by_merchant.find(spend.merchant_key);
+    if (history == context_.by_merchant.end()) {
+      history = context_.by_merchant.emplace(spend.merchant_key, MerchantHistory{{}, context_.txs.size()}).first;
+    }
+    history->second.charges.push_back({spend.month, amount, spend.date});
+  }
+  context_.txs.push_back(spend);
+}
+
+AnomalyContext ContextBuilder::finish() && {
+  context_.months.assign(months_.begin(), months_.end());
+  for (auto& [key, history] : context_.by_merchant) {
     std::stable_sort(history.charges.begin(), history.charges.end(),
                      [](const MerchantCharge& a, const MerchantCharge& b) { return a.date < b.date; });
   }
-  return context;
+  return std::move(context_);
 }
-
-}  // namespace
 
 AnomalyContext build_context(const std::vector<CachedTransaction>& transactions,
                              const finance::IntelligenceMap& intelligence) {
-  return context_of(transactions,
-                    [&intelligence](const CachedTransaction& tx) { return finance::resolve_category(intelligence, tx.id); });
-}
-
-AnomalyContext build_context(const std::vector<CachedTransaction>& loaded) {
-  return context_of(loaded, [](const CachedTransaction& tx) -> const std::string& { return tx.category; });
+  ContextBuilder builder;
+  for (const CachedTransaction& tx : transactions) {
+    const std::string category = finance::resolve_category(intelligence, tx.id);
+    builder.add({tx.excluded, tx.amount, tx.date, tx.counterparty, tx.description, category});
+  }
+  return std::move(builder).finish();
 }
 
 std::optional<std::int64_t> months_between(std::string_view from, std::string_view to) {
@@ -147,7 +143,7 @@ std::vector<std::string> top_merchants_for_category(const std::vector<SpendTx>& 
   for (const SpendTx& tx : txs) {
     if (tx.month != month || tx.category != category || tx.merchant_key.empty()) continue;
     auto [it, added] = index.try_emplace(tx.merchant_key, totals.size());
-    if (added) totals.push_back({tx.merchant, 0});
+    if (added) totals.push_back({std::string(tx.merchant), 0});
     totals[it->second].amount += tx.amount;
   }
   std::stable_sort(totals.begin(), totals.end(), [](const Total& a, const Total& b) { return a.amount > b.amount; });

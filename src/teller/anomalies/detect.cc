@@ -49,11 +49,11 @@ std::string count(std::size_t n) { return std::to_string(n); }
 struct CurrentMonth {
   const AnomalyContext& context;
   std::string_view month;                                  // the greatest month key
-  const std::map<std::string, double>* totals = nullptr;   // its spending by category, if any
+  const CategoryTotals* totals = nullptr;                  // its spending by category, if any
   std::vector<SpendTx> txs;                                // its records, in input order
 
-  double total(std::string_view month_key, const std::string& category) const {
-    const auto m = context.by_month.find(std::string(month_key));
+  double total(std::string_view month_key, std::string_view category) const {
+    const auto m = context.by_month.find(month_key);
     if (m == context.by_month.end()) return 0;
     const auto c = m->second.find(category);
     return c == m->second.end() ? 0 : c->second;
@@ -174,7 +174,9 @@ void dormant_returns(const CurrentMonth& current, std::vector<Anomaly>& out) {
 void first_time_large(const CurrentMonth& current, std::vector<Anomaly>& out) {
   const SpendTx* best = current.largest_charge();
   if (!best || best->amount < 150 || best->merchant_key.empty()) return;
-  const MerchantHistory& history = current.context.by_merchant.at(best->merchant_key);
+  const auto found = current.context.by_merchant.find(best->merchant_key);
+  if (found == current.context.by_merchant.end()) return;
+  const MerchantHistory& history = found->second;
   const bool seen_before = std::any_of(history.charges.begin(), history.charges.end(),
                                        [&](const MerchantCharge& c) { return c.month != current.month; });
   if (seen_before) return;
@@ -327,8 +329,8 @@ std::vector<Anomaly> detect_anomalies(const std::vector<CachedTransaction>& tran
   return findings_of(build_context(transactions, intelligence), limit);
 }
 
-std::vector<Anomaly> detect_anomalies(const std::vector<CachedTransaction>& loaded, std::size_t limit) {
-  return findings_of(build_context(loaded), limit);
+std::vector<Anomaly> detect_anomalies(const AnomalyContext& context, std::size_t limit) {
+  return findings_of(context, limit);
 }
 
 }  // namespace wexo::teller::anomalies

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "teller/anomalies/context.h"
 #include "teller/finance/categories.h"
 #include "teller/types.h"
 
@@ -33,8 +34,8 @@ struct Anomaly {
 std::vector<Anomaly> detect_anomalies(const std::vector<CachedTransaction>& transactions,
                                       const finance::IntelligenceMap& intelligence, std::size_t limit);
 
-// The same over the common loader's list (cache::ensure_cached_transactions),
-// whose `category` is already the classification's.
-std::vector<Anomaly> detect_anomalies(const std::vector<CachedTransaction>& loaded, std::size_t limit);
+// The same over a context already built (ContextBuilder), for records that
+// were streamed rather than listed.
+std::vector<Anomaly> detect_anomalies(const AnomalyContext& context, std::size_t limit);
 
 }  // namespace wexo::teller::anomalies

@@ -2,14 +2,32 @@
 
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "common/log.h"
-#include "teller/cache/transactions.h"
+#include "teller/cache/transaction_stream.h"
 
 namespace wexo::teller::anomalies {
 namespace {
 
 json finite_or_null(double value) { return std::isfinite(value) ? json(value) : json(nullptr); }
+
+// The findings over the whole stored history, or none when it cannot be
+// read. Every month counts (a merchant's last charge may be years back); the
+// history is streamed in date order into the context, which keeps only what
+// the detectors use of each record, so the store's full records never
+// exist all at once.
+std::vector<Anomaly> stored_findings(std::size_t limit) {
+  ContextBuilder builder;
+  const Status read = cache::for_each_transaction_by_date([&builder](const cache::StreamedTransaction& tx) {
+    builder.add({tx.excluded, tx.amount, tx.date, tx.counterparty, tx.description, tx.category});
+  });
+  if (!read) {
+    log::warn("[Teller] anomalies: " + read.error());
+    return {};
+  }
+  return detect_anomalies(std::move(builder).finish(), limit);
+}
 
 }  // namespace
 
@@ -30,14 +48,7 @@ json to_insight(const Anomaly& anomaly) {
 
 json anomaly_insights(std::size_t limit) {
   json insights = json::array();
-  // Every month counts (a merchant's last charge may be years back), so the
-  // whole history is read, by the common loader: its one sequential pass
-  // costs a fraction of a join through the date index over every row, and
-  // its categories are the classifications', so no map of them is built.
-  auto transactions = cache::ensure_cached_transactions();
-  if (!transactions) log::warn("[Teller] anomalies: " + transactions.error());
-  if (!transactions || transactions->empty()) return json{{"insights", std::move(insights)}};
-  for (const Anomaly& finding : detect_anomalies(*transactions, limit)) insights.push_back(to_insight(finding));
+  for (const Anomaly& finding : stored_findings(limit)) insights.push_back(to_insight(finding));
   return json{{"insights", std::move(insights)}};
 }
 

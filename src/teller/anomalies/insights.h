@@ -19,7 +19,7 @@ json to_insight(const Anomaly& anomaly);
 // {"insights": [...]}: at most `limit` findings over the common loader's
 // transactions, each carrying its stored classification's category. Never
 // fails: a store that cannot be read is logged and counts as empty. Takes
-// the store's lock once.
+// the store's lock once, for the reading of the whole history.
 json anomaly_insights(std::size_t limit);
 
 }  // namespace wexo::teller::anomalies

@@ -24,6 +24,10 @@ constexpr const char* kSelectBetween =
 
 #undef WEXO_CLASSIFIED_SELECT
 
+// The number of rows of each, from the date index alone.
+constexpr const char* kCountFrom = "SELECT COUNT(*) FROM transactions WHERE date >= ?1";
+constexpr const char* kCountBetween = "SELECT COUNT(*) FROM transactions WHERE date >= ?1 AND date < ?2";
+
 // The least text above every text that starts with `prefix`, in the
 // engine's byte order; nothing when there is none (an empty prefix, or
 // one of 0xFF bytes only).
@@ -49,12 +53,26 @@ Result<ClassifiedTransaction> map_row(RowReader& row) {
   return row.finish(std::move(tx));
 }
 
+// The rows of `select` under one hold of the lock, in a list sized by
+// `count` first: grown by doubling instead, a year's list would at its last
+// step be held twice over.
+Result<std::vector<ClassifiedTransaction>> read_classified(const char* select, const char* count, Parameters params) {
+  auto conn = db();
+  if (!conn) return std::move(conn).take_error();
+  std::vector<ClassifiedTransaction> txs;
+  txs.reserve(static_cast<std::size_t>(integer_or_zero(**conn, count, params)));
+  auto stmt = prepare_bound(**conn, select, params);
+  if (!stmt) return std::move(stmt).take_error();
+  read_rows(*stmt, map_row, [&txs](ClassifiedTransaction tx) { txs.push_back(std::move(tx)); });
+  return txs;
+}
+
 }  // namespace
 
 Result<std::vector<ClassifiedTransaction>> load_classified_transactions(std::string_view date_prefix) {
   const std::optional<std::string> end = prefix_end(date_prefix);
-  auto txs = end ? db_read_all(kSelectBetween, {date_prefix, *end}, map_row)
-                 : db_read_all(kSelectFrom, {date_prefix}, map_row);  // the lock is released when it returns
+  auto txs = end ? read_classified(kSelectBetween, kCountBetween, {date_prefix, *end})
+                 : read_classified(kSelectFrom, kCountFrom, {date_prefix});  // the lock is released when it returns
   if (txs) remove_pending_twins(*txs);
   return txs;
 }
