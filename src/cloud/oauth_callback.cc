@@ -107,20 +107,10 @@ Result<StartedCallbackServer> start_callback_server(host::net::io_context& io, s
   auto bound = host::bind_loopback_port(io, kFirstPort, kLastPort, "OAuth callback server");
   if (!bound) return std::move(bound).take_error();
 
-  auto channel = std::make_shared<OAuthChannel>();
-  auto sender = std::make_shared<host::OneShotSender<OAuthCallbackResult>>(channel);
   const std::uint16_t port = bound->port;
-  host::serve_loopback(io, std::move(*bound), {.log_tag = "[OAuthCallback]", .lifetime = lifetime},
-                       [sender, state = std::move(state)](const HttpRequest& request) {
-                         CallbackReply reply = answer_request(request, state);
-                         host::LoopbackExchange exchange{std::move(reply.response), {}};
-                         if (reply.delivery) {
-                           exchange.after_reply = [sender, delivery = std::move(*reply.delivery)]() mutable {
-                             sender->send(std::move(delivery));
-                           };
-                         }
-                         return exchange;
-                       });
+  auto channel = host::serve_hand_over<OAuthCallbackResult>(
+      io, std::move(*bound), {.log_tag = "[OAuthCallback]", .lifetime = lifetime},
+      [state = std::move(state)](const HttpRequest& request) { return answer_request(request, state); });
   return StartedCallbackServer{port, std::move(channel)};
 }
 

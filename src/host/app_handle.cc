@@ -101,6 +101,9 @@ const std::vector<Plugin>& AppHandle::plugins() const { return core_->plugins; }
 const CommandHandler& AppHandle::commands() const { return core_->commands; }
 const ProcessControl& AppHandle::process() const { return core_->process; }
 
-void AppHandle::shutdown() const { core_->runtime.stop(); }
+void AppHandle::shutdown() const {
+  core_->runtime.stop();
+  core_->runtime.wait_until_started();
+}
 
 }  // namespace wexo::host

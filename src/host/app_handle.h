@@ -112,7 +112,9 @@ class AppHandle {
   const CommandHandler& commands() const;
   const ProcessControl& process() const;
 
-  // Stops the runtime: nothing more runs. Used when the process ends.
+  // Stops the runtime: nothing more runs, and no thread of it is still being
+  // started. Used when the process ends, from the thread that runs the
+  // program, never from one of the runtime's threads.
   void shutdown() const;
 
   // A reference that does not keep the application alive, for holders that

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <condition_variable>
@@ -24,6 +25,9 @@
 
 namespace wexo::host {
 namespace {
+
+// How long the end of the program waits for running tasks.
+constexpr std::chrono::seconds kTasksEndWithin{3};
 
 // Ends run(): the first quit wins.
 class QuitLatch {
@@ -193,6 +197,16 @@ Result<int> Builder::run(ApplicationContext context) {
   if (staging.ok()) {
     std::error_code kept;
     std::filesystem::remove_all(*staging, kept);
+  }
+  // The process's static objects are destroyed after main returns, and a
+  // task still running then would use them after they are gone. A task that
+  // does not end soon (a network wait, say) is left behind by ending the
+  // process here without destroying anything, as a kill would: the store and
+  // the files are written crash-safely, and the log goes to the system at
+  // once.
+  if (!app.runtime().join_within(kTasksEndWithin)) {
+    std::fflush(nullptr);
+    std::_Exit(code);
   }
   return code;
 }

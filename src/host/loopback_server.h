@@ -20,6 +20,7 @@
 
 #include "common/result.h"
 #include "host/asio.h"
+#include "host/one_shot.h"
 #include "host/request_guard.h"
 
 namespace wexo::host {
@@ -57,6 +58,30 @@ struct LoopbackOptions {
 // ended. The bytes read and the request's body are wiped after the answer
 // (they may carry a token).
 void serve_loopback(net::io_context& io, LoopbackPort port, LoopbackOptions options, LoopbackHandler handler);
+
+// serve_loopback for a callback that hands one result over. `answer` gives
+// for each request a record with the `response` and an optional `delivery`;
+// the first delivery goes through the returned channel once its reply has
+// been written, later ones are dropped, and the channel closes without a
+// value when the server ends with nothing handed over.
+template <class T, class Answer>
+std::shared_ptr<OneShot<T>> serve_hand_over(net::io_context& io, LoopbackPort port, LoopbackOptions options,
+                                            Answer answer) {
+  auto channel = std::make_shared<OneShot<T>>();
+  auto sender = std::make_shared<OneShotSender<T>>(channel);
+  serve_loopback(io, std::move(port), std::move(options),
+                 [sender, answer = std::move(answer)](const HttpRequest& request) {
+                   auto reply = answer(request);
+                   LoopbackExchange exchange{std::move(reply.response), {}};
+                   if (reply.delivery) {
+                     exchange.after_reply = [sender, delivery = std::move(*reply.delivery)]() mutable {
+                       sender->send(std::move(delivery));
+                     };
+                   }
+                   return exchange;
+                 });
+  return channel;
+}
 
 // A response with the given status and exactly the given head lines, in
 // order; "Content-Length" follows them when `body` is not empty.

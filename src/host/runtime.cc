@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <future>
 #include <system_error>
 
 namespace wexo::host {
@@ -30,8 +31,12 @@ Runtime::Runtime(unsigned io_threads)
   // waits in the pool's queue.
   pool_starter_ = std::thread([this] {
     try {
-      for (unsigned i = 0; i < kBlockingThreads; ++i) pool_threads_.emplace_back([this] { blocking_.attach(); });
-      for (unsigned i = 0; i < worker_threads_; ++i) pool_threads_.emplace_back([this] { workers_.attach(); });
+      for (unsigned i = 0; i < kBlockingThreads && !stopped_; ++i) {
+        pool_threads_.emplace_back([this] { blocking_.attach(); });
+      }
+      for (unsigned i = 0; i < worker_threads_ && !stopped_; ++i) {
+        pool_threads_.emplace_back([this] { workers_.attach(); });
+      }
     } catch (const std::system_error& e) {
       std::fprintf(stderr, "started only %zu of the pools' threads: %s\n", pool_threads_.size(), e.what());
     }
@@ -40,19 +45,37 @@ Runtime::Runtime(unsigned io_threads)
 
 Runtime::~Runtime() {
   stop();
-  join();
+  if (joined_.valid()) {
+    joined_.wait();  // join_within's thread is joining
+  } else {
+    join();
+  }
+}
+
+void Runtime::wait_until_started() {
+  if (pool_starter_.joinable()) pool_starter_.join();
 }
 
 void Runtime::join() {
   for (auto& thread : io_threads_) {
     if (thread.joinable()) thread.join();
   }
-  if (pool_starter_.joinable()) pool_starter_.join();
+  wait_until_started();
   for (auto& thread : pool_threads_) {
     if (thread.joinable()) thread.join();  // a pool's thread ends once its pool is stopped
   }
   workers_.join();
   blocking_.join();
+}
+
+bool Runtime::join_within(std::chrono::milliseconds limit) {
+  // One thread does the joining, however often this is asked.
+  std::call_once(joiner_started_, [this] {
+    std::packaged_task<void()> joining([this] { join(); });
+    joined_ = joining.get_future().share();
+    std::thread(std::move(joining)).detach();
+  });
+  return joined_.wait_for(limit) == std::future_status::ready;
 }
 
 void Runtime::spawn(std::function<void()> task) { net::post(workers_, std::move(task)); }
@@ -77,6 +100,7 @@ bool Runtime::in_own_thread() const {
 }
 
 void Runtime::stop() {
+  stopped_ = true;
   io_work_.reset();
   io_.stop();
   workers_.stop();

@@ -7,10 +7,12 @@
 // which is why the worker pool is larger than the number of cores.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -65,9 +67,20 @@ class Runtime {
   // are dropped. Idempotent.
   void stop();
 
+  // Waits until the thread that starts the pools' threads has ended, which
+  // after stop() is at once: a process must not exit while one of its
+  // threads is being created (LeakSanitizer's check at exit then hangs).
+  // Call after stop(), from the thread that called it. Idempotent.
+  void wait_until_started();
+
   // Waits for every thread of the runtime to end; call after stop(), never
   // from one of those threads. Idempotent.
   void join();
+
+  // join() for at most `limit`: true when every thread has ended. Otherwise
+  // a task still runs (a network wait, a long analysis) and a helper thread
+  // goes on waiting for it; the runtime must then outlive the process.
+  bool join_within(std::chrono::milliseconds limit);
 
  private:
   net::io_context io_;
@@ -78,6 +91,9 @@ class Runtime {
   net::strand<net::thread_pool::executor_type> serial_;  // on blocking_
   std::vector<std::thread> io_threads_;
   std::thread pool_starter_;
+  std::atomic<bool> stopped_ = false;  // set by stop(): the starter starts no further thread
+  std::once_flag joiner_started_;
+  std::shared_future<void> joined_;  // ready once join_within's thread has joined everything
   std::vector<std::thread> pool_threads_;  // written by pool_starter_ only, read once it has ended
 };
 

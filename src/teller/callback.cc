@@ -78,20 +78,10 @@ Result<StartedServer> start_teller_callback_server(host::net::io_context& io, st
   if (server->state.empty()) return fail("no random bytes for the link state");
   server->page = generate_connect_page(app_id, server->port, environment, server->state);
 
-  auto channel = std::make_shared<EnrollmentChannel>();
-  auto sender = std::make_shared<host::OneShotSender<TellerEnrollmentResult>>(channel);
   const std::uint16_t port = bound->port;
-  host::serve_loopback(io, std::move(*bound), {.log_tag = "[TellerCallback]", .lifetime = lifetime},
-                       [server, sender](const HttpRequest& request) {
-                         Reply reply = answer_request(request, *server);
-                         host::LoopbackExchange exchange{std::move(reply.response), {}};
-                         if (reply.delivery) {
-                           exchange.after_reply = [sender, delivery = std::move(*reply.delivery)]() mutable {
-                             sender->send(std::move(delivery));
-                           };
-                         }
-                         return exchange;
-                       });
+  auto channel = host::serve_hand_over<TellerEnrollmentResult>(
+      io, std::move(*bound), {.log_tag = "[TellerCallback]", .lifetime = lifetime},
+      [server](const HttpRequest& request) { return answer_request(request, *server); });
   return StartedServer{port, std::move(channel)};
 }
 
