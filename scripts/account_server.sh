@@ -126,10 +126,11 @@ run_beside_account_server() {
   while :; do
     finished=
     status=0
+    # A signal that interrupts the wait leaves `finished` unset.
     wait -n -p finished "$wexo_pid" ${ACCOUNT_SERVER_PID:+"$ACCOUNT_SERVER_PID"} || status=$?
-    if [ "$finished" = "$wexo_pid" ]; then
+    if [ "${finished:-}" = "$wexo_pid" ]; then
       break
-    elif [ -n "$finished" ] && [ "$finished" = "$ACCOUNT_SERVER_PID" ]; then
+    elif [ -n "${finished:-}" ] && [ "${finished:-}" = "$ACCOUNT_SERVER_PID" ]; then
       ACCOUNT_SERVER_PID=
       echo "Wexo's account server stopped (status $status): until run.sh is started again, signing in and registering fail." >&2
     elif ! kill -0 "$wexo_pid" 2> /dev/null; then

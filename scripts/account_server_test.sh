@@ -186,6 +186,7 @@ start_runner() {
   mkdir -p "$dir"
   set -m
   bash -c '
+    set -euo pipefail  # as run.sh runs
     source "$1/scripts/account_server.sh"
     start_account_server "$2" "$3" || exit 99
     echo "$ACCOUNT_SERVER_PID" > "$4/server.pid"
