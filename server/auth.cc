@@ -44,10 +44,10 @@ bool is_valid_email(std::string_view email) {
   return dot != std::string_view::npos && dot > 0 && domain.back() != '.';
 }
 
-Refusal invalid_code() { return refuse(400, "invalid_code", "The code is not valid. Ask for a new code."); }
+Refusal invalid_code() { return refuse(400, "INVALID_CODE", "The code is not valid. Ask for a new code."); }
 
 Refusal invalid_token(std::string_view which) {
-  return refuse(401, "invalid_token", "The " + std::string(which) + " token is missing, expired or revoked.");
+  return refuse(401, "INVALID_TOKEN", "The " + std::string(which) + " token is missing, expired or revoked.");
 }
 
 bool same_digest(const std::string& a, const std::string& b) {
@@ -93,7 +93,7 @@ Outcome<Done> redeem_code(AuthContext& auth, const Account& account, CodePurpose
   if (!*stored) return invalid_code();
   if (now_seconds() >= (*stored)->expires_at) {
     if (auto s = auth.store.delete_code(account.id, purpose); !s) return internal_failure(s.error());
-    return refuse(400, "code_expired", "The code has expired. Ask for a new code.");
+    return refuse(400, "CODE_EXPIRED", "The code has expired. Ask for a new code.");
   }
   if (!same_digest(code_digest(account.id, purpose, code), (*stored)->digest)) {
     const bool last_guess = (*stored)->attempts + 1 >= kMaxCodeAttempts;
@@ -124,13 +124,13 @@ json profile_json(const Account& account) {
 Outcome<std::string> register_account(AuthContext& auth, std::string_view email_text, std::string_view password,
                                       std::string_view name) {
   const std::string email = normalised_email(email_text);
-  if (!is_valid_email(email)) return refuse(400, "invalid_email", "The e-mail address is not valid.");
-  if (auto weakness = password_weakness(password)) return refuse(400, "weak_password", *weakness);
+  if (!is_valid_email(email)) return refuse(400, "INVALID_EMAIL", "The e-mail address is not valid.");
+  if (auto weakness = password_weakness(password)) return refuse(400, "WEAK_PASSWORD", *weakness);
 
   auto existing = find_account(auth, email);
   if (!existing.ok()) return existing.refusal();
   if (existing.value() && existing.value()->verified) {
-    return refuse(409, "email_taken", "An account with this e-mail address already exists.");
+    return refuse(409, "EMAIL_TAKEN", "An account with this e-mail address already exists.");
   }
   auto hash = hash_password(password);
   if (!hash) return internal_failure(hash.error());
@@ -164,7 +164,7 @@ Outcome<SignIn> login(AuthContext& auth, std::string_view email_text, std::strin
   const std::string email = normalised_email(email_text);
   const auto now = LoginLimit::Clock::now();
   if (auth.login_limit.blocked(email, now)) {
-    return refuse(429, "too_many_attempts", "Too many failed sign-in attempts. Try again in 15 minutes.");
+    return refuse(429, "TOO_MANY_ATTEMPTS", "Too many failed sign-in attempts. Try again in 15 minutes.");
   }
   auto account = find_account(auth, email);
   if (!account.ok()) return account.refusal();
@@ -172,12 +172,12 @@ Outcome<SignIn> login(AuthContext& auth, std::string_view email_text, std::strin
   if (!known) spend_password_check_time(password);
   if (!known || !password_matches(password, account.value()->password_hash)) {
     auth.login_limit.record_failure(email, now);
-    return refuse(401, "invalid_credentials", "The e-mail address or password is incorrect.");
+    return refuse(401, "INVALID_CREDENTIALS", "The e-mail address or password is incorrect.");
   }
   auth.login_limit.clear(email);
   Account& found = *account.value();
   if (!found.verified) {
-    return refuse(403, "email_not_verified", "Verify your e-mail address with its code before signing in.");
+    return refuse(403, "EMAIL_NOT_VERIFIED", "Verify your e-mail address with its code before signing in.");
   }
   auto tokens = issue_tokens(auth, found.id);
   if (!tokens.ok()) return tokens.refusal();
@@ -194,7 +194,7 @@ Outcome<Done> send_new_code(AuthContext& auth, std::string_view email_text, Code
 
 Outcome<Done> reset_password(AuthContext& auth, std::string_view email_text, std::string_view code,
                              std::string_view new_password) {
-  if (auto weakness = password_weakness(new_password)) return refuse(400, "weak_password", *weakness);
+  if (auto weakness = password_weakness(new_password)) return refuse(400, "WEAK_PASSWORD", *weakness);
   const std::string email = normalised_email(email_text);
   auto account = find_account(auth, email);
   if (!account.ok()) return account.refusal();

@@ -65,12 +65,12 @@ Response post_login(const RoutedRequest& in, Services& services) {
 
 Response post_resend_code(const RoutedRequest& in, Services& services) {
   return with_members<2>(in, {"email", "purpose"}, [&](const json&, const auto& v) {
-    if (v[1] != "verify" && v[1] != "reset") {
-      return refusal_reply(in.request,
-                           refuse(400, "invalid_purpose", "The purpose must be \"verify\" or \"reset\"."));
+    const std::optional<CodePurpose> purpose = code_purpose_named(v[1]);
+    if (!purpose) {
+      return refusal_reply(in.request, refuse(400, "INVALID_PURPOSE",
+                                              "The purpose must be \"signup_verify\" or \"password_reset\"."));
     }
-    const CodePurpose purpose = v[1] == "verify" ? CodePurpose::Verify : CodePurpose::Reset;
-    return answer(in.request, send_new_code(services.auth, v[0], purpose), [](Done) { return kStatusOk; });
+    return answer(in.request, send_new_code(services.auth, v[0], *purpose), [](Done) { return kStatusOk; });
   });
 }
 

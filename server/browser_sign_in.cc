@@ -74,16 +74,16 @@ Outcome<Attempt> read_attempt(std::string_view provider_name, const Fields& fiel
   Attempt attempt;
   attempt.provider = find_provider(provider_name);
   if (!attempt.provider) {
-    return refuse(404, "unknown_provider", "The sign-in provider is not known; use \"google\" or \"apple\".");
+    return refuse(404, "UNKNOWN_PROVIDER", "The sign-in provider is not known; use \"google\" or \"apple\".");
   }
   if (field(fields, "client") != "desktop") {
-    return refuse(400, "invalid_client", "The sign-in page serves the desktop client only (client=desktop).");
+    return refuse(400, "INVALID_CLIENT", "The sign-in page serves the desktop client only (client=desktop).");
   }
   const auto port = port_number(field(fields, "local_port"));
-  if (!port) return refuse(400, "invalid_port", "The local_port must be a port number from 1 to 65535.");
+  if (!port) return refuse(400, "INVALID_PORT", "The local_port must be a port number from 1 to 65535.");
   attempt.local_port = *port;
   attempt.state = std::string(field(fields, "state"));
-  if (attempt.state.empty()) return refuse(400, "invalid_state", "The state of the sign-in is missing.");
+  if (attempt.state.empty()) return refuse(400, "INVALID_STATE", "The state of the sign-in is missing.");
   return attempt;
 }
 

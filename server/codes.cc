@@ -11,17 +11,23 @@ namespace wexo::server {
 
 std::string_view purpose_name(CodePurpose purpose) { return purpose == CodePurpose::Verify ? "verify" : "reset"; }
 
+std::optional<CodePurpose> code_purpose_named(std::string_view name) {
+  if (name == "signup_verify" || name == "verify") return CodePurpose::Verify;
+  if (name == "password_reset" || name == "reset") return CodePurpose::Reset;
+  return std::nullopt;
+}
+
 std::optional<std::string> new_code() {
   // Rejection sampling keeps every code equally likely: values at or above
-  // the last whole multiple of a million would favour the low codes.
-  constexpr std::uint32_t kCodes = 1'000'000;
+  // the last whole multiple of a hundred million would favour the low codes.
+  constexpr std::uint32_t kCodes = 100'000'000;
   constexpr std::uint32_t kLimit = UINT32_MAX - UINT32_MAX % kCodes;
   for (;;) {
     std::uint32_t drawn = 0;
     if (RAND_bytes(reinterpret_cast<unsigned char*>(&drawn), sizeof drawn) != 1) return std::nullopt;
     if (drawn >= kLimit) continue;
-    char text[8];
-    std::snprintf(text, sizeof text, "%06u", static_cast<unsigned>(drawn % kCodes));
+    char text[12];
+    std::snprintf(text, sizeof text, "%08u", static_cast<unsigned>(drawn % kCodes));
     return std::string(text);
   }
 }

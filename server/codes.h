@@ -1,4 +1,4 @@
-// One-time codes that stand in for a link in a mail: six decimal digits,
+// One-time codes that stand in for a link in a mail: eight decimal digits,
 // drawn uniformly from OpenSSL's generator, kept only as a digest, valid for
 // a limited time and for a limited number of wrong guesses. Thread-safe.
 #pragma once
@@ -10,7 +10,7 @@
 
 namespace wexo::server {
 
-inline constexpr std::chrono::seconds kDefaultCodeLifetime = std::chrono::minutes(15);
+inline constexpr std::chrono::seconds kDefaultCodeLifetime = std::chrono::hours(1);
 
 // Wrong guesses after which a code is void and a new one must be asked for.
 inline constexpr int kMaxCodeAttempts = 5;
@@ -21,7 +21,11 @@ enum class CodePurpose { Verify, Reset };
 // "verify" or "reset".
 std::string_view purpose_name(CodePurpose purpose);
 
-// A fresh six-digit code, or nothing when the random source fails.
+// The purpose a client names: "signup_verify" or "password_reset", as
+// Wexo sends them, or the short "verify" and "reset"; nothing otherwise.
+std::optional<CodePurpose> code_purpose_named(std::string_view name);
+
+// A fresh eight-digit code, or nothing when the random source fails.
 std::optional<std::string> new_code();
 
 // What the store keeps of `code`, bound to the account and the purpose so

@@ -6,19 +6,19 @@ namespace wexo::server {
 namespace {
 
 Refusal wrong_member(std::string_view key, std::string_view what) {
-  return refuse(400, "invalid_request", "The member \"" + std::string(key) + "\" " + std::string(what) + ".");
+  return refuse(400, "INVALID_REQUEST", "The member \"" + std::string(key) + "\" " + std::string(what) + ".");
 }
 
 }  // namespace
 
 Outcome<json> read_json_object(std::string_view body) {
   if (exceeds_json_depth(body, kMaxBodyDepth)) {
-    return refuse(400, "invalid_json",
+    return refuse(400, "INVALID_JSON",
                   "The request body nests deeper than " + std::to_string(kMaxBodyDepth) + " levels.");
   }
   json value = json::parse(body, nullptr, /*allow_exceptions=*/false);
-  if (value.is_discarded()) return refuse(400, "invalid_json", "The request body is not valid JSON.");
-  if (!value.is_object()) return refuse(400, "invalid_json", "The request body must be a JSON object.");
+  if (value.is_discarded()) return refuse(400, "INVALID_JSON", "The request body is not valid JSON.");
+  if (!value.is_object()) return refuse(400, "INVALID_JSON", "The request body must be a JSON object.");
   return value;
 }
 

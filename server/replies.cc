@@ -46,7 +46,7 @@ Response redirect_reply(const Request& request, std::string location) {
 
 Refusal internal_failure(std::string_view cause) {
   log::error(std::string("[AccountServer] ") + std::string(cause));
-  return refuse(500, "server_error", "The account server could not complete the request.");
+  return refuse(500, "SERVER_ERROR", "The account server could not complete the request.");
 }
 
 }  // namespace wexo::server

@@ -66,8 +66,8 @@ Response handle_request(const Request& request, const std::vector<Route>& table,
     }
     if (path_known) break;
   }
-  if (path_known) return refusal_reply(request, refuse(405, "method_not_allowed", "This path does not take that method."));
-  return refusal_reply(request, refuse(404, "not_found", "There is nothing at this path."));
+  if (path_known) return refusal_reply(request, refuse(405, "METHOD_NOT_ALLOWED", "This path does not take that method."));
+  return refusal_reply(request, refuse(404, "NOT_FOUND", "There is nothing at this path."));
 }
 
 }  // namespace wexo::server

@@ -37,6 +37,7 @@ struct CloudClient {
   // by the next when curl could not set up a transfer).
   std::optional<net::HttpClient> client;
   bool logged_in = false;  // a session was restored or established and not cleared since
+  bool restored_session_checked = false;  // settle_restored_session has run
   bool relay_enabled = false;  // from "relay.json"
   bool mobile_access_enabled = false;
 

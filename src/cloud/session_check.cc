@@ -45,4 +45,10 @@ void verify_persisted_session(CloudClient& client) {
   if (!try_refresh_token(client)) client.clear_session();
 }
 
+void settle_restored_session(CloudClient& client) {
+  if (client.restored_session_checked) return;
+  client.restored_session_checked = true;
+  verify_persisted_session(client);
+}
+
 }  // namespace wexo::cloud

@@ -14,4 +14,9 @@ namespace wexo::cloud {
 // throughout.
 void verify_persisted_session(CloudClient& client);
 
+// verify_persisted_session once per run: whichever comes first, the start-up
+// task or a command that reports the session, checks it, and the other finds
+// it settled. The caller holds CloudState.
+void settle_restored_session(CloudClient& client);
+
 }  // namespace wexo::cloud

@@ -1,6 +1,7 @@
 #include "commands/cloud.h"
 
 #include "cloud/account.h"
+#include "cloud/session_check.h"
 #include "cloud/sign_out.h"
 #include "common/log.h"
 
@@ -56,8 +57,13 @@ Result<json> cloud_logout(const host::Call& call) {
   return json{{"ok", true}};
 }
 
+// Answers only once the session restored at start has been checked, so the
+// page may ask at once instead of waiting for "auth_ready", which it may
+// have missed.
 Result<json> cloud_account_status(const host::Call& call) {
-  return call.state<CloudState>()->lock()->get_account_status();
+  auto client = call.state<CloudState>()->lock();
+  domain::settle_restored_session(*client);
+  return client->get_account_status();
 }
 
 }  // namespace wexo::commands::cloud

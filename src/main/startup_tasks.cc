@@ -32,7 +32,7 @@ void auth_bootstrap_task(const host::AppHandle& app, CloudState cloud, MobileRel
     // Held through the check, network waits and refresh included, so that no
     // command sees the session before it is settled.
     auto client = cloud->lock();
-    cloud::verify_persisted_session(*client);
+    cloud::settle_restored_session(*client);
   }
   (void)app.emit("auth_ready", json::object());  // a failed emit changes nothing
 

@@ -23,7 +23,7 @@ TEST(AccountServerFlow, RegisterVerifySignInRefreshAndReset) {
   ASSERT_EQ(registered.status, 200) << registered.body;
   EXPECT_EQ(registered.body, (json{{"verification_required", true}, {"email", email}}));
   const std::string code = server.code_for(email);
-  ASSERT_TRUE(std::regex_match(code, std::regex("^[0-9]{6}$"))) << server.error_output();
+  ASSERT_TRUE(std::regex_match(code, std::regex("^[0-9]{8}$"))) << server.error_output();
 
   const Reply verified = post(server, "/auth/verify-email", {{"email", email}, {"code", code}});
   ASSERT_EQ(verified.status, 200) << verified.body;
@@ -52,7 +52,7 @@ TEST(AccountServerFlow, RegisterVerifySignInRefreshAndReset) {
   EXPECT_EQ(get_me(server, refreshed.body["access_token"]).status, 200);
   const Reply reused = post(server, "/auth/refresh", {{"refresh_token", refresh}});
   EXPECT_EQ(reused.status, 401);
-  EXPECT_EQ(refusal_code(reused), "invalid_token");
+  EXPECT_EQ(refusal_code(reused), "INVALID_TOKEN");
 
   ASSERT_EQ(post(server, "/auth/forgot-password", {{"email", email}}).body, (json{{"status", "ok"}}));
   const std::string reset_code = server.code_for(email);
@@ -94,40 +94,40 @@ std::string nested(int depth) { return std::string(depth, '[') + std::string(dep
 TEST(AccountServerRefusals, BadInputIsRefusedWithItsCode) {
   AccountServer server;
   const std::vector<RefusalCase> cases = {
-      {"malformed JSON", json_post("/auth/login", R"({"email": "a@b.test", "password": )"), 400, "invalid_json"},
-      {"not an object", json_post("/auth/login", R"(["a@b.test", "secret12"])"), 400, "invalid_json"},
-      {"empty body", json_post("/auth/register", ""), 400, "invalid_json"},
-      {"not UTF-8", json_post("/auth/login", "{\"email\": \"\xff\", \"password\": \"x\"}"), 400, "invalid_json"},
-      {"too deep", json_post("/auth/login", R"({"email": )" + nested(40) + "}"), 400, "invalid_json"},
+      {"malformed JSON", json_post("/auth/login", R"({"email": "a@b.test", "password": )"), 400, "INVALID_JSON"},
+      {"not an object", json_post("/auth/login", R"(["a@b.test", "secret12"])"), 400, "INVALID_JSON"},
+      {"empty body", json_post("/auth/register", ""), 400, "INVALID_JSON"},
+      {"not UTF-8", json_post("/auth/login", "{\"email\": \"\xff\", \"password\": \"x\"}"), 400, "INVALID_JSON"},
+      {"too deep", json_post("/auth/login", R"({"email": )" + nested(40) + "}"), 400, "INVALID_JSON"},
       {"number for a text", json_post("/auth/login", R"({"email": 5, "password": "secret12"})"), 400,
-       "invalid_request"},
-      {"missing member", json_post("/auth/verify-email", R"({"email": "a@b.test"})"), 400, "invalid_request"},
+       "INVALID_REQUEST"},
+      {"missing member", json_post("/auth/verify-email", R"({"email": "a@b.test"})"), 400, "INVALID_REQUEST"},
       {"name not a text", json_post("/auth/register", R"({"email": "a@b.test", "password": "long enough", "name": []})"),
-       400, "invalid_request"},
+       400, "INVALID_REQUEST"},
       {"invalid e-mail", json_post("/auth/register", R"({"email": "not-an-address", "password": "long enough"})"), 400,
-       "invalid_email"},
+       "INVALID_EMAIL"},
       {"two at signs", json_post("/auth/register", R"({"email": "a@b@c.test", "password": "long enough"})"), 400,
-       "invalid_email"},
+       "INVALID_EMAIL"},
       {"weak password", json_post("/auth/register", R"({"email": "a@b.test", "password": "short"})"), 400,
-       "weak_password"},
+       "WEAK_PASSWORD"},
       {"weak new password",
        json_post("/auth/reset-password", R"({"email": "a@b.test", "code": "123456", "newPassword": "1234567"})"), 400,
-       "weak_password"},
+       "WEAK_PASSWORD"},
       {"unknown purpose", json_post("/auth/resend-code", R"({"email": "a@b.test", "purpose": "login"})"), 400,
-       "invalid_purpose"},
+       "INVALID_PURPOSE"},
       {"code of an unknown account", json_post("/auth/verify-email", R"({"email": "a@b.test", "code": "123456"})"), 400,
-       "invalid_code"},
+       "INVALID_CODE"},
       {"reset of an unknown account",
        json_post("/auth/reset-password", R"({"email": "a@b.test", "code": "123456", "newPassword": "long enough"})"),
-       400, "invalid_code"},
-      {"unknown refresh token", json_post("/auth/refresh", R"({"refresh_token": "abc"})"), 401, "invalid_token"},
-      {"me without a token", {.target = "/auth/me"}, 401, "invalid_token"},
+       400, "INVALID_CODE"},
+      {"unknown refresh token", json_post("/auth/refresh", R"({"refresh_token": "abc"})"), 401, "INVALID_TOKEN"},
+      {"me without a token", {.target = "/auth/me"}, 401, "INVALID_TOKEN"},
       {"me with an unknown token", {.target = "/auth/me", .headers = {{"Authorization", "Bearer " + std::string(64, 'a')}}},
-       401, "invalid_token"},
+       401, "INVALID_TOKEN"},
       {"me with another scheme", {.target = "/auth/me", .headers = {{"Authorization", "Basic YTpi"}}}, 401,
-       "invalid_token"},
-      {"unknown path", {.target = "/nothing/here"}, 404, "not_found"},
-      {"wrong method", json_post("/auth/me", "{}"), 405, "method_not_allowed"},
+       "INVALID_TOKEN"},
+      {"unknown path", {.target = "/nothing/here"}, 404, "NOT_FOUND"},
+      {"wrong method", json_post("/auth/me", "{}"), 405, "METHOD_NOT_ALLOWED"},
       {"body over the limit", json_post("/auth/login", std::string(70 * 1024, ' ')), 413, "body_too_large"},
   };
   for (const RefusalCase& c : cases) {
@@ -145,7 +145,7 @@ TEST(AccountServerRefusals, UnknownAccountAndWrongPasswordGetTheSameAnswer) {
   const Reply unknown = post(server, "/auth/login", {{"email", "nobody@example.test"}, {"password", "right password"}});
   const Reply wrong = post(server, "/auth/login", {{"email", "known@example.test"}, {"password", "wrong password"}});
   EXPECT_EQ(unknown.status, 401);
-  EXPECT_EQ(refusal_code(unknown), "invalid_credentials");
+  EXPECT_EQ(refusal_code(unknown), "INVALID_CREDENTIALS");
   EXPECT_EQ(wrong.status, unknown.status);
   EXPECT_EQ(wrong.body, unknown.body);
 }
@@ -155,7 +155,7 @@ TEST(AccountServerRefusals, UnverifiedAccountCannotSignIn) {
   ASSERT_EQ(post(server, "/auth/register", {{"email", "new@example.test"}, {"password", "right password"}}).status, 200);
   const Reply reply = post(server, "/auth/login", {{"email", "new@example.test"}, {"password", "right password"}});
   EXPECT_EQ(reply.status, 403);
-  EXPECT_EQ(refusal_code(reply), "email_not_verified");
+  EXPECT_EQ(refusal_code(reply), "EMAIL_NOT_VERIFIED");
 }
 
 TEST(AccountServerRefusals, DuplicateRegistration) {
@@ -163,7 +163,7 @@ TEST(AccountServerRefusals, DuplicateRegistration) {
   verified_account(server, "taken@example.test", "right password");
   const Reply taken = post(server, "/auth/register", {{"email", "TAKEN@example.test"}, {"password", "other password"}});
   EXPECT_EQ(taken.status, 409);
-  EXPECT_EQ(refusal_code(taken), "email_taken");
+  EXPECT_EQ(refusal_code(taken), "EMAIL_TAKEN");
 
   // An address that was never verified may register again; only the newest code serves.
   ASSERT_EQ(post(server, "/auth/register", {{"email", "again@example.test"}, {"password", "first password"}}).status, 200);
@@ -174,7 +174,7 @@ TEST(AccountServerRefusals, DuplicateRegistration) {
   ASSERT_FALSE(second_code.empty());
   if (first_code != second_code) {
     EXPECT_EQ(refusal_code(post(server, "/auth/verify-email", {{"email", "again@example.test"}, {"code", first_code}})),
-              "invalid_code");
+              "INVALID_CODE");
   }
   EXPECT_EQ(post(server, "/auth/verify-email", {{"email", "again@example.test"}, {"code", second_code}}).status, 200);
   EXPECT_EQ(post(server, "/auth/login", {{"email", "again@example.test"}, {"password", "second password"}}).status, 200);
@@ -185,7 +185,7 @@ TEST(AccountServerRefusals, ResendCodeTellsNothingAboutUnknownAddresses) {
   ASSERT_EQ(post(server, "/auth/register", {{"email", "wait@example.test"}, {"password", "right password"}}).status, 200);
   ASSERT_FALSE(server.code_for("wait@example.test").empty());
 
-  for (const char* purpose : {"verify", "reset"}) {
+  for (const char* purpose : {"signup_verify", "password_reset", "verify", "reset"}) {
     const Reply unknown = post(server, "/auth/resend-code", {{"email", "nobody@example.test"}, {"purpose", purpose}});
     EXPECT_EQ(unknown.status, 200) << purpose;
     EXPECT_EQ(unknown.body, (json{{"status", "ok"}})) << purpose;
@@ -204,9 +204,9 @@ TEST(AccountServerCodes, ExpiredCodeIsRefused) {
   const json verify = {{"email", "late@example.test"}, {"code", server.code_for("late@example.test")}};
   const Reply expired = post(server, "/auth/verify-email", verify);
   EXPECT_EQ(expired.status, 400);
-  EXPECT_EQ(refusal_code(expired), "code_expired");
+  EXPECT_EQ(refusal_code(expired), "CODE_EXPIRED");
   // An expired code is gone for good.
-  EXPECT_EQ(refusal_code(post(server, "/auth/verify-email", verify)), "invalid_code");
+  EXPECT_EQ(refusal_code(post(server, "/auth/verify-email", verify)), "INVALID_CODE");
 }
 
 TEST(AccountServerCodes, CodeIsVoidAfterTooManyWrongGuesses) {
@@ -214,15 +214,15 @@ TEST(AccountServerCodes, CodeIsVoidAfterTooManyWrongGuesses) {
   ASSERT_EQ(post(server, "/auth/register", {{"email", "guess@example.test"}, {"password", "right password"}}).status,
             200);
   const std::string code = server.code_for("guess@example.test");
-  const std::string wrong = code == "000000" ? "000001" : "000000";
+  const std::string wrong = code == "00000000" ? "00000001" : "00000000";
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(refusal_code(post(server, "/auth/verify-email", {{"email", "guess@example.test"}, {"code", wrong}})),
-              "invalid_code")
+              "INVALID_CODE")
         << i;
   }
   const Reply right = post(server, "/auth/verify-email", {{"email", "guess@example.test"}, {"code", code}});
   EXPECT_EQ(right.status, 400);
-  EXPECT_EQ(refusal_code(right), "invalid_code");
+  EXPECT_EQ(refusal_code(right), "INVALID_CODE");
 }
 
 TEST(AccountServerLoginLimit, RepeatedFailuresAreRefusedWith429) {
@@ -233,7 +233,7 @@ TEST(AccountServerLoginLimit, RepeatedFailuresAreRefusedWith429) {
   // Now even the right password is refused, without being checked.
   const Reply blocked = post(server, "/auth/login", {{"email", "target@example.test"}, {"password", "right password"}});
   EXPECT_EQ(blocked.status, 429);
-  EXPECT_EQ(refusal_code(blocked), "too_many_attempts");
+  EXPECT_EQ(refusal_code(blocked), "TOO_MANY_ATTEMPTS");
   // Unknown addresses are limited alike.
   const json unknown = {{"email", "ghost@example.test"}, {"password", "any password"}};
   for (int i = 0; i < 5; ++i) EXPECT_EQ(post(server, "/auth/login", unknown).status, 401) << i;

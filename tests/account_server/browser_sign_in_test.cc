@@ -57,14 +57,14 @@ TEST(AccountServerBrowserSignIn, BadAttemptsAreRefusedWithoutRedirect) {
     const char* code;
   };
   const std::vector<Case> cases = {
-      {"port not a number", kFormTarget + form_query("abc"), 400, "invalid_port"},
-      {"port with a host", kFormTarget + form_query("80@evil.test"), 400, "invalid_port"},
-      {"port too large", kFormTarget + form_query("70000"), 400, "invalid_port"},
-      {"port zero", kFormTarget + form_query("0"), 400, "invalid_port"},
-      {"no port", kFormTarget + "?client=desktop&state=s", 400, "invalid_port"},
-      {"no state", kFormTarget + form_query("17343", ""), 400, "invalid_state"},
-      {"another client", kFormTarget + "?client=web&local_port=17343&state=s", 400, "invalid_client"},
-      {"unknown provider", "/auth/github" + form_query("17343"), 404, "unknown_provider"},
+      {"port not a number", kFormTarget + form_query("abc"), 400, "INVALID_PORT"},
+      {"port with a host", kFormTarget + form_query("80@evil.test"), 400, "INVALID_PORT"},
+      {"port too large", kFormTarget + form_query("70000"), 400, "INVALID_PORT"},
+      {"port zero", kFormTarget + form_query("0"), 400, "INVALID_PORT"},
+      {"no port", kFormTarget + "?client=desktop&state=s", 400, "INVALID_PORT"},
+      {"no state", kFormTarget + form_query("17343", ""), 400, "INVALID_STATE"},
+      {"another client", kFormTarget + "?client=web&local_port=17343&state=s", 400, "INVALID_CLIENT"},
+      {"unknown provider", "/auth/github" + form_query("17343"), 404, "UNKNOWN_PROVIDER"},
   };
   for (const Case& c : cases) {
     const Reply reply = as_reply(server.send({.target = c.target}));

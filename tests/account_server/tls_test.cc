@@ -53,7 +53,7 @@ TEST(AccountServerTls, ServesHttpsWithTheGivenCertificate) {
   EXPECT_EQ(server.address_line(), "Wexo account server listening on https://127.0.0.1:" + std::to_string(server.port()));
   std::string body;
   EXPECT_EQ(https_get_status(server.port(), "/auth/me", &body), 401);
-  EXPECT_EQ(json::parse(body, nullptr, false).value("code", ""), "invalid_token") << body;
+  EXPECT_EQ(json::parse(body, nullptr, false).value("code", ""), "INVALID_TOKEN") << body;
 }
 
 }  // namespace

@@ -104,13 +104,13 @@ TEST_F(AccountAtServer, RefusalsCarryTheServersCodeAndMessageAndChangeNothing) {
   };
   const Case cases[] = {
       {"wrong password", [&] { return login(client, kEmail, "not the password at all"); },
-       "invalid_credentials: The e-mail address or password is incorrect.", "[Cloud] login failed: "},
+       "INVALID_CREDENTIALS: The e-mail address or password is incorrect.", "[Cloud] login failed: "},
       {"unknown account", [&] { return login(client, "nobody@example.com", kPassword); },
-       "invalid_credentials: The e-mail address or password is incorrect.", "[Cloud] login failed: "},
+       "INVALID_CREDENTIALS: The e-mail address or password is incorrect.", "[Cloud] login failed: "},
       {"duplicate registration", [&] { return register_account(client, kEmail, kPassword, "Ada"); },
-       "email_taken: An account with this e-mail address already exists.", "[Cloud] register failed: "},
+       "EMAIL_TAKEN: An account with this e-mail address already exists.", "[Cloud] register failed: "},
       {"wrong code", [&] { return verify_email(client, kEmail, "000000"); },
-       "invalid_code: The code is not valid. Ask for a new code.", "[Cloud] verify_email failed: "},
+       "INVALID_CODE: The code is not valid. Ask for a new code.", "[Cloud] verify_email failed: "},
   };
   for (const Case& c : cases) {
     log_.clear();

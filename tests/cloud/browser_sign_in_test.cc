@@ -309,7 +309,7 @@ TEST(BrowserSignIn, AFailedVerificationKeepsNothing) {
        "HTTP 500 Internal Server Error"},
       {"detail", {.status = 401, .body = R"({"detail": "Session expired"})"}, "Session expired"},
       {"detail not a text", {.status = 403, .body = R"({"detail": 5, "message": "m"})"}, "HTTP 403 Forbidden"},
-      {"no detail", {.status = 401, .body = R"({"code": "invalid_token", "message": "m"})"}, "HTTP 401 Unauthorized"},
+      {"no detail", {.status = 401, .body = R"({"code": "INVALID_TOKEN", "message": "m"})"}, "HTTP 401 Unauthorized"},
       {"profile not JSON", {.status = 200, .body = "<html>"}, "invalid profile in reply: the body is not JSON"},
       {"profile cut short", {.status = 200, .body = R"({"id": "u1"})", .ending = Ending::TruncatedBody}, ""},
       {"no reply", {.ending = Ending::CloseWithoutReply}, ""},

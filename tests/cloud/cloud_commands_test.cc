@@ -58,8 +58,29 @@ TEST_F(CloudCommands, RegisterVerifyRestartAndSignOut) {
   ASSERT_TRUE(login.ok) << login.body;
   EXPECT_EQ(login.body["account"]["id"], account["id"]);
   const Answer refused = invoke_and_wait(again, "cloud_login", {{"email", kEmail}, {"password", "wrong password!"}});
-  EXPECT_EQ(refused.error(), "invalid_credentials: The e-mail address or password is incorrect.");
+  EXPECT_EQ(refused.error(), "INVALID_CREDENTIALS: The e-mail address or password is incorrect.");
   stop_test_app(again);
+}
+
+// The page asks for the status as soon as it loads, which may be before the
+// start-up task has checked the restored session: the answer must already
+// hold the outcome of that check.
+TEST_F(CloudCommands, StatusChecksTheRestoredSessionBeforeAnswering) {
+  make_verified_account();
+  const json signed_in = server_sign_in();
+  ASSERT_EQ(server.post_json("/auth/refresh", {{"refresh_token", signed_in["refresh_token"]}}).status, 200);
+  {
+    wexo::cloud::CloudClient earlier_run;  // its tokens: the access token revoked, the refresh token used up
+    earlier_run.auth_token = "revoked-access-token";
+    earlier_run.refresh_token = signed_in["refresh_token"].get<std::string>();
+    earlier_run.account_info = signed_in["account"];
+    earlier_run.logged_in = true;
+    earlier_run.save_auth();
+  }
+  host::AppHandle app = make_test_app();  // runs no start-up task
+  EXPECT_EQ(account_status(app), (json{{"authenticated", false}}));
+  EXPECT_FALSE(fs::exists(wexo::cloud::session_file_path(wexo::cloud::kAuthFile)));
+  stop_test_app(app);
 }
 
 TEST_F(CloudCommands, SignOutStopsARunningRelayFirstAndKeepsTheSettings) {

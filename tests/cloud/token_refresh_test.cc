@@ -142,7 +142,7 @@ TEST_F(RefreshAtScriptedCloud, RefreshReplies) {
        false, "old-access", "old-refresh", {{"id", "old"}}, "old-access"},
       {"profile refused",
        {{"/auth/refresh", json_reply(200, {{"access_token", "new-access-1"}, {"refresh_token", "new-refresh"}})},
-        {"/auth/me", json_reply(401, {{"code", "invalid_token"}})}},
+        {"/auth/me", json_reply(401, {{"code", "INVALID_TOKEN"}})}},
        false, "new-access-1", "new-refresh", {{"id", "old"}}, "old-access"},
       {"profile not JSON keeps the old profile",
        {{"/auth/refresh", json_reply(200, {{"access_token", "new-access-1"}})},
