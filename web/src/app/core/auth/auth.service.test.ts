@@ -10,6 +10,7 @@ import {
   AUTH_READY_FALLBACK_MS,
   AUTH_READY_WAIT_MS,
   AuthService,
+  LAST_USER_KEY,
   LEAVE_PAGE,
   LOGIN_FAILED,
   OAUTH_STATE_KEY,
@@ -740,6 +741,26 @@ describe('AuthService', () => {
         const auth = create();
         for (const step of c.steps) await step(auth);
         expect(cacheCalls).withContext(c.name).toEqual(c.calls);
+      });
+    }
+  });
+
+  describe('a change of user across a reload', () => {
+    const cases: { name: string; before: string | null; account: unknown; purges: boolean }[] = [
+      { name: 'the first sign-in of the tab', before: null, account: accountB, purges: false },
+      { name: 'the same user as before the reload', before: 'id:b-2', account: accountB, purges: false },
+      { name: 'another user than before the reload', before: 'id:a-1', account: accountB, purges: true },
+      { name: 'an account that names nobody', before: 'id:a-1', account: {}, purges: true },
+    ];
+    for (const c of cases) {
+      it(`${c.purges ? 'purges' : 'keeps'} the stored figures for ${c.name}`, async () => {
+        spyOn(console, 'log');
+        if (c.before !== null) sessionStorage.setItem(LAST_USER_KEY, c.before);
+        native.handlers['cloud_account_status'] = () => ({ authenticated: true, account: c.account });
+        const auth = create();
+        native.emit('auth_ready', {});
+        await auth.checkAuth();
+        expect(cacheCalls).withContext(c.name).toEqual(c.purges ? ['purge', 'preload'] : ['preload']);
       });
     }
   });

@@ -25,6 +25,13 @@ export const LEAVE_PAGE = new InjectionToken<(url: string) => void>('LEAVE_PAGE'
 
 /** Session-storage key of the state of a browser sign-in that this page started. */
 export const OAUTH_STATE_KEY = 'wexo_oauth_state';
+/**
+ * Session-storage key of who signed in last in this tab ("id:…" or "email:…",
+ * empty when the account named nobody). It lives as long as the finance
+ * cache's own entries, so that a reload that finds another user signed in
+ * also purges what the user before left.
+ */
+export const LAST_USER_KEY = 'wexo.auth.lastUser';
 /** How long the page waits for the native "auth_ready" at most. */
 export const AUTH_READY_WAIT_MS = 10_000;
 /** How long after a failed "auth_ready" subscription the page counts the check as ended. */
@@ -96,8 +103,6 @@ export class AuthService {
   private readonly waitingForReady: (() => void)[] = [];
   private readonly readyTimer: ReturnType<typeof setTimeout>;
   private successTimer: ReturnType<typeof setTimeout> | undefined;
-  /** Who signed in last on this page (undefined: nobody yet), so that a change of user purges the cache. */
-  private lastIdentity: string | null | undefined;
 
   constructor() {
     this.desktop.listen('auth_ready', () => this.markReady()).catch((err: unknown) => {
@@ -351,12 +356,11 @@ export class AuthService {
 
   /** Sets the signed-in state; a user other than the one before finds the cache purged. */
   private setSignedIn(account: CloudAccount | null): void {
-    const identity = identityOf(account);
+    const identity = identityOf(account) ?? '';
+    const before = readSessionEntry(LAST_USER_KEY);
     // An account that names nobody cannot be shown to be the same user.
-    if (this.lastIdentity !== undefined && (identity === null || identity !== this.lastIdentity)) {
-      this.cache.purgeAllCaches();
-    }
-    this.lastIdentity = identity;
+    if (before !== null && (identity === '' || identity !== before)) this.cache.purgeAllCaches();
+    writeSessionEntry(LAST_USER_KEY, identity);
     this.authenticated.set(true);
     this.account.set(account);
   }
