@@ -7,10 +7,11 @@ export interface SignedInAccount {
 }
 
 /**
- * The page's sign-in state, read by the route guards. The sign-in service
- * writes it: it ends `loading` when its start-up check of the stored session
- * has finished, and sets `authenticated` and `account` on every sign-in and
- * sign-out. Until that check has ended, `loading` stays true.
+ * The page's sign-in state, read by the route guards. `AuthService` exposes
+ * these same signals as its own `loading`, `authenticated` and `account`: it
+ * ends `loading` when its start-up check of the stored session has finished,
+ * and sets `authenticated` and `account` on every sign-in and sign-out. Until
+ * that check has ended, `loading` stays true.
  */
 @Injectable({ providedIn: 'root' })
 export class SignInState {
