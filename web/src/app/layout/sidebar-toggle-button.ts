@@ -1,6 +1,6 @@
 import { ChangeDetectionStrategy, Component, inject } from '@angular/core';
 import { HugeiconsIconComponent } from '@hugeicons/angular';
-import { Menu01Icon } from '@hugeicons/core-free-icons';
+import Menu01Icon from '@hugeicons/core-free-icons/Menu01Icon';
 
 import { toggleSidebar } from './sidebar-toggle';
 import { SidebarService } from './sidebar.service';

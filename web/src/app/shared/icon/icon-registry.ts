@@ -1,132 +1,132 @@
-import {
-  AccountRecoveryIcon,
-  Add01Icon,
-  AiBrain02Icon,
-  Alert02Icon,
-  AlertCircleIcon,
-  AnalyticsDownIcon,
-  AnalyticsUpIcon,
-  ArrowDown01Icon,
-  ArrowDownRight01Icon,
-  ArrowLeft01Icon,
-  ArrowRight01Icon,
-  ArrowUp01Icon,
-  ArrowUpRight01Icon,
-  Attachment01Icon,
-  Award01Icon,
-  BankIcon,
-  BarChartIcon,
-  BeachIcon,
-  BinocularsIcon,
-  BotIcon,
-  Bug01Icon,
-  Building02Icon,
-  Building06Icon,
-  BulbIcon,
-  Calendar01Icon,
-  Calendar03Icon,
-  Camera01Icon,
-  Cancel01Icon,
-  CancelCircleIcon,
-  ChartBarLineIcon,
-  CheckmarkCircle02Icon,
-  CheckmarkSquare02Icon,
-  CircleArrowDown01Icon,
-  CircleArrowUp01Icon,
-  Clock01Icon,
-  CodeIcon,
-  ComputerIcon,
-  Copy01Icon,
-  CourtHouseIcon,
-  CreditCardIcon,
-  CrownIcon,
-  DashboardSpeed02Icon,
-  DashboardSquare02Icon,
-  Delete02Icon,
-  Dollar01Icon,
-  Download01Icon,
-  Download04Icon,
-  DragDropVerticalIcon,
-  File01Icon,
-  File02Icon,
-  FileExportIcon,
-  FileScriptIcon,
-  FlashIcon,
-  FloppyDiskIcon,
-  FolderOpenIcon,
-  GitBranchIcon,
-  GithubIcon,
-  GlobalIcon,
-  GridViewIcon,
-  HelpCircleIcon,
-  Image01Icon,
-  InboxIcon,
-  InformationCircleIcon,
-  Invoice01Icon,
-  Key01Icon,
-  LeftToRightListBulletIcon,
-  LeftToRightListNumberIcon,
-  Link01Icon,
-  Linkedin01Icon,
-  LinkSquare02Icon,
-  Loading02Icon,
-  Loading03Icon,
-  Mail01Icon,
-  Megaphone01Icon,
-  Message01Icon,
-  Mic01Icon,
-  MicOff01Icon,
-  MoneyBag02Icon,
-  MoneyReceive01Icon,
-  MoneySavingJarIcon,
-  MoneySend01Icon,
-  Moon02Icon,
-  MoreVerticalIcon,
-  PackageIcon,
-  PauseIcon,
-  PencilEdit01Icon,
-  PiggyBankIcon,
-  Plant01Icon,
-  PlayCircleIcon,
-  PlayIcon,
-  Plug01Icon,
-  PowerIcon,
-  ReceiptDollarIcon,
-  RefreshIcon,
-  RepeatIcon,
-  SaveIcon,
-  Search01Icon,
-  SearchCheckIcon,
-  SecurityCheckIcon,
-  SecurityWarningIcon,
-  SentIcon,
-  Settings01Icon,
-  Settings02Icon,
-  Shield01Icon,
-  ShoppingBag01Icon,
-  ShoppingCart01Icon,
-  ShoppingCart02Icon,
-  SparklesIcon,
-  SquareIcon,
-  StarIcon,
-  Store01Icon,
-  Sun03Icon,
-  Target02Icon,
-  Tick02Icon,
-  ToggleOffIcon,
-  ToggleOnIcon,
-  Upload01Icon,
-  UserCircleIcon,
-  UserIcon,
-  UserMultipleIcon,
-  Undo02Icon,
-  UserSettings01Icon,
-  ViewIcon,
-  ViewOffIcon,
-  Wallet01Icon,
-  WebhookIcon,
-  WifiOff01Icon,
-} from '@hugeicons/core-free-icons';
+// One module per drawing: importing the package's index would make every build read all of its
+// six thousand icons.
+import AccountRecoveryIcon from '@hugeicons/core-free-icons/AccountRecoveryIcon';
+import Add01Icon from '@hugeicons/core-free-icons/Add01Icon';
+import AiBrain02Icon from '@hugeicons/core-free-icons/AiBrain02Icon';
+import Alert02Icon from '@hugeicons/core-free-icons/Alert02Icon';
+import AlertCircleIcon from '@hugeicons/core-free-icons/AlertCircleIcon';
+import AnalyticsDownIcon from '@hugeicons/core-free-icons/AnalyticsDownIcon';
+import AnalyticsUpIcon from '@hugeicons/core-free-icons/AnalyticsUpIcon';
+import ArrowDown01Icon from '@hugeicons/core-free-icons/ArrowDown01Icon';
+import ArrowDownRight01Icon from '@hugeicons/core-free-icons/ArrowDownRight01Icon';
+import ArrowLeft01Icon from '@hugeicons/core-free-icons/ArrowLeft01Icon';
+import ArrowRight01Icon from '@hugeicons/core-free-icons/ArrowRight01Icon';
+import ArrowUp01Icon from '@hugeicons/core-free-icons/ArrowUp01Icon';
+import ArrowUpRight01Icon from '@hugeicons/core-free-icons/ArrowUpRight01Icon';
+import Attachment01Icon from '@hugeicons/core-free-icons/Attachment01Icon';
+import Award01Icon from '@hugeicons/core-free-icons/Award01Icon';
+import BankIcon from '@hugeicons/core-free-icons/BankIcon';
+import BarChartIcon from '@hugeicons/core-free-icons/BarChartIcon';
+import BeachIcon from '@hugeicons/core-free-icons/BeachIcon';
+import BinocularsIcon from '@hugeicons/core-free-icons/BinocularsIcon';
+import BotIcon from '@hugeicons/core-free-icons/BotIcon';
+import Bug01Icon from '@hugeicons/core-free-icons/Bug01Icon';
+import Building02Icon from '@hugeicons/core-free-icons/Building02Icon';
+import Building06Icon from '@hugeicons/core-free-icons/Building06Icon';
+import BulbIcon from '@hugeicons/core-free-icons/BulbIcon';
+import Calendar01Icon from '@hugeicons/core-free-icons/Calendar01Icon';
+import Calendar03Icon from '@hugeicons/core-free-icons/Calendar03Icon';
+import Camera01Icon from '@hugeicons/core-free-icons/Camera01Icon';
+import Cancel01Icon from '@hugeicons/core-free-icons/Cancel01Icon';
+import CancelCircleIcon from '@hugeicons/core-free-icons/CancelCircleIcon';
+import ChartBarLineIcon from '@hugeicons/core-free-icons/ChartBarLineIcon';
+import CheckmarkCircle02Icon from '@hugeicons/core-free-icons/CheckmarkCircle02Icon';
+import CheckmarkSquare02Icon from '@hugeicons/core-free-icons/CheckmarkSquare02Icon';
+import CircleArrowDown01Icon from '@hugeicons/core-free-icons/CircleArrowDown01Icon';
+import CircleArrowUp01Icon from '@hugeicons/core-free-icons/CircleArrowUp01Icon';
+import Clock01Icon from '@hugeicons/core-free-icons/Clock01Icon';
+import CodeIcon from '@hugeicons/core-free-icons/CodeIcon';
+import ComputerIcon from '@hugeicons/core-free-icons/ComputerIcon';
+import Copy01Icon from '@hugeicons/core-free-icons/Copy01Icon';
+import CourtHouseIcon from '@hugeicons/core-free-icons/CourtHouseIcon';
+import CreditCardIcon from '@hugeicons/core-free-icons/CreditCardIcon';
+import CrownIcon from '@hugeicons/core-free-icons/CrownIcon';
+import DashboardSpeed02Icon from '@hugeicons/core-free-icons/DashboardSpeed02Icon';
+import DashboardSquare02Icon from '@hugeicons/core-free-icons/DashboardSquare02Icon';
+import Delete02Icon from '@hugeicons/core-free-icons/Delete02Icon';
+import Dollar01Icon from '@hugeicons/core-free-icons/Dollar01Icon';
+import Download01Icon from '@hugeicons/core-free-icons/Download01Icon';
+import Download04Icon from '@hugeicons/core-free-icons/Download04Icon';
+import DragDropVerticalIcon from '@hugeicons/core-free-icons/DragDropVerticalIcon';
+import File01Icon from '@hugeicons/core-free-icons/File01Icon';
+import File02Icon from '@hugeicons/core-free-icons/File02Icon';
+import FileExportIcon from '@hugeicons/core-free-icons/FileExportIcon';
+import FileScriptIcon from '@hugeicons/core-free-icons/FileScriptIcon';
+import FlashIcon from '@hugeicons/core-free-icons/FlashIcon';
+import FloppyDiskIcon from '@hugeicons/core-free-icons/FloppyDiskIcon';
+import FolderOpenIcon from '@hugeicons/core-free-icons/FolderOpenIcon';
+import GitBranchIcon from '@hugeicons/core-free-icons/GitBranchIcon';
+import GithubIcon from '@hugeicons/core-free-icons/GithubIcon';
+import GlobalIcon from '@hugeicons/core-free-icons/GlobalIcon';
+import GridViewIcon from '@hugeicons/core-free-icons/GridViewIcon';
+import HelpCircleIcon from '@hugeicons/core-free-icons/HelpCircleIcon';
+import Image01Icon from '@hugeicons/core-free-icons/Image01Icon';
+import InboxIcon from '@hugeicons/core-free-icons/InboxIcon';
+import InformationCircleIcon from '@hugeicons/core-free-icons/InformationCircleIcon';
+import Invoice01Icon from '@hugeicons/core-free-icons/Invoice01Icon';
+import Key01Icon from '@hugeicons/core-free-icons/Key01Icon';
+import LeftToRightListBulletIcon from '@hugeicons/core-free-icons/LeftToRightListBulletIcon';
+import LeftToRightListNumberIcon from '@hugeicons/core-free-icons/LeftToRightListNumberIcon';
+import Link01Icon from '@hugeicons/core-free-icons/Link01Icon';
+import Linkedin01Icon from '@hugeicons/core-free-icons/Linkedin01Icon';
+import LinkSquare02Icon from '@hugeicons/core-free-icons/LinkSquare02Icon';
+import Loading02Icon from '@hugeicons/core-free-icons/Loading02Icon';
+import Loading03Icon from '@hugeicons/core-free-icons/Loading03Icon';
+import Mail01Icon from '@hugeicons/core-free-icons/Mail01Icon';
+import Megaphone01Icon from '@hugeicons/core-free-icons/Megaphone01Icon';
+import Message01Icon from '@hugeicons/core-free-icons/Message01Icon';
+import Mic01Icon from '@hugeicons/core-free-icons/Mic01Icon';
+import MicOff01Icon from '@hugeicons/core-free-icons/MicOff01Icon';
+import MoneyBag02Icon from '@hugeicons/core-free-icons/MoneyBag02Icon';
+import MoneyReceive01Icon from '@hugeicons/core-free-icons/MoneyReceive01Icon';
+import MoneySavingJarIcon from '@hugeicons/core-free-icons/MoneySavingJarIcon';
+import MoneySend01Icon from '@hugeicons/core-free-icons/MoneySend01Icon';
+import Moon02Icon from '@hugeicons/core-free-icons/Moon02Icon';
+import MoreVerticalIcon from '@hugeicons/core-free-icons/MoreVerticalIcon';
+import PackageIcon from '@hugeicons/core-free-icons/PackageIcon';
+import PauseIcon from '@hugeicons/core-free-icons/PauseIcon';
+import PencilEdit01Icon from '@hugeicons/core-free-icons/PencilEdit01Icon';
+import PiggyBankIcon from '@hugeicons/core-free-icons/PiggyBankIcon';
+import Plant01Icon from '@hugeicons/core-free-icons/Plant01Icon';
+import PlayCircleIcon from '@hugeicons/core-free-icons/PlayCircleIcon';
+import PlayIcon from '@hugeicons/core-free-icons/PlayIcon';
+import Plug01Icon from '@hugeicons/core-free-icons/Plug01Icon';
+import PowerIcon from '@hugeicons/core-free-icons/PowerIcon';
+import ReceiptDollarIcon from '@hugeicons/core-free-icons/ReceiptDollarIcon';
+import RefreshIcon from '@hugeicons/core-free-icons/RefreshIcon';
+import RepeatIcon from '@hugeicons/core-free-icons/RepeatIcon';
+import SaveIcon from '@hugeicons/core-free-icons/SaveIcon';
+import Search01Icon from '@hugeicons/core-free-icons/Search01Icon';
+import SearchCheckIcon from '@hugeicons/core-free-icons/SearchCheckIcon';
+import SecurityCheckIcon from '@hugeicons/core-free-icons/SecurityCheckIcon';
+import SecurityWarningIcon from '@hugeicons/core-free-icons/SecurityWarningIcon';
+import SentIcon from '@hugeicons/core-free-icons/SentIcon';
+import Settings01Icon from '@hugeicons/core-free-icons/Settings01Icon';
+import Settings02Icon from '@hugeicons/core-free-icons/Settings02Icon';
+import Shield01Icon from '@hugeicons/core-free-icons/Shield01Icon';
+import ShoppingBag01Icon from '@hugeicons/core-free-icons/ShoppingBag01Icon';
+import ShoppingCart01Icon from '@hugeicons/core-free-icons/ShoppingCart01Icon';
+import ShoppingCart02Icon from '@hugeicons/core-free-icons/ShoppingCart02Icon';
+import SparklesIcon from '@hugeicons/core-free-icons/SparklesIcon';
+import SquareIcon from '@hugeicons/core-free-icons/SquareIcon';
+import StarIcon from '@hugeicons/core-free-icons/StarIcon';
+import Store01Icon from '@hugeicons/core-free-icons/Store01Icon';
+import Sun03Icon from '@hugeicons/core-free-icons/Sun03Icon';
+import Target02Icon from '@hugeicons/core-free-icons/Target02Icon';
+import Tick02Icon from '@hugeicons/core-free-icons/Tick02Icon';
+import ToggleOffIcon from '@hugeicons/core-free-icons/ToggleOffIcon';
+import ToggleOnIcon from '@hugeicons/core-free-icons/ToggleOnIcon';
+import Upload01Icon from '@hugeicons/core-free-icons/Upload01Icon';
+import UserCircleIcon from '@hugeicons/core-free-icons/UserCircleIcon';
+import UserIcon from '@hugeicons/core-free-icons/UserIcon';
+import UserMultipleIcon from '@hugeicons/core-free-icons/UserMultipleIcon';
+import Undo02Icon from '@hugeicons/core-free-icons/Undo02Icon';
+import UserSettings01Icon from '@hugeicons/core-free-icons/UserSettings01Icon';
+import ViewIcon from '@hugeicons/core-free-icons/ViewIcon';
+import ViewOffIcon from '@hugeicons/core-free-icons/ViewOffIcon';
+import Wallet01Icon from '@hugeicons/core-free-icons/Wallet01Icon';
+import WebhookIcon from '@hugeicons/core-free-icons/WebhookIcon';
+import WifiOff01Icon from '@hugeicons/core-free-icons/WifiOff01Icon';
 import type { IconSvgObject } from '@hugeicons/angular';
 
 /** A drawing of the Hugeicons set, as `hugeicons-icon` takes it. */

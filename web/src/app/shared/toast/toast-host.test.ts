@@ -99,7 +99,9 @@ describe('app-toast-host', () => {
     });
     expect(styleOf(success)).toEqual({ border: token('--wx-success'), mark: token('--wx-success') });
     expect(styleOf(error)).toEqual({ border: token('--wx-error'), mark: token('--wx-error') });
-    expect(getComputedStyle(error).backgroundColor).toBe(token('--wx-error-soft'));
+    expect(getComputedStyle(error).backgroundImage).toContain(token('--wx-error-soft'));
+    expect(getComputedStyle(error).backgroundColor).toBe(token('--wx-surface-raised'));
+    expect(getComputedStyle(success).backgroundImage).toBe('none');
     expect(styleOf(warning)).toEqual({ border: token('--wx-warning'), mark: token('--wx-warning') });
     expect(styleOf(info)).toEqual({ border: token('--wx-info'), mark: token('--wx-info') });
     root.remove();
