@@ -3,7 +3,7 @@ export interface SkillMatch {
   id: string;
   label: string;
   icon: string;
-  /** Colour class of the icon's tile, one per colour (see the page's skill styles). */
+  /** Colour class of the icon's tile, one per colour ("skill-blue", ...); the screens that show skills style it with the tokens. */
   iconBg: string;
 }
 
