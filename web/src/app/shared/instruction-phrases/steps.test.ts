@@ -119,6 +119,15 @@ const splits: [name: string, input: string, expected: StepRecord[] | null][] = [
       },
     ],
   ],
+  [
+    'a part of exactly 70 characters is listed whole',
+    `check ${'y'.repeat(64)} and look at news. Then summarize`,
+    [
+      data(0, `check ${'y'.repeat(64)}`),
+      data(1, 'look at news'),
+      synthesis([`check ${'y'.repeat(64)}`, 'look at news'], 'Then summarize'),
+    ],
+  ],
 ];
 
 describe('splitParallelWithSynthesis', () => {
