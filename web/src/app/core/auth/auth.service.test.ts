@@ -7,8 +7,6 @@ import { RpcResponse } from '../native/bridge-messages';
 import { BridgeService } from '../native/bridge.service';
 import { DesktopService } from '../native/desktop.service';
 import {
-  AUTH_READY_FALLBACK_MS,
-  AUTH_READY_WAIT_MS,
   AuthService,
   LAST_USER_KEY,
   LEAVE_PAGE,
@@ -126,51 +124,18 @@ describe('AuthService', () => {
   const accountA = { id: 'a-1', email: 'a@example.test', name: 'A' };
   const accountB = { id: 'b-2', email: 'b@example.test', name: 'B' };
 
-  describe('readiness of the native sign-in check', () => {
-    it('is ready as soon as "auth_ready" arrives', async () => {
-      const auth = create();
-      let ready = false;
-      void auth.waitForAuthReady().then(() => (ready = true));
-      await settle();
-      expect(ready).toBeFalse();
-      native.emit('auth_ready', {});
-      await settle();
-      expect(ready).toBeTrue();
-    });
-
-    it('waits 10 s for an "auth_ready" sent before it listened, warns, and then asks for the status at once', async () => {
-      const warn = spyOn(console, 'warn');
+  describe('the start-up check without "auth_ready"', () => {
+    it('asks for the status at once, though "auth_ready" was sent before the page listened', async () => {
       spyOn(console, 'log');
-      native.handlers['cloud_account_status'] = () => ({ authenticated: false });
+      const warn = spyOn(console, 'warn');
+      native.handlers['cloud_account_status'] = () => ({ authenticated: true, account: accountA });
       const auth = create();
-      void auth.checkAuth();
-      await settle();
-      jasmine.clock().tick(AUTH_READY_WAIT_MS - 1);
-      await settle();
-      expect(native.called('cloud_account_status').length).toBe(0);
-      expect(auth.loading()).toBeTrue();
-
-      jasmine.clock().tick(1);
-      await settle();
-      expect(warn).toHaveBeenCalledWith('[Auth] auth_ready timed out after 10s — proceeding without it');
+      await auth.checkAuth();
       expect(native.called('cloud_account_status').length).toBe(1);
       expect(auth.loading()).toBeFalse();
-    });
-
-    it('counts the check as ended 3 s after the subscription itself failed', async () => {
-      spyOn(console, 'warn');
-      native.refusedEvents.add('auth_ready');
-      const auth = create();
-      let ready = false;
-      void auth.waitForAuthReady().then(() => (ready = true));
-      await settle();
-      jasmine.clock().tick(AUTH_READY_FALLBACK_MS - 1);
-      await settle();
-      expect(ready).toBeFalse();
-      jasmine.clock().tick(1);
-      await settle();
-      expect(ready).toBeTrue();
-      expect(console.warn).not.toHaveBeenCalledWith('[Auth] auth_ready timed out after 10s — proceeding without it');
+      expect(auth.authenticated()).toBeTrue();
+      jasmine.clock().tick(60_000);
+      expect(warn).not.toHaveBeenCalled();
     });
   });
 
@@ -217,7 +182,6 @@ describe('AuthService', () => {
         const error = spyOn(console, 'error');
         native.handlers['cloud_account_status'] = c.status;
         const auth = create();
-        native.emit('auth_ready', {});
         await auth.checkAuth();
         expect(auth.loading()).withContext(c.name).toBeFalse();
         expect(auth.authenticated()).withContext(c.name).toBe(c.authenticated);
@@ -232,7 +196,6 @@ describe('AuthService', () => {
       spyOn(console, 'log');
       native.handlers['cloud_account_status'] = () => ({ authenticated: true, account: { role: 'admin' } });
       const auth = create();
-      native.emit('auth_ready', {});
       await auth.checkAuth();
       const state = TestBed.inject(SignInState);
       expect(state.loading()).toBeFalse();
@@ -758,7 +721,6 @@ describe('AuthService', () => {
         if (c.before !== null) sessionStorage.setItem(LAST_USER_KEY, c.before);
         native.handlers['cloud_account_status'] = () => ({ authenticated: true, account: c.account });
         const auth = create();
-        native.emit('auth_ready', {});
         await auth.checkAuth();
         expect(cacheCalls).withContext(c.name).toEqual(c.purges ? ['purge', 'preload'] : ['preload']);
       });

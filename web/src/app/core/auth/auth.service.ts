@@ -32,10 +32,6 @@ export const OAUTH_STATE_KEY = 'wexo_oauth_state';
  * also purges what the user before left.
  */
 export const LAST_USER_KEY = 'wexo.auth.lastUser';
-/** How long the page waits for the native "auth_ready" at most. */
-export const AUTH_READY_WAIT_MS = 10_000;
-/** How long after a failed "auth_ready" subscription the page counts the check as ended. */
-export const AUTH_READY_FALLBACK_MS = 3_000;
 /** How long the success state of a browser or link sign-in shows before the dashboard opens. */
 export const OAUTH_SUCCESS_MS = 1_500;
 
@@ -99,38 +95,22 @@ export class AuthService {
   /** True for a moment after a browser or link sign-in, while the sign-in screen shows its success. */
   readonly oauthSuccess = signal(false);
 
-  private ready = false;
-  private readonly waitingForReady: (() => void)[] = [];
-  private readonly readyTimer: ReturnType<typeof setTimeout>;
   private successTimer: ReturnType<typeof setTimeout> | undefined;
 
   constructor() {
-    this.desktop.listen('auth_ready', () => this.markReady()).catch((err: unknown) => {
-      console.warn('[Auth] could not listen for auth_ready:', err);
-      setTimeout(() => this.markReady(), AUTH_READY_FALLBACK_MS);
-    });
-    // The native side sends "auth_ready" once: one sent before the listener
-    // was registered never comes, and this timer ends the wait.
-    this.readyTimer = setTimeout(() => {
-      if (this.ready) return;
-      console.warn('[Auth] auth_ready timed out after 10s — proceeding without it');
-      this.markReady();
-    }, AUTH_READY_WAIT_MS);
     this.desktop
       .listen<CloudOAuthComplete>('cloud_oauth_complete', (payload) => this.onBrowserSignInComplete(payload))
       .catch((err: unknown) => console.warn('[Auth] could not listen for cloud_oauth_complete:', err));
   }
 
-  /** Settles once the native side's start-up sign-in check has ended (or is taken as ended). */
-  waitForAuthReady(): Promise<void> {
-    if (this.ready) return Promise.resolve();
-    return new Promise((resolve) => this.waitingForReady.push(resolve));
-  }
-
-  /** The start-up check of the stored session; ends `loading`. */
+  /**
+   * The start-up check of the stored session; ends `loading`. The host
+   * answers `cloud_account_status` only once it has checked the session that
+   * it restored at start, so the page asks at once rather than waiting for
+   * "auth_ready", which the host sends once, mostly before the page listens.
+   */
   async checkAuth(): Promise<void> {
     this.loading.set(true);
-    await this.waitForAuthReady();
     try {
       const status = await this.desktop.invoke('cloud_account_status', {});
       if (status.authenticated) {
@@ -316,13 +296,6 @@ export class AuthService {
   }
 
   // ---- inside ---------------------------------------------------------------------
-
-  private markReady(): void {
-    if (this.ready) return;
-    this.ready = true;
-    clearTimeout(this.readyTimer);
-    for (const release of this.waitingForReady.splice(0)) release();
-  }
 
   /** Sends a request through the bridge; the outcome is the first "rpc_response" with its id. */
   private async rpc<K extends RequestName>(cmd: K, args: RequestArgs<K>): Promise<RpcOutcome<K>> {
