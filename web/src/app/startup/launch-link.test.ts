@@ -35,7 +35,7 @@ describe('signInLinks', () => {
       ]),
     ).toEqual([
       { accessToken: 'a.b.c', refreshToken: 'r1', state: 's1' },
-      { accessToken: '', refreshToken: 'r2', state: '' },
+      { accessToken: '', refreshToken: 'r2', state: null },
     ]);
   });
 
@@ -50,9 +50,9 @@ describe('signInLinks', () => {
 });
 
 describe('acceptSignInLink', () => {
-  let calls: string[][];
+  let calls: (string | null)[][];
   const accept = (link: Partial<SignInLink>) =>
-    acceptSignInLink({ accessToken: '', refreshToken: '', state: '', ...link }, (a, r, s) => calls.push([a, r, s]));
+    acceptSignInLink({ accessToken: '', refreshToken: '', state: null, ...link }, (a, r, s) => calls.push([a, r, s]));
 
   beforeEach(() => {
     calls = [];
@@ -63,6 +63,11 @@ describe('acceptSignInLink', () => {
     accept({ accessToken: 'h.p.s', refreshToken: 'refresh', state: 'st' });
     expect(calls).toEqual([['h.p.s', 'refresh', 'st']]);
     expect(console.warn).not.toHaveBeenCalled();
+  });
+
+  it('passes a missing state as null', () => {
+    accept({ accessToken: 'h.p.s' });
+    expect(calls).toEqual([['h.p.s', '', null]]);
   });
 
   it('ignores a token without dots, with the warning', () => {

@@ -16,8 +16,8 @@ export function hasJwtShape(token: string): boolean {
 export interface SignInLink {
   accessToken: string;
   refreshToken: string;
-  /** The sign-in this link answers, as the page that started it named it. */
-  state: string;
+  /** The sign-in this link answers, as the page that started it named it; null when missing. */
+  state: string | null;
 }
 
 /**
@@ -39,13 +39,13 @@ export function signInLinks(links: unknown): SignInLink[] {
       continue;
     }
     const param = (name: string) => url.searchParams.get(name) ?? '';
-    found.push({ accessToken: param('access_token'), refreshToken: param('refresh_token'), state: param('state') });
+    found.push({ accessToken: param('access_token'), refreshToken: param('refresh_token'), state: url.searchParams.get('state') });
   }
   return found;
 }
 
 /** The sign-in that a link's tokens start. */
-export type OAuthCallback = (accessToken: string, refreshToken: string, state: string) => unknown;
+export type OAuthCallback = (accessToken: string, refreshToken: string, state: string | null) => unknown;
 
 /**
  * Hands a sign-in link's tokens to the sign-in: an empty access token is

@@ -13,7 +13,7 @@ export const AGENT_ENGINE_NOTE = 'First launch only — may take 1–3 min';
 @Component({
   selector: 'app-startup-overlay',
   templateUrl: './startup-overlay.html',
-  styleUrl: './startup-overlay.css',
+  styleUrls: ['./accent-button.css', './startup-overlay.css'],
   changeDetection: ChangeDetectionStrategy.OnPush,
   host: { role: 'status', 'aria-live': 'polite' },
 })

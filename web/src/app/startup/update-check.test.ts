@@ -1,4 +1,5 @@
-import { UpdateFound, installAvailableUpdate, updateCheckRuns } from './update-check';
+import { UpdateInfo } from '../core/native/commands';
+import { installAvailableUpdate, updateCheckRuns } from './update-check';
 
 describe('updateCheckRuns', () => {
   const cases: { name: string; isDesktop: boolean; hostname: string; runs: boolean }[] = [
@@ -19,8 +20,8 @@ describe('installAvailableUpdate', () => {
   });
 
   it('downloads and installs the update that the check found', async () => {
-    const update: UpdateFound = { version: '1.4.0', date: '2026-12-01', body: 'notes' };
-    const installed: UpdateFound[] = [];
+    const update: UpdateInfo = { rid: 1, version: '1.4.0', current_version: '1.3.0', date: '2026-12-01', body: 'notes' };
+    const installed: UpdateInfo[] = [];
     const outcome = await installAvailableUpdate({
       check: async () => update,
       downloadAndInstall: async (u) => void installed.push(u),
@@ -41,7 +42,7 @@ describe('installAvailableUpdate', () => {
     { name: 'the check fails', check: () => Promise.reject('no endpoint'), install: async () => null, error: 'no endpoint' },
     {
       name: 'the install fails',
-      check: async () => ({ version: '2.0.0' }),
+      check: async () => ({ rid: 2, version: '2.0.0', current_version: '1.3.0', date: null, body: '' }),
       install: () => Promise.reject('signature does not verify'),
       error: 'signature does not verify',
     },

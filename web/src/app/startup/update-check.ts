@@ -1,3 +1,5 @@
+import { UpdateInfo } from '../core/native/commands';
+
 /**
  * The host name under which this program's shell serves the page. A page
  * seen under it is the shell's own, which updates itself no other way: the
@@ -10,18 +12,12 @@ export function updateCheckRuns(isDesktop: boolean, hostname: string): boolean {
   return isDesktop && hostname !== SHELL_HOST_NAME;
 }
 
-/** An update as the updater plugin's check answers it. */
-export interface UpdateFound {
-  version: string;
-  [field: string]: unknown;
-}
-
 /** What the update check uses of the updater plugin. */
 export interface UpdaterPorts {
   /** `plugin:updater|check`: the newest update, or null when there is none. */
-  check(): Promise<UpdateFound | null>;
+  check(): Promise<UpdateInfo | null>;
   /** `plugin:updater|download_and_install` of that update. */
-  downloadAndInstall(update: UpdateFound): Promise<unknown>;
+  downloadAndInstall(update: UpdateInfo): Promise<unknown>;
 }
 
 /**

@@ -8,10 +8,10 @@ import { ChangeDetectionStrategy, Component, output } from '@angular/core';
       <img class="logo" src="images/logo/wexo-icon.png" alt="" width="56" height="56" />
       <h2 id="update-title" class="title">Update Available</h2>
       <p class="text">A new version of Wexo is ready to install.</p>
-      <button type="button" class="restart" (click)="restart.emit()">Restart to update</button>
+      <button type="button" class="accent-button restart" (click)="restart.emit()">Restart to update</button>
     </div>
   `,
-  styleUrl: './update-overlay.css',
+  styleUrls: ['./accent-button.css', './update-overlay.css'],
   changeDetection: ChangeDetectionStrategy.OnPush,
 })
 export class UpdateOverlay {
