@@ -163,6 +163,37 @@ export interface OpenDialogOptions {
   filters?: { name?: string; extensions?: string[] }[];
 }
 
+// ---- cloud account and finance cache: shapes ---------------------------------
+
+/**
+ * The signed-in cloud account as the cloud commands return it: the account
+ * server's profile ({id, email, name, email_verified, created_at}), or what
+ * the desktop kept of it ({email}, {email, name}, or {} when nothing was kept).
+ */
+export interface CloudAccount {
+  id?: string;
+  email?: string;
+  name?: string;
+  email_verified?: boolean;
+  created_at?: string;
+  role?: string;
+  [field: string]: unknown;
+}
+
+/** The answer of each command that establishes a session. */
+export interface CloudSignedIn {
+  status: 'ok';
+  account: CloudAccount;
+}
+
+/** The event "cloud_oauth_complete": the end of one browser sign-in. */
+export type CloudOAuthComplete = { success: true; result: CloudSignedIn } | { success: false; error: string };
+
+/** The event "teller_data_refreshed", sent after each hourly bank sync. */
+export interface TellerDataRefreshed {
+  new_count: number;
+}
+
 type StatusReply<S extends string> = { status: S };
 
 /** Each command's arguments and result, by name. */
@@ -279,6 +310,47 @@ export interface Commands {
   teller_list_institutions: { args: NoArgs; result: InstitutionList };
   /** Opens the bank link in the browser; "teller_enrollment_complete" follows. */
   teller_start_connect: { args: NoArgs; result: StatusReply<'connecting'> };
+
+  // ---- cloud account ---------------------------------------------------------
+  /** Never rejects; `account` is {} when the desktop kept none. */
+  cloud_account_status: {
+    args: NoArgs;
+    result: { authenticated: false } | { authenticated: true; account: CloudAccount };
+  };
+  /** Rejects with the server's "code: message" text or the transport's. */
+  cloud_login: { args: { email: string; password: string }; result: CloudSignedIn };
+  /** The name goes to the server as `name`. */
+  cloud_register: {
+    args: { email: string; password: string; display_name: string };
+    result: CloudSignedIn | { status: 'verification_required'; email: string };
+  };
+  cloud_verify_email: { args: { email: string; code: string }; result: CloudSignedIn };
+  /** `purpose`: "signup_verify" or "password_reset". */
+  cloud_resend_code: { args: { email: string; purpose: string }; result: StatusReply<'ok'> };
+  cloud_forgot_password: { args: { email: string }; result: StatusReply<'ok'> };
+  cloud_reset_password: { args: { email: string; code: string; new_password: string }; result: StatusReply<'ok'> };
+  /** `provider`: "google" or "apple". Opens the browser; "cloud_oauth_complete" follows. */
+  cloud_oauth_start: { args: { provider: string }; result: StatusReply<'connecting'> };
+  /** Checks the access token with the auth server before keeping the session. */
+  cloud_oauth_login: { args: { access_token: string; refresh_token: string }; result: CloudSignedIn };
+  /** Ends the session on this desktop only. Never rejects. */
+  cloud_logout: { args: NoArgs; result: { ok: true } };
+
+  // ---- finance results the shared cache loads ----------------------------------
+  // No native handler answers these yet: each is refused with
+  // "Command <name> not found" (`teller_get_anomalies` above is answered).
+  teller_get_dashboard: { args: NoArgs; result: never };
+  teller_get_dashboard_cached: { args: NoArgs; result: never };
+  teller_categorize_pending: { args: NoArgs; result: never };
+  teller_smart_analyze: { args: NoArgs; result: never };
+  teller_get_insights: { args: NoArgs; result: never };
+  merchant_intel_sync: { args: NoArgs; result: never };
+  simulator_forecast: { args: { horizon_days?: number | null; account_ids?: string[] | null }; result: never };
+  budget_month_get: { args: { month: string }; result: never };
+  budget_month_set: { args: { month: string; categories_json: JsonArg }; result: never };
+  budget_month_close: { args: { month: string; close_mode_json: JsonArg }; result: never };
+  budget_rollover_preview: { args: { from_month: string; to_month: string }; result: never };
+  budget_rollover_apply: { args: { from_month: string; to_month: string }; result: never };
 
   // ---- language-model settings -----------------------------------------------
   load_llm_config: { args: NoArgs; result: LlmSettings };

@@ -1,0 +1,377 @@
+import { Injectable, inject } from '@angular/core';
+import { BehaviorSubject, Observable } from 'rxjs';
+
+import { CommandResult, TellerDataRefreshed } from '../native/commands';
+import { DesktopService } from '../native/desktop.service';
+import { readSessionEntry, removeSessionEntry, writeSessionEntry } from '../storage/session-storage';
+import {
+  currentMonthKey,
+  monthKeys,
+  monthSummary,
+  plannerSummary,
+  previousMonthKey,
+  totalBalance,
+} from './finance-getters';
+import {
+  AnomaliesResult,
+  Dashboard,
+  ForecastResult,
+  InsightsResult,
+  MonthSummary,
+  PlannerSummary,
+  SmartAnalysis,
+} from './finance-results';
+
+/** Session-storage keys of the results that survive a reload of the page. */
+export const ANALYSIS_STORAGE_KEY = 'wexo.budgetCache.analysis.v2';
+export const INSIGHTS_STORAGE_KEY = 'wexo.budgetCache.insights.v2';
+export const ANOMALIES_STORAGE_KEY = 'wexo.budgetCache.anomalies.v2';
+const STORAGE_KEYS = [ANALYSIS_STORAGE_KEY, INSIGHTS_STORAGE_KEY, ANOMALIES_STORAGE_KEY];
+
+/** A stored result older than this is dropped. */
+export const STORED_RESULT_MAX_AGE_MS = 43_200_000;
+
+/** How a stored result is kept: the time it was written and the result. */
+interface StoredResult<T> {
+  saved_at: number;
+  data: T;
+}
+
+/** A result that a fetch publishes and keeps in session storage. */
+interface StoredKind<T> {
+  command: 'teller_smart_analyze' | 'teller_get_insights' | 'teller_get_anomalies';
+  storageKey: string;
+  /** The console line's prefix on failure. */
+  failure: string;
+  value: BehaviorSubject<T | null>;
+  loading: BehaviorSubject<boolean>;
+  error: BehaviorSubject<string>;
+}
+
+function errorText(err: unknown): string {
+  return err instanceof Error ? err.message : String(err);
+}
+
+/** The result kept under `key`, or null when it is missing, unreadable, undated or older than 12 hours (then removed). */
+function readStored<T>(key: string, now: number): T | null {
+  const text = readSessionEntry(key);
+  if (text === null) return null;
+  let entry: unknown;
+  try {
+    entry = JSON.parse(text);
+  } catch {
+    return null;
+  }
+  if (typeof entry !== 'object' || entry === null) return null;
+  const { saved_at, data } = entry as Partial<StoredResult<T>>;
+  if (typeof saved_at !== 'number' || !Number.isFinite(saved_at)) return null;
+  if (now - saved_at > STORED_RESULT_MAX_AGE_MS) {
+    removeSessionEntry(key);
+    return null;
+  }
+  return data ?? null;
+}
+
+/** A refused write only costs the next reload its head start. */
+function writeStored(key: string, data: unknown): void {
+  writeSessionEntry(key, JSON.stringify({ saved_at: Date.now(), data }));
+}
+
+/**
+ * The page's one store of the expensive finance results: the dashboard, the
+ * analysis, the insights, the anomalies and the forecast. Screens subscribe
+ * to its streams; each stream gives its current value to a new subscriber.
+ * No load fails towards its caller: failures become console lines and values
+ * of the error streams.
+ *
+ * A purge (sign-out, another user) invalidates every request in flight: their
+ * late results are dropped, and the loading flags they raised end with the
+ * purge, so that no spinner waits for a result that will never be shown.
+ */
+@Injectable({ providedIn: 'root' })
+export class BudgetCacheService {
+  private readonly desktop = inject(DesktopService);
+
+  private readonly dashboard = new BehaviorSubject<Dashboard | null>(null);
+  private readonly forecast = new BehaviorSubject<ForecastResult | null>(null);
+  private readonly loaded = new BehaviorSubject(false);
+  private readonly dashboardLoading = new BehaviorSubject(false);
+  private readonly categorizeLoading = new BehaviorSubject(false);
+  private readonly forecastLoading = new BehaviorSubject(false);
+  private readonly dashboardError = new BehaviorSubject('');
+  private readonly forecastError = new BehaviorSubject('');
+
+  private readonly analysisKind = this.storedKind<SmartAnalysis>(
+    'teller_smart_analyze',
+    ANALYSIS_STORAGE_KEY,
+    '[BudgetCache] analysis error:',
+  );
+  private readonly insightsKind = this.storedKind<InsightsResult>(
+    'teller_get_insights',
+    INSIGHTS_STORAGE_KEY,
+    '[BudgetCache] insights error:',
+  );
+  private readonly anomaliesKind = this.storedKind<AnomaliesResult>(
+    'teller_get_anomalies',
+    ANOMALIES_STORAGE_KEY,
+    '[BudgetCache] anomalies error:',
+  );
+
+  /**
+   * Raised by each dashboard fetch and by each purge: a dashboard fetch
+   * publishes only while the number is still the one it took.
+   */
+  private dashboardSequence = 0;
+  /** Raised by each purge: any other request publishes only within the generation it started in. */
+  private generation = 0;
+  /** Whether the page listens for new bank data (once per page). */
+  private listening = false;
+
+  readonly dashboard$: Observable<Dashboard | null> = this.dashboard.asObservable();
+  readonly analysis$: Observable<SmartAnalysis | null> = this.analysisKind.value.asObservable();
+  readonly insights$: Observable<InsightsResult | null> = this.insightsKind.value.asObservable();
+  readonly anomalies$: Observable<AnomaliesResult | null> = this.anomaliesKind.value.asObservable();
+  readonly forecast$: Observable<ForecastResult | null> = this.forecast.asObservable();
+  /** True once a dashboard has been received. */
+  readonly loaded$: Observable<boolean> = this.loaded.asObservable();
+  readonly dashboardLoading$: Observable<boolean> = this.dashboardLoading.asObservable();
+  readonly categorizeLoading$: Observable<boolean> = this.categorizeLoading.asObservable();
+  readonly analysisLoading$: Observable<boolean> = this.analysisKind.loading.asObservable();
+  readonly insightsLoading$: Observable<boolean> = this.insightsKind.loading.asObservable();
+  readonly anomaliesLoading$: Observable<boolean> = this.anomaliesKind.loading.asObservable();
+  readonly forecastLoading$: Observable<boolean> = this.forecastLoading.asObservable();
+  /** The last failure's text of each kind; emptied when the next request of that kind starts. */
+  readonly dashboardError$: Observable<string> = this.dashboardError.asObservable();
+  readonly analysisError$: Observable<string> = this.analysisKind.error.asObservable();
+  readonly insightsError$: Observable<string> = this.insightsKind.error.asObservable();
+  readonly anomaliesError$: Observable<string> = this.anomaliesKind.error.asObservable();
+  readonly forecastError$: Observable<string> = this.forecastError.asObservable();
+
+  // ---- loading ----------------------------------------------------------------
+
+  /**
+   * The first load after a sign-in: the stored dashboard at once, the
+   * listener for new bank data, the merchant exchange in the background, and
+   * a full `refresh()` started without waiting. Resolves once that refresh
+   * has been started.
+   */
+  async preload(): Promise<void> {
+    const generation = this.generation;
+    try {
+      const cached: Dashboard = await this.desktop.invoke('teller_get_dashboard_cached', {});
+      if (generation === this.generation) {
+        this.dashboard.next(cached);
+        this.loaded.next(true);
+      }
+    } catch {
+      if (generation === this.generation) this.loaded.next(false);
+    }
+    this.listenForNewBankData();
+    this.desktop
+      .invoke('merchant_intel_sync', {})
+      .catch((err: unknown) => console.warn('[BudgetCache] merchant_intel_sync failed:', err));
+    void this.refresh();
+  }
+
+  /** Reloads the dashboard, the pending categories, the analysis, the anomalies and the insights, one after another. */
+  async refresh(): Promise<void> {
+    await this.fetchDashboard();
+    await this.categorizePending();
+    await this.fetchAnalysis();
+    await this.fetchAnomalies();
+    await this.fetchInsights();
+  }
+
+  /** The same as `refresh()`. */
+  refreshAll(): Promise<void> {
+    return this.refresh();
+  }
+
+  /**
+   * Forgets every result, here and in session storage, and invalidates every
+   * request in flight: their results are dropped when they come, and the
+   * loading flags they raised end now. Error texts are kept.
+   */
+  purgeAllCaches(): void {
+    this.dashboardSequence++;
+    this.generation++;
+    for (const stream of [this.dashboard, this.analysisKind.value, this.insightsKind.value, this.anomaliesKind.value, this.forecast]) {
+      stream.next(null);
+    }
+    for (const key of STORAGE_KEYS) removeSessionEntry(key);
+    for (const flag of [
+      this.dashboardLoading,
+      this.categorizeLoading,
+      this.analysisKind.loading,
+      this.insightsKind.loading,
+      this.anomaliesKind.loading,
+      this.forecastLoading,
+    ]) {
+      if (flag.value) flag.next(false);
+    }
+  }
+
+  /** The live dashboard from the bank; only the last one started publishes its outcome. */
+  async fetchDashboard(): Promise<void> {
+    const sequence = ++this.dashboardSequence;
+    this.dashboardLoading.next(true);
+    this.dashboardError.next('');
+    try {
+      const live: Dashboard = await this.desktop.invoke('teller_get_dashboard', {});
+      if (sequence !== this.dashboardSequence) return;
+      this.dashboard.next(live);
+      this.loaded.next(true);
+    } catch (err) {
+      if (sequence !== this.dashboardSequence) return;
+      console.error('[BudgetCache] dashboard error:', err);
+      this.dashboardError.next(errorText(err));
+      // A dashboard already held stays shown.
+      if (this.dashboard.value === null) this.loaded.next(false);
+    }
+    this.dashboardLoading.next(false);
+  }
+
+  /** Classifies the stored transactions that have no category yet; the answer is not read. */
+  async categorizePending(): Promise<void> {
+    const generation = this.generation;
+    this.categorizeLoading.next(true);
+    try {
+      await this.desktop.invoke('teller_categorize_pending', {});
+    } catch (err) {
+      console.error('[BudgetCache] categorize error:', err);
+    }
+    if (generation === this.generation) this.categorizeLoading.next(false);
+  }
+
+  fetchAnalysis(): Promise<void> {
+    return this.fetchStored(this.analysisKind);
+  }
+
+  fetchInsights(): Promise<void> {
+    return this.fetchStored(this.insightsKind);
+  }
+
+  fetchAnomalies(): Promise<void> {
+    return this.fetchStored(this.anomaliesKind);
+  }
+
+  /** The balance forecast over `horizonDays` days; it is not kept in session storage. */
+  async fetchForecast(horizonDays = 90): Promise<void> {
+    const generation = this.generation;
+    this.forecastLoading.next(true);
+    this.forecastError.next('');
+    try {
+      const result: ForecastResult = await this.desktop.invoke('simulator_forecast', { horizon_days: horizonDays });
+      if (generation !== this.generation) return;
+      this.forecast.next(result);
+    } catch (err) {
+      if (generation !== this.generation) return;
+      console.error('[BudgetCache] forecast error:', err);
+      this.forecastError.next(errorText(err));
+    }
+    this.forecastLoading.next(false);
+  }
+
+  // ---- getters ----------------------------------------------------------------
+
+  /** The analysis's summary of `month` ("YYYY-MM"), or null. */
+  getMonthSummary(month: string): MonthSummary | null {
+    return monthSummary(this.analysisKind.value.value, month);
+  }
+
+  /** The analysed months in time order; empty without an analysis. */
+  getMonthKeys(): string[] {
+    return monthKeys(this.analysisKind.value.value);
+  }
+
+  /** "YYYY-MM" of today in local time. */
+  currentMonthKey(): string {
+    return currentMonthKey();
+  }
+
+  /** "YYYY-MM" of the previous month in local time. */
+  previousMonthKey(): string {
+    return previousMonthKey();
+  }
+
+  getPlannerSummary(): PlannerSummary | null {
+    return plannerSummary(this.analysisKind.value.value);
+  }
+
+  /** The sum of the dashboard's balances, debts counted negative; 0 without a dashboard. */
+  getTotalBalance(): number {
+    return totalBalance(this.dashboard.value);
+  }
+
+  // ---- budget months: plain calls, the caller gets the outcome --------------------
+
+  budgetMonthGet(month: string): Promise<CommandResult<'budget_month_get'>> {
+    return this.desktop.invoke('budget_month_get', { month });
+  }
+
+  budgetMonthSet(month: string, categories: unknown): Promise<CommandResult<'budget_month_set'>> {
+    return this.desktop.invoke('budget_month_set', { month, categories_json: categories });
+  }
+
+  budgetMonthClose(month: string, closeMode: object = {}): Promise<CommandResult<'budget_month_close'>> {
+    return this.desktop.invoke('budget_month_close', { month, close_mode_json: closeMode });
+  }
+
+  budgetRolloverPreview(fromMonth: string, toMonth: string): Promise<CommandResult<'budget_rollover_preview'>> {
+    return this.desktop.invoke('budget_rollover_preview', { from_month: fromMonth, to_month: toMonth });
+  }
+
+  budgetRolloverApply(fromMonth: string, toMonth: string): Promise<CommandResult<'budget_rollover_apply'>> {
+    return this.desktop.invoke('budget_rollover_apply', { from_month: fromMonth, to_month: toMonth });
+  }
+
+  // ---- inside ---------------------------------------------------------------------
+
+  private storedKind<T>(command: StoredKind<T>['command'], storageKey: string, failure: string): StoredKind<T> {
+    return {
+      command,
+      storageKey,
+      failure,
+      value: new BehaviorSubject<T | null>(readStored<T>(storageKey, Date.now())),
+      loading: new BehaviorSubject(false),
+      error: new BehaviorSubject(''),
+    };
+  }
+
+  /** One request of a kept kind: published and stored on success; the previous value stays on failure. */
+  private async fetchStored<T>(kind: StoredKind<T>): Promise<void> {
+    const generation = this.generation;
+    kind.loading.next(true);
+    kind.error.next('');
+    try {
+      const result = (await this.desktop.invoke(kind.command, {})) as T;
+      if (generation !== this.generation) return;
+      kind.value.next(result);
+      writeStored(kind.storageKey, result);
+    } catch (err) {
+      if (generation !== this.generation) return;
+      console.error(kind.failure, err);
+      kind.error.next(errorText(err));
+    }
+    kind.loading.next(false);
+  }
+
+  /**
+   * Reloads the analysis and then the insights whenever the bank sync brought
+   * new transactions. A subscription that fails is forgotten, so that the next
+   * `preload()` tries again.
+   */
+  private listenForNewBankData(): void {
+    if (this.listening) return;
+    this.listening = true;
+    this.desktop
+      .listen<TellerDataRefreshed>('teller_data_refreshed', (payload) => {
+        if (payload?.new_count === 0) return;
+        void this.fetchAnalysis().then(() => this.fetchInsights());
+      })
+      .catch((err: unknown) => {
+        console.warn('[BudgetCache] could not listen for new bank data:', err);
+        this.listening = false;
+      });
+  }
+}
