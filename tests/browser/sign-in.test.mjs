@@ -29,6 +29,11 @@ const SIDEBAR_ITEMS = [
   'Ask Wexo',
 ];
 
+/** True at the verification screen for `email`, however the router encodes the address. */
+function isVerifyScreenFor(url, email) {
+  return url.pathname === '/verify-email' && url.searchParams.get('email') === email;
+}
+
 describe('sign-in screens', () => {
   const cloud = { server: undefined };
   before(async () => {
@@ -44,6 +49,7 @@ describe('sign-in screens', () => {
   /** A fresh page, sent to "/login" by the guard since nobody is signed in. */
   async function openSignedOut() {
     const opened = await suite.open();
+    await opened.page.setViewportSize({ width: 1440, height: 900 });
     await opened.page.waitForURL(at('/login'));
     await opened.page.waitForSelector('app-wexo-login h1');
     return opened;
@@ -93,7 +99,7 @@ describe('sign-in screens', () => {
     await page.locator('#register-password').fill(ADA.password);
     await page.getByRole('button', { name: 'Create Account', exact: true }).click();
 
-    await page.waitForURL(at(`/verify-email?email=${encodeURIComponent(ADA.email)}`));
+    await page.waitForURL((url) => isVerifyScreenFor(url, ADA.email));
     assert.equal(await page.title(), 'Verify Email | Wexo App');
     assert.match(await page.textContent('app-wexo-verify-email'), new RegExp(`code to ${ADA.email}\\. Enter it below`));
     const countdown = await page.locator('.countdown').textContent();
@@ -142,7 +148,7 @@ describe('sign-in screens', () => {
     await page.locator('#login-email').fill(bob.email);
     await page.locator('#login-password').fill(bob.password);
     await page.getByRole('button', { name: 'Sign In', exact: true }).click();
-    await page.waitForURL(at(`/verify-email?email=${encodeURIComponent(bob.email)}`));
+    await page.waitForURL((url) => isVerifyScreenFor(url, bob.email));
     assert.equal(await page.getByRole('alert').count(), 0, 'no error text');
   });
 

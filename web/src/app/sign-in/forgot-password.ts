@@ -1,7 +1,9 @@
 import { ChangeDetectionStrategy, Component, OnDestroy, computed, inject, signal } from '@angular/core';
 import { Router, RouterLink } from '@angular/router';
+import { HugeiconsIconComponent } from '@hugeicons/angular';
 
 import { AuthService } from '../core/auth/auth.service';
+import { IconPipe } from '../shared/icon/icon.pipe';
 import { CodeField } from './code-field';
 import { EmailField } from './email-field';
 import { PasswordChecklist } from './password-checklist';
@@ -16,7 +18,7 @@ export type ResetStep = 'request' | 'reset' | 'done';
 /** A new password in three steps: ask for a code, enter it with the new password, done. */
 @Component({
   selector: 'app-wexo-forgot-password',
-  imports: [CodeField, EmailField, PasswordChecklist, PasswordField, ResendRow, RouterLink, SignInFrame],
+  imports: [CodeField, EmailField, HugeiconsIconComponent, IconPipe, PasswordChecklist, PasswordField, ResendRow, RouterLink, SignInFrame],
   templateUrl: './forgot-password.html',
   styleUrls: ['./sign-in-form.css', './forgot-password.css'],
   changeDetection: ChangeDetectionStrategy.OnPush,

@@ -1,8 +1,12 @@
 import { ChangeDetectionStrategy, Component, input, model, output } from '@angular/core';
+import { HugeiconsIconComponent } from '@hugeicons/angular';
+
+import { IconPipe } from '../shared/icon/icon.pipe';
 
 /** A labelled, required password field with the button that shows or hides what was typed. */
 @Component({
   selector: 'app-password-field',
+  imports: [HugeiconsIconComponent, IconPipe],
   template: `
     <label [for]="fieldId()">{{ label() }} <span class="required">*</span></label>
     <div class="password">
@@ -23,7 +27,7 @@ import { ChangeDetectionStrategy, Component, input, model, output } from '@angul
         [attr.aria-pressed]="shown()"
         (click)="shown.set(!shown())"
       >
-        <span class="eye-mark" aria-hidden="true">{{ shown() ? 'Hide' : 'Show' }}</span>
+        <hugeicons-icon [icon]="(shown() ? 'eye-off' : 'eye') | icon" [size]="20" [strokeWidth]="1.75" />
       </button>
     </div>
   `,
