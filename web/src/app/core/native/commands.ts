@@ -217,6 +217,15 @@ export interface TellerDataRefreshed {
   new_count: number;
 }
 
+/** One finished agent task as the history lists it; every field may be missing. */
+export interface TaskHistoryRow {
+  id?: string | number;
+  task_id?: string | number;
+  /** The instruction as the user gave it. */
+  instruction?: string;
+  [field: string]: unknown;
+}
+
 type StatusReply<S extends string> = { status: S };
 
 /** Each command's arguments and result, by name. */
@@ -255,7 +264,11 @@ export interface Commands {
       monthly_spent_cents: number;
     };
   };
-  get_task_history: { args: { limit?: number | null; offset?: number | null }; result: { tasks: unknown[]; total: number } };
+  /** The agent engine's finished tasks; this program keeps none, so `tasks` is always empty. */
+  get_task_history: {
+    args: { limit?: number | null; offset?: number | null };
+    result: { tasks: TaskHistoryRow[]; total: number };
+  };
   connections_status: {
     args: NoArgs;
     result: { connections: unknown[]; total_available: number; total_connected: number };
