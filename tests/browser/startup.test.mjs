@@ -3,10 +3,10 @@
 // start-up asks of the host.
 import assert from 'node:assert/strict';
 import { mkdir } from 'node:fs/promises';
-import { dirname, join, resolve } from 'node:path';
+import { join } from 'node:path';
 import { describe, it } from 'node:test';
-import { fileURLToPath } from 'node:url';
 
+import { screenshotDir } from './screenshots.mjs';
 import { bridgeInvoke, wexoSuite } from './suite.mjs';
 
 const STEP_LABELS = ['Starting backend', 'Installing agent engine', 'Connecting to agent', 'Checking connections', 'Checking account'];
@@ -18,22 +18,30 @@ const ERROR_CARD_WAIT_MS = 25_000;
 /** Start-up includes the sign-in check, which waits up to 10 s for the host's readiness event. */
 const START_WAIT_MS = 30_000;
 
-const shotDir = process.env.WEXO_SCREENSHOTS
-  ? resolve(process.env.WEXO_SCREENSHOTS)
-  : join(dirname(fileURLToPath(import.meta.url)), 'output', 'startup');
+/** The overlay is centred in the window, so it is pictured at a tablet's width too. */
 const WINDOWS = {
   wide: { width: 1440, height: 900 },
   narrow: { width: 800, height: 900 },
   phone: { width: 390, height: 844 },
 };
 
-/** Pictures of the page as it is now at every window size, named `<name>-<theme>-<window>.png`. */
-async function screenshots(page, name, theme) {
-  await mkdir(shotDir, { recursive: true });
-  for (const [size, viewport] of Object.entries(WINDOWS)) {
-    await page.setViewportSize(viewport);
-    await page.screenshot({ path: join(shotDir, `${name}-${theme}-${size}.png`), animations: 'disabled' });
+/**
+ * Pictures of the overlay as it is now, `startup-<name>-<theme>-<window>.png`
+ * in both themes (switched as the pre-boot script sets them) at every window
+ * size; the page is left light and wide.
+ */
+async function screenshots(page, name) {
+  await mkdir(screenshotDir, { recursive: true });
+  for (const theme of ['light', 'dark']) {
+    await page.evaluate((dark) => document.documentElement.classList.toggle('dark', dark), theme === 'dark');
+    for (const [size, viewport] of Object.entries(WINDOWS)) {
+      await page.setViewportSize(viewport);
+      const path = join(screenshotDir, `startup-${name}-${theme}-${size}.png`);
+      await page.screenshot({ path, animations: 'disabled' });
+    }
   }
+  await page.evaluate(() => document.documentElement.classList.remove('dark'));
+  await page.setViewportSize(WINDOWS.wide);
 }
 
 /**
@@ -85,7 +93,7 @@ function overlayGone(page) {
 describe('start-up', () => {
   const suite = wexoSuite({ checkPolicy: true });
 
-  it('covers the window with the steps, then clears for the routed screen', async () => {
+  it('covers the window with the steps, then clears onto "/login" for a signed-out user', async () => {
     const opened = await suite.open({ init: recordStartup, initArg: {} });
     const { page } = opened;
     await overlayGone(page);
@@ -97,9 +105,10 @@ describe('start-up', () => {
     assert.ok(texts.some((t) => /Checking account/.test(t)), 'the sign-in check showed');
     assert.ok(!texts.some((t) => /Retry/.test(t)), 'no error card');
 
-    // The routed screen stands in the overlay's place.
-    await page.waitForFunction(() => document.querySelector('app-root')?.children.length > 0);
-    assert.equal(await page.locator('app-startup-overlay').count(), 0);
+    // No account server: the sign-in check ends signed out, and the guard
+    // sends the page to the sign-in screen in the overlay's place.
+    await page.waitForURL(`${suite.wexo.origin}/login`);
+    await page.waitForSelector('app-root app-wexo-login');
   });
 
   it('titles the window "Wexo v1.3.0"', async () => {
@@ -155,31 +164,25 @@ describe('start-up', () => {
     }
   });
 
-  describe('pictures of the overlay', () => {
-    for (const theme of ['light', 'dark']) {
-      it(`shows the steps while the sign-in check runs (${theme})`, async () => {
-        const context = await suite.browser.newContext();
-        try {
-          await context.addInitScript(recordStartup, { wexo_theme_mode: theme });
-          const release = await holdCommand(context, 'cloud_account_status');
-          const page = await context.newPage();
-          await page.goto(suite.wexo.url);
-          const account = page.locator('app-startup-overlay li', { hasText: 'Checking account' });
-          await account.waitFor({ timeout: START_WAIT_MS });
-          await page.waitForFunction(
-            () => document.querySelector('app-startup-overlay li:last-child')?.getAttribute('data-status') === 'active',
-            null,
-            { timeout: START_WAIT_MS },
-          );
-          const statuses = await page.$$eval('app-startup-overlay li', (rows) => rows.map((r) => r.dataset.status));
-          assert.deepEqual(statuses, ['done', 'done', 'done', 'done', 'active']);
-          await screenshots(page, 'overlay-steps', theme);
-          release();
-          await overlayGone(page);
-        } finally {
-          await context.close();
-        }
-      });
+  it('shows the steps while the sign-in check runs', async () => {
+    const context = await suite.browser.newContext();
+    try {
+      await context.addInitScript(recordStartup, {});
+      const release = await holdCommand(context, 'cloud_account_status');
+      const page = await context.newPage();
+      await page.goto(suite.wexo.url);
+      await page.waitForFunction(
+        () => document.querySelector('app-startup-overlay li:last-child')?.getAttribute('data-status') === 'active',
+        null,
+        { timeout: START_WAIT_MS },
+      );
+      const statuses = await page.$$eval('app-startup-overlay li', (rows) => rows.map((r) => r.dataset.status));
+      assert.deepEqual(statuses, ['done', 'done', 'done', 'done', 'active']);
+      await screenshots(page, 'steps');
+      release();
+      await overlayGone(page);
+    } finally {
+      await context.close();
     }
   });
 
@@ -196,12 +199,7 @@ describe('start-up', () => {
       assert.equal((await card.locator('.error-text').textContent()).trim(), TIMEOUT_ERROR);
       assert.equal((await card.getByRole('button').textContent()).trim(), 'Retry');
 
-      for (const theme of ['light', 'dark']) {
-        await page.evaluate((dark) => document.documentElement.classList.toggle('dark', dark), theme === 'dark');
-        await screenshots(page, 'overlay-error', theme);
-      }
-      await page.evaluate(() => document.documentElement.classList.remove('dark'));
-      await page.setViewportSize(WINDOWS.wide);
+      await screenshots(page, 'error');
 
       healthBlocked = false;
       await card.getByRole('button', { name: 'Retry' }).click();
