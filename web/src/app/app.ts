@@ -116,6 +116,7 @@ export class App implements OnInit, OnDestroy {
       document.documentElement.classList.contains('dark'),
       window.screen.width,
     );
+    // Ignored on purpose: the report is for the native side, and nothing of start-up depends on it.
     this.desktop.invoke('telemetry_track_app_ready', report).catch(() => undefined);
   }
 
