@@ -11,9 +11,11 @@ import { startWexo } from './wexo.mjs';
  * and stops them after. After every test, the page that `suite.open()` gave
  * must have sent no request beyond the page's origin and thrown nothing and,
  * with `checkPolicy`, broken none of its content-security policy. `prepare`
- * goes to startWexo.
+ * goes to startWexo, and so does `args`, the extra command-line arguments or
+ * a function that gives them when Wexo starts (after the hooks registered
+ * before this call, such as one that starts an account server).
  */
-export function wexoSuite({ checkPolicy = false, prepare } = {}) {
+export function wexoSuite({ checkPolicy = false, prepare, args = [] } = {}) {
   const suite = {
     wexo: undefined,
     browser: undefined,
@@ -26,7 +28,7 @@ export function wexoSuite({ checkPolicy = false, prepare } = {}) {
   };
 
   before(async () => {
-    suite.wexo = await startWexo({ prepare });
+    suite.wexo = await startWexo({ prepare, args: typeof args === 'function' ? args() : args });
     suite.browser = await launchBrowser();
   });
 

@@ -6,6 +6,8 @@ import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
+import { endProcess, exitOf } from './process.mjs';
+
 const testDir = dirname(fileURLToPath(import.meta.url));
 
 /** The program under test: $WEXO_SHELL, or the build tree's wexo-shell. */
@@ -18,7 +20,8 @@ const START_TIMEOUT_MS = 20_000;
 const STOP_TIMEOUT_MS = 5_000;
 
 /**
- * Starts `wexo-shell --headless` with a temporary HOME (USERPROFILE unset), after
+ * Starts `wexo-shell --headless` and the extra command-line `args` (such as
+ * "--cloud URL") with a temporary HOME (USERPROFILE unset), after
  * `prepare(home)` has filled it and answered environment additions, and
  * waits for its address line. Resolves with
  * { url, origin, token, home, output(), stop() }:
@@ -26,27 +29,22 @@ const STOP_TIMEOUT_MS = 5_000;
  * a trailing "/", output() what the program printed so far, stop() ends the
  * program and removes the temporary HOME.
  */
-export async function startWexo({ prepare = async () => ({}) } = {}) {
+export async function startWexo({ prepare = async () => ({}), args = [] } = {}) {
   const home = await mkdtemp(join(tmpdir(), 'wexo-browser-home-'));
   // `prepare(home)` runs before the start and may answer environment additions.
   const env = { ...process.env, ...(await prepare(home)), HOME: home };
   delete env.USERPROFILE;
 
-  const child = spawn(shellPath, ['--headless'], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = spawn(shellPath, ['--headless', ...args], { env, stdio: ['ignore', 'pipe', 'pipe'] });
   let output = '';
   child.stderr.setEncoding('utf8');
   child.stderr.on('data', (text) => (output += text));
   child.stdout.setEncoding('utf8');
 
-  const exited = new Promise((resolveExit) => child.once('exit', (code, signal) => resolveExit({ code, signal })));
+  const exited = exitOf(child);
 
   const stop = async () => {
-    if (child.exitCode === null && child.signalCode === null) {
-      child.kill('SIGTERM');
-      const timer = setTimeout(() => child.kill('SIGKILL'), STOP_TIMEOUT_MS);
-      await exited;
-      clearTimeout(timer);
-    }
+    await endProcess(child, exited, STOP_TIMEOUT_MS);
     await rm(home, { recursive: true, force: true });
   };
 

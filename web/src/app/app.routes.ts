@@ -1,9 +1,23 @@
 import { Routes } from '@angular/router';
 
+import { authGuard } from './core/auth/auth.guard';
 import { pageTitle } from './core/routing/page-title';
+import { Layout } from './layout/layout';
 import { NotFound } from './not-found/not-found';
+import { ForgotPassword } from './sign-in/forgot-password';
+import { Login } from './sign-in/login';
+import { VerifyEmail } from './sign-in/verify-email';
 
 /** Every address of the page and its screen; the first route whose path matches wins. */
 export const routes: Routes = [
+  // ---- sign-in screens, outside the layout ----------------------------------
+  { path: 'login', component: Login, title: pageTitle('Sign In') },
+  { path: 'verify-email', component: VerifyEmail, title: pageTitle('Verify Email') },
+  { path: 'forgot-password', component: ForgotPassword, title: pageTitle('Forgot Password') },
+  { path: 'setup', redirectTo: '', pathMatch: 'full' },
+  // ---- the signed-in area: every screen inside the layout ------------------
+  // Its screens join as they are built; until then "/" is the layout alone.
+  { path: '', component: Layout, canActivate: [authGuard], children: [] },
+  // ---- any other address ------------------------------------------------------
   { path: '**', component: NotFound, title: pageTitle('Not Found') },
 ];

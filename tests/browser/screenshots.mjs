@@ -1,0 +1,47 @@
+// Pictures of the page for people to look at: every screen and state the
+// tests reach, in the light and the dark theme, on a wide and a narrow window.
+import { mkdir } from 'node:fs/promises';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const testDir = dirname(fileURLToPath(import.meta.url));
+
+/** Where the pictures go: $WEXO_SCREENSHOTS, or tests/browser/output (not kept in git). */
+export const screenshotDir = process.env.WEXO_SCREENSHOTS
+  ? resolve(process.env.WEXO_SCREENSHOTS)
+  : join(testDir, 'output');
+
+export const WINDOWS = {
+  wide: { width: 1440, height: 900 },
+  narrow: { width: 390, height: 844 },
+};
+const THEMES = ['light', 'dark'];
+
+/**
+ * Writes `<name>-<theme>-<window>.png` for both themes and both windows, the
+ * whole page each time, and leaves the page as it was. The theme is switched
+ * as the page's pre-boot script sets it (the class "dark" on the root
+ * element), so that the screen keeps its state between the pictures.
+ * Resolves with the paths written.
+ */
+export async function screenshotStates(page, name) {
+  await mkdir(screenshotDir, { recursive: true });
+  const viewport = page.viewportSize();
+  const wasDark = await page.evaluate(() => document.documentElement.classList.contains('dark'));
+  const written = [];
+  try {
+    for (const theme of THEMES) {
+      await page.evaluate((dark) => document.documentElement.classList.toggle('dark', dark), theme === 'dark');
+      for (const [size, windowSize] of Object.entries(WINDOWS)) {
+        await page.setViewportSize(windowSize);
+        const path = join(screenshotDir, `${name}-${theme}-${size}.png`);
+        await page.screenshot({ path, fullPage: true, animations: 'disabled' });
+        written.push(path);
+      }
+    }
+  } finally {
+    await page.evaluate((dark) => document.documentElement.classList.toggle('dark', dark), wasDark);
+    if (viewport) await page.setViewportSize(viewport);
+  }
+  return written;
+}

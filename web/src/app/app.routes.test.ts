@@ -1,0 +1,65 @@
+import { TestBed } from '@angular/core/testing';
+import { Router, provideRouter } from '@angular/router';
+import { RouterTestingHarness } from '@angular/router/testing';
+
+import { routes } from './app.routes';
+import { SignInState } from './core/auth/sign-in-state';
+import { FakeAuth, provideFakeAuth } from './sign-in/testing/fake-auth';
+
+describe('route table', () => {
+  let harness: RouterTestingHarness;
+  let state: SignInState;
+
+  beforeEach(async () => {
+    TestBed.configureTestingModule({ providers: [provideRouter(routes), provideFakeAuth(new FakeAuth())] });
+    state = TestBed.inject(SignInState);
+    state.loading.set(false);
+    harness = await RouterTestingHarness.create();
+  });
+
+  async function visit(url: string): Promise<{ url: string; title: string; screen: string | undefined }> {
+    await harness.navigateByUrl(url);
+    harness.detectChanges();
+    const root = harness.fixture.nativeElement as HTMLElement;
+    const screen = root.querySelector('app-layout, app-not-found, app-wexo-login, app-wexo-verify-email, app-wexo-forgot-password');
+    return { url: TestBed.inject(Router).url, title: document.title, screen: screen?.localName };
+  }
+
+  it('opens each sign-in screen outside the layout with its title', async () => {
+    const cases = [
+      { url: '/login', screen: 'app-wexo-login', title: 'Sign In | Wexo App' },
+      { url: '/verify-email?email=ada@example.com', screen: 'app-wexo-verify-email', title: 'Verify Email | Wexo App' },
+      { url: '/forgot-password', screen: 'app-wexo-forgot-password', title: 'Forgot Password | Wexo App' },
+    ];
+    for (const c of cases) {
+      const seen = await visit(c.url);
+      expect(seen).withContext(c.url).toEqual({ url: c.url, title: c.title, screen: c.screen });
+      expect(harness.fixture.nativeElement.querySelector('app-layout')).withContext(c.url).toBeNull();
+    }
+  });
+
+  it('puts the signed-in user in the layout at "/", and "setup" there too', async () => {
+    state.authenticated.set(true);
+    expect((await visit('/')).screen).toBe('app-layout');
+    const setup = await visit('/setup');
+    expect(setup.url).toBe('/');
+    expect(setup.screen).toBe('app-layout');
+  });
+
+  it('sends a signed-out user from "/" and "setup" to "/login"', async () => {
+    expect(await visit('/')).toEqual(jasmine.objectContaining({ url: '/login', screen: 'app-wexo-login' }));
+    expect((await visit('/setup')).url).toBe('/login');
+  });
+
+  it('answers an unknown address with the not-found screen, outside the layout and without the guard', async () => {
+    for (const signedIn of [false, true]) {
+      state.authenticated.set(signedIn);
+      for (const url of ['/no-such-page', '/wexo-nowhere', '/wexo-dashboard', '/login/extra']) {
+        const seen = await visit(url);
+        expect(seen)
+          .withContext(`${url}, signed in: ${signedIn}`)
+          .toEqual({ url, title: 'Not Found | Wexo App', screen: 'app-not-found' });
+      }
+    }
+  });
+});
