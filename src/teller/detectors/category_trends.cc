@@ -5,7 +5,7 @@
 
 #include "teller/detectors/shown_number.h"
 
-namespace wexo::teller::detectors {
+namespace wexo::teller::analytics {
 namespace {
 
 double delta_key(const json& trend) {
@@ -23,4 +23,4 @@ void sort_category_trends(std::vector<json>& trends) {
                    [](const json& a, const json& b) { return delta_key(a) > delta_key(b); });
 }
 
-}  // namespace wexo::teller::detectors
+}  // namespace wexo::teller::analytics

@@ -5,7 +5,7 @@
 
 #include "common/json.h"
 
-namespace wexo::teller::detectors {
+namespace wexo::teller::analytics {
 
 // Sorts `trends` (objects with "category", "this_month", "three_month_avg"
 // and "delta") stably by "delta" descending. The key of a trend is its
@@ -14,4 +14,4 @@ namespace wexo::teller::detectors {
 // as 0. Pure on its argument; thread-safe for distinct lists.
 void sort_category_trends(std::vector<json>& trends);
 
-}  // namespace wexo::teller::detectors
+}  // namespace wexo::teller::analytics

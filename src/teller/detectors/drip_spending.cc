@@ -11,7 +11,7 @@
 #include "teller/detectors/merchant_charges.h"
 #include "teller/finance/tx_value.h"
 
-namespace wexo::teller::detectors {
+namespace wexo::teller::analytics {
 namespace {
 
 constexpr double kMaxCharge = 50;
@@ -74,4 +74,4 @@ json detect_drip_spending(const std::vector<json>& transactions) {
           {"summary", {{"total_annual", fmt_money(total_annual)}, {"total_monthly", fmt_money(total_monthly)}}}};
 }
 
-}  // namespace wexo::teller::detectors
+}  // namespace wexo::teller::analytics

@@ -8,7 +8,7 @@
 
 #include "common/json.h"
 
-namespace wexo::teller::detectors {
+namespace wexo::teller::analytics {
 
 // {"drip_charges": [{"annual_total", "avg_amount", "frequency_per_month"
 // ("{:.1}"), "merchant", "monthly_total", "occurrences"}], "summary":
@@ -22,4 +22,4 @@ namespace wexo::teller::detectors {
 // last date, at least one day; months = days / 30) at 3 or more a month.
 json detect_drip_spending(const std::vector<json>& transactions);
 
-}  // namespace wexo::teller::detectors
+}  // namespace wexo::teller::analytics

@@ -11,11 +11,9 @@
 #include "teller/finance/sign_rules.h"
 #include "teller/finance/tx_value.h"
 
-namespace wexo::teller::detectors {
+namespace wexo::teller::analytics {
 namespace {
 
-using analytics::Keyword;
-using analytics::word;
 using finance::tx_text;
 using finance::tx_text_or_empty;
 
@@ -58,7 +56,7 @@ std::optional<double> fee_amount(const json& tx, std::string_view tx_type) {
 
 std::string_view fee_type(std::string_view lower_description) {
   for (const FeeType& t : fee_types()) {
-    if (analytics::has_kw(lower_description, {}, t.words)) return t.type;
+    if (has_kw(lower_description, {}, t.words)) return t.type;
   }
   return "Bank Fee";
 }
@@ -74,7 +72,7 @@ json detect_fees(const std::vector<json>& transactions) {
     const std::string_view description = tx_text_or_empty(tx, "description");
     const std::string lower = ascii_lower(description);
     const bool typed_fee = tx_type == "service_charge" || tx_type == "fee";
-    if (!typed_fee && !analytics::has_kw(lower, {}, FEE_KEYWORDS)) continue;
+    if (!typed_fee && !has_kw(lower, {}, FEE_KEYWORDS)) continue;
     fees.push_back({{"amount", fmt_money(*amount)},
                     {"date", tx_text_or_empty(tx, "date")},
                     {"description", description},
@@ -88,4 +86,4 @@ json detect_fees(const std::vector<json>& transactions) {
   return {{"fees", std::move(fees)}, {"summary", {{"count", count}, {"total_amount", fmt_money(total)}}}};
 }
 
-}  // namespace wexo::teller::detectors
+}  // namespace wexo::teller::analytics

@@ -9,7 +9,7 @@
 
 #include "common/json.h"
 
-namespace wexo::teller::detectors {
+namespace wexo::teller::analytics {
 
 // The fee report: {"fees": [{"amount", "date", "description", "fee_type"}],
 // "summary": {"count", "total_amount"}}, money as fmt_money texts.
@@ -29,4 +29,4 @@ json detect_fees(const std::vector<json>& transactions);
 // Fee". The result is a constant.
 std::string_view fee_type(std::string_view lower_description);
 
-}  // namespace wexo::teller::detectors
+}  // namespace wexo::teller::analytics

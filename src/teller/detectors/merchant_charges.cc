@@ -6,7 +6,7 @@
 #include "teller/finance/sign_rules.h"
 #include "teller/finance/tx_value.h"
 
-namespace wexo::teller::detectors {
+namespace wexo::teller::analytics {
 
 void MerchantCharges::add(std::string merchant, Charge charge) {
   const auto [at, added] = index_of_.try_emplace(merchant, groups_.size());
@@ -23,7 +23,7 @@ MerchantCharges collect_charges(const std::vector<json>& transactions,
     if (!amount || !keep(tx, *amount)) continue;
     const std::string_view date = finance::tx_text_or_empty(tx, "date");
     if (date.empty()) continue;
-    std::string merchant = analytics::normalize_merchant(finance::tx_text_or_empty(tx, "description"));
+    std::string merchant = normalize_merchant(finance::tx_text_or_empty(tx, "description"));
     if (merchant.empty()) continue;
     by_merchant.add(std::move(merchant), {date, *amount});
   }
@@ -34,4 +34,4 @@ void sort_by_date(std::vector<Charge>& charges) {
   std::stable_sort(charges.begin(), charges.end(), [](const Charge& a, const Charge& b) { return a.date < b.date; });
 }
 
-}  // namespace wexo::teller::detectors
+}  // namespace wexo::teller::analytics

@@ -14,7 +14,7 @@
 
 #include "common/json.h"
 
-namespace wexo::teller::detectors {
+namespace wexo::teller::analytics {
 
 struct Charge {
   std::string_view date;
@@ -45,4 +45,4 @@ MerchantCharges collect_charges(const std::vector<json>& transactions,
 // `charges` sorted by date text, oldest first; stable.
 void sort_by_date(std::vector<Charge>& charges);
 
-}  // namespace wexo::teller::detectors
+}  // namespace wexo::teller::analytics

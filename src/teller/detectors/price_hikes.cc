@@ -13,7 +13,7 @@
 #include "teller/detectors/shown_number.h"
 #include "teller/finance/tx_value.h"
 
-namespace wexo::teller::detectors {
+namespace wexo::teller::analytics {
 namespace {
 
 constexpr std::string_view NO_HIKE_TYPES[] = {"fee", "atm", "deposit", "interest", "transfer", "service_charge"};
@@ -97,4 +97,4 @@ json detect_price_hikes(const std::vector<json>& transactions) {
   return {{"count", count}, {"price_hikes", std::move(items)}};
 }
 
-}  // namespace wexo::teller::detectors
+}  // namespace wexo::teller::analytics

@@ -8,7 +8,7 @@
 
 #include "common/json.h"
 
-namespace wexo::teller::detectors {
+namespace wexo::teller::analytics {
 
 // {"count", "price_hikes": [{"frequency", "increase_pct" ("{:.0}%"),
 // "merchant", "new_amount", "old_amount"}]}, largest shown percentage first
@@ -24,4 +24,4 @@ namespace wexo::teller::detectors {
 // charge exceeds the mean of its first three by at least 1 and at least 5%.
 json detect_price_hikes(const std::vector<json>& transactions);
 
-}  // namespace wexo::teller::detectors
+}  // namespace wexo::teller::analytics

@@ -4,11 +4,11 @@
 
 #include "common/money.h"
 
-namespace wexo::teller::detectors {
+namespace wexo::teller::analytics {
 
 double shown_number(std::string_view text) {
   const double value = parse_amt(text);
   return std::isnan(value) ? 0 : value;
 }
 
-}  // namespace wexo::teller::detectors
+}  // namespace wexo::teller::analytics

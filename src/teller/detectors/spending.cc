@@ -9,7 +9,7 @@
 #include "teller/finance/sign_rules.h"
 #include "teller/finance/tx_value.h"
 
-namespace wexo::teller::detectors {
+namespace wexo::teller::analytics {
 namespace {
 
 using finance::tx_text;
@@ -83,4 +83,4 @@ json analyze_spending(const std::vector<json>& transactions, std::optional<std::
           {"total_spending", fmt_money(spending)}};
 }
 
-}  // namespace wexo::teller::detectors
+}  // namespace wexo::teller::analytics

@@ -10,7 +10,7 @@
 
 #include "common/json.h"
 
-namespace wexo::teller::detectors {
+namespace wexo::teller::analytics {
 
 // The spending summary of the posted transactions dated from `start` to
 // `end` (both inclusive, compared as text; a missing bound is open):
@@ -27,4 +27,4 @@ namespace wexo::teller::detectors {
 json analyze_spending(const std::vector<json>& transactions, std::optional<std::string_view> start = std::nullopt,
                       std::optional<std::string_view> end = std::nullopt);
 
-}  // namespace wexo::teller::detectors
+}  // namespace wexo::teller::analytics

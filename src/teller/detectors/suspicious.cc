@@ -18,7 +18,7 @@
 #include "teller/finance/sign_rules.h"
 #include "teller/finance/tx_value.h"
 
-namespace wexo::teller::detectors {
+namespace wexo::teller::analytics {
 namespace {
 
 using finance::tx_text;
@@ -133,7 +133,7 @@ json reasons_for(const json& tx, const std::string& merchant, double amount, con
 
 json flagged_record(const json& tx, const std::string& merchant, double amount, json reasons) {
   const std::string_view description = tx_text_or_empty(tx, "description");
-  analytics::ParsedDescription parsed = analytics::parse_transaction_description(description);
+  ParsedDescription parsed = parse_transaction_description(description);
   std::string account(tx_text_or_empty(tx, "account_name"));
   account += " ...";
   account += tx_text_or_empty(tx, "account_last_four");
@@ -156,7 +156,7 @@ std::vector<json> flag_transactions(const std::vector<json>& transactions) {
   std::vector<std::string> merchants;
   merchants.reserve(transactions.size());
   for (const json& tx : transactions) {
-    merchants.push_back(finance::spending_amount(tx) ? analytics::normalize_merchant(tx_text_or_empty(tx, "description"))
+    merchants.push_back(finance::spending_amount(tx) ? normalize_merchant(tx_text_or_empty(tx, "description"))
                                                      : std::string());
   }
   const Baselines baselines = build_baselines(transactions, merchants);
@@ -381,4 +381,4 @@ json detect_suspicious(const std::vector<json>& transactions) {
           {"cluster_count", cluster_count}};
 }
 
-}  // namespace wexo::teller::detectors
+}  // namespace wexo::teller::analytics

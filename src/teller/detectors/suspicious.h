@@ -9,7 +9,7 @@
 
 #include "common/json.h"
 
-namespace wexo::teller::detectors {
+namespace wexo::teller::analytics {
 
 // {"suspicious_transactions": flagged records newest first, "count",
 // "clusters": most suspicious first, "cluster_count"}.
@@ -41,4 +41,4 @@ json detect_suspicious(const std::vector<json>& transactions);
 json assemble_cluster(std::string_view id, std::string_view label, std::string_view category,
                       const std::vector<json>& members);
 
-}  // namespace wexo::teller::detectors
+}  // namespace wexo::teller::analytics

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace wexo::teller::detectors {
+namespace wexo::teller::analytics {
 namespace {
 
 json trend(const std::string& category, json delta) {
@@ -48,4 +48,4 @@ TEST(CategoryTrendsTest, EmptyAndSingle) {
 }
 
 }  // namespace
-}  // namespace wexo::teller::detectors
+}  // namespace wexo::teller::analytics

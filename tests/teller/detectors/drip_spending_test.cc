@@ -10,7 +10,7 @@
 #include "common/calendar.h"
 #include "tx_values.h"
 
-namespace wexo::teller::detectors {
+namespace wexo::teller::analytics {
 namespace {
 
 using testing::spend;
@@ -109,4 +109,4 @@ TEST(DripSpendingTest, LargestYearFirstAndTotalsOfTheShownFigures) {
 }
 
 }  // namespace
-}  // namespace wexo::teller::detectors
+}  // namespace wexo::teller::analytics

@@ -14,7 +14,7 @@
 #include "teller/detectors/spending.h"
 #include "teller/detectors/suspicious.h"
 
-namespace wexo::teller::detectors {
+namespace wexo::teller::analytics {
 namespace {
 
 const std::vector<json>& ledger() {
@@ -163,4 +163,4 @@ TEST(FeesSeriesTest, Suspicious) {
 }
 
 }  // namespace
-}  // namespace wexo::teller::detectors
+}  // namespace wexo::teller::analytics

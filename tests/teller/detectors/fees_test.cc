@@ -10,7 +10,7 @@
 
 #include "tx_values.h"
 
-namespace wexo::teller::detectors {
+namespace wexo::teller::analytics {
 namespace {
 
 using testing::spend;
@@ -116,4 +116,4 @@ TEST(FeesTest, MissingMembersReadAsEmpty) {
 }
 
 }  // namespace
-}  // namespace wexo::teller::detectors
+}  // namespace wexo::teller::analytics

@@ -11,7 +11,7 @@
 #include "common/calendar.h"
 #include "tx_values.h"
 
-namespace wexo::teller::detectors {
+namespace wexo::teller::analytics {
 namespace {
 
 using testing::spend;
@@ -122,4 +122,4 @@ TEST(PriceHikesTest, LargestShownPercentFirstTiesKeepOrder) {
 }
 
 }  // namespace
-}  // namespace wexo::teller::detectors
+}  // namespace wexo::teller::analytics

@@ -9,7 +9,7 @@
 
 #include "tx_values.h"
 
-namespace wexo::teller::detectors {
+namespace wexo::teller::analytics {
 namespace {
 
 using testing::spend;
@@ -104,4 +104,4 @@ TEST(SpendingTest, InclusiveDateRange) {
 }
 
 }  // namespace
-}  // namespace wexo::teller::detectors
+}  // namespace wexo::teller::analytics

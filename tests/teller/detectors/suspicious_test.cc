@@ -13,7 +13,7 @@
 #include "common/calendar.h"
 #include "tx_values.h"
 
-namespace wexo::teller::detectors {
+namespace wexo::teller::analytics {
 namespace {
 
 using testing::spend;
@@ -435,4 +435,4 @@ TEST(SuspiciousTest, ClustersPerAccount) {
 }
 
 }  // namespace
-}  // namespace wexo::teller::detectors
+}  // namespace wexo::teller::analytics
