@@ -81,7 +81,14 @@ void run(benchmark::State& state, Detector detector) {
 void BM_PlainPass(benchmark::State& state) {
   run(state, [](const std::vector<json>& v) { return plain_pass(v); });
 }
-void BM_DetectSuspicious(benchmark::State& state) { run(state, wexo::teller::analytics::detect_suspicious); }
+// "flagged": how many charges the ledger has flagged; rows of one merchant
+// and amount lie fewer days apart in a larger ledger, so more of them share
+// a day.
+void BM_DetectSuspicious(benchmark::State& state) {
+  run(state, wexo::teller::analytics::detect_suspicious);
+  state.counters["flagged"] =
+      wexo::teller::analytics::detect_suspicious(values_of(static_cast<int>(state.range(0))))["count"].get<double>();
+}
 void BM_DetectFees(benchmark::State& state) { run(state, wexo::teller::analytics::detect_fees); }
 void BM_AnalyzeSpending(benchmark::State& state) {
   run(state, [](const std::vector<json>& v) { return wexo::teller::analytics::analyze_spending(v); });
