@@ -3,6 +3,8 @@
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
 #include <cstdint>
@@ -39,6 +41,31 @@ std::size_t space_before(std::string_view text, std::size_t end) {
 
 bool starts_char(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }
 
+// The first character of `text` by its full upper-case mapping, as UTF-8;
+// `consumed` is set to its length in bytes.
+std::string upper_first_character(std::string_view text, std::size_t& consumed) {
+  consumed = 0;
+  if (text.empty()) return {};
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  std::int32_t i = 0;
+  UChar32 c;
+  U8_NEXT(bytes, i, static_cast<std::int32_t>(text.size()), c);
+  consumed = static_cast<std::size_t>(i);
+  if (c < 0) return std::string(text.substr(0, consumed));  // an ill-formed byte stays as it is
+
+  UChar source[2];
+  std::int32_t source_length = 0;
+  U16_APPEND_UNSAFE(source, source_length, c);
+  UChar upper[8];  // no full upper-case mapping of one character is longer than three
+  UErrorCode status = U_ZERO_ERROR;
+  const std::int32_t upper_length = u_strToUpper(upper, 8, source, source_length, "", &status);
+  char out[32];
+  std::int32_t out_length = 0;
+  if (U_SUCCESS(status)) u_strToUTF8(out, sizeof out, &out_length, upper, upper_length, &status);
+  if (U_FAILURE(status)) return std::string(text.substr(0, consumed));
+  return std::string(out, static_cast<std::size_t>(out_length));
+}
+
 }  // namespace
 
 std::string ascii_upper(std::string_view text) {
@@ -74,6 +101,19 @@ std::string unicode_lower(std::string_view text) {
       .toUTF8String(lowered);
   return lowered;
 }
+
+std::string capitalize_words(std::string_view text, std::string (*lower_rest)(std::string_view)) {
+  std::string out;
+  for (std::string_view word : split_words(text)) {
+    if (!out.empty()) out += ' ';
+    std::size_t consumed = 0;
+    out += upper_first_character(word, consumed);
+    out += lower_rest(word.substr(consumed));
+  }
+  return out;
+}
+
+std::string title_case_words(std::string_view text) { return capitalize_words(text, unicode_lower); }
 
 std::string_view trim_start(std::string_view text) {
   std::size_t begin = 0;

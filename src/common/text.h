@@ -28,6 +28,18 @@ bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
 // U+FFFD.
 std::string unicode_lower(std::string_view text);
 
+// The words of `text` (split_words) joined with single blanks, each word's
+// first character by its full Unicode upper-case mapping (one character may
+// become several: "\u00df" gives "SS"; an ill-formed byte stays) and the
+// rest of the word by `lower_rest`, which sees the rest as a text of its own.
+std::string capitalize_words(std::string_view text, std::string (*lower_rest)(std::string_view));
+
+// capitalize_words with the rest by its full Unicode lower-case mapping
+// (unicode_lower, final sigma included): "STARBUCKS  COFFEE #123" gives
+// "Starbucks Coffee #123", "7-ELEVEN" gives "7-eleven". The first character
+// takes its upper-case form, not its title-case form.
+std::string title_case_words(std::string_view text);
+
 // `text` without the Unicode white space at both ends (trim) or at its start
 // (trim_start).
 std::string_view trim(std::string_view text);

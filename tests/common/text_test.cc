@@ -89,5 +89,31 @@ TEST(Text, EscapeHtmlWritesTheFiveSpecialCharacters) {
   EXPECT_EQ(escape_html("plain \u00e9"), "plain \u00e9");
 }
 
+TEST(Text, TitleCaseWords) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string title;
+  };
+  const Case cases[] = {
+      {"two blanks", "STARBUCKS  COFFEE #123", "Starbucks Coffee #123"},
+      {"apostrophe and hyphen", "o'reilly-AUTO", "O'reilly-auto"},
+      {"lower case", "mcdonald's", "Mcdonald's"},
+      {"leading digit", "7-ELEVEN", "7-eleven"},
+      {"blanks only", "   ", ""},
+      {"empty", "", ""},
+      {"white space at the ends and inside", "\t hELLO\u00a0\u2003wORLD \n", "Hello World"},
+      {"full lower case of the rest", "\u00c9COLE \u00c9T\u00c9", "\u00c9cole \u00c9t\u00e9"},
+      {"sharp s becomes two letters", "\u00dfTRASSE", "SStrasse"},
+      {"ligature becomes two letters", "\ufb01ne", "FIne"},
+      {"digraph takes its upper-case form", "\u01c6ungla", "\u01c4ungla"},
+      {"final sigma", "\u039f\u0394\u039f\u03a3", "\u039f\u03b4\u03bf\u03c2"},
+      {"sigma judged within the rest alone", "\u0391\u03a3", "\u0391\u03c3"},
+      {"uncased characters stay", "#123 $5", "#123 $5"},
+      {"an ill-formed first byte stays", "\xff" "ABC", "\xff" "abc"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(title_case_words(c.text), c.title) << c.name;
+}
+
 }  // namespace
 }  // namespace wexo::llm

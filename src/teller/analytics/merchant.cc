@@ -1,8 +1,6 @@
 #include "teller/analytics/merchant.h"
 
 #include <unicode/uchar.h>
-#include <unicode/ustring.h>
-#include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
@@ -286,28 +284,6 @@ std::string key_from_general_description(std::string s) {
   return expand_abbreviation(trim(join_words(words)));
 }
 
-// The first character of `word` upper-cased by the full mapping, as UTF-8.
-std::string upper_first_character(std::string_view word, std::size_t& consumed) {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(word.data());
-  std::int32_t i = 0;
-  UChar32 c;
-  U8_NEXT(bytes, i, static_cast<std::int32_t>(word.size()), c);
-  consumed = static_cast<std::size_t>(i);
-  if (c < 0) return std::string(word.substr(0, consumed));  // an ill-formed byte stays as it is
-
-  UChar source[2];
-  std::int32_t source_length = 0;
-  U16_APPEND_UNSAFE(source, source_length, c);
-  UChar upper[8];
-  UErrorCode status = U_ZERO_ERROR;
-  const std::int32_t upper_length = u_strToUpper(upper, 8, source, source_length, "", &status);
-  char out[32];
-  std::int32_t out_length = 0;
-  if (U_SUCCESS(status)) u_strToUTF8(out, sizeof out, &out_length, upper, upper_length, &status);
-  if (U_FAILURE(status)) return std::string(word.substr(0, consumed));
-  return std::string(out, static_cast<std::size_t>(out_length));
-}
-
 }  // namespace
 
 std::string normalize_merchant(std::string_view description) {
@@ -323,16 +299,7 @@ std::string expand_abbreviation(std::string_view upper) {
   return std::string(upper);
 }
 
-std::string title_case(std::string_view text) {
-  std::string out;
-  for (std::string_view word : split_words(text)) {
-    if (!out.empty()) out += ' ';
-    std::size_t consumed = 0;
-    out += upper_first_character(word, consumed);
-    for (char c : word.substr(consumed)) out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  }
-  return out;
-}
+std::string title_case(std::string_view text) { return capitalize_words(text, ascii_lower); }
 
 bool is_country_code(std::string_view token) { return is_one_of(token, COUNTRY_CODES); }
 

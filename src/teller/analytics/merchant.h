@@ -37,7 +37,9 @@ std::string expand_abbreviation(std::string_view upper);
 
 // The words of `text` joined with single blanks, each word's first character
 // upper-cased by the full Unicode mapping (one character may become several)
-// and its other characters with only A-Z lower-cased.
+// and its other characters with only A-Z lower-cased. It differs from
+// title_case_words (common/text.h), which lower-cases the rest by the full
+// Unicode mapping, because merchant keys are compared after it as ASCII.
 std::string title_case(std::string_view text);
 
 // True for "US", "UK", "GB", "USA" and "CAN".

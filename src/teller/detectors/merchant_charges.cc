@@ -1,0 +1,37 @@
+#include "teller/detectors/merchant_charges.h"
+
+#include <algorithm>
+
+#include "teller/analytics/merchant.h"
+#include "teller/finance/sign_rules.h"
+#include "teller/finance/tx_value.h"
+
+namespace wexo::teller::analytics {
+
+void MerchantCharges::add(std::string merchant, Charge charge) {
+  const auto [at, added] = index_of_.try_emplace(merchant, groups_.size());
+  if (added) groups_.emplace_back(std::move(merchant), std::vector<Charge>{});
+  groups_[at->second].second.push_back(charge);
+}
+
+MerchantCharges collect_charges(const std::vector<json>& transactions,
+                                const std::function<bool(const json& tx, double amount)>& keep) {
+  MerchantCharges by_merchant;
+  for (const json& tx : transactions) {
+    if (finance::tx_text(tx, "status") == "pending") continue;
+    const auto amount = finance::spending_amount(tx);
+    if (!amount || !keep(tx, *amount)) continue;
+    const std::string_view date = finance::tx_text_or_empty(tx, "date");
+    if (date.empty()) continue;
+    std::string merchant = normalize_merchant(finance::tx_text_or_empty(tx, "description"));
+    if (merchant.empty()) continue;
+    by_merchant.add(std::move(merchant), {date, *amount});
+  }
+  return by_merchant;
+}
+
+void sort_by_date(std::vector<Charge>& charges) {
+  std::stable_sort(charges.begin(), charges.end(), [](const Charge& a, const Charge& b) { return a.date < b.date; });
+}
+
+}  // namespace wexo::teller::analytics
