@@ -4,17 +4,18 @@
 #include <chrono>
 
 #include "common/calendar.h"
+#include "common/money.h"
 
 namespace wexo::teller::analytics {
 namespace {
 
 constexpr std::array<Frequency, 6> kFrequencies = {{
-    {"weekly", 5, 9, 52, 11},
-    {"biweekly", 12, 18, 26, 21},
-    {"monthly", 25, 45, 12, 45},
-    {"quarterly", 80, 100, 4, 137},
-    {"semiannual", 170, 200, 2, 275},
-    {"annual", 350, 380, 1, 548},
+    {"weekly", 5, 9, 11},
+    {"biweekly", 12, 18, 21},
+    {"monthly", 25, 45, 45},
+    {"quarterly", 80, 100, 137},
+    {"semiannual", 170, 200, 275},
+    {"annual", 350, 380, 548},
 }};
 
 // Fixed steps in days; 0 marks the calendar steps (a month, a year).
@@ -35,18 +36,9 @@ std::chrono::year_month_day clamped(std::chrono::year_month ym, std::chrono::day
 
 }  // namespace
 
-std::span<const Frequency> frequencies() { return kFrequencies; }
-
 std::optional<Frequency> frequency_for_gap(std::int64_t mean_gap_days) {
   for (const Frequency& f : kFrequencies) {
     if (mean_gap_days >= f.min_gap_days && mean_gap_days <= f.max_gap_days) return f;
-  }
-  return std::nullopt;
-}
-
-std::optional<Frequency> frequency_named(std::string_view label) {
-  for (const Frequency& f : kFrequencies) {
-    if (f.label == label) return f;
   }
   return std::nullopt;
 }
@@ -60,9 +52,6 @@ std::string next_occurrence(std::string_view date, std::string_view frequency) {
   return format_date(clamped(next, start->day())).value_or("");
 }
 
-double annual_cost(std::string_view frequency, double amount) {
-  const auto f = frequency_named(frequency);
-  return amount * (f ? f->per_year : 12);
-}
+double annual_cost(std::string_view frequency, double amount) { return amount * annual_multiplier(frequency); }
 
 }  // namespace wexo::teller::analytics

@@ -13,6 +13,7 @@
 #include "common/float_to_int.h"
 #include "common/money.h"
 #include "common/text.h"
+#include "common/word_lists.h"
 #include "teller/analytics/description.h"
 #include "teller/analytics/merchant.h"
 #include "teller/finance/sign_rules.h"
@@ -54,17 +55,6 @@ constexpr std::string_view ESSENTIAL_CATEGORIES[] = {"Loan & Debt", "Insurance",
 constexpr std::string_view CARD_PAYMENT_PHRASES[] = {"credit card pmt", "card payment",       "autopay payment",
                                                      "e-payment",       "discover e-payment", "amex epayment",
                                                      "chase epay"};
-
-template <std::size_t N>
-bool is_one_of(std::string_view text, const std::string_view (&list)[N]) {
-  return std::find(std::begin(list), std::end(list), text) != std::end(list);
-}
-
-template <std::size_t N>
-bool contains_any(std::string_view text, const std::string_view (&list)[N]) {
-  return std::any_of(std::begin(list), std::end(list),
-                     [text](std::string_view phrase) { return text.find(phrase) != std::string_view::npos; });
-}
 
 // A kept charge of a merchant group.
 struct TxInfo {

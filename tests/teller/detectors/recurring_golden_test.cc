@@ -9,6 +9,7 @@
 
 #include "merchant/merchant_fixture.h"
 #include "teller/detectors/duplicate_services.h"
+#include "teller/detectors/fees_series.h"  // ledger_values
 #include "teller/detectors/income_streams.h"
 #include "teller/detectors/recurring.h"
 #include "teller/detectors/recurring_series.h"
@@ -31,8 +32,8 @@ const merchant_intel::SeedStore& seed_store() {
 
 const ProfileLookup kSeed = [](std::string_view key) { return merchant_intel::full_lookup(seed_store(), key).profile; };
 
-const std::vector<json>& ledger_values() {
-  static const std::vector<json> values = testing::analytics_values(testing::make_recurring_ledger());
+const std::vector<json>& recurring_values() {
+  static const std::vector<json> values = testing::ledger_values(testing::make_recurring_ledger());
   return values;
 }
 
@@ -51,7 +52,7 @@ std::string line_of(const json& c) {
 }
 
 TEST(RecurringGoldenTest, RecurringCharges) {
-  const json result = detect_recurring(ledger_values(), kSeed, testing::kLedgerToday);
+  const json result = detect_recurring(recurring_values(), kSeed, testing::kLedgerToday);
   std::vector<std::string> lines;
   for (const json& c : result.at("recurring_charges")) lines.push_back(line_of(c));
   // merchant | frequency | amount | annual_cost | last_charged | next_expected | category | functional_group |
@@ -127,7 +128,7 @@ TEST(RecurringGoldenTest, IncomeStreams) {
   };
   for (const auto& c : cases) {
     std::vector<std::string> lines;
-    for (const auto& s : simulator::detect_income_streams(ledger_values(), c.tokens, kSeed))
+    for (const auto& s : simulator::detect_income_streams(recurring_values(), c.tokens, kSeed))
       lines.push_back(line_of(s));
     EXPECT_EQ(lines, c.streams) << c.name;
   }
@@ -135,8 +136,8 @@ TEST(RecurringGoldenTest, IncomeStreams) {
 
 TEST(RecurringGoldenTest, DuplicateServices) {
   // PEACOCK, also "Video Streaming", stopped in 2024 and stays out.
-  const json recurring = detect_recurring(ledger_values(), kSeed, testing::kLedgerToday);
-  EXPECT_EQ(detect_duplicate_services_with(ledger_values(), &recurring), json::parse(R"({"count": 1,
+  const json recurring = detect_recurring(recurring_values(), kSeed, testing::kLedgerToday);
+  EXPECT_EQ(detect_duplicate_services_with(recurring_values(), &recurring), json::parse(R"({"count": 1,
       "duplicate_groups": [{"category": "Entertainment", "functional_group": "Video Streaming",
       "potential_savings": "$185.88", "services": [
       {"amount": "$17.99", "annual_cost": "$215.88", "frequency": "monthly", "merchant": "HULU"},

@@ -1,6 +1,5 @@
 // The series that the recurring-charge, income-stream and duplicate-service
-// tests look for, appended to the synthetic ledger (synthetic_ledger.h),
-// and the ledger as analytics transaction values.
+// tests look for, appended to the synthetic ledger (synthetic_ledger.h).
 //
 // Card charges (Entertainment unless said):
 //   SPOTIFY USA        +10.99 on the 4th of 2024, +11.99 from 2025-01: a price change
@@ -19,11 +18,8 @@
 
 #include <chrono>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
-#include "common/json.h"
 #include "teller/synthetic_ledger.h"
 
 namespace wexo::testing {
@@ -96,33 +92,6 @@ inline SyntheticLedger make_recurring_ledger() {
   SyntheticLedger ledger = make_synthetic_ledger();
   add_recurring_series(ledger);
   return ledger;
-}
-
-// `ledger` as analytics transaction values, in its order, without the
-// transactions that the user excluded: each with its account's type and
-// its classification's category ("Uncategorized" without one), as the
-// callers of the analytics hand them in.
-inline std::vector<json> analytics_values(const SyntheticLedger& ledger) {
-  std::unordered_map<std::string, std::string> account_types(ledger.accounts.begin(), ledger.accounts.end());
-  std::unordered_map<std::string, std::string> categories;
-  for (const auto& c : ledger.classifications) categories[c.tx_id] = c.category;
-  const std::unordered_set<std::string> excluded(ledger.excluded_ids.begin(), ledger.excluded_ids.end());
-  std::vector<json> values;
-  for (const teller::CachedTransaction& tx : ledger.transactions) {
-    if (excluded.contains(tx.id)) continue;
-    const auto category = categories.find(tx.id);
-    values.push_back({{"id", tx.id},
-                      {"account_id", tx.account_id},
-                      {"account_type", account_types[tx.account_id]},
-                      {"amount", tx.amount},
-                      {"date", tx.date},
-                      {"description", tx.description},
-                      {"category", category == categories.end() ? "Uncategorized" : category->second},
-                      {"counterparty_name", tx.counterparty},
-                      {"tx_type", tx.tx_type},
-                      {"status", tx.status}});
-  }
-  return values;
 }
 
 }  // namespace wexo::testing
