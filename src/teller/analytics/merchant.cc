@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "common/word_lists.h"
 
 namespace wexo::teller::analytics {
 namespace {
@@ -88,10 +89,6 @@ constexpr Abbreviation ABBREVIATIONS[] = {
 };
 
 // ---------------------------------------------------------------------------
-
-bool is_one_of(std::string_view word, std::span<const std::string_view> list) {
-  return std::find(list.begin(), list.end(), word) != list.end();
-}
 
 bool all_ascii_digits(std::string_view word) {
   return !word.empty() && std::all_of(word.begin(), word.end(), is_ascii_digit);

@@ -13,6 +13,7 @@
 #include "common/calendar.h"
 #include "common/money.h"
 #include "common/text.h"
+#include "common/word_lists.h"
 #include "teller/analytics/description.h"
 #include "teller/analytics/merchant.h"
 #include "teller/finance/sign_rules.h"
@@ -56,17 +57,6 @@ constexpr double kNewMerchantFloor = 500;
 constexpr double kHugeAmount = 10000;
 constexpr std::int64_t kRunBreakDays = 46;
 constexpr std::int64_t kLongSpanSeconds = 2'678'399;  // more than this is 31 days or more
-
-template <std::size_t N>
-bool is_one_of(std::string_view text, const std::string_view (&list)[N]) {
-  return std::find(std::begin(list), std::end(list), text) != std::end(list);
-}
-
-template <std::size_t N>
-bool contains_any(std::string_view text, const std::string_view (&list)[N]) {
-  return std::any_of(std::begin(list), std::end(list),
-                     [&](std::string_view k) { return text.find(k) != std::string_view::npos; });
-}
 
 const std::string& text_of(const json& record, const char* key) { return record[key].get_ref<const std::string&>(); }
 

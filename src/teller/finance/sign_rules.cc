@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "common/text.h"
+#include "common/word_lists.h"
 #include "teller/analytics/merchant.h"
 #include "teller/finance/categories.h"
 #include "teller/finance/tx_value.h"
@@ -24,17 +25,6 @@ constexpr std::string_view DEBT_PAYMENT_DESCRIPTORS[] = {
     "DES:COLLECTION", "DESCOLLECTION", "LOAN PMT", "CRCARDPMT",   "CARD PAYMENT",
     "DES:PAYMENT",    "E-PAYMENT",     "PAYMENT TO CRD", "BILL PAYMENT", "ACH PMT",
 };
-
-template <std::size_t N>
-bool contains_any(std::string_view text, const std::string_view (&needles)[N]) {
-  return std::any_of(std::begin(needles), std::end(needles),
-                     [&](std::string_view needle) { return text.find(needle) != std::string_view::npos; });
-}
-
-template <std::size_t N>
-bool is_one_of(std::string_view text, const std::string_view (&list)[N]) {
-  return std::find(std::begin(list), std::end(list), text) != std::end(list);
-}
 
 }  // namespace
 
