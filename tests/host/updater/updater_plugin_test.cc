@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <optional>
 #include <sstream>
 
@@ -155,15 +156,20 @@ TEST(UpdaterProcess, InstallsOverItsOwnFileAndRestartsIntoIt) {
   // Still the running program until it restarts.
   EXPECT_EQ(testing::invoke_shell(shell, "is_backend_ready")["body"], json(true));
 
-  try {
-    (void)testing::invoke_shell(shell, "plugin:process|restart");
-  } catch (const std::exception&) {
-    // Expected: the restart replaces the process before it answers.
-  }
+  // The restart replaces the process before it answers: the call ends when
+  // the connection does, which a program that still runs would hold open.
+  auto restart = std::async(std::launch::async, [&shell] {
+    try {
+      (void)testing::invoke_shell(shell, "plugin:process|restart");
+    } catch (const std::exception&) {
+      // the connection closed without an answer, as expected
+    }
+  });
   char line[256] = {};
   ASSERT_NE(fgets(line, sizeof line, shell.output), nullptr) << "the restarted program printed nothing";
   EXPECT_STREQ(line, "the updated wexo-shell runs\n");
   testing::stop_shell(shell);
+  restart.wait();
 }
 
 }  // namespace
