@@ -11,17 +11,9 @@ std::string_view setting_name(CloudService service) {
   return service == CloudService::Auth ? "cloud.auth_base_url" : "cloud.api_base_url";
 }
 
-bool is_loopback_host(std::string_view host) {
-  return host == "127.0.0.1" || host == "[::1]" || equals_ignoring_ascii_case(host, "localhost");
-}
-
 }  // namespace
 
-bool is_allowed_cloud_base(std::string_view base) {
-  const Result<net::UrlParts> parts = net::parse_url(base);
-  if (!parts) return false;
-  return parts->scheme == "https" || (parts->scheme == "http" && is_loopback_host(parts->host));
-}
+bool is_allowed_cloud_base(std::string_view base) { return net::is_https_or_loopback_http(base); }
 
 Result<std::string> cloud_url(CloudService service, std::string_view path) {
   const std::string_view name = setting_name(service);

@@ -10,10 +10,21 @@
 namespace wexo::config {
 namespace {
 
+// The updater's endpoint and key have their one compiled-in value in the
+// configuration's plugin settings; the two settings default to that value.
+void add_updater_defaults(const json& config, json& defaults) {
+  const json::json_pointer endpoint("/plugins/updater/endpoints/0");
+  const json::json_pointer pubkey("/plugins/updater/pubkey");
+  if (config.contains(endpoint)) defaults["updater.endpoint"] = config.at(endpoint);
+  if (config.contains(pubkey)) defaults["updater.pubkey"] = config.at(pubkey);
+}
+
 json compiled_in_defaults() {
   const json config = json::parse(host::generated::kConfigurationJson, nullptr, /*allow_exceptions=*/false);
   if (!config.is_object()) return json::object();
-  return config.value("settings", json::object());
+  json defaults = config.value("settings", json::object());
+  add_updater_defaults(config, defaults);
+  return defaults;
 }
 
 // How a problem names a JSON type, with its article.

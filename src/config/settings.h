@@ -1,7 +1,9 @@
 // Settings: the values an installation may change without a new build.
 //
 // Each setting has a compiled-in default in the application configuration
-// (config/wexo.conf.json, object "settings"); an optional "settings.json" in
+// (config/wexo.conf.json, object "settings"; "updater.endpoint" and
+// "updater.pubkey" default to the updater's plugin settings there, its first
+// endpoint and its public key); an optional "settings.json" in
 // the data directory overrides any of them. Tests point Wexo at their fake
 // servers this way. The file is read once, on first use (or read_settings());
 // its problems are logged as warnings that name the file and, for a value,

@@ -16,6 +16,7 @@
 #include "common/hex.h"
 #include "config/data_dir.h"
 #include "host/assets.h"
+#include "host/executable.h"
 #include "host/http_server.h"
 #include "host/plugins/plugins.h"
 #include "host/routes.h"
@@ -87,13 +88,17 @@ Result<std::string> launch_token() {
   return hex_lower(bytes);
 }
 
-// Replaces this process with a fresh start of the same program.
+// Replaces this process with a fresh start of the program's file: the
+// update that was installed in its place, if any, rather than the image that
+// runs now (which /proc/self/exe would name).
 void restart_process(const std::vector<std::string>& arguments) {
   std::vector<char*> argv;
   for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  const Result<std::filesystem::path> program = executable_path();
+  const std::string file = program ? program->string() : std::string("/proc/self/exe");
   std::fflush(nullptr);
-  execv("/proc/self/exe", argv.data());
+  execv(file.c_str(), argv.data());
   std::perror("restart failed");
 }
 
@@ -116,7 +121,9 @@ std::optional<std::string> find_deep_link(const std::vector<std::string>& argume
   return std::nullopt;
 }
 
-Builder::Builder(int argc, char** argv) : arguments_(argv, argv + argc) {}
+Builder::Builder(int argc, char** argv) : arguments_(argv, argv + argc) {
+  (void)executable_path();  // resolved now, before an update can replace the file; see executable.h
+}
 
 Builder& Builder::plugin(Plugin plugin) {
   plugins_.push_back(plugin);

@@ -65,12 +65,13 @@ int main(int argc, char** argv) {
 
   wexo::host::Builder builder(argc, argv);
   // Plugins in their registration order: deep links, dialogs, file system,
-  // operating system, shell, updater, process. This build carries no updater.
+  // operating system, shell, updater, process.
   builder.plugin(plugins::deep_link())
       .plugin(plugins::dialog())
       .plugin(plugins::fs())
       .plugin(plugins::os())
       .plugin(plugins::shell())
+      .plugin(plugins::updater())
       .plugin(plugins::process());
   builder.setup(wexo::setup);
   builder.invoke_handler(wexo::dispatch_command);

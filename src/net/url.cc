@@ -53,4 +53,12 @@ bool same_origin(std::string_view a, std::string_view b) {
          ascii_lower(left->host) == ascii_lower(right->host) && left->port == right->port;
 }
 
+bool is_https_or_loopback_http(std::string_view url) {
+  const Result<UrlParts> parts = parse_url(url);
+  if (!parts) return false;
+  const bool loopback =
+      parts->host == "127.0.0.1" || parts->host == "[::1]" || equals_ignoring_ascii_case(parts->host, "localhost");
+  return parts->scheme == "https" || (parts->scheme == "http" && loopback);
+}
+
 }  // namespace wexo::net

@@ -23,4 +23,9 @@ Result<UrlParts> parse_url(std::string_view url);
 // True when both URLs parse and share scheme, host (ASCII case ignored) and port.
 bool same_origin(std::string_view a, std::string_view b);
 
+// True when `url` parses and is https, or plain http whose host is this
+// machine's loopback address (127.0.0.1, [::1] or localhost, any case): the
+// rule for addresses that a local test server may stand in for.
+bool is_https_or_loopback_http(std::string_view url);
+
 }  // namespace wexo::net

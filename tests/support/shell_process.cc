@@ -18,7 +18,8 @@ extern char** environ;
 namespace wexo::testing {
 
 RunningShell start_shell(const std::vector<std::string>& arguments, const std::vector<std::string>& extra_env,
-                         const std::optional<std::filesystem::path>& stderr_file) {
+                         const std::optional<std::filesystem::path>& stderr_file,
+                         const std::optional<std::filesystem::path>& executable) {
   RunningShell shell;
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) {
@@ -33,7 +34,7 @@ RunningShell start_shell(const std::vector<std::string>& arguments, const std::v
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderr_file->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   }
 
-  std::vector<std::string> argv_text = {WEXO_SHELL_PATH};
+  std::vector<std::string> argv_text = {executable ? executable->string() : std::string(WEXO_SHELL_PATH)};
   argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (auto& a : argv_text) argv.push_back(a.data());
@@ -58,7 +59,7 @@ RunningShell start_shell(const std::vector<std::string>& arguments, const std::v
   posix_spawn_file_actions_destroy(&actions);
   close(pipe_fds[1]);
   if (rc != 0) {
-    ADD_FAILURE() << "cannot start " << WEXO_SHELL_PATH;
+    ADD_FAILURE() << "cannot start " << argv_text.front();
     close(pipe_fds[0]);
     return shell;
   }

@@ -25,9 +25,11 @@ struct RunningShell {
 // this process's environment (replacing a variable of the same name), and reads its address line. Its standard error
 // goes to `stderr_file` when one is given (created or emptied), else to this
 // process's. Fails the current test when the line does not come or has the
-// wrong form.
+// wrong form. `executable` replaces the built wexo-shell (a copy of it, for
+// tests that change the file).
 RunningShell start_shell(const std::vector<std::string>& arguments, const std::vector<std::string>& extra_env = {},
-                         const std::optional<std::filesystem::path>& stderr_file = std::nullopt);
+                         const std::optional<std::filesystem::path>& stderr_file = std::nullopt,
+                         const std::optional<std::filesystem::path>& executable = std::nullopt);
 
 // Sends SIGTERM and returns the exit status (or -1 when it did not exit).
 int stop_shell(RunningShell& shell);

@@ -30,7 +30,7 @@ host::AppHandle make_bare_app(TestAppOptions options) {
   return host::AppHandle::create(host::AppOptions{
       .context = std::move(context).value(),
       .plugins = {plugins::event(), plugins::app(), plugins::window(), plugins::deep_link(), plugins::dialog(),
-                  plugins::fs(), plugins::os(), plugins::shell(), plugins::process()},
+                  plugins::fs(), plugins::os(), plugins::shell(), plugins::updater(), plugins::process()},
       .commands = dispatch_command,
       .deep_link = std::move(options.deep_link),
       .process = std::move(options.process),

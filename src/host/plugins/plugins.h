@@ -20,6 +20,7 @@ Plugin dialog();
 Plugin fs();
 Plugin os();
 Plugin shell();
+Plugin updater();  // see host/updater/
 Plugin process();
 
 }  // namespace wexo::host::plugins

@@ -11,6 +11,19 @@
  * a command that this build always refuses, with the text given beside it.
  */
 
+/** A newer version that "plugin:updater|check" found. */
+export interface UpdateFound {
+  /** Hands the update back to "plugin:updater|download_and_install"; only the latest check's is valid. */
+  rid: number;
+  version: string;
+  /** The installed version, "1.3.0". */
+  current_version: string;
+  /** The manifest's `pub_date`, as it writes it. */
+  date: string | null;
+  /** The release notes; "" when the manifest has none. */
+  body: string;
+}
+
 /** Arguments of a command that reads none. */
 export type NoArgs = Record<string, never>;
 
@@ -430,6 +443,18 @@ export interface Commands {
   'plugin:dialog|message': { args: { message: string; title?: string | null; kind?: string | null }; result: string };
   /** The file's bytes as numbers; a byte body (octet-stream) arrives as an ArrayBuffer. */
   'plugin:fs|read_file': { args: { path: string }; result: number[] | ArrayBuffer };
+  /**
+   * Null when the update endpoint names no newer version for this platform.
+   * Fails with "update check failed: ..." or "invalid update manifest: ...".
+   */
+  'plugin:updater|check': { args: NoArgs; result: UpdateFound | null };
+  /**
+   * Downloads the update that the latest check answered under `rid`, verifies
+   * its signature and installs it; it runs after "plugin:process|restart".
+   * `onEvent` (a progress channel) is accepted and not used: no progress is
+   * reported. Fails with the reason, installing nothing.
+   */
+  'plugin:updater|download_and_install': { args: { rid: number; onEvent?: unknown }; result: null };
 
   // ---- start-up: deep links, updates, restart, the cloud backup --------------
   /** The "wexo://" address that started the program, as a one-entry list; null without one. */
