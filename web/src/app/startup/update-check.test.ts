@@ -1,4 +1,4 @@
-import { UpdateInfo } from '../core/native/commands';
+import { UpdateFound } from '../core/native/commands';
 import { installAvailableUpdate, updateCheckRuns } from './update-check';
 
 describe('updateCheckRuns', () => {
@@ -20,8 +20,8 @@ describe('installAvailableUpdate', () => {
   });
 
   it('downloads and installs the update that the check found', async () => {
-    const update: UpdateInfo = { rid: 1, version: '1.4.0', current_version: '1.3.0', date: '2026-12-01', body: 'notes' };
-    const installed: UpdateInfo[] = [];
+    const update: UpdateFound = { rid: 1, version: '1.4.0', current_version: '1.3.0', date: '2026-12-01', body: 'notes' };
+    const installed: UpdateFound[] = [];
     const outcome = await installAvailableUpdate({
       check: async () => update,
       downloadAndInstall: async (u) => void installed.push(u),

@@ -1,4 +1,4 @@
-import { UpdateInfo } from '../core/native/commands';
+import { UpdateFound } from '../core/native/commands';
 
 /**
  * The host name under which this program's shell serves the page. A page
@@ -15,9 +15,9 @@ export function updateCheckRuns(isDesktop: boolean, hostname: string): boolean {
 /** What the update check uses of the updater plugin. */
 export interface UpdaterPorts {
   /** `plugin:updater|check`: the newest update, or null when there is none. */
-  check(): Promise<UpdateInfo | null>;
+  check(): Promise<UpdateFound | null>;
   /** `plugin:updater|download_and_install` of that update. */
-  downloadAndInstall(update: UpdateInfo): Promise<unknown>;
+  downloadAndInstall(update: UpdateFound): Promise<unknown>;
 }
 
 /**

@@ -187,18 +187,6 @@ export type AppReadyReport = {
   llmProvider: string;
 };
 
-/** An update as the updater plugin's check answers it. */
-export interface UpdateInfo {
-  /** The number under which the host keeps this update for `download_and_install`. */
-  rid: number;
-  version: string;
-  /** The version that runs now. */
-  current_version: string;
-  date: string | null;
-  /** The release notes. */
-  body: string;
-}
-
 // ---- cloud account and finance cache: shapes ---------------------------------
 
 /**
@@ -459,14 +447,6 @@ export interface Commands {
   // ---- start-up: deep links, updates, restart, the cloud backup --------------
   /** The "wexo://" address that started the program, as a one-entry list; null without one. */
   'plugin:deep-link|get_current': { args: NoArgs; result: string[] | null };
-  /** The newest update for this platform, or null when there is none. */
-  'plugin:updater|check': { args: NoArgs; result: UpdateInfo | null };
-  /**
-   * Downloads the update that the latest check answered under `rid`, checks
-   * its signature and installs it; fails with the updater's error text. The
-   * host reports no progress, so `onEvent` (a progress channel) is never read.
-   */
-  'plugin:updater|download_and_install': { args: { rid: number; onEvent?: JsonArg }; result: null };
   'plugin:process|restart': { args: NoArgs; result: null };
   /** Refused: "Command vault_ensure_key not found" (so are the two below). */
   vault_ensure_key: { args: NoArgs; result: never };
