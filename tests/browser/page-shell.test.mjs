@@ -99,7 +99,7 @@ describe('page shell', () => {
 
   describe('theme pre-boot', () => {
     const themeCases = [
-      { name: 'nothing stored starts dark', stored: {}, scheme: 'light', dark: true },
+      { name: 'nothing stored starts light, also under a dark preference', stored: {}, scheme: 'dark', dark: false },
       { name: '"dark" starts dark', stored: { wexo_theme_mode: 'dark' }, scheme: 'light', dark: true },
       { name: '"light" starts light', stored: { wexo_theme_mode: 'light' }, scheme: 'dark', dark: false },
       { name: '"system" follows a dark preference', stored: { wexo_theme_mode: 'system' }, scheme: 'dark', dark: true },

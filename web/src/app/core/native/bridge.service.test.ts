@@ -1,24 +1,12 @@
 import { TestBed } from '@angular/core/testing';
 import { firstValueFrom, take } from 'rxjs';
 
+import { json, until } from '../../testing/fake-host';
 import { BridgeMessage, ConnectionStatus, RpcResponse } from './bridge-messages';
 import { BridgeService } from './bridge.service';
 import { invoke } from './transport';
 
 type Handler = (url: string, init: RequestInit | undefined) => Response | Promise<Response>;
-
-function json(status: number, value: unknown): Response {
-  return new Response(JSON.stringify(value), { status, headers: { 'Content-Type': 'application/json' } });
-}
-
-/** Waits until `condition` holds, polling the event loop; fails after two seconds. */
-async function until(condition: () => boolean): Promise<void> {
-  const deadline = Date.now() + 2_000;
-  while (!condition()) {
-    if (Date.now() > deadline) throw new Error('condition not met in time');
-    await new Promise((resolve) => setTimeout(resolve, 5));
-  }
-}
 
 describe('BridgeService', () => {
   let bridge: BridgeService;

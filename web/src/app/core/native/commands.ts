@@ -163,6 +163,29 @@ export interface OpenDialogOptions {
   filters?: { name?: string; extensions?: string[] }[];
 }
 
+/** What the page reports once it has started. */
+export type AppReadyReport = {
+  /** Milliseconds from the root component's creation to the report. */
+  startupMs: number;
+  systemTheme: 'light' | 'dark';
+  /** By screen width: below 1280, below 2560, else. */
+  displayBucket: 'small' | 'medium' | 'large';
+  activeConnections: number;
+  llmProvider: string;
+};
+
+/** An update as the updater plugin's check answers it. */
+export interface UpdateInfo {
+  /** The number under which the host keeps this update for `download_and_install`. */
+  rid: number;
+  version: string;
+  /** The version that runs now. */
+  current_version: string;
+  date: string | null;
+  /** The release notes. */
+  body: string;
+}
+
 // ---- cloud account and finance cache: shapes ---------------------------------
 
 /**
@@ -250,7 +273,8 @@ export interface Commands {
     args: NoArgs;
     result: { connections: unknown[]; total_available: number; total_connected: number };
   };
-  telemetry_track_app_ready: { args: NoArgs; result: StatusReply<'ok'> };
+  /** The host reads none of the report's fields. */
+  telemetry_track_app_ready: { args: AppReadyReport; result: StatusReply<'ok'> };
   telemetry_fetch_analytics: { args: NoArgs; result: { events: unknown[]; total: number } };
 
   // ---- brokerage, tool servers, OAuth: not in this build ---------------------
@@ -406,6 +430,23 @@ export interface Commands {
   'plugin:dialog|message': { args: { message: string; title?: string | null; kind?: string | null }; result: string };
   /** The file's bytes as numbers; a byte body (octet-stream) arrives as an ArrayBuffer. */
   'plugin:fs|read_file': { args: { path: string }; result: number[] | ArrayBuffer };
+
+  // ---- start-up: deep links, updates, restart, the cloud backup --------------
+  /** The "wexo://" address that started the program, as a one-entry list; null without one. */
+  'plugin:deep-link|get_current': { args: NoArgs; result: string[] | null };
+  /** The newest update for this platform, or null when there is none. */
+  'plugin:updater|check': { args: NoArgs; result: UpdateInfo | null };
+  /**
+   * Downloads the update that the latest check answered under `rid`, checks
+   * its signature and installs it; fails with the updater's error text. The
+   * host reports no progress, so `onEvent` (a progress channel) is never read.
+   */
+  'plugin:updater|download_and_install': { args: { rid: number; onEvent?: JsonArg }; result: null };
+  'plugin:process|restart': { args: NoArgs; result: null };
+  /** Refused: "Command vault_ensure_key not found" (so are the two below). */
+  vault_ensure_key: { args: NoArgs; result: never };
+  vault_sync_backfill: { args: NoArgs; result: never };
+  vault_sync_auto_pull: { args: NoArgs; result: never };
 
   // ---- sent by the page, answered by no handler of this program --------------
   // The host refuses each with "Command <name> not found".
