@@ -14,6 +14,8 @@ import { bridgeInvoke, wexoSuite } from './suite.mjs';
 
 const ADA = { name: 'Ada Lovelace', email: 'ada@example.com', password: 'Analytical-Engine-1843' };
 const NEW_PASSWORD = 'Difference-Engine-1822';
+/** Each page load runs the start-up, whose sign-in check may wait 10 s for the host's readiness event. */
+const LOAD_WAIT_MS = 45_000;
 
 /** The visible sidebar links in their order, then the one set apart. */
 const SIDEBAR_ITEMS = [
@@ -57,6 +59,7 @@ describe('sign-in screens', () => {
   /** A fresh page, sent to "/login" by the guard since nobody is signed in. */
   async function openSignedOut() {
     const opened = await suite.open();
+    opened.page.setDefaultTimeout(LOAD_WAIT_MS);
     await opened.page.setViewportSize({ width: 1440, height: 900 });
     await opened.page.waitForURL(at('/login'));
     await opened.page.waitForSelector('app-wexo-login h1');
@@ -221,6 +224,7 @@ describe('sign-in screens', () => {
 
   it('shows the not-found screen on the tokens of the page', async () => {
     const { page } = await suite.open();
+    page.setDefaultTimeout(LOAD_WAIT_MS);
     await page.goto(at('/wexo-nowhere'));
     await waitForApp(page);
     await page.waitForSelector('app-not-found h1');
