@@ -13,15 +13,15 @@ std::string_view purpose_name(CodePurpose purpose) { return purpose == CodePurpo
 
 std::optional<std::string> new_code() {
   // Rejection sampling keeps every code equally likely: values at or above
-  // the last whole multiple of a million would favour the low codes.
-  constexpr std::uint32_t kCodes = 1'000'000;
+  // the last whole multiple of 10^8 would favour the low codes.
+  constexpr std::uint32_t kCodes = 100'000'000;
   constexpr std::uint32_t kLimit = UINT32_MAX - UINT32_MAX % kCodes;
   for (;;) {
     std::uint32_t drawn = 0;
     if (RAND_bytes(reinterpret_cast<unsigned char*>(&drawn), sizeof drawn) != 1) return std::nullopt;
     if (drawn >= kLimit) continue;
-    char text[8];
-    std::snprintf(text, sizeof text, "%06u", static_cast<unsigned>(drawn % kCodes));
+    char text[16];
+    std::snprintf(text, sizeof text, "%08u", static_cast<unsigned>(drawn % kCodes));
     return std::string(text);
   }
 }

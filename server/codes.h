@@ -1,4 +1,5 @@
-// One-time codes that stand in for a link in a mail: six decimal digits,
+// One-time codes that stand in for a link in a mail: eight decimal digits
+// (the length the desktop's code fields take),
 // drawn uniformly from OpenSSL's generator, kept only as a digest, valid for
 // a limited time and for a limited number of wrong guesses. Thread-safe.
 #pragma once
@@ -21,7 +22,7 @@ enum class CodePurpose { Verify, Reset };
 // "verify" or "reset".
 std::string_view purpose_name(CodePurpose purpose);
 
-// A fresh six-digit code, or nothing when the random source fails.
+// A fresh eight-digit code, or nothing when the random source fails.
 std::optional<std::string> new_code();
 
 // What the store keeps of `code`, bound to the account and the purpose so

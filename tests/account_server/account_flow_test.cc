@@ -23,7 +23,7 @@ TEST(AccountServerFlow, RegisterVerifySignInRefreshAndReset) {
   ASSERT_EQ(registered.status, 200) << registered.body;
   EXPECT_EQ(registered.body, (json{{"verification_required", true}, {"email", email}}));
   const std::string code = server.code_for(email);
-  ASSERT_TRUE(std::regex_match(code, std::regex("^[0-9]{6}$"))) << server.error_output();
+  ASSERT_TRUE(std::regex_match(code, std::regex("^[0-9]{8}$"))) << server.error_output();
 
   const Reply verified = post(server, "/auth/verify-email", {{"email", email}, {"code", code}});
   ASSERT_EQ(verified.status, 200) << verified.body;
@@ -214,7 +214,7 @@ TEST(AccountServerCodes, CodeIsVoidAfterTooManyWrongGuesses) {
   ASSERT_EQ(post(server, "/auth/register", {{"email", "guess@example.test"}, {"password", "right password"}}).status,
             200);
   const std::string code = server.code_for("guess@example.test");
-  const std::string wrong = code == "000000" ? "000001" : "000000";
+  const std::string wrong = code == "00000000" ? "00000001" : "00000000";
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(refusal_code(post(server, "/auth/verify-email", {{"email", "guess@example.test"}, {"code", wrong}})),
               "invalid_code")

@@ -68,7 +68,7 @@ describe('sign-in screens', () => {
 
   async function expectLayout(page) {
     await page.waitForURL(at('/'));
-    await page.waitForSelector('app-layout app-sidebar');
+    await page.waitForSelector('app-layout app-sidebar nav');
     const items = await page.locator('app-sidebar nav a').allInnerTexts();
     assert.deepEqual(
       items.map((text) => text.trim()),
@@ -162,7 +162,7 @@ describe('sign-in screens', () => {
     await page.locator('#login-email').fill(bob.email);
     await page.locator('#login-password').fill(bob.password);
     await page.getByRole('button', { name: 'Sign In', exact: true }).click();
-    await page.waitForURL((url) => isVerifyScreenFor(url, bob.email));
+    await page.waitForURL((url) => isVerifyScreenFor(url, bob.email), { timeout: 15_000 });
     assert.equal(await page.getByRole('alert').count(), 0, 'no error text');
   });
 
