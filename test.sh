@@ -44,4 +44,6 @@ echo "== the page's own tests =="
 
 echo "== browser tests against the real program =="
 (cd tests/browser && WEXO_SHELL="$PWD/../../build-sanitize/wexo-shell" \
+  WEXO_ACCOUNT_SERVER="$PWD/../../build-sanitize/wexo-account-server" \
   WEXO_FAKE_BANK="$PWD/../../build-sanitize/tests/fake_bank_tool" npm test)
+echo "The browser tests' screenshots are in $PWD/tests/browser/output"

@@ -6,12 +6,13 @@
 // The fake bank runs as a process of its own with mutual TLS.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { chmod, mkdir, readFile, writeFile } from 'node:fs/promises';
+import { readFile } from 'node:fs/promises';
 import { createServer } from 'node:http';
 import { dirname, join } from 'node:path';
 import { createInterface } from 'node:readline';
 import { after, describe, it } from 'node:test';
 
+import { installOpenerStub, nextOpened } from './opener-stub.mjs';
 import { bridgeInvoke, wexoSuite } from './suite.mjs';
 import { shellPath } from './wexo.mjs';
 
@@ -56,7 +57,7 @@ function startFakeBank(home, scriptOrigin) {
 }
 
 describe('bank link in a browser', () => {
-  const state = { stub: undefined, bank: undefined, zip: undefined, openedFile: undefined };
+  const state = { stub: undefined, bank: undefined, zip: undefined, opener: undefined };
   const suite = wexoSuite({
     prepare: async (home) => {
       state.stub = await serveStubScript();
@@ -64,12 +65,8 @@ describe('bank link in a browser', () => {
       state.bank = await startFakeBank(home, scriptOrigin);
       state.zip = await readFile(state.bank.zip);
       // The system opener is a stub that records the address it was given.
-      const bin = join(home, 'bin');
-      await mkdir(bin);
-      state.openedFile = join(home, 'opened.txt');
-      await writeFile(join(bin, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$1" >> "${state.openedFile}"\n`);
-      await chmod(join(bin, 'xdg-open'), 0o755);
-      return { PATH: `${bin}:${process.env.PATH}` };
+      state.opener = await installOpenerStub(home);
+      return state.opener.env;
     },
   });
   after(() => {
@@ -101,11 +98,7 @@ describe('bank link in a browser', () => {
     const started = await bridgeInvoke(page, 'teller_start_connect');
     assert.deepEqual(started, { resolved: { status: 'connecting' } });
 
-    let opened = '';
-    for (let i = 0; i < 50 && !opened; i += 1) {
-      opened = (await readFile(state.openedFile, 'utf8').catch(() => '')).trim();
-      if (!opened) await new Promise((r) => setTimeout(r, 100));
-    }
+    const opened = await nextOpened(state.opener, 5_000);
     assert.match(opened, /^http:\/\/127\.0\.0\.1:1736\d\/teller\/start$/);
 
     const connect = await suite.browser.newPage();
