@@ -14,8 +14,8 @@ import { bridgeInvoke, wexoSuite } from './suite.mjs';
 
 const ADA = { name: 'Ada Lovelace', email: 'ada@example.com', password: 'Analytical-Engine-1843' };
 const NEW_PASSWORD = 'Difference-Engine-1822';
-/** Each page load runs the start-up, whose sign-in check may wait 10 s for the host's readiness event. */
-const LOAD_WAIT_MS = 45_000;
+/** Each page load runs the start-up, which ends with the sign-in check. */
+const LOAD_WAIT_MS = 20_000;
 
 /** The visible sidebar links in their order, then the one set apart. */
 const SIDEBAR_ITEMS = [
@@ -141,19 +141,15 @@ describe('sign-in screens', () => {
     await page.locator('#login-email').fill(ADA.email);
     await page.locator('#login-password').fill('not the password');
     await page.getByRole('button', { name: 'Sign In', exact: true }).click();
-    // The server's code is lower-case, so the whole text shows.
-    await page
-      .getByRole('alert')
-      .filter({ hasText: 'invalid_credentials: The e-mail address or password is incorrect.' })
-      .waitFor();
+    // The server's refusal is "INVALID_CREDENTIALS: ..."; the form shows the text after the code.
+    const alert = page.getByRole('alert').filter({ hasText: 'The e-mail address or password is incorrect.' });
+    await alert.waitFor();
+    assert.equal((await alert.textContent()).trim(), 'The e-mail address or password is incorrect.');
     assert.equal(page.url(), at('/login'));
     assert.equal(await page.locator('#login-email').inputValue(), ADA.email, 'the form keeps what was typed');
   });
 
-  // The account server names its refusals in lower case ("email_not_verified"), which the sign-in
-  // service does not read as a code, so it shows the refusal instead of opening the verification
-  // screen. Kept as a to-do until the server's codes and the service's agree.
-  it('opens the verification screen when an unverified account signs in', { todo: 'the account server sends "email_not_verified" in lower case' }, async () => {
+  it('opens the verification screen when an unverified account signs in', async () => {
     const { page } = await openSignedOut();
     const bob = { email: 'bob@example.com', password: 'Babbage-Cabbage-42' };
     const registered = await bridgeInvoke(page, 'cloud_register', { ...bob, display_name: 'Bob' });
