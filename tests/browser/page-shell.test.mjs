@@ -12,7 +12,8 @@ describe('page shell', () => {
   it('boots from the printed address onto the page origin', async () => {
     const opened = await suite.open();
     const { page } = opened;
-    assert.equal(page.url(), `${suite.wexo.origin}/`);
+    // The token leaves the address; signed out, the guard then sends "/" on to "/login".
+    await page.waitForURL(`${suite.wexo.origin}/login`);
     assert.match(suite.wexo.token, /\S/);
 
     const shell = await page.evaluate(() => ({
