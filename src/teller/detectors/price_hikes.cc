@@ -9,6 +9,7 @@
 
 #include "common/calendar.h"
 #include "common/money.h"
+#include "teller/detectors/frequency.h"
 #include "teller/detectors/merchant_charges.h"
 #include "teller/detectors/shown_number.h"
 #include "teller/finance/tx_value.h"
@@ -17,22 +18,6 @@ namespace wexo::teller::analytics {
 namespace {
 
 constexpr std::string_view NO_HIKE_TYPES[] = {"fee", "atm", "deposit", "interest", "transfer", "service_charge"};
-
-struct Band {
-  std::int64_t from;
-  std::int64_t to;
-  std::string_view frequency;
-};
-
-constexpr Band RHYTHMS[] = {{5, 9, "weekly"},      {12, 18, "biweekly"},    {25, 45, "monthly"},
-                            {80, 100, "quarterly"}, {170, 200, "semiannual"}, {350, 380, "annual"}};
-
-std::optional<std::string_view> rhythm_of(std::int64_t mean_gap) {
-  for (const Band& band : RHYTHMS) {
-    if (mean_gap >= band.from && mean_gap <= band.to) return band.frequency;
-  }
-  return std::nullopt;
-}
 
 // The mean gap in whole days (truncated) between neighbouring charges that
 // lie at least one day apart; nothing when no pair does.
@@ -57,7 +42,7 @@ std::optional<json> price_hike(const std::string& merchant, std::vector<Charge>&
   sort_by_date(charges);
   const auto gap = mean_gap_days(charges);
   if (!gap) return std::nullopt;
-  const auto frequency = rhythm_of(*gap);
+  const auto frequency = frequency_for_gap(*gap);
   if (!frequency) return std::nullopt;
   const double old_amount = (charges[0].amount + charges[1].amount + charges[2].amount) / 3;
   const double new_amount = charges.back().amount;
@@ -65,7 +50,7 @@ std::optional<json> price_hike(const std::string& merchant, std::vector<Charge>&
   const double diff = new_amount - old_amount;
   const double pct = diff / old_amount * 100;
   if (diff < 1 || pct < 5) return std::nullopt;
-  return json{{"frequency", *frequency},
+  return json{{"frequency", frequency->label},
               {"increase_pct", format_fixed(pct, 0) + "%"},
               {"merchant", merchant},
               {"new_amount", fmt_money(new_amount)},
