@@ -14,6 +14,7 @@
 #include "commands/teller/balance.h"
 #include "commands/teller/connect.h"
 #include "commands/teller/credentials.h"
+#include "commands/teller/edits.h"
 #include "commands/teller/enrollments.h"
 #include "commands/teller/institutions.h"
 #include "commands/teller/store.h"
@@ -41,7 +42,8 @@ constexpr auto kTable = join_tables(commands::backend::kCommands, commands::stub
                                     teller::kInstitutionCommands, teller::kConnectCommands,
                                     commands::llm::kCommands, commands::vault::kCommands,
                                     commands::profile::kCommands, commands::user_files::kCommands,
-                                    commands::cloud::kCommands, commands::cloud_oauth::kCommands);
+                                    commands::cloud::kCommands, commands::cloud_oauth::kCommands,
+                                    teller::kEditCommands);
 
 constexpr bool names_are_unique(const auto& table) {
   for (std::size_t i = 0; i < table.size(); ++i) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "common/result.h"
+#include "teller/cache/edit_ledger.h"
 
 namespace wexo::teller::cache {
 
@@ -30,6 +31,15 @@ namespace wexo::teller::cache {
 // category override: " or "Failed to override category: ".
 Status override_category(const std::vector<std::string>& tx_ids, std::string_view category,
                          std::string_view subcategory);
+
+// override_category and the appending of `ledger` (normally one
+// "category_override" row per id) as one database transaction, so that no
+// category the user set lacks the ledger row that marks it as theirs: all
+// of it is written or none. Fails with "Failed to begin transaction: ", the
+// texts of override_category and insert_transaction_edits, or "Failed to
+// commit category override: ", each followed by the engine's message.
+Status override_category_recorded(const std::vector<std::string>& tx_ids, std::string_view category,
+                                  std::string_view subcategory, const std::vector<EditRow>& ledger);
 
 // Sets each stored transaction's merchant override; an id that is not
 // stored changes nothing. Fails with "Failed to prepare merchant override: "
