@@ -17,7 +17,9 @@
 #include "commands/teller/edits.h"
 #include "commands/teller/enrollments.h"
 #include "commands/teller/institutions.h"
+#include "commands/teller/rules.h"
 #include "commands/teller/store.h"
+#include "commands/teller/tags.h"
 #include "commands/user_files.h"
 #include "commands/vault.h"
 #include "host/ipc.h"
@@ -40,6 +42,7 @@ constexpr auto kTable = join_tables(commands::backend::kCommands, commands::stub
                                     teller::kStoreCommands, teller::kAnalyticsCommands, teller::kCredentialCommands,
                                     teller::kEnrollmentCommands, teller::kAccountCommands, teller::kBalanceCommands,
                                     teller::kInstitutionCommands, teller::kConnectCommands,
+                                    teller::kTagCommands, teller::kRuleCommands,
                                     commands::llm::kCommands, commands::vault::kCommands,
                                     commands::profile::kCommands, commands::user_files::kCommands,
                                     commands::cloud::kCommands, commands::cloud_oauth::kCommands,
