@@ -64,7 +64,7 @@ TEST_F(EditCommandsTest, EditsOfAStoredTransactionComeBackInItsEditState) {
   EXPECT_EQ(state.body["tx_id"], "t1");
   EXPECT_EQ(state.body["note"], "with Sam");
   std::vector<std::string> tag_names;
-  for (const json& tag : state.body["tags"]) tag_names.push_back(tag["name"]);
+  for (const json& tag : state.body["tags"]) tag_names.push_back(tag["name"].get<std::string>());
   std::sort(tag_names.begin(), tag_names.end());
   EXPECT_EQ(tag_names, (std::vector<std::string>{"Trip", "Work"}));
   ASSERT_EQ(state.body["splits"].size(), 2u);

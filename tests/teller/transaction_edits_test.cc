@@ -10,6 +10,7 @@
 #include "teller/cache/intelligence.h"
 #include "teller/cache/tags.h"
 #include "teller/cache/transactions.h"
+#include "teller/rules/matching.h"
 
 namespace wexo::teller::transaction_edits {
 namespace {
@@ -75,6 +76,28 @@ TEST_F(TransactionEditsTest, CategoryOverrideSetsTheCategoryAndItsLedgerRows) {
   EXPECT_EQ(store_count("transaction_edits"), 3) << "a string is no list";
 }
 
+TEST_F(TransactionEditsTest, OverridesOfOneMerchantLearnARuleForThatMerchantOnly) {
+  std::vector<CachedTransaction> txs;
+  for (const char* id : {"g1", "g2", "g3", "g4"}) {
+    CachedTransaction tx = make_tx(id, "A", "-4.00", "2024-02-01");
+    tx.counterparty = "Green Leaf Grocer";
+    txs.push_back(tx);
+  }
+  txs[3].counterparty = "Other Shop";
+  cache::upsert_transactions(txs);
+
+  ASSERT_TRUE(category_override(json::array({"g1", "g2"}), "Groceries", "Produce").ok());
+  EXPECT_FALSE(rules::match_transaction("New purchase", "Green Leaf Grocer", "-3.00", "").has_value())
+      << "two examples learn nothing yet";
+  ASSERT_TRUE(category_override(json::array({"g3", "missing"}), "Groceries", "Produce").ok());
+  const auto match = rules::match_transaction("New purchase", "Green Leaf Grocer", "-3.00", "");
+  ASSERT_TRUE(match.has_value()) << "the third override creates the learned rule";
+  EXPECT_EQ(match->category, "Groceries");
+  EXPECT_EQ(match->subcategory, "Produce");
+  EXPECT_FALSE(rules::match_transaction("New purchase", "Other Shop", "-3.00", "").has_value());
+  EXPECT_EQ(store_text("SELECT COUNT(*) FROM category_rules WHERE source = 'auto_learned'"), "1");
+}
+
 TEST_F(TransactionEditsTest, OverriddenCategoriesSurviveTheRemovalOfAutomaticOnes) {
   cache::save_tx_intelligence({{"t1", "debit", "", "Auto", ""}, {"t2", "debit", "", "Auto", ""}});
   ASSERT_TRUE(category_override(json::array({"t2"}), "Mine", "Sub").ok());
@@ -118,7 +141,8 @@ TEST_F(TransactionEditsTest, NoteLengthIsCountedInCharacters) {
       ASSERT_TRUE(answer.ok()) << c.name << ": " << answer.error();
       EXPECT_EQ(answer->dump(), R"({"ok":true,"tx_id":"t1"})") << c.name;
       EXPECT_EQ(store_text("SELECT note FROM transaction_notes WHERE tx_id = 't1'"), c.note) << c.name;
-      EXPECT_EQ(ledger().back(), "t1|note_set|" + json{{"note", c.note}}.dump() + "|local_user") << c.name;
+      const json payload{{"note", c.note}};
+      EXPECT_EQ(ledger().back(), "t1|note_set|" + payload.dump() + "|local_user") << c.name;
     } else {
       ASSERT_FALSE(answer.ok()) << c.name;
       EXPECT_EQ(answer.error(), "Note exceeds maximum length of 1000 characters") << c.name;

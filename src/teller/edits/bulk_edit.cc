@@ -19,7 +19,7 @@ namespace cache = wexo::teller::cache;
 const json& member_or_null(const json& value, std::string_view key) {
   static const json null_value;
   if (!value.is_object()) return null_value;
-  const auto it = value.find(key);
+  const auto it = value.find(std::string(key));
   return it == value.end() ? null_value : *it;
 }
 

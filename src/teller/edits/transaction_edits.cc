@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include "common/money.h"
@@ -13,6 +14,7 @@
 #include "teller/cache/splits.h"
 #include "teller/cache/tags.h"
 #include "teller/cache/transactions.h"
+#include "teller/rules/learning.h"
 
 namespace wexo::teller::transaction_edits {
 namespace {
@@ -45,7 +47,23 @@ Result<CachedTransaction> find_stored_transaction(std::string_view tx_id) {
   return fail("Transaction not found: " + std::string(tx_id));
 }
 
-std::string text_or_empty(const json& line, std::string_view key) { return text_member(line, key); }
+// Hands every stored transaction among `tx_ids` (in list order, repeats
+// included) to rule learning. Learning never fails an override, so a store
+// that cannot be read learns nothing.
+void learn_from_overrides(const std::vector<std::string>& tx_ids, std::string_view category,
+                          std::string_view subcategory) {
+  if (tx_ids.empty()) return;
+  auto stored = cache::get_all_cached_transactions();
+  if (!stored) return;
+  std::unordered_map<std::string_view, const CachedTransaction*> by_id;
+  by_id.reserve(stored->size());
+  for (const CachedTransaction& tx : *stored) by_id.try_emplace(tx.id, &tx);
+  for (const std::string& tx_id : tx_ids) {
+    const auto it = by_id.find(tx_id);
+    if (it == by_id.end()) continue;
+    rules::auto_learn_from_override(it->second->description, it->second->counterparty, category, subcategory);
+  }
+}
 
 // The lines of `split_lines_json` checked against `parent_amount`.
 Result<std::vector<cache::SplitLine>> read_split_lines(const json& split_lines_json, double parent_amount) {
@@ -58,8 +76,8 @@ Result<std::vector<cache::SplitLine>> read_split_lines(const json& split_lines_j
     const std::optional<double> amount = find_number(element, "amount");
     if (!amount) return fail("Missing amount on split line " + std::to_string(i));
     sum += *amount;
-    lines.push_back({new_uuid_v4(), static_cast<std::int32_t>(i + 1), *amount, text_or_empty(element, "category"),
-                     text_or_empty(element, "subcategory"), text_or_empty(element, "memo")});
+    lines.push_back({new_uuid_v4(), static_cast<std::int32_t>(i + 1), *amount, text_member(element, "category"),
+                     text_member(element, "subcategory"), text_member(element, "memo")});
   }
   // Written so that a sum that is not a number fails too.
   if (!(std::abs(sum - parent_amount) <= kSplitTolerance)) {
@@ -100,6 +118,7 @@ Status set_user_category(const std::vector<std::string>& tx_ids, std::string_vie
 Result<json> category_override(const json& tx_ids_json, std::string_view category, std::string_view subcategory) {
   const std::vector<std::string> tx_ids = id_list(tx_ids_json);
   if (Status done = set_user_category(tx_ids, category, subcategory); !done) return std::move(done).take_error();
+  learn_from_overrides(tx_ids, category, subcategory);
   return json{{"ok", true}, {"tx_count", tx_ids.size()}, {"category", category}, {"subcategory", subcategory}};
 }
 

@@ -41,7 +41,9 @@ Status set_user_category(const std::vector<std::string>& tx_ids, std::string_vie
 // Sets the user category of every id of `tx_ids_json` (id_list), with one
 // "category_override" ledger row {"category", "subcategory"} per id, all in
 // one database transaction: on failure nothing is changed and the store's
-// text comes back. Answers {"ok": true, "tx_count", "category",
+// text comes back. Then every listed id that is a stored transaction is
+// handed to rule learning (rules/learning.h), whose outcome is ignored.
+// Answers {"ok": true, "tx_count", "category",
 // "subcategory"}; tx_count counts the ids, duplicates included.
 Result<json> category_override(const json& tx_ids_json, std::string_view category, std::string_view subcategory);
 
