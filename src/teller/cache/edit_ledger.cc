@@ -34,4 +34,21 @@ Status insert_transaction_edits(Connection& conn, const std::vector<EditRow>& ro
   return {};
 }
 
+void append_transaction_edits(const std::vector<EditRow>& rows) {
+  // Every failure here is dropped on purpose (see the header).
+  if (rows.empty()) return;
+  auto conn = db();
+  if (!conn) return;
+  auto tx = Transaction::begin(**conn);
+  if (!tx) return;
+  auto stmt = (*conn)->prepare(kInsertEdit);
+  if (!stmt) return;
+  for (const EditRow& row : rows) {
+    auto payload_text = compact_text(row.payload);
+    if (payload_text) (void)stmt->run_with({row.id, row.tx_id, row.op_type, *payload_text, row.actor_id});
+  }
+  stmt->reset();
+  (void)tx->commit();
+}
+
 }  // namespace wexo::teller::cache

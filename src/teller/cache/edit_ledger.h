@@ -34,6 +34,12 @@ struct EditRow {
   std::string actor_id;
 };
 
+// Appends each of `rows`, in order, in one database transaction: for the
+// writers of one row per transaction of a long list. A row that cannot be
+// written is skipped and the others are written; nothing is reported, since
+// a ledger row is never worth failing the edit it records.
+void append_transaction_edits(const std::vector<EditRow>& rows);
+
 // Appends `rows` in order on a connection the caller holds under the store's
 // lock, normally inside the caller's database transaction. Stops at the
 // first row that fails, with insert_transaction_edit's texts; the rows

@@ -72,7 +72,7 @@ json bulk_edit(const json& request) {
   if (ids.empty()) return json{{"ok", true}, {"affected", 0}};
   const json& operations = member_or_null(request, "operations");
   std::vector<std::string> errors = apply_operations(operations, ids);
-  for (const std::string& id : ids) record_edit(id, "bulk_edit", operations);
+  record_edits(ids, "bulk_edit", operations);
   json answer{{"ok", errors.empty()}, {"affected", ids.size()}};
   if (!errors.empty()) answer["errors"] = std::move(errors);
   return answer;

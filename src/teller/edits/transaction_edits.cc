@@ -26,6 +26,16 @@ constexpr std::size_t kMaxNoteChars = 1000;
 // Split lines may differ from the parent amount by rounding, up to a cent.
 constexpr double kSplitTolerance = 0.01;
 
+std::vector<cache::EditRow> ledger_rows(const std::vector<std::string>& tx_ids, std::string_view op_type,
+                                        const json& payload) {
+  std::vector<cache::EditRow> rows;
+  rows.reserve(tx_ids.size());
+  for (const std::string& tx_id : tx_ids) {
+    rows.push_back({new_uuid_v4(), tx_id, std::string(op_type), payload, kActor});
+  }
+  return rows;
+}
+
 using TagStoreCall = Status (*)(const std::vector<std::string>&, const std::vector<std::string>&);
 
 Result<json> change_tags(const json& tx_ids_json, const json& tag_ids_json, TagStoreCall store_call,
@@ -34,7 +44,7 @@ Result<json> change_tags(const json& tx_ids_json, const json& tag_ids_json, TagS
   const std::vector<std::string> tag_ids = id_list(tag_ids_json);
   if (Status done = store_call(tx_ids, tag_ids); !done) return std::move(done).take_error();
   const json payload{{"tag_ids", tag_ids_json}};
-  for (const std::string& tx_id : tx_ids) record_edit(tx_id, op_type, payload);
+  record_edits(tx_ids, op_type, payload);
   return json{{"ok", true}, {"tx_count", tx_ids.size()}, {"tag_count", tag_ids.size()}};
 }
 
@@ -104,15 +114,15 @@ void record_edit(std::string_view tx_id, std::string_view op_type, const json& p
   (void)cache::insert_transaction_edit(new_uuid_v4(), tx_id, op_type, payload, kActor);
 }
 
+void record_edits(const std::vector<std::string>& tx_ids, std::string_view op_type, const json& payload) {
+  cache::append_transaction_edits(ledger_rows(tx_ids, op_type, payload));
+}
+
 Status set_user_category(const std::vector<std::string>& tx_ids, std::string_view category,
                          std::string_view subcategory) {
   const json payload{{"category", category}, {"subcategory", subcategory}};
-  std::vector<cache::EditRow> ledger;
-  ledger.reserve(tx_ids.size());
-  for (const std::string& tx_id : tx_ids) {
-    ledger.push_back({new_uuid_v4(), tx_id, "category_override", payload, kActor});
-  }
-  return cache::override_category_recorded(tx_ids, category, subcategory, ledger);
+  return cache::override_category_recorded(tx_ids, category, subcategory,
+                                           ledger_rows(tx_ids, "category_override", payload));
 }
 
 Result<json> category_override(const json& tx_ids_json, std::string_view category, std::string_view subcategory) {
@@ -141,7 +151,7 @@ Result<json> exclude_toggle(const json& tx_ids_json, bool excluded) {
   const std::vector<std::string> tx_ids = id_list(tx_ids_json);
   if (Status done = cache::set_excluded(tx_ids, excluded ? 1 : 0); !done) return std::move(done).take_error();
   const json payload{{"excluded", excluded}};
-  for (const std::string& tx_id : tx_ids) record_edit(tx_id, "exclude_toggle", payload);
+  record_edits(tx_ids, "exclude_toggle", payload);
   return json{{"ok", true}, {"tx_count", tx_ids.size()}, {"excluded", excluded}};
 }
 

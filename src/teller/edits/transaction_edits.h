@@ -32,6 +32,11 @@ std::vector<std::string> id_list(const json& value);
 // it records.
 void record_edit(std::string_view tx_id, std::string_view op_type, const json& payload);
 
+// record_edit for every id of `tx_ids`, in order, with one payload: the
+// rows go in one database transaction, and a row that cannot be written is
+// dropped. Never fails.
+void record_edits(const std::vector<std::string>& tx_ids, std::string_view op_type, const json& payload);
+
 // Sets the user category of every id of `tx_ids` together with one
 // "category_override" ledger row {"category", "subcategory"} per id, in one
 // database transaction: all or nothing, failing with the store's text.
