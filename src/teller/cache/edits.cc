@@ -24,29 +24,18 @@ Status run_override(Statement& stmt, const std::vector<std::string>& tx_ids, std
 
 // Prepares `sql` once and runs it for each id, bound as ?1, after `run`
 // (Statement&, transaction id to Status) has bound the edit's own values
-// from ?2 on and run it. The ids run inside one database transaction so that
-// a long list costs one commit instead of one per id; a failing id ends the
-// loop and the ids before it are committed all the same, as they would be
-// without the transaction.
+// from ?2 on and run it; all in one committed transaction (see
+// db_with_statement_committed), the ids before a failing one keeping the
+// change.
 template <class Run>
 Status for_each_tx(const char* sql, const char* prepare_error, const char* tx_error,
                    const std::vector<std::string>& tx_ids, Run&& run) {
-  auto conn = db();
-  if (!conn) return fail(prepare_error + conn.error());
-  auto stmt = (*conn)->prepare(sql);
-  if (!stmt) return fail(prepare_error + stmt.error());
-  auto tx = Transaction::begin(**conn);
-  if (!tx) return fail(prepare_error + tx.error());
-  Status outcome;
-  for (const std::string& tx_id : tx_ids) {
-    if (Status done = run(*stmt, tx_id); !done) {
-      outcome = fail(tx_error + done.error());
-      break;
+  return db_with_statement_committed(prepare_error, tx_error, sql, [&](Statement& stmt) -> Status {
+    for (const std::string& tx_id : tx_ids) {
+      if (Status done = run(stmt, tx_id); !done) return fail(tx_error + done.error());
     }
-  }
-  stmt->reset();
-  if (Status committed = tx->commit(); !committed && outcome) return fail(tx_error + committed.error());
-  return outcome;
+    return {};
+  });
 }
 
 }  // namespace

@@ -6,10 +6,13 @@
 // their edits themselves (edit_ledger.h).
 //
 // Each operation prepares its statement once and runs it for the ids in the
-// given order, with no enclosing database transaction: it stops at the first
-// id that fails, the ids before it keeping the change. An empty list writes
-// nothing and succeeds once the statement is prepared. Failures carry the
-// quoted text followed by the engine's message; nothing is logged.
+// given order: it stops at the first id that fails, the ids before it
+// keeping the change. The runs share one database transaction, committed
+// also after a failing id, so a long list costs one commit (an engine error
+// that ends the transaction itself, such as a full disk, loses the earlier
+// ids too). An empty list writes nothing and succeeds once the statement is
+// prepared. Failures carry the quoted text followed by the engine's message;
+// nothing is logged.
 //
 // Every operation takes the store's lock for its whole run. Thread-safe.
 #pragma once
