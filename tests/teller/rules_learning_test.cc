@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "common/json.h"
+#include "common/text.h"
 #include "store_fixture.h"
 #include "teller/cache/category_rules.h"
 #include "teller/cache/intelligence.h"
 #include "teller/cache/transactions.h"
+#include "teller/rules/matching.h"
 
 namespace wexo::teller::rules {
 namespace {
@@ -139,6 +141,41 @@ TEST_F(RuleLearningTest, CoveringLearnedRuleIsRewrittenAndEnabled) {
       EXPECT_EQ(after[0].actions_json,
                 R"([{"field":"category","value":"Groceries"},{"field":"subcategory","value":"Produce"}])");
     }
+  }
+}
+
+// Overrides of one merchant, learned one by one as the override command
+// does, give a rule that categorises the merchant's next transaction and
+// leaves other merchants alone.
+TEST_F(RuleLearningTest, LearnedRuleCategorisesTheMerchantAndNoOther) {
+  struct Merchant {
+    const char* description;
+    const char* counterparty;
+    const char* other_description;
+    const char* other_counterparty;
+  };
+  const std::vector<Merchant> merchants = {
+      {"CARD 0193", "Moka Bar", "CARD 0194", "Tea House"},
+      {"MOKA BAR DOWNTOWN 0193", "", "TEA HOUSE DOWNTOWN 0194", ""},
+  };
+  for (const Merchant& m : merchants) {
+    store_exec("DELETE FROM transactions; DELETE FROM transaction_intelligence; DELETE FROM category_rules;");
+    for (int i = 1; i <= 3; ++i) {
+      store_classified("t" + std::to_string(i), m.description, m.counterparty, "Dining");
+      auto_learn_from_override(m.description, m.counterparty, "Dining", "Coffee");
+    }
+    ASSERT_EQ(rules().size(), 1u) << m.description;
+
+    const auto matched = apply_rules_batch({{"new", m.description, m.counterparty, "-4.10", "acc-1"},
+                                            {"other", m.other_description, m.other_counterparty, "-4.10", "acc-1"}});
+    ASSERT_TRUE(matched.contains("new")) << m.description;
+    EXPECT_EQ(matched.at("new").category, "Dining");
+    EXPECT_EQ(matched.at("new").subcategory, "Coffee");
+    EXPECT_FALSE(matched.contains("other")) << m.description;
+    // The categoriser's form: the merchant's text in another letter case.
+    auto match = match_transaction(ascii_lower(m.description), ascii_lower(m.counterparty), "-9", "");
+    ASSERT_TRUE(match.has_value()) << m.description;
+    EXPECT_EQ(match->category, "Dining");
   }
 }
 
