@@ -92,7 +92,8 @@ TEST_F(TagCommandsTest, UpdateSetsWhatThePatchGives) {
     const std::string id = create("Food", "#123");
     auto answer = invoke_and_wait(app_, "tags_update", {{"tag_id", id}, {"patch_json", c.patch}});
     ASSERT_TRUE(answer.ok) << answer.body.dump();
-    EXPECT_EQ(answer.body.dump(), R"({"tag":{)" + std::string(c.answer) + R"(,"id":")" + id + R"("}})");
+    // Compared as values: the order of an object's keys is no part of the answer.
+    EXPECT_EQ(answer.body, json::parse(R"({"tag":{)" + std::string(c.answer) + R"(,"id":")" + id + R"("}})"));
     EXPECT_EQ(tag_row(id), c.row) << c.patch.dump();
   }
 }
