@@ -14,9 +14,12 @@
 #include "commands/teller/balance.h"
 #include "commands/teller/connect.h"
 #include "commands/teller/credentials.h"
+#include "commands/teller/edits.h"
 #include "commands/teller/enrollments.h"
 #include "commands/teller/institutions.h"
+#include "commands/teller/rules.h"
 #include "commands/teller/store.h"
+#include "commands/teller/tags.h"
 #include "commands/user_files.h"
 #include "commands/vault.h"
 #include "host/ipc.h"
@@ -39,9 +42,11 @@ constexpr auto kTable = join_tables(commands::backend::kCommands, commands::stub
                                     teller::kStoreCommands, teller::kAnalyticsCommands, teller::kCredentialCommands,
                                     teller::kEnrollmentCommands, teller::kAccountCommands, teller::kBalanceCommands,
                                     teller::kInstitutionCommands, teller::kConnectCommands,
+                                    teller::kTagCommands, teller::kRuleCommands,
                                     commands::llm::kCommands, commands::vault::kCommands,
                                     commands::profile::kCommands, commands::user_files::kCommands,
-                                    commands::cloud::kCommands, commands::cloud_oauth::kCommands);
+                                    commands::cloud::kCommands, commands::cloud_oauth::kCommands,
+                                    teller::kEditCommands);
 
 constexpr bool names_are_unique(const auto& table) {
   for (std::size_t i = 0; i < table.size(); ++i) {

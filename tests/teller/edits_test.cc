@@ -121,3 +121,54 @@ TEST_F(EditsTest, EditsStopAtTheFirstFailingId) {
 
 }  // namespace
 }  // namespace wexo::teller::cache
+
+namespace wexo::teller::cache {
+namespace {
+
+TEST_F(EditsTest, RecordedCategoryOverrideWritesItsLedgerRowsWithItOrNothing) {
+  const json payload{{"category", "Food"}, {"subcategory", "Cafe"}};
+  const std::vector<EditRow> ledger = {{"e1", "x1", "category_override", payload, "local_user"},
+                                       {"e2", "x2", "category_override", payload, "local_user"}};
+  struct Case {
+    const char* name;
+    const char* trigger;  // empty: none
+    const char* want_error;
+  };
+  const Case cases[] = {
+      {"both written", "", ""},
+      {"second classification refused",
+       "CREATE TEMP TRIGGER refuse BEFORE INSERT ON transaction_intelligence WHEN NEW.tx_id = 'x2' "
+       "BEGIN SELECT RAISE(ABORT, 'no x2'); END",
+       "Failed to override category: no x2"},
+      {"second ledger row refused",
+       "CREATE TEMP TRIGGER refuse BEFORE INSERT ON transaction_edits WHEN NEW.id = 'e2' "
+       "BEGIN SELECT RAISE(ABORT, 'no e2'); END",
+       "Failed to insert edit: no e2"},
+  };
+  for (const Case& c : cases) {
+    store_exec("DELETE FROM transaction_intelligence; DELETE FROM transaction_edits; DROP TRIGGER IF EXISTS temp.refuse;");
+    if (*c.trigger) store_exec(c.trigger);
+    const Status done = override_category_recorded({"x1", "x2"}, "Food", "Cafe", ledger);
+    if (!*c.want_error) {
+      ASSERT_TRUE(done.ok()) << c.name << ": " << done.error();
+      EXPECT_EQ(store_text("SELECT GROUP_CONCAT(tx_id || '=' || category || '/' || subcategory) FROM "
+                           "(SELECT * FROM transaction_intelligence ORDER BY tx_id)"),
+                "x1=Food/Cafe,x2=Food/Cafe")
+          << c.name;
+      EXPECT_EQ(store_text("SELECT GROUP_CONCAT(id || ':' || tx_id || ':' || op_type || ':' || op_payload_json || ':' "
+                           "|| actor_id) FROM (SELECT * FROM transaction_edits ORDER BY id)"),
+                "e1:x1:category_override:{\"category\":\"Food\",\"subcategory\":\"Cafe\"}:local_user,"
+                "e2:x2:category_override:{\"category\":\"Food\",\"subcategory\":\"Cafe\"}:local_user")
+          << c.name;
+    } else {
+      ASSERT_FALSE(done.ok()) << c.name;
+      EXPECT_EQ(done.error(), c.want_error) << c.name;
+      EXPECT_EQ(store_count("transaction_intelligence"), 0) << c.name << ": the first id's change is rolled back";
+      EXPECT_EQ(store_count("transaction_edits"), 0) << c.name;
+    }
+  }
+  store_exec("DROP TRIGGER IF EXISTS temp.refuse");
+}
+
+}  // namespace
+}  // namespace wexo::teller::cache

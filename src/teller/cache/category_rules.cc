@@ -24,6 +24,11 @@ constexpr const char* kUpdateRule =
 
 constexpr const char* kIncrementMatchCount = "UPDATE category_rules SET match_count = match_count + 1 WHERE id = ?1";
 
+constexpr const char* kCountMerchantInCategory =
+    "SELECT COUNT(*) FROM transactions t JOIN transaction_intelligence i ON i.tx_id = t.id "
+    "WHERE i.category = ?2 AND (lower(t.counterparty) LIKE '%' || ?1 || '%' "
+    "OR lower(t.description) LIKE '%' || ?1 || '%')";
+
 constexpr const char* kDeleteRule = "DELETE FROM category_rules WHERE id = ?1";
 
 std::optional<CategoryRule> map_rule(RowReader& row) {
@@ -88,6 +93,17 @@ void increment_match_count(std::string_view id) {
 
 Status delete_rule(std::string_view id) {
   return db_execute("Failed to delete rule: ", kDeleteRule, {id});
+}
+
+Result<std::int64_t> count_merchant_transactions_in_category(std::string_view lower_key, std::string_view category) {
+  auto conn = db();
+  if (!conn) return std::move(conn).take_error();
+  auto stmt = prepare_bound(**conn, kCountMerchantInCategory, {lower_key, category});
+  if (!stmt) return std::move(stmt).take_error();
+  if (stmt->step() != SQLITE_ROW) return fail(stmt->error());
+  RowReader row(stmt->get());
+  const std::int64_t count = row.integer(0);
+  return row.finish(count);
 }
 
 }  // namespace wexo::teller::cache

@@ -6,10 +6,13 @@
 // their edits themselves (edit_ledger.h).
 //
 // Each operation prepares its statement once and runs it for the ids in the
-// given order, with no enclosing database transaction: it stops at the first
-// id that fails, the ids before it keeping the change. An empty list writes
-// nothing and succeeds once the statement is prepared. Failures carry the
-// quoted text followed by the engine's message; nothing is logged.
+// given order: it stops at the first id that fails, the ids before it
+// keeping the change. The runs share one database transaction, committed
+// also after a failing id, so a long list costs one commit (an engine error
+// that ends the transaction itself, such as a full disk, loses the earlier
+// ids too). An empty list writes nothing and succeeds once the statement is
+// prepared. Failures carry the quoted text followed by the engine's message;
+// nothing is logged.
 //
 // Every operation takes the store's lock for its whole run. Thread-safe.
 #pragma once
@@ -20,6 +23,7 @@
 #include <vector>
 
 #include "common/result.h"
+#include "teller/cache/edit_ledger.h"
 
 namespace wexo::teller::cache {
 
@@ -30,6 +34,15 @@ namespace wexo::teller::cache {
 // category override: " or "Failed to override category: ".
 Status override_category(const std::vector<std::string>& tx_ids, std::string_view category,
                          std::string_view subcategory);
+
+// override_category and the appending of `ledger` (normally one
+// "category_override" row per id) as one database transaction, so that no
+// category the user set lacks the ledger row that marks it as theirs: all
+// of it is written or none. Fails with "Failed to begin transaction: ", the
+// texts of override_category and insert_transaction_edits, or "Failed to
+// commit category override: ", each followed by the engine's message.
+Status override_category_recorded(const std::vector<std::string>& tx_ids, std::string_view category,
+                                  std::string_view subcategory, const std::vector<EditRow>& ledger);
 
 // Sets each stored transaction's merchant override; an id that is not
 // stored changes nothing. Fails with "Failed to prepare merchant override: "

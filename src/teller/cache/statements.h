@@ -77,6 +77,29 @@ Status db_with_statement(std::string_view prepare_error, std::string_view sql, U
   return use(*stmt);
 }
 
+// db_with_statement with `use` run inside one database transaction that is
+// committed whatever `use` returns: the runs before a failing one keep their
+// change, as they would without the transaction, while a long loop of runs
+// costs one commit instead of one per run. Fails also with `prepare_error`
+// when the transaction cannot begin, and with `commit_error` followed by the
+// engine's message when the commit fails after `use` succeeded.
+template <class Use>
+Status db_with_statement_committed(std::string_view prepare_error, std::string_view commit_error,
+                                   std::string_view sql, Use&& use) {
+  auto conn = db();
+  if (!conn) return fail(std::string(prepare_error) + conn.error());
+  auto stmt = (*conn)->prepare(sql);
+  if (!stmt) return fail(std::string(prepare_error) + stmt.error());
+  auto tx = Transaction::begin(**conn);
+  if (!tx) return fail(std::string(prepare_error) + tx.error());
+  Status outcome = use(*stmt);
+  stmt->reset();
+  if (Status committed = tx->commit(); !committed && outcome) {
+    return fail(std::string(commit_error) + committed.error());
+  }
+  return outcome;
+}
+
 // Hands every row of `sql` (with `params` bound) that `map` can map to
 // `take`, under read_rows' rule for the others (logged and skipped; an error
 // while stepping is logged and ends the reading). Fails with the engine's

@@ -21,10 +21,11 @@ constexpr Member kTransactionTag[] = {{"tag_id"}, {"name"}, {"color"}, {"kind"}}
 constexpr Member kExportedTag[] = {{"tag_id"}, {"name"}, {"color"}};
 
 // Runs `sql` once per (transaction, tag) pair, transactions outermost, with
-// one prepared statement and no enclosing database transaction.
+// one prepared statement, in one committed transaction: the pairs before a
+// failing one stay linked or unlinked.
 Status for_each_pair(const char* sql, const char* prepare_error, const char* pair_error,
                      const std::vector<std::string>& tx_ids, const std::vector<std::string>& tag_ids) {
-  return db_with_statement(prepare_error, sql, [&](Statement& stmt) -> Status {
+  return db_with_statement_committed(prepare_error, pair_error, sql, [&](Statement& stmt) -> Status {
     for (const std::string& tx_id : tx_ids) {
       for (const std::string& tag_id : tag_ids) {
         if (Status done = stmt.run_with({tx_id, tag_id}); !done) return fail(pair_error + done.error());
