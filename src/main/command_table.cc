@@ -16,6 +16,9 @@
 #include "commands/teller/credentials.h"
 #include "commands/teller/enrollments.h"
 #include "commands/teller/institutions.h"
+#include "commands/teller/manual_accounts.h"
+#include "commands/teller/manual_income.h"
+#include "commands/teller/networth.h"
 #include "commands/teller/store.h"
 #include "commands/user_files.h"
 #include "commands/vault.h"
@@ -41,7 +44,10 @@ constexpr auto kTable = join_tables(commands::backend::kCommands, commands::stub
                                     teller::kInstitutionCommands, teller::kConnectCommands,
                                     commands::llm::kCommands, commands::vault::kCommands,
                                     commands::profile::kCommands, commands::user_files::kCommands,
-                                    commands::cloud::kCommands, commands::cloud_oauth::kCommands);
+                                    commands::cloud::kCommands, commands::cloud_oauth::kCommands,
+                                    // manual accounts, net worth, manual income
+                                    teller::kManualAccountCommands, teller::kNetworthCommands,
+                                    teller::kManualIncomeCommands);
 
 constexpr bool names_are_unique(const auto& table) {
   for (std::size_t i = 0; i < table.size(); ++i) {
