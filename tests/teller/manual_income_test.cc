@@ -45,7 +45,7 @@ json only_source() {
 }
 
 TEST_F(ManualIncomeTest, EmptyTableGivesNothingAndTheFingerprintOfNoRows) {
-  EXPECT_EQ(manual_income_fingerprint(), expected_digest("mi|0|"));
+  EXPECT_EQ(manual_income_fingerprint(), expected_digest("mi|0||"));
   EXPECT_EQ(manual_income_fingerprint().size(), 64u);
   auto sources = list_manual_income_sources();
   ASSERT_TRUE(sources.ok()) << sources.error();
