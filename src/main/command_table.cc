@@ -17,6 +17,9 @@
 #include "commands/teller/edits.h"
 #include "commands/teller/enrollments.h"
 #include "commands/teller/institutions.h"
+#include "commands/teller/manual_accounts.h"
+#include "commands/teller/manual_income.h"
+#include "commands/teller/networth.h"
 #include "commands/teller/rules.h"
 #include "commands/teller/store.h"
 #include "commands/teller/tags.h"
@@ -46,7 +49,8 @@ constexpr auto kTable = join_tables(commands::backend::kCommands, commands::stub
                                     commands::llm::kCommands, commands::vault::kCommands,
                                     commands::profile::kCommands, commands::user_files::kCommands,
                                     commands::cloud::kCommands, commands::cloud_oauth::kCommands,
-                                    teller::kEditCommands);
+                                    teller::kEditCommands, teller::kManualAccountCommands,
+                                    teller::kNetworthCommands, teller::kManualIncomeCommands);
 
 constexpr bool names_are_unique(const auto& table) {
   for (std::size_t i = 0; i < table.size(); ++i) {

@@ -1,5 +1,6 @@
 // Manual income sources: defaults, the upsert that keeps `created_at`, the
-// token set, the fingerprint's exact text, and the failure texts.
+// token set, the fingerprint's exact text and its change on every change,
+// and the failure texts.
 #include "teller/cache/manual_income.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +45,7 @@ json only_source() {
 }
 
 TEST_F(ManualIncomeTest, EmptyTableGivesNothingAndTheFingerprintOfNoRows) {
-  EXPECT_EQ(manual_income_fingerprint(), expected_digest("mi|0|"));
+  EXPECT_EQ(manual_income_fingerprint(), expected_digest("mi|0||"));
   EXPECT_EQ(manual_income_fingerprint().size(), 64u);
   auto sources = list_manual_income_sources();
   ASSERT_TRUE(sources.ok()) << sources.error();
@@ -150,30 +151,71 @@ TEST_F(ManualIncomeTest, DeleteAndClearCountWhatTheyRemove) {
   EXPECT_EQ(*cleared, 0) << "an empty table";
 }
 
-TEST_F(ManualIncomeTest, FingerprintIsTheDigestOfCountAndLatestUpdate) {
-  ASSERT_TRUE(upsert_manual_income_source({{"source_id", "1"}}).ok());
-  ASSERT_TRUE(upsert_manual_income_source({{"source_id", "2"}}).ok());
+TEST_F(ManualIncomeTest, FingerprintIsTheDigestOfCountLatestUpdateAndRows) {
+  EXPECT_EQ(manual_income_fingerprint(), expected_digest("mi|0||"));
+  ASSERT_TRUE(upsert_manual_income_source({{"source_id", "2"}, {"name", "It's pay"}, {"amount", 0.1}}).ok());
+  ASSERT_TRUE(upsert_manual_income_source({{"source_id", "1"}, {"amount", 1200}, {"normalized_token", "ACME"}}).ok());
   store_exec(
-      "UPDATE manual_income_sources SET updated_at = '2024-05-01 10:00:00' WHERE source_id = '1';"
-      "UPDATE manual_income_sources SET updated_at = '2024-06-01 09:00:00' WHERE source_id = '2';");
-  const std::string two = manual_income_fingerprint();
-  EXPECT_EQ(two, expected_digest("mi|2|2024-06-01 09:00:00"));
-
-  // Deleting one source and saving another within the second of the latest
-  // save leaves both parts, and so the fingerprint, as they were.
-  ASSERT_TRUE(delete_manual_income_source("1").ok());
-  ASSERT_TRUE(upsert_manual_income_source({{"source_id", "3"}, {"amount", 9}}).ok());
-  store_exec("UPDATE manual_income_sources SET updated_at = '2024-06-01 09:00:00' WHERE source_id = '3'");
-  EXPECT_EQ(manual_income_fingerprint(), two);
-
-  ASSERT_TRUE(upsert_manual_income_source({{"source_id", "4"}}).ok());
-  const std::string latest = store_text("SELECT MAX(updated_at) FROM manual_income_sources");
-  EXPECT_EQ(manual_income_fingerprint(), expected_digest("mi|3|" + latest));
+      "UPDATE manual_income_sources SET created_at = '2024-01-01 00:00:00', updated_at = '2024-05-01 10:00:00' "
+      "WHERE source_id = '1';"
+      "UPDATE manual_income_sources SET created_at = '2024-01-01 00:00:00', updated_at = '2024-06-01 09:00:00' "
+      "WHERE source_id = '2';");
+  EXPECT_EQ(manual_income_fingerprint(),
+            expected_digest("mi|2|2024-06-01 09:00:00|"
+                            "'1','',1200,'monthly','Income','','ACME','','2024-01-01 00:00:00','2024-05-01 10:00:00';"
+                            "'2','It''s pay',0.1,'monthly','Income','','','','2024-01-01 00:00:00',"
+                            "'2024-06-01 09:00:00'"));
 
   store_exec("ALTER TABLE manual_income_sources RENAME TO manual_income_sources_away");
   const std::string unreadable = manual_income_fingerprint();
   store_exec("ALTER TABLE manual_income_sources_away RENAME TO manual_income_sources");
-  EXPECT_EQ(unreadable, expected_digest("mi|0|")) << "both parts fall back";
+  EXPECT_EQ(unreadable, expected_digest("mi|0||")) << "every part falls back";
+}
+
+// Each change happens within the second of the latest save, so neither the
+// count nor the latest time moves; the fingerprint must move all the same.
+TEST_F(ManualIncomeTest, FingerprintChangesWithEveryChangeWithinOneSecond) {
+  constexpr const char* kSameSecond = "2024-06-01 09:00:00";
+  struct Case {
+    const char* name;
+    void (*change)();
+  };
+  const Case cases[] = {
+      {"amount",
+       [] {
+         ASSERT_TRUE(upsert_manual_income_source({{"source_id", "a"}, {"amount", 11}}).ok());
+       }},
+      {"tiny amount step",
+       [] {
+         ASSERT_TRUE(upsert_manual_income_source({{"source_id", "a"}, {"amount", 10.000000000000002}}).ok());
+       }},
+      {"token",
+       [] {
+         ASSERT_TRUE(upsert_manual_income_source({{"source_id", "a"}, {"amount", 10}, {"normalized_token", "X"}}).ok());
+       }},
+      {"frequency",
+       [] {
+         ASSERT_TRUE(upsert_manual_income_source({{"source_id", "a"}, {"amount", 10}, {"frequency", "weekly"}}).ok());
+       }},
+      {"one deleted and another added",
+       [] {
+         ASSERT_TRUE(delete_manual_income_source("b").ok());
+         ASSERT_TRUE(upsert_manual_income_source({{"source_id", "c"}, {"amount", 5}}).ok());
+       }},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(clear_manual_income_sources().ok());
+    ASSERT_TRUE(upsert_manual_income_source({{"source_id", "a"}, {"amount", 10}}).ok());
+    ASSERT_TRUE(upsert_manual_income_source({{"source_id", "b"}, {"amount", 5}}).ok());
+    store_exec(std::string("UPDATE manual_income_sources SET created_at = '") + kSameSecond + "', updated_at = '" +
+               kSameSecond + "'");
+    const std::string before = manual_income_fingerprint();
+    EXPECT_EQ(manual_income_fingerprint(), before) << c.name << ": nothing changed yet";
+    c.change();
+    store_exec(std::string("UPDATE manual_income_sources SET created_at = '") + kSameSecond + "', updated_at = '" +
+               kSameSecond + "'");
+    EXPECT_NE(manual_income_fingerprint(), before) << c.name;
+  }
 }
 
 TEST_F(ManualIncomeTest, FailuresCarryTheirOperationsText) {

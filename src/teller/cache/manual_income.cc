@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "common/decimal_text.h"
 #include "teller/cache/fingerprints.h"
 #include "teller/cache/record_columns.h"
 #include "teller/cache/statements.h"
@@ -11,8 +12,8 @@ namespace {
 
 // The source object as the listing's columns give it, in order.
 constexpr Member kSourceRecord[] = {
-    {"source_id"},   {"name"},             {"amount", Member::Real}, {"frequency"},  {"category"},
-    {"subcategory"}, {"normalized_token"}, {"notes"},                {"created_at"}, {"updated_at"},
+    {"source_id"},        {"name"},  {"amount", Member::Real}, {"frequency"},  {"category"}, {"subcategory"},
+    {"normalized_token"}, {"notes"}, {"created_at"},           {"updated_at"},
 };
 
 // ORDER BY uses the column's default collation, byte order.
@@ -45,12 +46,38 @@ constexpr const char* kClearSources = "DELETE FROM manual_income_sources";
 constexpr const char* kSelectTokens = "SELECT normalized_token FROM manual_income_sources WHERE normalized_token != ''";
 constexpr const char* kCountSources = "SELECT COUNT(*) FROM manual_income_sources";
 constexpr const char* kLatestUpdate = "SELECT COALESCE(MAX(updated_at), '') FROM manual_income_sources";
+// Every source's columns around the amount, texts as SQL literals (quote()
+// makes each unambiguous). The amount is written by shortest_decimal_text,
+// which keeps every bit of the double.
+constexpr const char* kSelectRowParts =
+    "SELECT quote(source_id) || ',' || quote(name), amount, quote(frequency) || ',' || quote(category) || ',' || "
+    "quote(subcategory) || ',' || quote(normalized_token) || ',' || quote(notes) || ',' || quote(created_at) || "
+    "',' || quote(updated_at) FROM manual_income_sources ORDER BY source_id";
 
 Result<json> map_source(RowReader& row) { return map_members(row, kSourceRecord); }
 
+// Every source's values, so that a change within the second of the latest
+// save (the database keeps times to the second) still changes the text.
+// Empty when the statement cannot be prepared.
+std::string rows_text(Connection& conn) {
+  std::string text;
+  auto stmt = conn.prepare(kSelectRowParts);
+  if (!stmt) return text;
+  read_rows(
+      *stmt,
+      [](RowReader& row) {
+        return row.finish(row.text(0) + "," + shortest_decimal_text(row.real(1)) + "," + row.text(2));
+      },
+      [&text](const std::string& row) {
+        if (!text.empty()) text += ';';
+        text += row;
+      });
+  return text;
+}
+
 std::string fingerprint_text(Connection& conn) {
   const std::int64_t count = integer_or_zero(conn, kCountSources);
-  return "mi|" + std::to_string(count) + "|" + text_or_empty(conn, kLatestUpdate);
+  return "mi|" + std::to_string(count) + "|" + text_or_empty(conn, kLatestUpdate) + "|" + rows_text(conn);
 }
 
 }  // namespace
@@ -86,7 +113,7 @@ std::string manual_income_fingerprint() {
   auto conn = db();
   // A store that cannot be opened reads as an empty table, like any other
   // failure of the two aggregates.
-  return sha256_hex(conn ? fingerprint_text(**conn) : "mi|0|");
+  return sha256_hex(conn ? fingerprint_text(**conn) : "mi|0||");
 }
 
 }  // namespace wexo::teller::cache

@@ -48,9 +48,11 @@ Result<std::int64_t> clear_manual_income_sources();
 Result<std::unordered_set<std::string>> list_manual_income_tokens();
 
 // The lower-case hexadecimal SHA-256 of "mi|<row count>|<latest
-// updated_at>", which keys the cached results that read the sources. It
-// changes when a source is added or removed and when a save stamps a later
-// second. Never fails: a count that cannot be read counts as 0 and a time
+// updated_at>|<rows>", which keys the cached results that read the sources.
+// <rows> is every source, by source_id, as its columns in table order joined
+// by "," (texts as SQL literals by quote(), the amount by shortest_decimal_text), the
+// sources joined by ";". So it changes with every change of any source, also
+// within one second. Never fails: a part that cannot be read counts as 0 or
 // as the empty text.
 std::string manual_income_fingerprint();
 
