@@ -97,6 +97,19 @@ TEST_F(RuleLearningTest, OnlyTransactionsOfTheCategoryCount) {
   EXPECT_TRUE(rules().empty());
 }
 
+TEST_F(RuleLearningTest, PercentAndUnderscoreInTheKeyMatchOnlyThemselves) {
+  // "100%_pure" would match "100 x pure" and "100 pure" if its signs counted
+  // as wildcards, and the third override would learn a rule.
+  store_classified("t1", "card", "100%_pure", "Groceries");
+  store_classified("t2", "card", "100 x pure", "Groceries");
+  store_classified("t3", "card", "100 pure", "Groceries");
+  auto_learn_from_override("card", "100%_pure", "Groceries", "");
+  EXPECT_TRUE(rules().empty());
+  auto counted = cache::count_merchant_transactions_in_category("100%_pure", "Groceries");
+  ASSERT_TRUE(counted.ok()) << counted.error();
+  EXPECT_EQ(*counted, 1);
+}
+
 TEST_F(RuleLearningTest, DescriptionKeyLearnsADescriptionCondition) {
   for (const char* id : {"t1", "t2", "t3"}) store_classified(id, "MOKA BAR downtown 12", "", "Coffee");
   auto_learn_from_override("MOKA BAR downtown 12", "", "Coffee", "Cafe");

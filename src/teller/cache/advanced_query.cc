@@ -39,16 +39,6 @@ constexpr FilterKey kFilterKeys[] = {
 
 constexpr std::size_t kMaxRows = 10000;
 
-// `text` as a LIKE pattern that matches only itself, for "ESCAPE '\\'".
-std::string escape_like(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '%' || c == '_' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out;
-}
-
 // The parameter value of `key`, or nothing when the filter does not hold it
 // with the key's JSON type.
 std::optional<std::string> parameter(const json& filter, const FilterKey& key) {

@@ -26,8 +26,8 @@ constexpr const char* kIncrementMatchCount = "UPDATE category_rules SET match_co
 
 constexpr const char* kCountMerchantInCategory =
     "SELECT COUNT(*) FROM transactions t JOIN transaction_intelligence i ON i.tx_id = t.id "
-    "WHERE i.category = ?2 AND (lower(t.counterparty) LIKE '%' || ?1 || '%' "
-    "OR lower(t.description) LIKE '%' || ?1 || '%')";
+    "WHERE i.category = ?2 AND (lower(t.counterparty) LIKE '%' || ?1 || '%' ESCAPE '\\' "
+    "OR lower(t.description) LIKE '%' || ?1 || '%' ESCAPE '\\')";
 
 constexpr const char* kDeleteRule = "DELETE FROM category_rules WHERE id = ?1";
 
@@ -98,7 +98,7 @@ Status delete_rule(std::string_view id) {
 Result<std::int64_t> count_merchant_transactions_in_category(std::string_view lower_key, std::string_view category) {
   auto conn = db();
   if (!conn) return std::move(conn).take_error();
-  auto stmt = prepare_bound(**conn, kCountMerchantInCategory, {lower_key, category});
+  auto stmt = prepare_bound(**conn, kCountMerchantInCategory, {escape_like(lower_key), category});
   if (!stmt) return std::move(stmt).take_error();
   if (stmt->step() != SQLITE_ROW) return fail(stmt->error());
   RowReader row(stmt->get());

@@ -65,8 +65,8 @@ Status delete_rule(std::string_view id);
 
 // The number of stored transactions with a classification whose category
 // is `category` (exact text) and whose lower-cased counterparty or
-// description contains `lower_key` as a LIKE pattern ("%" and "_" in it act
-// as wildcards). Fails with the engine's message.
+// description contains `lower_key` ("%" and "_" in it match only
+// themselves). Fails with the engine's message.
 Result<std::int64_t> count_merchant_transactions_in_category(std::string_view lower_key, std::string_view category);
 
 }  // namespace wexo::teller::cache

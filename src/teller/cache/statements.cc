@@ -2,6 +2,15 @@
 
 namespace wexo::teller::cache {
 
+std::string escape_like(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '%' || c == '_' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
 Result<Statement> prepare_bound(Connection& conn, std::string_view sql, Parameters params) {
   auto stmt = conn.prepare(sql);
   if (!stmt) return stmt;

@@ -22,6 +22,10 @@
 
 namespace wexo::teller::cache {
 
+// `text` as a LIKE pattern that matches only itself, for a statement that
+// says "ESCAPE '\\'": a "%" or "_" from stored or typed text stays a letter.
+std::string escape_like(std::string_view text);
+
 // ---- on a held connection ----
 
 // `sql` prepared with `params` bound as ?1, ?2, ...; fails with the engine's
