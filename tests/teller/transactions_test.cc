@@ -75,16 +75,18 @@ TEST_F(TransactionsTest, FailingRecordIsSkippedLoggedAndCounted) {
   // A temporary trigger (this connection only) refuses one id.
   store_exec("CREATE TEMP TRIGGER refuse_bad BEFORE INSERT ON transactions WHEN NEW.id = 'bad' "
              "BEGIN SELECT RAISE(ABORT, 'refused'); END");
-  upsert_transactions({make_tx("t1", "a", "1", "2024-01-01"), make_tx("bad", "a", "2", "2024-01-02"),
-                       make_tx("t3", "a", "3", "2024-01-03")});
+  const std::vector<std::string> failed =
+      upsert_transactions({make_tx("t1", "a", "1", "2024-01-01"), make_tx("bad", "a", "2", "2024-01-02"),
+                           make_tx("t3", "a", "3", "2024-01-03")});
   store_exec("DROP TRIGGER temp.refuse_bad");
+  EXPECT_EQ(failed, std::vector<std::string>{"bad"}) << "the ids not stored";
   EXPECT_EQ(store_text("SELECT GROUP_CONCAT(id, ',') FROM (SELECT id FROM transactions ORDER BY id)"), "t1,t3");
   EXPECT_EQ(log_.messages(), (std::vector<std::string>{
                                  "[TellerCache] upsert_transactions failed for tx bad: refused",
                                  "[TellerCache] upsert_transactions: 1/3 rows failed",
                              }));
   log_.clear();
-  upsert_transactions({});
+  EXPECT_TRUE(upsert_transactions({}).empty());
   EXPECT_TRUE(log_.messages().empty());
   EXPECT_EQ(store_count("transactions"), 2);
 }

@@ -28,6 +28,8 @@ constexpr const char* kUpdateStatusAndStats =
 #undef WEXO_FINISHED_AT
 
 constexpr const char* kCleanup = "DELETE FROM import_rows_staging WHERE job_id = ?1";
+constexpr const char* kCleanupExcept =
+    "DELETE FROM import_rows_staging WHERE job_id = ?1 AND row_no NOT IN (SELECT value FROM json_each(?2))";
 
 Result<json> map_staging_row(RowReader& row) {
   json staged = json::object();
@@ -48,7 +50,9 @@ Status insert_import_staging_rows(std::string_view job_id, const std::vector<Sta
   if (rows.empty()) return {};
   constexpr const char* kPrepareError = "Failed to prepare staging insert: ";
   constexpr const char* kRowError = "Failed to insert staging row: ";
-  return db_with_statement(kPrepareError, kInsertRow, [&](Statement& stmt) -> Status {
+  // One commit for the batch instead of one per row; the rows before a
+  // failing one are committed all the same.
+  return db_with_statement_committed(kPrepareError, kRowError, kInsertRow, [&](Statement& stmt) -> Status {
     // The job id stays bound as ?1 through every run.
     if (Status bound = stmt.bind_text(1, job_id); !bound) return fail(kRowError + bound.error());
     for (const StagingRow& row : rows) {
@@ -74,8 +78,10 @@ Status update_import_job_status(std::string_view job_id, std::string_view status
   return db_execute(kError, kUpdateStatusAndStats, {job_id, status, stats_text});
 }
 
-Status cleanup_import_staging(std::string_view job_id) {
-  return db_execute("Failed to cleanup staging: ", kCleanup, {job_id});
+Status cleanup_import_staging(std::string_view job_id, const std::vector<std::int32_t>& keep) {
+  constexpr const char* kError = "Failed to cleanup staging: ";
+  if (keep.empty()) return db_execute(kError, kCleanup, {job_id});
+  return db_execute(kError, kCleanupExcept, {job_id, json(keep).dump()});
 }
 
 }  // namespace wexo::teller::cache

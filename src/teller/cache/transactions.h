@@ -24,8 +24,12 @@ namespace wexo::teller::cache {
 // `import_job_id`, `excluded` and `merchant_override`. A record that fails
 // is logged ("[TellerCache] upsert_transactions failed for tx ...") and
 // skipped while the others are stored; a summary error event names the
-// number of failed records. Reports nothing to the caller.
-void upsert_transactions(const std::vector<CachedTransaction>& txs);
+// number of failed records. Returns the ids of the records that are not
+// stored, in list order: those that failed, or every one when the batch as
+// a whole failed (the store could not be opened, the transaction could not
+// begin or commit, or the engine rolled it back). Callers that only log may
+// ignore it.
+std::vector<std::string> upsert_transactions(const std::vector<CachedTransaction>& txs);
 
 // One account's transactions, newest date first, each with the category of
 // its classification ("Uncategorized" when it has none or an empty one).
@@ -35,6 +39,20 @@ Result<std::vector<CachedTransaction>> get_cached_transactions(std::string_view 
 
 // Every stored transaction, as get_cached_transactions gives them.
 Result<std::vector<CachedTransaction>> get_all_cached_transactions();
+
+// The date, description and amount text of every stored transaction (all
+// accounts, pending and excluded ones included), handed to `take` one row
+// at a time in no set order; a row that cannot be read is logged and left
+// out. For callers that key every transaction without needing the whole
+// record. `take` runs under the store's lock, so it must not call the
+// store. Fails with the engine's message when the statement cannot be
+// prepared.
+struct TransactionKeyFields {
+  std::string date;
+  std::string description;
+  std::string amount;
+};
+Status for_each_transaction_key_fields(const std::function<void(const TransactionKeyFields&)>& take);
 
 // The ids of one account's stored transactions.
 Result<std::unordered_set<std::string>> cached_tx_ids_for_account(std::string_view account_id);
