@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/calendar.h"
 #include "export_fixture.h"
 #include "teller/cache/advanced_query.h"
 #include "teller/exports/escape_csv.h"
