@@ -22,8 +22,6 @@ namespace store = ::wexo::teller::cache;
 
 constexpr std::int64_t kDefaultMonthsBack = 12;
 
-bool is_liability_kind(std::string_view kind) { return kind.starts_with("liability"); }
-
 // A liability's value counts against net worth whatever sign it was given.
 double signed_value(double value, bool debt) { return debt ? -std::abs(value) : value; }
 
@@ -117,6 +115,8 @@ Result<json> timeline(const std::vector<ValuedAccount>& accounts, std::int64_t m
 }
 
 }  // namespace
+
+bool is_liability_kind(std::string_view kind) { return kind.starts_with("liability"); }
 
 Result<json> list() {
   auto accounts = store::list_manual_accounts();

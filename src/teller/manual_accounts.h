@@ -25,6 +25,10 @@ namespace wexo::teller::manual_accounts {
 // The largest months_back the snapshot accepts, as for the bank timeline.
 inline constexpr std::int64_t kMaxMonthsBack = networth_timelines::kMaxMonthsBack;
 
+// True when a manual account of `kind` is a liability: the kind begins with
+// "liability" (case-sensitive).
+bool is_liability_kind(std::string_view kind);
+
 // {"ok": true, "accounts": [{"account": account, "history": [valuation, ...]}, ...]}:
 // every account in the store's order (by name) with its valuations, newest
 // first; valuations of no account are left out. Fails with the store's error

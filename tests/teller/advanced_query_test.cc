@@ -142,6 +142,19 @@ TEST_F(AdvancedQueryTest, CsvExportQuotesAndEscapesEveryTextField) {
   EXPECT_EQ(*csv, expected);
 }
 
+TEST_F(AdvancedQueryTest, CsvExportDoublesTheQuotesOfTheIdentityFieldsToo) {
+  CachedTransaction odd = make_tx("i\"d", "a\"c", "1", "2024-06-0\"1", "st\"s");
+  odd.tx_type = "t\"y";
+  odd.description = "QUOTED";
+  upsert_transactions({odd});
+  auto csv = export_transactions_csv({{"merchant", "QUOTED"}});
+  ASSERT_TRUE(csv.ok()) << csv.error();
+  EXPECT_EQ(*csv, std::string(kTransactionsCsvHeader) + "\n" +
+                      R"(1,"i""d","2024-06-0""1","QUOTED","Shop",1,"Uncategorized","","a""c","t""y","st""s",)"
+                      R"(false,"","","",false)"
+                      "\n");
+}
+
 TEST_F(AdvancedQueryTest, CsvExportOfNothingIsTheHeaderLine) {
   auto csv = export_transactions_csv({{"account_id", "nobody"}});
   ASSERT_TRUE(csv.ok());
