@@ -66,23 +66,23 @@ TEST_F(CategorizePendingTest, OverridesFromProfilesCategorisesTheRestOnceAndAsks
       tx("t2", "card", "5.25", "STARBUCKS STORE 1234"),      // profile, already its category: nothing
       tx("t3", "chk", "-6.00", "STARBUCKS STORE 1234"),      // profile, the user's "Tax": override
       tx("t4", "card", "12.00", "ZORBLAX GIZMOS"),           // no profile, unclassified: categoriser
-      tx("t5", "chk", "1500.00", "QUUXLY WAGES"),            // deposit placed in "Income"
-      tx("t6", "gone", "1500.00", "QUUXLY WAGES"),           // the same on an account not in the store
-      tx("t7", "chk", "-9.00", "FLORP MARKET"),              // no profile, "Shopping": left alone
-      tx("t8", "chk", "-3.00", "BLIMPO KIOSK"),              // no profile, "Uncategorized": categoriser
+      tx("t5", "chk", "1500.00", "QQZX PAYOUT"),            // deposit placed in "Income"
+      tx("t6", "gone", "1500.00", "QQZX PAYOUT"),           // the same on an account not in the store
+      tx("t7", "chk", "-9.00", "QQZX FLORP BAZAAR"),              // no profile, "Shopping": left alone
+      tx("t8", "chk", "-3.00", "ZQXJ GIZMOS"),              // no profile, "Uncategorized": categoriser
   });
   cache::save_tx_intelligence({{"t2", "expense", "expense", "Food & Dining", ""},
                                {"t3", "expense", "expense", "Tax", ""},
                                {"t7", "expense", "expense", "Shopping", ""},
                                {"t8", "expense", "expense", "Uncategorized", ""}});
 
-  // Keys in byte order: "blimpo kiosk|out", "quuxly wages|in", "zorblax gizmos|out".
-  provider_.answer(R"({"1": "Food & Dining", "2": "Income", "3": "Shopping"})");
+  // Keys in byte order: "qqzx payout|in", "zorblax gizmos|out", "zqxj gizmos|out".
+  provider_.answer(R"({"1": "Income", "2": "Shopping", "3": "Food & Dining"})");
   EXPECT_EQ(categorize_pending(), counts(6, 4, 2));
 
   const auto prompts = provider_.prompts();
   ASSERT_EQ(prompts.size(), 1u);
-  EXPECT_NE(prompts[0].find("Payees:\n1. BLIMPO KIOSK\n2. QUUXLY WAGES\n3. ZORBLAX GIZMOS\n\n"), std::string::npos)
+  EXPECT_NE(prompts[0].find("Payees:\n1. QQZX PAYOUT\n2. ZORBLAX GIZMOS\n3. ZQXJ GIZMOS\n\n"), std::string::npos)
       << prompts[0];
 
   struct Row {
@@ -96,10 +96,10 @@ TEST_F(CategorizePendingTest, OverridesFromProfilesCategorisesTheRestOnceAndAsks
       {"t2", "Food & Dining", "expense", ""},  // untouched: its stored row, empty subcategory
       {"t3", "Food & Dining", "expense", "STARBUCKS STORE 1234"},
       {"t4", "Shopping", "expense", "ZORBLAX GIZMOS"},
-      {"t5", "Income", "income", "QUUXLY WAGES"},
-      {"t6", "Income", "transfer", "QUUXLY WAGES"},
+      {"t5", "Income", "income", "QQZX PAYOUT"},
+      {"t6", "Income", "transfer", "QQZX PAYOUT"},
       {"t7", "Shopping", "expense", ""},
-      {"t8", "Food & Dining", "expense", "BLIMPO KIOSK"},
+      {"t8", "Food & Dining", "expense", "ZQXJ GIZMOS"},
   };
   const auto after = stored();
   for (const Row& r : rows) {
@@ -115,8 +115,8 @@ TEST_F(CategorizePendingTest, OverridesFromProfilesCategorisesTheRestOnceAndAsks
   // Profile matches are settled here, not by the categoriser: only its answers are cached.
   std::ifstream file(categorize::payee_cache_path());
   EXPECT_EQ(json::parse(file, nullptr, false), (json{{"zorblax gizmos|out", "Shopping"},
-                                                      {"quuxly wages|in", "Income"},
-                                                      {"blimpo kiosk|out", "Food & Dining"}}));
+                                                      {"qqzx payout|in", "Income"},
+                                                      {"zqxj gizmos|out", "Food & Dining"}}));
 
   EXPECT_EQ(categorize_pending(), counts(0, 0, 0));
   EXPECT_EQ(provider_.prompts().size(), 1u);
