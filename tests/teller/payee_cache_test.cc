@@ -132,13 +132,14 @@ TEST(PayeeCache, AFileThatCannotBeReplacedIsLoggedAndMemoryStillChanges) {
 // Two runs that save at the same moment: every state of the file that a
 // reader can see is one save's whole text, and the file is never missing.
 TEST(PayeeCache, OverlappingSavesNeverTearOrLoseTheFile) {
-  auto big_map = [](char tag) {
+  // Of different sizes, so that a write cut short by another is seen.
+  auto big_map = [](char tag, int entries) {
     PayeeCache map;
-    for (int i = 0; i < 3000; ++i) map[std::string(1, tag) + " payee number " + std::to_string(i) + "|out"] = "Shopping";
+    for (int i = 0; i < entries; ++i) map[std::string(1, tag) + " payee number " + std::to_string(i) + "|out"] = "Shopping";
     return map;
   };
-  const PayeeCache first = big_map('a');
-  const PayeeCache second = big_map('b');
+  const PayeeCache first = big_map('a', 2000);
+  const PayeeCache second = big_map('b', 20000);
   save_cache(first);
 
   std::atomic<bool> done = false;
@@ -155,9 +156,9 @@ TEST(PayeeCache, OverlappingSavesNeverTearOrLoseTheFile) {
     }
   });
   std::vector<std::thread> writers;
-  for (const PayeeCache* map : {&first, &second, &first, &second}) {
+  for (const PayeeCache* map : {&first, &second, &first, &second, &first, &second}) {
     writers.emplace_back([map] {
-      for (int i = 0; i < 15; ++i) save_cache(*map);
+      for (int i = 0; i < 25; ++i) save_cache(*map);
     });
   }
   for (auto& w : writers) w.join();
@@ -167,6 +168,29 @@ TEST(PayeeCache, OverlappingSavesNeverTearOrLoseTheFile) {
   EXPECT_EQ(missing.load(), 0);
   const json last = json::parse(read_text(payee_cache_path()));
   EXPECT_EQ(last, json(load_cache())) << "the file matches memory after the last save";
+  EXPECT_TRUE(leftovers().empty());
+}
+
+// Two saves started together: whichever wins in memory also wins in the
+// file, round after round.
+TEST(PayeeCache, OverlappingSavesLeaveTheFileAsMemoryHasIt) {
+  const PayeeCache maps[2] = {{{"a|out", "Shopping"}}, {{"b|out", "Travel"}, {"c|in", "Income"}}};
+  int mismatches = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::atomic<int> ready = 0;
+    std::vector<std::thread> savers;
+    for (const PayeeCache& map : maps) {
+      savers.emplace_back([&ready, &map] {
+        ++ready;
+        while (ready < 2) {
+        }
+        save_cache(map);
+      });
+    }
+    for (auto& s : savers) s.join();
+    if (json::parse(read_text(payee_cache_path()), nullptr, false) != json(load_cache())) ++mismatches;
+  }
+  EXPECT_EQ(mismatches, 0);
   EXPECT_TRUE(leftovers().empty());
 }
 
