@@ -12,6 +12,7 @@
 #include "commands/teller/accounts.h"
 #include "commands/teller/analytics.h"
 #include "commands/teller/balance.h"
+#include "commands/teller/categorize.h"
 #include "commands/teller/connect.h"
 #include "commands/teller/credentials.h"
 #include "commands/teller/edits.h"
@@ -53,7 +54,8 @@ constexpr auto kTable = join_tables(commands::backend::kCommands, commands::stub
                                     commands::cloud::kCommands, commands::cloud_oauth::kCommands,
                                     teller::kEditCommands, teller::kManualAccountCommands,
                                     teller::kNetworthCommands, teller::kManualIncomeCommands,
-                                    teller::kImportCommands, teller::kExportCommands);
+                                    teller::kImportCommands, teller::kExportCommands,
+                                    teller::kCategorizeCommands);
 
 constexpr bool names_are_unique(const auto& table) {
   for (std::size_t i = 0; i < table.size(); ++i) {
