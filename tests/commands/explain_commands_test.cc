@@ -95,7 +95,7 @@ TEST_F(ExplainCommandTest, TemplatesAnswerWithoutAModelRequest) {
         {"parsed_company", "CITY POWER & LIGHT"},
         {"source", "rules"}}},
       {"amount inserted unchanged", "VERIZON WIRELESS DES:PMT ID:77 CO ID:1 PPD", "$12.00",
-       {{"clean_summary", "VERIZON WIRELESS --- PMT ID:77"},
+       {{"clean_summary", "VERIZON WIRELESS --- PMT"},
         {"explanation", "Payment to **VERIZON WIRELESS** for **$12.00" + std::string(kPaymentTail)},
         {"parsed_company", "VERIZON WIRELESS"},
         {"source", "rules"}}},
