@@ -17,6 +17,7 @@
 #include "commands/teller/credentials.h"
 #include "commands/teller/edits.h"
 #include "commands/teller/enrollments.h"
+#include "commands/teller/explain.h"
 #include "commands/teller/exports.h"
 #include "commands/teller/imports.h"
 #include "commands/teller/institutions.h"
@@ -55,7 +56,7 @@ constexpr auto kTable = join_tables(commands::backend::kCommands, commands::stub
                                     teller::kEditCommands, teller::kManualAccountCommands,
                                     teller::kNetworthCommands, teller::kManualIncomeCommands,
                                     teller::kImportCommands, teller::kExportCommands,
-                                    teller::kCategorizeCommands);
+                                    teller::kCategorizeCommands, teller::kExplainCommands);
 
 constexpr bool names_are_unique(const auto& table) {
   for (std::size_t i = 0; i < table.size(); ++i) {
