@@ -16,6 +16,7 @@
 #include "commands/teller/credentials.h"
 #include "commands/teller/edits.h"
 #include "commands/teller/enrollments.h"
+#include "commands/teller/imports.h"
 #include "commands/teller/institutions.h"
 #include "commands/teller/manual_accounts.h"
 #include "commands/teller/manual_income.h"
@@ -50,7 +51,8 @@ constexpr auto kTable = join_tables(commands::backend::kCommands, commands::stub
                                     commands::profile::kCommands, commands::user_files::kCommands,
                                     commands::cloud::kCommands, commands::cloud_oauth::kCommands,
                                     teller::kEditCommands, teller::kManualAccountCommands,
-                                    teller::kNetworthCommands, teller::kManualIncomeCommands);
+                                    teller::kNetworthCommands, teller::kManualIncomeCommands,
+                                    teller::kImportCommands);
 
 constexpr bool names_are_unique(const auto& table) {
   for (std::size_t i = 0; i < table.size(); ++i) {

@@ -28,6 +28,8 @@ constexpr const char* kUpdateStatusAndStats =
 #undef WEXO_FINISHED_AT
 
 constexpr const char* kCleanup = "DELETE FROM import_rows_staging WHERE job_id = ?1";
+constexpr const char* kCleanupExcept =
+    "DELETE FROM import_rows_staging WHERE job_id = ?1 AND row_no NOT IN (SELECT value FROM json_each(?2))";
 
 Result<json> map_staging_row(RowReader& row) {
   json staged = json::object();
@@ -74,8 +76,10 @@ Status update_import_job_status(std::string_view job_id, std::string_view status
   return db_execute(kError, kUpdateStatusAndStats, {job_id, status, stats_text});
 }
 
-Status cleanup_import_staging(std::string_view job_id) {
-  return db_execute("Failed to cleanup staging: ", kCleanup, {job_id});
+Status cleanup_import_staging(std::string_view job_id, const std::vector<std::int32_t>& keep) {
+  constexpr const char* kError = "Failed to cleanup staging: ";
+  if (keep.empty()) return db_execute(kError, kCleanup, {job_id});
+  return db_execute(kError, kCleanupExcept, {job_id, json(keep).dump()});
 }
 
 }  // namespace wexo::teller::cache

@@ -60,8 +60,9 @@ Result<std::vector<json>> get_import_staging_rows(std::string_view job_id);
 Status update_import_job_status(std::string_view job_id, std::string_view status,
                                 const std::optional<json>& stats = std::nullopt);
 
-// Deletes the job's staged rows; the job stays. Fails with "Failed to
-// cleanup staging: " and the engine's message.
-Status cleanup_import_staging(std::string_view job_id);
+// Deletes the job's staged rows but those numbered in `keep` (in one
+// statement); the job stays. Fails with "Failed to cleanup staging: " and
+// the engine's message.
+Status cleanup_import_staging(std::string_view job_id, const std::vector<std::int32_t>& keep = {});
 
 }  // namespace wexo::teller::cache

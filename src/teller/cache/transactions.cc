@@ -225,18 +225,25 @@ void log_upsert_summary(std::size_t failed, std::size_t total) {
              " rows failed");
 }
 
-// Stores the batch inside `conn`'s open transaction; returns the number of
+std::vector<std::string> all_ids(const std::vector<CachedTransaction>& txs) {
+  std::vector<std::string> ids;
+  ids.reserve(txs.size());
+  for (const CachedTransaction& tx : txs) ids.push_back(tx.id);
+  return ids;
+}
+
+// Stores the batch inside `conn`'s open transaction; returns the ids of the
 // records that failed, or nothing when the engine ended the transaction
 // itself (then none of the batch is stored).
-std::optional<std::size_t> upsert_in_transaction(Connection& conn, Statement& stmt,
-                                                 const std::vector<CachedTransaction>& txs) {
-  std::size_t failed = 0;
+std::optional<std::vector<std::string>> upsert_in_transaction(Connection& conn, Statement& stmt,
+                                                              const std::vector<CachedTransaction>& txs) {
+  std::vector<std::string> failed;
   for (const CachedTransaction& tx : txs) {
     Status stored = bind_transaction(stmt, tx);
     if (stored && stmt.step() != SQLITE_DONE) stored = fail(stmt.error());
     stmt.reset();
     if (stored) continue;
-    ++failed;
+    failed.push_back(tx.id);
     log::warn("[TellerCache] upsert_transactions failed for tx " + tx.id + ": " + stored.error());
     // A constraint failure undoes only its own statement; an I/O or memory
     // failure makes the engine roll the whole transaction back.
@@ -247,24 +254,29 @@ std::optional<std::size_t> upsert_in_transaction(Connection& conn, Statement& st
 
 }  // namespace
 
-void upsert_transactions(const std::vector<CachedTransaction>& txs) {
+std::vector<std::string> upsert_transactions(const std::vector<CachedTransaction>& txs) {
   const auto give_up = [&txs](const std::string& error) {
     log::error("[TellerCache] upsert_transactions failed: " + error);
     log_upsert_summary(txs.size(), txs.size());
+    return all_ids(txs);
   };
   auto conn = db();
   if (!conn) return give_up(conn.error());
-  if (txs.empty()) return;
+  if (txs.empty()) return {};
   // One transaction for the batch: one journal commit instead of one per
   // record, and no batch half stored after a crash.
   auto batch = Transaction::begin(**conn);
   if (!batch) return give_up(batch.error());
   auto stmt = (*conn)->prepare(kUpsert);
   if (!stmt) return give_up(stmt.error());
-  std::optional<std::size_t> failed = upsert_in_transaction(**conn, *stmt, txs);
-  if (!failed) return log_upsert_summary(txs.size(), txs.size());
+  std::optional<std::vector<std::string>> failed = upsert_in_transaction(**conn, *stmt, txs);
+  if (!failed) {
+    log_upsert_summary(txs.size(), txs.size());
+    return all_ids(txs);
+  }
   if (Status committed = batch->commit(); !committed) return give_up(committed.error());
-  log_upsert_summary(*failed, txs.size());
+  log_upsert_summary(failed->size(), txs.size());
+  return std::move(*failed);
 }
 
 Result<std::vector<CachedTransaction>> get_cached_transactions(std::string_view account_id) {

@@ -24,8 +24,12 @@ namespace wexo::teller::cache {
 // `import_job_id`, `excluded` and `merchant_override`. A record that fails
 // is logged ("[TellerCache] upsert_transactions failed for tx ...") and
 // skipped while the others are stored; a summary error event names the
-// number of failed records. Reports nothing to the caller.
-void upsert_transactions(const std::vector<CachedTransaction>& txs);
+// number of failed records. Returns the ids of the records that are not
+// stored, in list order: those that failed, or every one when the batch as
+// a whole failed (the store could not be opened, the transaction could not
+// begin or commit, or the engine rolled it back). Callers that only log may
+// ignore it.
+std::vector<std::string> upsert_transactions(const std::vector<CachedTransaction>& txs);
 
 // One account's transactions, newest date first, each with the category of
 // its classification ("Uncategorized" when it has none or an empty one).

@@ -1,0 +1,130 @@
+#include "teller/imports/commit.h"
+
+#include <cstdint>
+#include <unordered_set>
+
+#include "common/text.h"
+#include "common/uuid.h"
+#include "teller/cache/imports.h"
+#include "teller/cache/notes.h"
+#include "teller/cache/tags.h"
+#include "teller/cache/transactions.h"
+#include "teller/imports/fingerprint.h"
+#include "teller/imports/staged_rows.h"
+
+namespace wexo::teller::imports {
+namespace {
+
+struct CommitOptions {
+  std::string account_id = "import";
+  bool skip_duplicates = true;
+};
+
+CommitOptions read_options(const json& options) {
+  CommitOptions read;
+  read.account_id = text_member(options, "account_id", "import");
+  if (options.is_object()) {
+    const auto skip = options.find("skip_duplicates");
+    if (skip != options.end() && skip->is_boolean()) read.skip_duplicates = skip->get<bool>();
+  }
+  return read;
+}
+
+// One row on its way into the store.
+struct Committed {
+  std::int32_t row_no = 0;
+  CachedTransaction tx;
+  std::string note;
+  std::string tags;
+};
+
+Committed committed_from(const json& row, const std::string& account_id) {
+  const json& mapped = row["mapped"];
+  Committed out;
+  out.row_no = row_number(row);
+  out.tx.id = "imp_" + new_uuid_v4();
+  out.tx.account_id = account_id;
+  out.tx.amount = text_member(mapped, "amount");
+  out.tx.date = text_member(mapped, "date");
+  out.tx.description = text_member(mapped, "description");
+  out.tx.category = text_member(mapped, "category");
+  out.tx.counterparty = text_member(mapped, "counterparty");
+  out.tx.tx_type = text_member(mapped, "tx_type");
+  out.tx.status = "posted";
+  out.tx.source_type = "import";
+  out.note = text_member(mapped, "notes");
+  out.tags = text_member(mapped, "tags");
+  return out;
+}
+
+// The note and tags of a stored transaction; their failures are ignored on
+// purpose, as the transaction itself is stored.
+void attach_note_and_tags(const Committed& row) {
+  if (!row.note.empty()) (void)cache::set_transaction_note(row.tx.id, row.note);
+  for (const std::string& name : split_tag_names(row.tags)) {
+    (void)cache::link_tag_to_transaction(row.tx.id, cache::find_or_create_tag(name));
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> split_tag_names(std::string_view tags) {
+  std::vector<std::string> names;
+  std::size_t start = 0;
+  while (start <= tags.size()) {
+    const std::size_t end = std::min(tags.find_first_of(",;", start), tags.size());
+    const std::string_view name = trim(tags.substr(start, end - start));
+    if (!name.empty()) names.emplace_back(name);
+    start = end + 1;
+  }
+  return names;
+}
+
+Result<json> commit(std::string_view job_id, const json& options) {
+  auto rows = staged_rows_of(job_id);
+  if (!rows) return std::move(rows).take_error();
+  const CommitOptions read = read_options(options);
+  auto stored = stored_fingerprints();
+  if (!stored) return std::move(stored).take_error();
+
+  std::int64_t skipped = 0;
+  std::vector<Committed> committed;
+  committed.reserve(rows->size());
+  for (const json& row : *rows) {
+    const bool duplicate = stored->contains(text_member(row, "normalized_hash"));
+    if (!is_complete(row) || (read.skip_duplicates && duplicate)) {
+      ++skipped;
+      continue;
+    }
+    committed.push_back(committed_from(row, read.account_id));
+  }
+
+  std::vector<CachedTransaction> txs;
+  txs.reserve(committed.size());
+  for (const Committed& row : committed) txs.push_back(row.tx);
+  const std::vector<std::string> failed_ids = cache::upsert_transactions(txs);
+  const std::unordered_set<std::string> failed(failed_ids.begin(), failed_ids.end());
+
+  std::vector<std::int32_t> kept;  // the rows that failed stay staged for another try
+  for (const Committed& row : committed) {
+    if (failed.contains(row.tx.id)) {
+      kept.push_back(row.row_no);
+    } else {
+      attach_note_and_tags(row);
+    }
+  }
+  if (Status cleaned = cache::cleanup_import_staging(job_id, kept); !cleaned) return std::move(cleaned).take_error();
+
+  const auto failed_count = static_cast<std::int64_t>(kept.size());
+  const std::int64_t committed_count = static_cast<std::int64_t>(committed.size()) - failed_count;
+  const json stats = {{"committed_count", committed_count}, {"skipped_count", skipped}, {"failed_count", failed_count}};
+  if (Status closed = cache::update_import_job_status(job_id, "committed", stats); !closed) {
+    return std::move(closed).take_error();
+  }
+  json summary = stats;
+  summary["ok"] = true;
+  summary["job_id"] = job_id;
+  return summary;
+}
+
+}  // namespace wexo::teller::imports

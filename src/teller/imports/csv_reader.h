@@ -1,0 +1,54 @@
+// Reading the text of an imported CSV file: the file's encoding, its
+// records, the delimiter and the fields of one record.
+//
+// The format is RFC 4180 with these rules on top: a UTF-8 byte order mark
+// at the start is dropped; bytes that are not valid UTF-8 are read as
+// ISO-8859-1; a line ends at a line feed, with one carriage return before
+// it dropped; a double quote opens or closes quoting anywhere in a field,
+// not only at its start; fields are trimmed of white space at both ends;
+// the delimiter is found on the header record alone.
+//
+// All functions are pure and thread-safe.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wexo::teller::imports {
+
+// `bytes` as UTF-8 text: without a leading UTF-8 byte order mark, and, when
+// the rest is not valid UTF-8, decoded as ISO-8859-1 (each byte the
+// character of the same code).
+std::string decode_csv_bytes(std::string_view bytes);
+
+// One record of the file: its text (a line, or several lines joined with a
+// line feed when a quoted field holds a line break) and the number of its
+// first line, counted from 0 for the file's first line.
+struct CsvRecord {
+  std::int64_t first_line = 0;
+  std::string text;
+};
+
+// The records of `text` in file order. A record goes on to the next line
+// while a double quote is open at the end of a line and a later line closes
+// it; a quote that no later line closes runs to the end of its own line
+// only, so one stray quote never swallows the rest of the file. Blank lines
+// are records of their own (empty text). A final line feed starts no
+// further record; an empty text has no record.
+std::vector<CsvRecord> split_csv_records(std::string_view text);
+
+// The delimiter of a file whose header record is `header`: the most
+// frequent of ',', '\t' and ';' outside double quotes (every quote flips
+// the state), ties going to ',' then '\t'; ',' when none occurs.
+char detect_delimiter(std::string_view header);
+
+// The fields of one record: `delimiter` outside double quotes ends a field;
+// inside quotes a doubled quote stands for one quote; quotes are not part
+// of a field; each field is trimmed of white space at both ends. n
+// delimiters outside quotes give n + 1 fields, so an empty record gives one
+// empty field; a quote never closed runs to the end of the record.
+std::vector<std::string> parse_csv_line_delim(std::string_view line, char delimiter);
+
+}  // namespace wexo::teller::imports

@@ -1,0 +1,73 @@
+#include "teller/imports/fingerprint.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <cmath>
+#include <cstdint>
+
+#include "common/hex.h"
+#include "common/money.h"
+#include "common/text.h"
+#include "teller/cache/transactions.h"
+
+namespace wexo::teller::imports {
+namespace {
+
+bool is_kept_letter_or_number(UChar32 c) {
+  if (c < 0x80) return is_ascii_letter(static_cast<char>(c)) || is_ascii_digit(static_cast<char>(c));
+  return u_hasBinaryProperty(c, UCHAR_ALPHABETIC) || u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+}
+
+bool is_white_space(UChar32 c) {
+  if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
+  return u_isUWhiteSpace(c);
+}
+
+}  // namespace
+
+std::string normalize_description(std::string_view description) {
+  std::string kept;
+  kept.reserve(description.size());
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(description.data());
+  const auto length = static_cast<std::int32_t>(description.size());
+  std::int32_t offset = 0;
+  while (offset < length) {
+    const std::int32_t start = offset;
+    UChar32 c;
+    U8_NEXT(bytes, offset, length, c);
+    if (c < 0) continue;  // an ill-formed byte is neither letter nor space
+    if (is_white_space(c)) {
+      kept += ' ';
+    } else if (is_kept_letter_or_number(c)) {
+      if (c < 0x80) {
+        kept += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+      } else {
+        kept.append(description.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(offset - start)));
+      }
+    }
+  }
+  return join_words(split_words(kept));
+}
+
+std::string fingerprint(std::string_view date, std::string_view description, double amount) {
+  std::string key(date);
+  key += '|';
+  key += format_fixed(std::fabs(amount), 2);
+  key += '|';
+  key += normalize_description(description);
+  return sha256_hex(key);
+}
+
+Result<std::unordered_set<std::string>> stored_fingerprints() {
+  auto txs = cache::get_all_cached_transactions();
+  if (!txs) return std::move(txs).take_error();
+  std::unordered_set<std::string> keys;
+  keys.reserve(txs->size());
+  for (const CachedTransaction& tx : *txs) {
+    keys.insert(fingerprint(tx.date, tx.description, parse_decimal(tx.amount).value_or(0)));
+  }
+  return keys;
+}
+
+}  // namespace wexo::teller::imports

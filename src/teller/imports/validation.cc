@@ -1,0 +1,35 @@
+#include "teller/imports/validation.h"
+
+#include <cstdint>
+#include <string>
+
+#include "teller/imports/fingerprint.h"
+#include "teller/imports/staged_rows.h"
+
+namespace wexo::teller::imports {
+
+Result<json> validate(std::string_view job_id) {
+  auto rows = staged_rows_of(job_id);
+  if (!rows) return std::move(rows).take_error();
+  auto stored = stored_fingerprints();
+  if (!stored) return std::move(stored).take_error();
+
+  std::int64_t valid = 0, duplicates = 0;
+  json errors = json::array();
+  for (const json& row : *rows) {
+    if (!is_complete(row)) {
+      errors.push_back({{"row_no", row_number(row)}, {"error", kMissingFieldError}});
+    } else if (stored->contains(text_member(row, "normalized_hash"))) {
+      ++duplicates;
+    } else {
+      ++valid;
+    }
+  }
+  return json{{"job_id", job_id},
+              {"valid_count", valid},
+              {"duplicate_count", duplicates},
+              {"error_count", errors.size()},
+              {"errors", std::move(errors)}};
+}
+
+}  // namespace wexo::teller::imports
