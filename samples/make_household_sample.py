@@ -176,7 +176,7 @@ def everyday_items():
             add(d, name, original, rng.uniform(9.5, 16.8), "debit", "Food & Dining")
         if d >= next_grocery:
             name, original = GROCERS[0] if rng.random() < 0.75 else GROCERS[1]
-            add(d, name, original, rng.uniform(62, 178), "debit", "Groceries")
+            add(d, name, original, rng.uniform(58, 160), "debit", "Groceries")
             next_grocery = d + dt.timedelta(days=rng.choice([5, 6, 7, 7, 8, 9]))
         if d >= next_fuel:
             add(d, "Ridgeway Fuel", "RIDGEWAY FUEL 5521", rng.uniform(34, 66), "debit", "Transportation")
