@@ -50,7 +50,9 @@ Status insert_import_staging_rows(std::string_view job_id, const std::vector<Sta
   if (rows.empty()) return {};
   constexpr const char* kPrepareError = "Failed to prepare staging insert: ";
   constexpr const char* kRowError = "Failed to insert staging row: ";
-  return db_with_statement(kPrepareError, kInsertRow, [&](Statement& stmt) -> Status {
+  // One commit for the batch instead of one per row; the rows before a
+  // failing one are committed all the same.
+  return db_with_statement_committed(kPrepareError, kRowError, kInsertRow, [&](Statement& stmt) -> Status {
     // The job id stays bound as ?1 through every run.
     if (Status bound = stmt.bind_text(1, job_id); !bound) return fail(kRowError + bound.error());
     for (const StagingRow& row : rows) {

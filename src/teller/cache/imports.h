@@ -34,9 +34,10 @@ struct StagingRow {
 Status create_import_job(std::string_view job_id, std::string_view source_type, std::string_view file_name);
 
 // Stages `rows` for the job in list order through one prepared statement,
-// without a transaction: the first row that fails stops the call with
-// "Failed to insert staging row: " and the engine's message, and the rows
-// before it stay. A row number the job holds already fails on the key, so a
+// in one database transaction that is committed also when a row fails: the
+// first row that fails stops the call with "Failed to insert staging row: "
+// and the engine's message, and the rows before it stay (a failing commit
+// fails with the same text). A row number the job holds already fails on the key, so a
 // caller that replaces a job's rows clears them first. A statement that
 // cannot be prepared fails with "Failed to prepare staging insert: ". An
 // empty list writes nothing and succeeds.

@@ -287,6 +287,16 @@ Result<std::vector<CachedTransaction>> get_all_cached_transactions() {
   return read_all_transactions();
 }
 
+Status for_each_transaction_key_fields(const std::function<void(const TransactionKeyFields&)>& take) {
+  return db_read_each(
+      "SELECT date, description, amount FROM transactions", {},
+      [](RowReader& row) {
+        TransactionKeyFields fields{row.text(0), row.text(1), row.text(2)};
+        return row.finish(std::move(fields));
+      },
+      [&take](const TransactionKeyFields& fields) { take(fields); });
+}
+
 Result<std::unordered_set<std::string>> cached_tx_ids_for_account(std::string_view account_id) {
   std::unordered_set<std::string> ids;
   Status read = db_read_each("SELECT id FROM transactions WHERE account_id = ?1", {account_id}, first_column_text,

@@ -40,6 +40,20 @@ Result<std::vector<CachedTransaction>> get_cached_transactions(std::string_view 
 // Every stored transaction, as get_cached_transactions gives them.
 Result<std::vector<CachedTransaction>> get_all_cached_transactions();
 
+// The date, description and amount text of every stored transaction (all
+// accounts, pending and excluded ones included), handed to `take` one row
+// at a time in no set order; a row that cannot be read is logged and left
+// out. For callers that key every transaction without needing the whole
+// record. `take` runs under the store's lock, so it must not call the
+// store. Fails with the engine's message when the statement cannot be
+// prepared.
+struct TransactionKeyFields {
+  std::string date;
+  std::string description;
+  std::string amount;
+};
+Status for_each_transaction_key_fields(const std::function<void(const TransactionKeyFields&)>& take);
+
 // The ids of one account's stored transactions.
 Result<std::unordered_set<std::string>> cached_tx_ids_for_account(std::string_view account_id);
 

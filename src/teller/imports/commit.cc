@@ -1,6 +1,7 @@
 #include "teller/imports/commit.h"
 
 #include <cstdint>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "common/text.h"
@@ -57,12 +58,18 @@ Committed committed_from(const json& row, const std::string& account_id) {
   return out;
 }
 
+// Tag ids by name with ASCII letters folded, as find_or_create_tag matches
+// them: each name of a commit is looked up (or created) once.
+using TagIds = std::unordered_map<std::string, std::string>;
+
 // The note and tags of a stored transaction; their failures are ignored on
 // purpose, as the transaction itself is stored.
-void attach_note_and_tags(const Committed& row) {
+void attach_note_and_tags(const Committed& row, TagIds& tag_ids) {
   if (!row.note.empty()) (void)cache::set_transaction_note(row.tx.id, row.note);
   for (const std::string& name : split_tag_names(row.tags)) {
-    (void)cache::link_tag_to_transaction(row.tx.id, cache::find_or_create_tag(name));
+    auto [it, is_new] = tag_ids.try_emplace(ascii_lower(name));
+    if (is_new) it->second = cache::find_or_create_tag(name);
+    (void)cache::link_tag_to_transaction(row.tx.id, it->second);
   }
 }
 
@@ -106,11 +113,12 @@ Result<json> commit(std::string_view job_id, const json& options) {
   const std::unordered_set<std::string> failed(failed_ids.begin(), failed_ids.end());
 
   std::vector<std::int32_t> kept;  // the rows that failed stay staged for another try
+  TagIds tag_ids;
   for (const Committed& row : committed) {
     if (failed.contains(row.tx.id)) {
       kept.push_back(row.row_no);
     } else {
-      attach_note_and_tags(row);
+      attach_note_and_tags(row, tag_ids);
     }
   }
   if (Status cleaned = cache::cleanup_import_staging(job_id, kept); !cleaned) return std::move(cleaned).take_error();

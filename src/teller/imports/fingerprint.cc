@@ -60,13 +60,14 @@ std::string fingerprint(std::string_view date, std::string_view description, dou
 }
 
 Result<std::unordered_set<std::string>> stored_fingerprints() {
-  auto txs = cache::get_all_cached_transactions();
-  if (!txs) return std::move(txs).take_error();
+  // The three key fields alone, not the common loader's whole records.
+  std::vector<cache::TransactionKeyFields> rows;
+  Status read = cache::for_each_transaction_key_fields(
+      [&rows](const cache::TransactionKeyFields& fields) { rows.push_back(fields); });
+  if (!read) return std::move(read).take_error();
   std::unordered_set<std::string> keys;
-  keys.reserve(txs->size());
-  for (const CachedTransaction& tx : *txs) {
-    keys.insert(fingerprint(tx.date, tx.description, parse_decimal(tx.amount).value_or(0)));
-  }
+  keys.reserve(rows.size());
+  for (const auto& row : rows) keys.insert(fingerprint(row.date, row.description, parse_decimal(row.amount).value_or(0)));
   return keys;
 }
 
