@@ -14,6 +14,7 @@
 #include "commands/teller/balance.h"
 #include "commands/teller/connect.h"
 #include "commands/teller/credentials.h"
+#include "commands/teller/dashboard.h"
 #include "commands/teller/edits.h"
 #include "commands/teller/enrollments.h"
 #include "commands/teller/institutions.h"
@@ -50,7 +51,8 @@ constexpr auto kTable = join_tables(commands::backend::kCommands, commands::stub
                                     commands::profile::kCommands, commands::user_files::kCommands,
                                     commands::cloud::kCommands, commands::cloud_oauth::kCommands,
                                     teller::kEditCommands, teller::kManualAccountCommands,
-                                    teller::kNetworthCommands, teller::kManualIncomeCommands);
+                                    teller::kNetworthCommands, teller::kManualIncomeCommands,
+                                    teller::kDashboardCommands);
 
 constexpr bool names_are_unique(const auto& table) {
   for (std::size_t i = 0; i < table.size(); ++i) {
