@@ -7,10 +7,8 @@
 
 #include "common/log.h"
 #include "teller/cache/accounts.h"
-#include "teller/cache/intelligence.h"
 #include "teller/cache/transactions.h"
 #include "teller/dashboard/rows.h"
-#include "teller/finance/categories.h"
 
 namespace wexo::teller::dashboard {
 
@@ -21,9 +19,6 @@ Result<json> cached_dashboard() {
     return fail(kNoCache);
   }
   if (accounts->empty()) return fail(kNoCache);
-
-  auto loaded = cache::load_all_tx_intelligence();
-  const finance::IntelligenceMap classifications = loaded ? std::move(*loaded) : finance::IntelligenceMap{};
 
   std::vector<CachedTransaction> txs;
   for (const json& account : *accounts) {
@@ -39,11 +34,13 @@ Result<json> cached_dashboard() {
   }
   cache::remove_pending_twins(txs);
 
+  // The store's loader has already put the classification's category, or
+  // "Uncategorized" for none or an empty one, in each record: the rule of
+  // finance::resolve_category, read in the same statement as the row, so no
+  // map of every classification is loaded beside it.
   std::vector<json> rows;
   rows.reserve(txs.size());
-  for (const CachedTransaction& tx : txs) {
-    rows.push_back(cached_transaction_row(tx, finance::resolve_category(classifications, tx.id)));
-  }
+  for (CachedTransaction& tx : txs) rows.push_back(cached_transaction_row(tx, std::move(tx.category)));
   json transactions = rows_in_order(rows, newest_first_order(txs));
   log::info("[Teller] cached dashboard: " + std::to_string(accounts->size()) + " accounts, " +
             std::to_string(transactions.size()) + " transactions");
