@@ -15,6 +15,7 @@
 #include "commands/teller/categorize.h"
 #include "commands/teller/connect.h"
 #include "commands/teller/credentials.h"
+#include "commands/teller/dashboard.h"
 #include "commands/teller/edits.h"
 #include "commands/teller/enrollments.h"
 #include "commands/teller/explain.h"
@@ -56,7 +57,8 @@ constexpr auto kTable = join_tables(commands::backend::kCommands, commands::stub
                                     teller::kEditCommands, teller::kManualAccountCommands,
                                     teller::kNetworthCommands, teller::kManualIncomeCommands,
                                     teller::kImportCommands, teller::kExportCommands,
-                                    teller::kCategorizeCommands, teller::kExplainCommands);
+                                    teller::kCategorizeCommands, teller::kExplainCommands,
+                                    teller::kDashboardCommands);
 
 constexpr bool names_are_unique(const auto& table) {
   for (std::size_t i = 0; i < table.size(); ++i) {

@@ -4,8 +4,10 @@
 // enrollments' tokens, which are wiped after use. Thread-safe.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/result.h"
@@ -32,5 +34,20 @@ Result<LinkedAccounts> fetch_linked_accounts();
 // that lists it. Fails with the credentials', the client's, the token
 // lookup's or the bank's text (each logged).
 Result<TellerBalance> fetch_balance(std::string_view account_id);
+
+// Account id and available balance (0 when it does not read as a number),
+// made negative for an account of type exactly "credit", so that debt counts
+// against cash.
+using AccountBalance = std::pair<std::string, double>;
+
+// The available balance of every stored account of every enrollment, or,
+// with `account_ids`, of those accounts only (an empty list asks for none),
+// fetched now, several accounts at a time: enrollments in stored order, then
+// their stored accounts in order. An account whose balance request fails is
+// left out with the warning "Balance fetch failed for <id>: <error>". Fails
+// with the credentials' text, "Failed to build mTLS client: <reason>" or the
+// text of a token that does not decrypt (before any request is sent).
+Result<std::vector<AccountBalance>> fetch_all_balances(
+    const std::optional<std::vector<std::string>>& account_ids = std::nullopt);
 
 }  // namespace wexo::teller

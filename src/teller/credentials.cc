@@ -58,6 +58,15 @@ void wipe_secret(std::string& secret) {
 
 TellerCreds::~TellerCreds() { wipe_secret(key_pem); }
 
+DecryptedTokens::~DecryptedTokens() {
+  for (auto& token : tokens_) wipe_secret(*token);
+}
+
+const std::string& DecryptedTokens::keep(std::string token) {
+  tokens_.push_back(std::make_unique<std::string>(std::move(token)));
+  return *tokens_.back();
+}
+
 json account_to_json(const TellerAccount& account) {
   return json{{"id", account.id},     {"name", account.name},       {"last_four", account.last_four},
               {"type", account.type}, {"subtype", account.subtype}, {"institution", account.institution}};

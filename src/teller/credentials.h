@@ -16,6 +16,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -108,5 +109,22 @@ json account_to_json(const TellerAccount& account);
 
 // Overwrites the bytes of `secret` and empties it.
 void wipe_secret(std::string& secret);
+
+// The decrypted access tokens of one call, wiped when it goes. Not
+// thread-safe to fill; the kept tokens may be read from any thread.
+class DecryptedTokens {
+ public:
+  DecryptedTokens() = default;
+  DecryptedTokens(const DecryptedTokens&) = delete;
+  DecryptedTokens& operator=(const DecryptedTokens&) = delete;
+  ~DecryptedTokens();
+
+  // Takes `token` and answers where it lives from now on: the address stays
+  // valid, whatever is kept later, until the object goes.
+  const std::string& keep(std::string token);
+
+ private:
+  std::vector<std::unique_ptr<std::string>> tokens_;
+};
 
 }  // namespace wexo::teller

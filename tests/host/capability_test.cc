@@ -79,7 +79,7 @@ TEST_F(PluginTest, ShellOpensOnlyAddressesOfItsDefaultRule) {
 }
 
 TEST_F(PluginTest, ProgramCommandsNeedNoCapability) {
-  EXPECT_EQ(invoke_and_wait(app_, "teller_get_dashboard").error(), "Command teller_get_dashboard not found");
+  EXPECT_EQ(invoke_and_wait(app_, "financial_plan_generate").error(), "Command financial_plan_generate not found");
 }
 
 TEST(DeepLink, AnswersTheAddressTheProgramStartedWith) {

@@ -26,7 +26,7 @@ TEST_F(CommandTableTest, NamesMatchExactly) {
     EXPECT_EQ(answer.error(), "Command " + std::string(name) + " not found");
   }
   // A command of a later feature is not in the table yet.
-  EXPECT_EQ(invoke_and_wait(app_, "teller_get_dashboard").error(), "Command teller_get_dashboard not found");
+  EXPECT_EQ(invoke_and_wait(app_, "financial_plan_generate").error(), "Command financial_plan_generate not found");
 }
 
 TEST_F(CommandTableTest, IsBackendReadyIgnoresItsArguments) {

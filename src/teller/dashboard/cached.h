@@ -1,0 +1,22 @@
+// The cached dashboard: the accounts and transactions as the last live
+// refresh left them in the store, answered without asking the bank.
+#pragma once
+
+#include "common/json.h"
+#include "common/result.h"
+
+namespace wexo::teller::dashboard {
+
+// The error text when the store holds no account.
+inline constexpr const char* kNoCache = "no_cache";
+
+// {"accounts", "from_cache": true, "transactions"}: every stored account
+// object unchanged, in the store's order, and the stored transactions of
+// those accounts, pending twins of posted ones removed, newest date first
+// (equal dates in account order, then the store's order), each with its
+// stored classification's category or "Uncategorized". Fails with "no_cache"
+// when no account is stored (or the accounts cannot be read, which is
+// logged). Reads the store only; writes nothing. Thread-safe.
+Result<json> cached_dashboard();
+
+}  // namespace wexo::teller::dashboard

@@ -1,0 +1,28 @@
+// The live dashboard: every linked account's balance and new transactions
+// asked of the bank now, the store as the fallback for whatever the bank does
+// not deliver, categories derived afresh, and the store brought up to date.
+#pragma once
+
+#include "common/json.h"
+#include "common/result.h"
+
+namespace wexo::teller::dashboard {
+
+// {"accounts", "failed_accounts", "transactions"}: one account row per stored
+// account of every enrollment whose token decrypts (in stored order, with
+// "balance_stale": true where the balance came from the store), a failed row
+// per account whose token did not decrypt or whose balance failed, and the
+// new and stored transactions, pending twins of posted ones removed, newest
+// date first, each with its merchant-derived sign-guarded category (or the
+// user's manual one, else "Uncategorized").
+//
+// Stores the new transactions, writes back the categories that changed,
+// replaces the stored accounts and today's balance snapshots, and backfills
+// the balance history. Fails only with the credentials' text or the client's
+// text; every later failure still gives a reply. Writes "[Teller][perf]"
+// timing lines to standard error. Blocks for the bank's answers, asking
+// several accounts at a time. Thread-safe; two concurrent calls write the
+// same rows, each write an upsert.
+Result<json> live_dashboard();
+
+}  // namespace wexo::teller::dashboard

@@ -1,0 +1,107 @@
+#include "teller/dashboard/merchant_categories.h"
+
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "common/money.h"
+#include "teller/analytics/merchant.h"
+#include "teller/analytics/subcategory.h"
+#include "teller/finance/sign_rules.h"
+#include "teller/merchant_intel/cascade.h"
+#include "teller/merchant_intel/categories.h"
+
+namespace wexo::teller::dashboard {
+namespace {
+
+// The profile fields that the dashboard reads.
+struct ProfileFields {
+  std::string display_category;
+  std::string merchant_type;
+  std::string functional_group;
+  std::string display_name;
+};
+
+std::string_view type_of(const AccountTypes& account_types, const std::string& account_id) {
+  const auto it = account_types.find(account_id);
+  return it == account_types.end() ? std::string_view() : std::string_view(it->second);
+}
+
+}  // namespace
+
+AccountTypes account_types_of(const std::vector<json>& account_rows) {
+  AccountTypes types;
+  for (const json& row : account_rows) {
+    const auto id = find_text(row, "id");
+    if (id) types[std::string(*id)] = text_member(row, "type");
+  }
+  return types;
+}
+
+MerchantPass merchant_pass(const std::vector<TellerTransaction>& txs, const AccountTypes& account_types) {
+  MerchantPass pass;
+  std::unordered_map<std::string, std::optional<ProfileFields>> memo;  // merchant key to its profile, or none
+  for (const TellerTransaction& tx : txs) {
+    std::string merchant = analytics::normalize_merchant(tx.description);
+    if (merchant.empty()) continue;
+    auto known = memo.find(merchant);
+    if (known == memo.end()) {
+      std::optional<ProfileFields> fields;
+      if (auto profile = merchant_intel::lookup(merchant)) {
+        fields = ProfileFields{std::move(profile->display_category), std::move(profile->merchant_type),
+                               std::move(profile->functional_group), std::move(profile->display_name)};
+      }
+      known = memo.emplace(std::move(merchant), std::move(fields)).first;
+    }
+    if (!known->second) continue;
+    const ProfileFields& profile = *known->second;
+    std::string category = merchant_intel::canonicalize_category_with_fg(
+        profile.display_category, profile.merchant_type, profile.functional_group);
+    category = merchant_intel::refine_category_with_context(category, tx.description, tx.counterparty);
+    pass.categories[tx.id] = finance::sign_guard(category, type_of(account_types, tx.account_id), tx.description,
+                                                 tx.counterparty, parse_amt(tx.amount));
+    if (!profile.display_name.empty()) pass.display_names[tx.id] = profile.display_name;
+  }
+  pass.unique_merchants = memo.size();
+  return pass;
+}
+
+finance::CategoryMap shown_categories(const finance::CategoryMap& merchant_categories,
+                                      const finance::IntelligenceMap& stored,
+                                      const std::unordered_set<std::string>& manual_overrides) {
+  finance::CategoryMap shown = merchant_categories;
+  for (const auto& [id, classification] : stored) {
+    if (manual_overrides.contains(id)) shown[id] = classification.category;
+  }
+  return shown;
+}
+
+std::vector<TxIntelligence> classifications_to_write(const std::vector<TellerTransaction>& txs,
+                                                     const finance::CategoryMap& merchant_categories,
+                                                     const finance::IntelligenceMap& stored,
+                                                     const std::unordered_set<std::string>& manual_overrides,
+                                                     const AccountTypes& account_types) {
+  std::vector<TxIntelligence> records;
+  std::unordered_set<std::string_view> done;
+  for (const TellerTransaction& tx : txs) {
+    const auto derived = merchant_categories.find(tx.id);
+    if (derived == merchant_categories.end() || !done.insert(tx.id).second) continue;
+    const std::string& category = derived->second;
+    if (manual_overrides.contains(tx.id)) continue;
+    if (const auto existing = stored.find(tx.id); existing != stored.end() && existing->second.category == category) {
+      continue;
+    }
+    // The account's type lets the sign rules tell a deposit (income) and a
+    // card charge (spending) apart; without it every amount reads as a
+    // transfer.
+    const json value{{"amount", tx.amount}, {"tx_type", tx.tx_type},
+                     {"account_type", type_of(account_types, tx.account_id)}};
+    std::string kind = finance::classify_tx_type(category, value);
+    records.push_back(TxIntelligence{tx.id, kind, kind, category,
+                                     std::string(analytics::infer_subcategory(category, tx.description,
+                                                                              tx.counterparty))});
+  }
+  return records;
+}
+
+}  // namespace wexo::teller::dashboard

@@ -1,0 +1,89 @@
+#include "teller/dashboard/outcome_fold.h"
+
+#include <string>
+#include <unordered_set>
+
+#include "common/log.h"
+#include "teller/cache/accounts.h"
+#include "teller/cache/transactions.h"
+#include "teller/dashboard/rows.h"
+
+namespace wexo::teller::dashboard {
+namespace {
+
+std::vector<CachedTransaction> stored_transactions(const std::string& account_id) {
+  auto stored = cache::get_cached_transactions(account_id);
+  return stored ? std::move(*stored) : std::vector<CachedTransaction>{};
+}
+
+// The stored balances of `account_id` under its enrollment copied into `row`
+// as they are, marked stale; the row stays as it is without a stored account.
+void use_stored_balance(json& row, const std::string& enrollment_id, const std::string& account_id) {
+  auto stored = cache::load_cached_accounts_for_enrollment(enrollment_id);
+  if (!stored) return;
+  for (const json& account : *stored) {
+    const auto id = find_text(account, "id");
+    if (!id || *id != account_id) continue;
+    for (const char* key : {"balance_available", "balance_ledger"}) {
+      const auto member = account.find(key);
+      row[key] = member == account.end() ? json(nullptr) : *member;
+    }
+    row["balance_stale"] = true;
+    return;
+  }
+}
+
+void add_new_and_stored(AccountOutcome& outcome, std::vector<TellerTransaction>& fresh,
+                        std::unordered_set<std::string>& listed, std::vector<TellerTransaction>& all) {
+  const std::string& account_id = outcome.account.id;
+  if (!fresh.empty()) {
+    std::vector<CachedTransaction> rows;
+    rows.reserve(fresh.size());
+    for (const TellerTransaction& tx : fresh) rows.push_back(CachedTransaction::from_teller(tx));
+    cache::upsert_transactions(rows);
+    log::info("[Teller] dashboard: " + std::to_string(fresh.size()) + " new txns for " + account_id + " (skipped " +
+              std::to_string(outcome.stored_ids.size()) + " cached)");
+  }
+  for (TellerTransaction& tx : fresh) {
+    listed.insert(tx.id);
+    all.push_back(std::move(tx));
+  }
+  for (CachedTransaction& tx : stored_transactions(account_id)) {
+    if (!listed.insert(tx.id).second) continue;
+    all.push_back(std::move(tx).into_teller());
+  }
+}
+
+}  // namespace
+
+void fold_outcomes(std::vector<AccountOutcome>& outcomes, FoldedAccounts& folded) {
+  std::unordered_set<std::string> listed;  // ids already in folded.transactions
+  for (AccountOutcome& outcome : outcomes) {
+    const std::string& account_id = outcome.account.id;
+    json row = account_row(outcome.account, outcome.enrollment_id);
+    if (outcome.balance) {
+      row["balance_available"] = outcome.balance->available;
+      row["balance_ledger"] = outcome.balance->ledger;
+    } else {
+      log::warn("[Teller] balance " + account_id + " failed: " + outcome.balance.error());
+      use_stored_balance(row, outcome.enrollment_id, account_id);
+    }
+
+    if (outcome.new_transactions) {
+      add_new_and_stored(outcome, *outcome.new_transactions, listed, folded.transactions);
+    } else {
+      log::warn("[Teller] txns " + account_id + " API failed: " + outcome.new_transactions.error() + ", using cache");
+      for (CachedTransaction& tx : stored_transactions(account_id)) {
+        folded.transactions.push_back(std::move(tx).into_teller());
+      }
+    }
+
+    folded.accounts.push_back(std::move(row));
+    if (!outcome.balance) {
+      folded.failed_accounts.push_back(
+          failed_account_row(outcome.account, outcome.institution_name, outcome.balance.error()));
+    }
+  }
+}
+
+}  // namespace wexo::teller::dashboard

@@ -1,0 +1,55 @@
+#include "teller/dashboard/rows.h"
+
+namespace wexo::teller::dashboard {
+
+json account_row(const TellerAccount& account, std::string_view enrollment_id) {
+  return json{{"balance_available", nullptr},
+              {"balance_ledger", nullptr},
+              {"enrollment_id", enrollment_id},
+              {"id", account.id},
+              {"institution", account.institution},
+              {"last_four", account.last_four},
+              {"name", account.name},
+              {"subtype", account.subtype},
+              {"type", account.type}};
+}
+
+json failed_account_row(const TellerAccount& account, std::string_view institution_name, std::string_view error) {
+  return json{{"error", error},
+              {"id", account.id},
+              {"institution", institution_name},
+              {"last_four", account.last_four},
+              {"name", account.name}};
+}
+
+json live_transaction_row(const TellerTransaction& tx, std::string category, const std::string* display_name) {
+  json row{{"account_id", tx.account_id},
+           {"amount", tx.amount},
+           {"category", std::move(category)},
+           {"counterparty_name", tx.counterparty},
+           {"date", tx.date},
+           {"description", tx.description},
+           {"id", tx.id},
+           {"status", tx.status}};
+  if (display_name) row["merchant_display_name"] = *display_name;
+  return row;
+}
+
+json cached_transaction_row(const CachedTransaction& tx, std::string category) {
+  return json{{"account_id", tx.account_id},
+              {"amount", tx.amount},
+              {"category", std::move(category)},
+              {"date", tx.date},
+              {"description", tx.description},
+              {"id", tx.id},
+              {"status", tx.status}};
+}
+
+json rows_in_order(std::vector<json>& rows, const std::vector<std::size_t>& order) {
+  json array = json::array();
+  array.get_ref<json::array_t&>().reserve(order.size());
+  for (std::size_t at : order) array.push_back(std::move(rows[at]));
+  return array;
+}
+
+}  // namespace wexo::teller::dashboard

@@ -1,0 +1,54 @@
+// The JSON rows of both dashboards: accounts, failed accounts and
+// transactions, and the newest-first order of the transaction list.
+//
+// Rows are generic JSON objects, so they write their members in ascending
+// key order. All functions are pure and thread-safe.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <numeric>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/json.h"
+#include "teller/records.h"
+#include "teller/types.h"
+
+namespace wexo::teller::dashboard {
+
+// {"balance_available": null, "balance_ledger": null, "enrollment_id",
+// "id", "institution" (the account's own), "last_four", "name", "subtype",
+// "type"}: an account row before its balance is known.
+json account_row(const TellerAccount& account, std::string_view enrollment_id);
+
+// {"error", "id", "institution", "last_four", "name"}: an account whose
+// refresh failed, under its enrollment's institution name.
+json failed_account_row(const TellerAccount& account, std::string_view institution_name, std::string_view error);
+
+// {"account_id", "amount", "category", "counterparty_name", "date",
+// "description", "id", "status"} and "merchant_display_name" when
+// `display_name` is given: one transaction of the live dashboard.
+json live_transaction_row(const TellerTransaction& tx, std::string category, const std::string* display_name);
+
+// {"account_id", "amount", "category", "date", "description", "id",
+// "status"}: one transaction of the cached dashboard.
+json cached_transaction_row(const CachedTransaction& tx, std::string category);
+
+// The positions of `txs` in newest-first order: by "date" text compared
+// bytewise, the greater first; equal dates keep their order (stable).
+template <class Tx>
+std::vector<std::size_t> newest_first_order(const std::vector<Tx>& txs) {
+  std::vector<std::size_t> order(txs.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&txs](std::size_t a, std::size_t b) { return txs[b].date < txs[a].date; });
+  return order;
+}
+
+// The rows as one JSON array in the given order of positions; the rows are
+// moved out.
+json rows_in_order(std::vector<json>& rows, const std::vector<std::size_t>& order);
+
+}  // namespace wexo::teller::dashboard

@@ -1,0 +1,301 @@
+// The live and the cached dashboard through the command table against the
+// fake bank, and the live balances that the forecasts start from.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "host/app_handle.h"
+#include "support/fake_bank.h"
+#include "support/test_app.h"
+#include "teller/bank_queries.h"
+#include "teller/cache/accounts.h"
+#include "teller/cache/transactions.h"
+#include "teller/credentials.h"
+#include "teller/edits/transaction_edits.h"
+#include "teller/cache/intelligence.h"
+#include "store_fixture.h"
+
+namespace wexo::testing {
+namespace {
+
+const std::filesystem::path kGoldenDir = std::filesystem::path(__FILE__).parent_path() / "data" / "dashboard";
+
+json golden(const std::string& name) {
+  std::ifstream file(kGoldenDir / name);
+  std::stringstream text;
+  text << file.rdbuf();
+  return parse_or_null(text.str());
+}
+
+// A transaction object as the bank API sends it.
+json bank_tx(const std::string& id, const std::string& amount, const std::string& date, const std::string& description,
+             const std::string& status = "posted", const std::string& type = "card_payment") {
+  return json{{"id", id},
+              {"amount", amount},
+              {"date", date},
+              {"description", description},
+              {"details", {{"category", "general"}, {"counterparty", {{"name", "Counterparty " + id}}}}},
+              {"type", type},
+              {"status", status}};
+}
+
+json bank_account_of(const std::string& id, const std::string& type, const std::string& subtype) {
+  json account = bank_account(id, "First Bank");
+  account["type"] = type;
+  account["subtype"] = subtype;
+  return account;
+}
+
+std::string balance_body(const std::string& id, const std::string& available, const std::string& ledger) {
+  return json{{"account_id", id}, {"available", available}, {"ledger", ledger}, {"currency", "USD"}}.dump();
+}
+
+// The rows of `sql`, each row's columns joined with "|", rows with ";".
+std::string store_rows(const std::string& sql) {
+  auto conn = teller::cache::db();
+  if (!conn) return "<" + conn.error() + ">";
+  auto stmt = (*conn)->prepare(sql);
+  if (!stmt) return "<" + stmt.error() + ">";
+  std::string out;
+  while (stmt->step() == SQLITE_ROW) {
+    for (int c = 0; c < sqlite3_column_count(stmt->get()); ++c) {
+      const auto* text = sqlite3_column_text(stmt->get(), c);
+      out += (c ? "|" : "") + std::string(text ? reinterpret_cast<const char*>(text) : "<null>");
+    }
+    out += ";";
+  }
+  return out;
+}
+
+// One enrollment whose token does not decrypt (two accounts) and one with a
+// checking account (balance slow, so it ends last), a credit card (balance
+// fails; stored from an earlier refresh) and a savings account (transactions
+// fail; one stored transaction).
+class DashboardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    store_bank_credentials(bank_.client_identity());
+    json broken = stored_enrollment("enr_bad", "tok_bad",
+                                    json::array({bank_account("acc_gone_1", "Gone Bank"), bank_account("acc_gone_2", "Gone Bank")}));
+    broken["access_token_encrypted"] = "AAAA";  // decodes, but is no machine-key blob
+    ASSERT_TRUE(teller::save_enrollments(json::array(
+                    {broken, stored_enrollment("enr_1", "tok_1",
+                                               json::array({bank_account_of("acc_chk", "depository", "checking"),
+                                                            bank_account_of("acc_card", "credit", "credit_card"),
+                                                            bank_account_of("acc_sav", "depository", "savings")}))}))
+                    .ok());
+
+    // What an earlier refresh left: the card's balances, a savings
+    // transaction with its classification, a checking transaction that the
+    // bank lists again.
+    teller::cache::upsert_cached_accounts({json{{"id", "acc_card"},
+                                               {"name", "Old name"},
+                                               {"type", "credit"},
+                                               {"enrollment_id", "enr_1"},
+                                               {"balance_available", "900.00"},
+                                               {"balance_ledger", "100.00"}}});
+    teller::CachedTransaction saved = make_tx("sav-1", "acc_sav", "250.00", "2026-01-05");
+    saved.description = "ZQXW JKVB 4821";
+    teller::CachedTransaction listed_again = make_tx("chk-0", "acc_chk", "-3.10", "2026-01-04");
+    listed_again.description = "STARBUCKS STORE 0042";
+    teller::cache::upsert_transactions({saved, listed_again});
+    teller::cache::save_tx_intelligence({{"sav-1", "transfer", "transfer", "Transfers & Fees", ""}});
+  }
+
+  void TearDown() override { stop_test_app(app_); }
+
+  void script_bank_round() {
+    bank_.server().script("/accounts/acc_chk/balances",
+                          {.body = balance_body("acc_chk", "1200.50", "1250.00"), .delay = std::chrono::milliseconds(300)});
+    bank_.server().script("/accounts/acc_card/balances", {.status = 500, .body = "card balance down"});
+    bank_.server().script("/accounts/acc_sav/balances", {.body = balance_body("acc_sav", "5000", "5000.00")});
+    bank_.script_transaction_pages(
+        "acc_chk", json::array({bank_tx("chk-1", "-15.49", "2026-01-10", "NETFLIX.COM 866-579-7172 CA"),
+                                bank_tx("chk-2", "2500.00", "2026-01-09", "QXZJ WVKY 0001", "posted", "deposit"),
+                                bank_tx("chk-3", "-82.10", "2026-01-08", "WHOLE FOODS MKT #10234", "pending"),
+                                bank_tx("chk-4", "-82.10", "2026-01-08", "WHOLE FOODS MKT #10234"),
+                                bank_tx("chk-5", "12.00", "2026-01-10", "UBER EATS REFUND", "posted", "deposit"),
+                                bank_tx("chk-6", "-5.75", "2026-01-10", "STARBUCKS STORE 1234"),
+                                bank_tx("chk-0", "-3.10", "2026-01-04", "STARBUCKS STORE 0042")}));
+    bank_.script_transaction_pages("acc_card",
+                                   json::array({bank_tx("card-1", "15.49", "2026-01-11", "NETFLIX.COM 866-579-7172 CA")}));
+    bank_.server().script("/accounts/acc_sav/transactions", {.status = 503, .body = "busy"});
+  }
+
+  FakeBank bank_;
+  host::AppHandle app_ = make_test_app();
+};
+
+TEST_F(DashboardTest, LiveDashboardAnswersTheBankWithTheStoreAsFallbackAndStoresWhatItGot) {
+  // The user chose the category of one transaction the bank is about to send.
+  teller::CachedTransaction chosen = make_tx("chk-6", "acc_chk", "-5.75", "2026-01-10");
+  chosen.description = "STARBUCKS STORE 1234";
+  chosen.counterparty = "Counterparty chk-6";
+  teller::cache::upsert_transactions({chosen});
+  ASSERT_TRUE(teller::transaction_edits::set_user_category({"chk-6"}, "Business", "").ok());
+
+  script_bank_round();
+  LogCapture log;
+  const Answer first = invoke_and_wait(app_, "teller_get_dashboard");
+  ASSERT_TRUE(first.ok) << first.error();
+  EXPECT_EQ(first.body, golden("live.json")) << first.body.dump(2);
+
+  // The new transactions are stored (the pending twin too, though not
+  // listed or classified), the stale card
+  // balance is not snapshotted, the derived categories are written back with
+  // the kind that the account's type gives.
+  EXPECT_EQ(store_count("transactions"), 9);
+  EXPECT_EQ(store_rows("SELECT tx_id, tx_type, tx_subtype, category FROM transaction_intelligence ORDER BY tx_id"),
+            "card-1|expense|expense|Entertainment;"
+            "chk-0|expense|expense|Food & Dining;"
+            "chk-1|expense|expense|Entertainment;"
+            "chk-4|expense|expense|Groceries;"
+            "chk-5|income|income|Income;"
+            "chk-6|||Business;"
+            "sav-1|transfer|transfer|Transfers & Fees;");
+  EXPECT_EQ(store_rows("SELECT id, name, balance_available, balance_ledger FROM cached_accounts ORDER BY id"),
+            "acc_card|Checking acc_card|900.00|100.00;acc_chk|Checking acc_chk|1200.50|1250.00;"
+            "acc_sav|Checking acc_sav|5000|5000.00;");
+  EXPECT_EQ(store_rows("SELECT DISTINCT account_id FROM balance_history ORDER BY account_id"), "acc_chk;acc_sav;");
+  EXPECT_EQ(log.messages("[Teller] dashboard wrote back "),
+            std::vector<std::string>(1, "[Teller] dashboard wrote back 5 sign-corrected categories"));
+  const std::vector<std::string> stored_new = {"[Teller] dashboard: 5 new txns for acc_chk (skipped 2 cached)",
+                                               "[Teller] dashboard: 1 new txns for acc_card (skipped 0 cached)"};
+  EXPECT_EQ(log.messages("[Teller] dashboard: "), stored_new);
+
+  // A second call with the same bank data adds nothing and rewrites no
+  // classification.
+  const std::string intelligence_before =
+      store_rows("SELECT tx_id, tx_type, category, subcategory, classified_at FROM transaction_intelligence ORDER BY tx_id");
+  const std::string transactions_before = store_rows("SELECT * FROM transactions ORDER BY id");
+  script_bank_round();
+  log.clear();
+  const Answer second = invoke_and_wait(app_, "teller_get_dashboard");
+  ASSERT_TRUE(second.ok) << second.error();
+  // The same rows; among equal dates the stored ones now come in the store's
+  // order, where the first call listed the bank's new ones first.
+  EXPECT_EQ(second.body["accounts"], first.body["accounts"]);
+  EXPECT_EQ(second.body["failed_accounts"], first.body["failed_accounts"]);
+  const auto by_id = [](json rows) {
+    std::sort(rows.begin(), rows.end(), [](const json& a, const json& b) { return a["id"] < b["id"]; });
+    return rows;
+  };
+  EXPECT_EQ(by_id(second.body["transactions"]), by_id(first.body["transactions"]));
+  EXPECT_EQ(store_rows("SELECT * FROM transactions ORDER BY id"), transactions_before);
+  EXPECT_EQ(store_rows("SELECT tx_id, tx_type, category, subcategory, classified_at FROM transaction_intelligence ORDER BY tx_id"),
+            intelligence_before);
+  EXPECT_TRUE(log.messages("[Teller] dashboard wrote back").empty());
+  EXPECT_TRUE(log.messages("[Teller] dashboard: ").empty());
+}
+
+TEST_F(DashboardTest, CachedDashboardAnswersTheStoreWithoutAskingTheBank) {
+  // Before any refresh: the one stored account and none of its transactions.
+  EXPECT_EQ(invoke_and_wait(app_, "teller_get_dashboard_cached").body,
+            json({{"accounts", json::array({{{"balance_available", "900.00"},
+                                             {"balance_ledger", "100.00"},
+                                             {"enrollment_id", "enr_1"},
+                                             {"id", "acc_card"},
+                                             {"institution", ""},
+                                             {"last_four", ""},
+                                             {"name", "Old name"},
+                                             {"subtype", ""},
+                                             {"type", "credit"}}})},
+                  {"from_cache", true},
+                  {"transactions", json::array()}}));
+
+  script_bank_round();
+  ASSERT_TRUE(invoke_and_wait(app_, "teller_get_dashboard").ok);
+  const std::size_t requests = bank_.requests().size();
+  const Answer cached = invoke_and_wait(app_, "teller_get_dashboard_cached");
+  ASSERT_TRUE(cached.ok) << cached.error();
+  EXPECT_EQ(cached.body, golden("cached.json")) << cached.body.dump(2);
+  EXPECT_EQ(bank_.requests().size(), requests);
+}
+
+TEST(DashboardOnEmptyStore, CachedIsNoCacheAndLiveIsEmpty) {
+  FakeBank bank;
+  store_bank_credentials(bank.client_identity());
+  host::AppHandle app = make_test_app();
+  EXPECT_EQ(invoke_and_wait(app, "teller_get_dashboard_cached").error(), "no_cache");
+  const Answer live = invoke_and_wait(app, "teller_get_dashboard");
+  EXPECT_EQ(live.body, json({{"accounts", json::array()}, {"failed_accounts", json::array()}, {"transactions", json::array()}}));
+  EXPECT_EQ(invoke_and_wait(app, "teller_get_dashboard_cached").error(), "no_cache");
+  EXPECT_TRUE(bank.requests().empty());
+  stop_test_app(app);
+}
+
+TEST(DashboardWithoutCredentials, LiveFailsWithTheCredentialsText) {
+  FakeBank bank;
+  host::AppHandle app = make_test_app();
+  EXPECT_EQ(invoke_and_wait(app, "teller_get_dashboard").error(), "Teller certificate not configured");
+  stop_test_app(app);
+}
+
+class FetchAllBalancesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    store_bank_credentials(bank_.client_identity());
+    ASSERT_TRUE(teller::save_enrollments(json::array(
+                    {stored_enrollment("enr_1", "tok_1",
+                                       json::array({bank_account_of("acc_a", "credit", "credit_card"),
+                                                    bank_account_of("acc_b", "Credit", "credit_card"),
+                                                    bank_account_of("acc_c", "depository", "checking")})),
+                     stored_enrollment("enr_2", "tok_2",
+                                       json::array({bank_account_of("acc_d", "depository", "savings"),
+                                                    bank_account_of("acc_e", "depository", "savings")}))}))
+                    .ok());
+  }
+
+  FakeBank bank_;
+};
+
+TEST_F(FetchAllBalancesTest, CreditBalancesAreNegativeFailuresLeftOutOrderKept) {
+  // The first accounts answer last.
+  bank_.server().script("/accounts/acc_a/balances", {.body = balance_body("acc_a", "250.75", "1"), .delay = std::chrono::milliseconds(300)});
+  bank_.server().script("/accounts/acc_b/balances", {.body = balance_body("acc_b", "250.75", "1"), .delay = std::chrono::milliseconds(200)});
+  bank_.server().script("/accounts/acc_c/balances", {.body = balance_body("acc_c", "n/a", "1")});
+  bank_.server().script("/accounts/acc_d/balances", {.status = 500, .body = "down"});
+  bank_.server().script("/accounts/acc_e/balances", {.body = R"({"ledger":"7"})"});
+  LogCapture log;
+  auto balances = teller::fetch_all_balances();
+  ASSERT_TRUE(balances.ok()) << balances.error();
+  EXPECT_EQ(*balances, (std::vector<teller::AccountBalance>{{"acc_a", -250.75}, {"acc_b", 250.75}, {"acc_c", 0}, {"acc_e", 0}}));
+  EXPECT_EQ(log.messages("Balance fetch failed for "),
+            std::vector<std::string>{"Balance fetch failed for acc_d: Teller API error (500 Internal Server Error): down"});
+  EXPECT_EQ(bank_.requests("/accounts/acc_d").back().header("Authorization"), "Basic " + std::string("dG9rXzI6"));
+}
+
+TEST_F(FetchAllBalancesTest, AsksOnlyForTheListedAccounts) {
+  bank_.server().script("/accounts/acc_d/balances", {.body = balance_body("acc_d", "-40.5", "1")});
+  auto some = teller::fetch_all_balances(std::vector<std::string>{"acc_d", "acc_nowhere"});
+  ASSERT_TRUE(some.ok()) << some.error();
+  EXPECT_EQ(*some, (std::vector<teller::AccountBalance>{{"acc_d", -40.5}}));
+  auto none = teller::fetch_all_balances(std::vector<std::string>{});
+  ASSERT_TRUE(none.ok()) << none.error();
+  EXPECT_TRUE(none->empty());
+  EXPECT_EQ(bank_.requests().size(), 1u);
+}
+
+TEST_F(FetchAllBalancesTest, ATokenThatDoesNotDecryptEndsTheCallBeforeAnyRequest) {
+  auto listed = teller::read_enrollments_json();
+  ASSERT_TRUE(listed.ok() && listed->has_value());
+  json enrollments = **listed;
+  enrollments[1]["access_token_encrypted"] = "AAAA";
+  ASSERT_TRUE(teller::save_enrollments(enrollments).ok());
+  auto balances = teller::fetch_all_balances();
+  ASSERT_FALSE(balances.ok());
+  EXPECT_TRUE(balances.error().starts_with("DPAPI unprotect failed: ")) << balances.error();
+  EXPECT_TRUE(bank_.requests().empty());
+}
+
+TEST(FetchAllBalancesWithoutCertificate, FailsEvenForAnEmptyList) {
+  FakeBank bank;
+  EXPECT_EQ(teller::fetch_all_balances(std::vector<std::string>{}).error(), "Teller certificate not configured");
+}
+
+}  // namespace
+}  // namespace wexo::testing
