@@ -1,0 +1,100 @@
+// The CSV import and export through the running program: the sample
+// household file uploaded the way the page's file picker sends it, taken
+// through preview, mapping, validation and commit into the store; a second
+// import of it finds only duplicates; and every export layout answers its
+// header and rows.
+import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { describe, it } from 'node:test';
+
+import { bridgeInvoke, wexoSuite } from './suite.mjs';
+
+const samplePath = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'samples', 'household-18-months.csv');
+
+/** The command's answer; fails the test with its refusal if it rejected. */
+async function answer(page, cmd, args) {
+  const settled = await bridgeInvoke(page, cmd, args);
+  assert.ok('resolved' in settled, `${cmd} rejected: ${JSON.stringify(settled.rejected)}`);
+  return settled.resolved;
+}
+
+/** Uploads the sample as the file picker does; resolves with the kept file's path. */
+async function uploadSample(page) {
+  const bytes = await readFile(samplePath);
+  return page.evaluate(async (content) => {
+    const reply = await fetch('/__ipc/upload', {
+      method: 'POST',
+      credentials: 'same-origin',
+      headers: { 'Content-Type': 'application/octet-stream', 'X-Wexo-File-Name': 'household-18-months.csv' },
+      body: new Uint8Array(content),
+    });
+    return (await reply.json()).path;
+  }, [...bytes]);
+}
+
+/** Preview and mapping with the detected columns; resolves with the job id and the mapped row count. */
+async function previewAndMap(page, filePath) {
+  const preview = await answer(page, 'transactions_import_preview', { file_path: filePath, source_type: 'mint' });
+  assert.equal(preview.headers[0], 'Date');
+  assert.equal(preview.sample_rows.length, 10);
+  const mapped = await answer(page, 'transactions_import_map', {
+    job_id: preview.job_id,
+    mapping_json: preview.detected_columns,
+  });
+  assert.equal(mapped.error_count, 0, 'every sample date reads');
+  assert.equal(mapped.mapped_count, preview.row_count);
+  return { jobId: preview.job_id, rows: preview.row_count };
+}
+
+describe('CSV import and export in a browser', () => {
+  const suite = wexoSuite();
+
+  it('imports the sample once, finds it all again the second time, and exports every layout', async () => {
+    const { page } = await suite.open();
+    await page.waitForFunction(() => window.__wexoBridge !== undefined);
+    const uploaded = await uploadSample(page);
+
+    const first = await previewAndMap(page, uploaded);
+    assert.ok(first.rows > 1000, `the sample holds ${first.rows} rows`);
+    const validated = await answer(page, 'transactions_import_validate', { job_id: first.jobId });
+    assert.deepEqual(
+      [validated.valid_count, validated.duplicate_count, validated.error_count],
+      [first.rows, 0, 0],
+    );
+    const committed = await answer(page, 'transactions_import_commit', { job_id: first.jobId, options_json: {} });
+    assert.equal(committed.committed_count, first.rows);
+    assert.equal(committed.skipped_count, 0);
+
+    const second = await previewAndMap(page, uploaded);
+    const again = await answer(page, 'transactions_import_validate', { job_id: second.jobId });
+    assert.deepEqual([again.valid_count, again.duplicate_count, again.error_count], [0, second.rows, 0]);
+    const skipped = await answer(page, 'transactions_import_commit', { job_id: second.jobId, options_json: {} });
+    assert.equal(skipped.committed_count, 0);
+    assert.equal(skipped.skipped_count, second.rows);
+
+    const headers = {
+      transactions:
+        'export_version,id,date,description,counterparty,amount,category,subcategory,account_id,tx_type,status,excluded,merchant_override,tags,note,has_splits',
+      bills_calendar: 'event_id,title,due_date,expected_amount,status,confidence',
+      monthly_summary: 'month,income,spending,net',
+      budget_vs_actual: 'month,category,budgeted,spent,remaining,rollover_mode',
+      networth_timeline: 'date,total_assets,total_liabilities,net_worth',
+    };
+    const counts = {};
+    for (const [exportType, header] of Object.entries(headers)) {
+      const exported = await answer(page, 'transactions_export_csv', { scope_json: { export_type: exportType } });
+      const lines = exported.csv_data.split('\n');
+      assert.equal(lines[0], header, exportType);
+      assert.equal(lines.at(-1), '', `${exportType} ends its last line`);
+      counts[exportType] = exported.row_count;
+    }
+    assert.equal(counts.transactions, Math.min(first.rows, 10000));
+    assert.equal(counts.monthly_summary, 18, 'eighteen months of the household');
+    // No bills and no budgets are set up yet in this store: those layouts are the header alone.
+    assert.equal(counts.bills_calendar, 0);
+    assert.equal(counts.budget_vs_actual, 0);
+    assert.ok(counts.networth_timeline >= 1);
+  });
+});
