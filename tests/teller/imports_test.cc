@@ -153,6 +153,11 @@ TEST_F(ImportsTest, RowNumberOutsideThirtyTwoBitsIsSkippedAndLogged) {
   const auto skipped = log_.messages("[TellerCache] skipped row: ");
   ASSERT_EQ(skipped.size(), 1u);
   EXPECT_NE(skipped[0].find("4294967296"), std::string::npos) << skipped[0];
+
+  EXPECT_EQ(get_import_staging_fields("J")->size(), 1u);
+  EXPECT_EQ(get_import_staging_mapped("J")->size(), 1u);
+  EXPECT_EQ(get_import_staging_checks("J")->size(), 1u);
+  EXPECT_EQ(log_.messages("[TellerCache] skipped row: ").size(), 4u) << "each step reader logs the row";
 }
 
 TEST_F(ImportsTest, FailuresCarryTheirOperationsText) {

@@ -54,8 +54,10 @@ Result<std::vector<json>> get_import_staging_rows(std::string_view job_id);
 // What the later steps read of a staged row, taken from its stored JSON
 // texts by the engine without building JSON values. Rows come in ascending
 // row number; a row whose number is outside the signed 32-bit range is
-// logged and left out, as get_import_staging_rows does. Each reader fails
-// with the engine's message when its statement cannot be prepared.
+// logged and left out, as get_import_staging_rows does. A key repeated in
+// one JSON object (the import never writes one) counts with its first
+// value. Each reader fails with the engine's message when its statement
+// cannot be prepared.
 
 // A row's "fields": the raw JSON's "fields" member, its text elements as
 // they are and any other element as the empty text; no fields when the raw
