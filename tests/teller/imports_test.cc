@@ -153,6 +153,11 @@ TEST_F(ImportsTest, RowNumberOutsideThirtyTwoBitsIsSkippedAndLogged) {
   const auto skipped = log_.messages("[TellerCache] skipped row: ");
   ASSERT_EQ(skipped.size(), 1u);
   EXPECT_NE(skipped[0].find("4294967296"), std::string::npos) << skipped[0];
+
+  EXPECT_EQ(get_import_staging_fields("J")->size(), 1u);
+  EXPECT_EQ(get_import_staging_mapped("J")->size(), 1u);
+  EXPECT_EQ(get_import_staging_checks("J")->size(), 1u);
+  EXPECT_EQ(log_.messages("[TellerCache] skipped row: ").size(), 4u) << "each step reader logs the row";
 }
 
 TEST_F(ImportsTest, FailuresCarryTheirOperationsText) {
@@ -177,6 +182,111 @@ TEST_F(ImportsTest, FailuresCarryTheirOperationsText) {
   EXPECT_TRUE(not_cleaned.error().starts_with("Failed to cleanup staging: no such table")) << not_cleaned.error();
   ASSERT_FALSE(not_read.ok());
   EXPECT_NE(not_read.error().find("no such table"), std::string::npos) << not_read.error();
+}
+
+// The step readers take each staged JSON text as the JSON library would:
+// text members and elements as they are, anything else as the empty text,
+// a text that is not JSON as nothing at all.
+TEST_F(ImportsTest, StepReadersTakeTextsOfTheStoredJson) {
+  struct Case {
+    const char* name;
+    const char* raw_json;
+    std::vector<std::string> fields;
+    const char* mapped_json;
+    std::vector<std::string> mapped;  // date, amount, description, category, counterparty, notes, tags, tx_type
+    bool complete;
+  };
+  const std::vector<Case> cases = {
+      {"all texts",
+       R"({"fields":["2024-01-02","a \"b\"","\u00e9\n"],"headers":["x"]})",
+       {"2024-01-02", "a \"b\"", "\u00e9\n"},
+       R"({"amount":"-1.00","category":"c","counterparty":"p","date":"2024-01-02","description":"d","notes":"n","original_description":"o","tags":"t","tx_type":"debit"})",
+       {"2024-01-02", "-1.00", "d", "c", "p", "n", "t", "debit"},
+       true},
+      {"other elements and members",
+       R"({"fields":[1,"x",null,{"a":"b"}]})",
+       {"", "x", "", ""},
+       R"({"amount":5,"date":"2024-01-02","description":{"a":"b"},"tags":["t"]})",
+       {"2024-01-02", "", "", "", "", "", "", ""},
+       false},
+      {"empty required text",
+       R"({"fields":[]})",
+       {},
+       R"({"amount":"1.00","date":"","description":"d"})",
+       {"", "1.00", "d", "", "", "", "", ""},
+       false},
+      {"not JSON", "{fields", {}, "{date", {"", "", "", "", "", "", "", ""}, false},
+      {"fields not an array", R"({"fields":"a"})", {}, R"(["2024-01-02"])", {"", "", "", "", "", "", "", ""}, false},
+      {"not an object", "[1]", {}, R"("text")", {"", "", "", "", "", "", "", ""}, false},
+  };
+  std::vector<StagingRow> rows;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    rows.push_back(
+        {static_cast<std::int32_t>(i + 1), cases[i].raw_json, "hash-" + std::to_string(i), cases[i].mapped_json});
+  }
+  ASSERT_TRUE(insert_import_staging_rows("J", rows).ok());
+  ASSERT_TRUE(insert_import_staging_rows("K", {staged(1)}).ok()) << "another job's row stays out";
+
+  const auto fields = get_import_staging_fields("J");
+  const auto mapped = get_import_staging_mapped("J");
+  const auto checks = get_import_staging_checks("J");
+  ASSERT_TRUE(fields.ok() && mapped.ok() && checks.ok());
+  ASSERT_EQ(fields->size(), cases.size());
+  ASSERT_EQ(mapped->size(), cases.size());
+  ASSERT_EQ(checks->size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    const auto row_no = static_cast<std::int32_t>(i + 1);
+    EXPECT_EQ((*fields)[i].row_no, row_no) << c.name;
+    EXPECT_EQ((*fields)[i].fields, c.fields) << c.name;
+    const StagedMapped& m = (*mapped)[i];
+    EXPECT_EQ(m.row_no, row_no) << c.name;
+    EXPECT_EQ(m.normalized_hash, "hash-" + std::to_string(i)) << c.name;
+    EXPECT_EQ((std::vector<std::string>{m.date, m.amount, m.description, m.category, m.counterparty, m.notes, m.tags,
+                                        m.tx_type}),
+              c.mapped)
+        << c.name;
+    EXPECT_EQ((*checks)[i].row_no, row_no) << c.name;
+    EXPECT_EQ((*checks)[i].normalized_hash, "hash-" + std::to_string(i)) << c.name;
+    EXPECT_EQ((*checks)[i].complete, c.complete) << c.name;
+  }
+  EXPECT_TRUE(get_import_staging_fields("nobody")->empty());
+}
+
+TEST_F(ImportsTest, RewriteKeepsOnlyTheListedRowsWithTheirNewTexts) {
+  ASSERT_TRUE(insert_import_staging_rows("J", {staged(1), staged(2), staged(3)}).ok());
+  ASSERT_TRUE(insert_import_staging_rows("K", {staged(2)}).ok());
+  ASSERT_TRUE(rewrite_import_staging_rows("J", {{3, R"({"fields":["c"]})", "h3", R"({"date":"x"})"},
+                                                {1, R"({"fields":["a"]})", "h1", "{}"},
+                                                {7, "{}", "h7", "{}"}})
+                  .ok());
+  EXPECT_EQ(staged_numbers("J"), (std::vector<std::int64_t>{1, 3})) << "row 2 is dropped, row 7 never was";
+  EXPECT_EQ(store_text("SELECT group_concat(raw_json || normalized_hash || mapped_tx_json, ' ') FROM "
+                       "(SELECT * FROM import_rows_staging WHERE job_id = 'J' ORDER BY row_no)"),
+            R"({"fields":["a"]}h1{} {"fields":["c"]}h3{"date":"x"})");
+  EXPECT_EQ(staged_numbers("K"), (std::vector<std::int64_t>{2}));
+
+  ASSERT_TRUE(rewrite_import_staging_rows("J", {}).ok());
+  EXPECT_TRUE(staged_numbers("J").empty()) << "an empty list drops every row";
+}
+
+TEST_F(ImportsTest, RewriteThatFailsChangesNothing) {
+  ASSERT_TRUE(insert_import_staging_rows("J", {staged(1), staged(2), staged(3)}).ok());
+  store_exec(
+      "CREATE TEMP TRIGGER refuse BEFORE UPDATE ON import_rows_staging WHEN NEW.row_no = 3 "
+      "BEGIN SELECT RAISE(ABORT, 'boom'); END");
+  const Status rewritten = rewrite_import_staging_rows("J", {{1, "{}", "new", "{}"}, {3, "{}", "new", "{}"}});
+  store_exec("DROP TRIGGER temp.refuse");
+  EXPECT_EQ(rewritten.ok() ? "" : rewritten.error(), "Failed to update staging row: boom");
+  EXPECT_EQ(staged_numbers("J"), (std::vector<std::int64_t>{1, 2, 3}));
+  EXPECT_EQ(store_count("import_rows_staging"), 3);
+  EXPECT_EQ(store_text("SELECT group_concat(normalized_hash) FROM import_rows_staging"), "hash-1,hash-2,hash-3");
+
+  store_exec("CREATE TEMP TRIGGER refuse BEFORE DELETE ON import_rows_staging BEGIN SELECT RAISE(ABORT, 'no'); END");
+  const Status not_deleted = rewrite_import_staging_rows("J", {{1, "{}", "new", "{}"}});
+  store_exec("DROP TRIGGER temp.refuse");
+  EXPECT_EQ(not_deleted.ok() ? "" : not_deleted.error(), "Failed to cleanup staging: no");
+  EXPECT_EQ(store_count("import_rows_staging"), 3);
 }
 
 }  // namespace

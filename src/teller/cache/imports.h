@@ -51,6 +51,51 @@ Status insert_import_staging_rows(std::string_view job_id, const std::vector<Sta
 // among them) are logged and left out.
 Result<std::vector<json>> get_import_staging_rows(std::string_view job_id);
 
+// What the later steps read of a staged row, taken from its stored JSON
+// texts by the engine without building JSON values. Rows come in ascending
+// row number; a row whose number is outside the signed 32-bit range is
+// logged and left out, as get_import_staging_rows does. A key repeated in
+// one JSON object (the import never writes one) counts with its first
+// value. Each reader fails with the engine's message when its statement
+// cannot be prepared.
+
+// A row's "fields": the raw JSON's "fields" member, its text elements as
+// they are and any other element as the empty text; no fields when the raw
+// JSON is not valid or its "fields" is not an array.
+struct StagedFields {
+  std::int32_t row_no = 0;
+  std::vector<std::string> fields;
+};
+Result<std::vector<StagedFields>> get_import_staging_fields(std::string_view job_id);
+
+// A row's duplicate key and the text members of its mapped record (a
+// member that is missing or not a text reads as the empty text, as do all
+// of them when the mapped JSON is not a valid object).
+struct StagedMapped {
+  std::int32_t row_no = 0;
+  std::string normalized_hash;
+  std::string date, amount, description, category, counterparty, notes, tags, tx_type;
+};
+Result<std::vector<StagedMapped>> get_import_staging_mapped(std::string_view job_id);
+
+// A row's duplicate key, and whether its mapped record holds "date",
+// "amount" and "description" as non-empty texts.
+struct StagedCheck {
+  std::int32_t row_no = 0;
+  std::string normalized_hash;
+  bool complete = false;
+};
+Result<std::vector<StagedCheck>> get_import_staging_checks(std::string_view job_id);
+
+// Makes `rows` the job's whole staging in one database transaction: the
+// job's rows whose numbers are not in `rows` are deleted, and each listed
+// row that the job holds gets the given raw JSON, hash and mapped JSON (a
+// listed number the job does not hold writes nothing). Nothing changes
+// when a statement fails: "Failed to cleanup staging: " and the engine's
+// message for the delete, "Failed to update staging row: " for an update
+// or the commit.
+Status rewrite_import_staging_rows(std::string_view job_id, const std::vector<StagingRow>& rows);
+
 // Sets the job's status, and its stats to the compact JSON text of `stats`
 // when given (the stored stats stay otherwise). `finished_at` becomes the
 // database's current time for the status "committed" or "failed" and the

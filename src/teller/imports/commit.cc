@@ -39,22 +39,21 @@ struct Committed {
   std::string tags;
 };
 
-Committed committed_from(const json& row, const std::string& account_id) {
-  const json& mapped = row["mapped"];
+Committed committed_from(cache::StagedMapped& row, const std::string& account_id) {
   Committed out;
-  out.row_no = row_number(row);
+  out.row_no = row.row_no;
   out.tx.id = "imp_" + new_uuid_v4();
   out.tx.account_id = account_id;
-  out.tx.amount = text_member(mapped, "amount");
-  out.tx.date = text_member(mapped, "date");
-  out.tx.description = text_member(mapped, "description");
-  out.tx.category = text_member(mapped, "category");
-  out.tx.counterparty = text_member(mapped, "counterparty");
-  out.tx.tx_type = text_member(mapped, "tx_type");
+  out.tx.amount = std::move(row.amount);
+  out.tx.date = std::move(row.date);
+  out.tx.description = std::move(row.description);
+  out.tx.category = std::move(row.category);
+  out.tx.counterparty = std::move(row.counterparty);
+  out.tx.tx_type = std::move(row.tx_type);
   out.tx.status = "posted";
   out.tx.source_type = "import";
-  out.note = text_member(mapped, "notes");
-  out.tags = text_member(mapped, "tags");
+  out.note = std::move(row.notes);
+  out.tags = std::move(row.tags);
   return out;
 }
 
@@ -88,7 +87,7 @@ std::vector<std::string> split_tag_names(std::string_view tags) {
 }
 
 Result<json> commit(std::string_view job_id, const json& options) {
-  auto rows = staged_rows_of(job_id);
+  auto rows = require_staged_rows(cache::get_import_staging_mapped(job_id), job_id);
   if (!rows) return std::move(rows).take_error();
   const CommitOptions read = read_options(options);
   auto stored = stored_fingerprints();
@@ -97,8 +96,8 @@ Result<json> commit(std::string_view job_id, const json& options) {
   std::int64_t skipped = 0;
   std::vector<Committed> committed;
   committed.reserve(rows->size());
-  for (const json& row : *rows) {
-    const bool duplicate = stored->contains(text_member(row, "normalized_hash"));
+  for (cache::StagedMapped& row : *rows) {
+    const bool duplicate = stored->contains(row.normalized_hash);
     if (!is_complete(row) || (read.skip_duplicates && duplicate)) {
       ++skipped;
       continue;

@@ -73,14 +73,6 @@ std::string cell(const std::vector<std::string>& fields, std::optional<std::size
   return fields[*column];
 }
 
-std::vector<std::string> staged_fields(const json& row) {
-  std::vector<std::string> fields;
-  const json& raw = row.contains("raw") ? row["raw"] : json();
-  if (!raw.is_object() || !raw.contains("fields") || !raw["fields"].is_array()) return fields;
-  for (const json& field : raw["fields"]) fields.push_back(field.is_string() ? field.get<std::string>() : "");
-  return fields;
-}
-
 }  // namespace
 
 ColumnMapping read_column_mapping(const json& mapping) {
@@ -140,7 +132,7 @@ std::optional<MappedRow> map_fields(const std::vector<std::string>& fields, cons
 }
 
 Result<json> apply_mapping(std::string_view job_id, const json& mapping) {
-  auto staged = cache::get_import_staging_rows(job_id);
+  auto staged = cache::get_import_staging_fields(job_id);
   if (!staged) return std::move(staged).take_error();
   if (staged->empty()) return fail("No staging rows found for job " + std::string(job_id));
 
@@ -148,32 +140,29 @@ Result<json> apply_mapping(std::string_view job_id, const json& mapping) {
   std::vector<cache::StagingRow> rows;
   rows.reserve(staged->size());
   std::int64_t errors = 0;
-  for (const json& row : *staged) {
-    const std::vector<std::string> fields = staged_fields(row);
-    auto mapped = map_fields(fields, columns);
+  for (const cache::StagedFields& row : *staged) {
+    auto mapped = map_fields(row.fields, columns);
     if (!mapped) {
       ++errors;
       continue;
     }
     cache::StagingRow staging;
-    staging.row_no = row_number(row);
-    staging.raw_json = json_text_or_empty(json{{"fields", fields}});
+    staging.row_no = row.row_no;
+    staging.raw_json = json_text_or_empty(json{{"fields", row.fields}});
     staging.normalized_hash = std::move(mapped->hash);
     staging.mapped_tx_json = json_text_or_empty(mapped->tx);
     rows.push_back(std::move(staging));
   }
 
-  if (Status cleared = cache::cleanup_import_staging(job_id); !cleared) return std::move(cleared).take_error();
-  if (Status inserted = cache::insert_import_staging_rows(job_id, rows); !inserted) {
-    return std::move(inserted).take_error();
+  // The kept rows are written in place and the dropped ones deleted, in one
+  // store transaction.
+  if (Status rewritten = cache::rewrite_import_staging_rows(job_id, rows); !rewritten) {
+    return std::move(rewritten).take_error();
   }
   if (Status updated = cache::update_import_job_status(job_id, "mapped"); !updated) {
     return std::move(updated).take_error();
   }
-  return json{{"ok", true},
-              {"job_id", job_id},
-              {"mapped_count", rows.size()},
-              {"error_count", errors}};
+  return json{{"ok", true}, {"job_id", job_id}, {"mapped_count", rows.size()}, {"error_count", errors}};
 }
 
 }  // namespace wexo::teller::imports

@@ -48,8 +48,10 @@ std::optional<MappedRow> map_fields(const std::vector<std::string>& fields, cons
 // sets the job's status "mapped". Answers {"ok": true, "job_id",
 // "mapped_count", "error_count"} (rows kept, rows dropped for their date).
 // Fails with "No staging rows found for job " and the id when the job has
-// none, and with the store's text when reading, clearing, inserting or the
-// status update fails. Not atomic: other store calls may run in between.
+// none, and with the store's text when reading, rewriting or the status
+// update fails. The kept rows are written in place and the dropped ones
+// deleted in one store transaction; other store calls may run between the
+// reading, the rewrite and the status update.
 Result<json> apply_mapping(std::string_view job_id, const json& mapping);
 
 }  // namespace wexo::teller::imports

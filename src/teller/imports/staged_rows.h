@@ -1,13 +1,14 @@
-// What the last two steps of the import read of a staged row.
+// What the later steps of the import share about the job's staged rows.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/json.h"
 #include "common/result.h"
+#include "teller/cache/imports.h"
 
 namespace wexo::teller::imports {
 
@@ -15,16 +16,16 @@ namespace wexo::teller::imports {
 // written (text that is not valid UTF-8).
 std::string json_text_or_empty(const json& value);
 
-// The job's staging rows as the store gives them, in row order. Fails with
-// "No staging rows for job " and the id when it has none, and with the
-// store's message when they cannot be read.
-Result<std::vector<json>> staged_rows_of(std::string_view job_id);
+// `rows` as one of the store's staging readers gave them, but failing with
+// "No staging rows for job " and the id when the job has none.
+template <class Row>
+Result<std::vector<Row>> require_staged_rows(Result<std::vector<Row>> rows, std::string_view job_id) {
+  if (rows && rows->empty()) return fail("No staging rows for job " + std::string(job_id));
+  return rows;
+}
 
-// True when the row's "mapped" object holds "date", "amount" and
+// True when the row's mapped record holds "date", "amount" and
 // "description" as non-empty texts.
-bool is_complete(const json& row);
-
-// The row's "row_no" when it is an integer that fits, else 0.
-std::int32_t row_number(const json& row);
+bool is_complete(const cache::StagedMapped& row);
 
 }  // namespace wexo::teller::imports
