@@ -15,6 +15,7 @@
 
 #include "llm/llm_config.h"
 #include "support/fake_https_server.h"
+#include "support/llm_replies.h"
 #include "support/shell_process.h"
 #include "support/test_app.h"
 #include "vault/vault.h"
@@ -24,6 +25,8 @@ namespace {
 
 using testing::FakeHttpsServer;
 using testing::FakeReply;
+using testing::anthropic_reply;
+using testing::openai_reply;
 using testing::invoke_and_wait;
 
 constexpr const char* kCommand = "teller_explain_transaction";
@@ -39,14 +42,6 @@ std::string prompt_for(const std::string& quoted_description, const std::string&
          "\n\nBe specific and helpful. If you recognize the company, explain what they do. If it's a payment to a "
          "credit card or loan, say so. If it contains ACH codes (DES:, INDN:, CO ID:, WEB, PPD), decode them for "
          "the user. Keep it concise.";
-}
-
-std::string anthropic_reply(const std::string& text) {
-  return json{{"content", json::array({{{"type", "text"}, {"text", text}}})}}.dump();
-}
-
-std::string openai_reply(const std::string& text) {
-  return json{{"choices", json::array({{{"message", {{"content", text}}}}})}}.dump();
 }
 
 void write_llm_config(const std::string& provider, const std::string& model) {

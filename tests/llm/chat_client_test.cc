@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "support/fake_https_server.h"
+#include "support/llm_replies.h"
 
 namespace wexo::llm {
 namespace {
@@ -16,6 +17,8 @@ namespace {
 using namespace std::chrono_literals;
 using testing::FakeHttpsServer;
 using testing::FakeReply;
+using testing::anthropic_reply;
+using testing::openai_reply;
 using Ending = FakeReply::Ending;
 
 constexpr const char* kKey = "sk-test-0123456789abcdef";
@@ -112,14 +115,6 @@ void run_retry_matrix(FakeHttpsServer& server, const Dialect& d) {
   const auto not_json = d.call("m-1");
   ASSERT_FALSE(not_json.ok());
   EXPECT_TRUE(not_json.error().ends_with("; body: " + first_300)) << not_json.error();
-}
-
-std::string anthropic_reply(const std::string& text) {
-  return json{{"content", json::array({{{"type", "text"}, {"text", text}}})}}.dump();
-}
-
-std::string openai_reply(const std::string& text) {
-  return json{{"choices", json::array({{{"message", {{"content", text}}}}})}}.dump();
 }
 
 TEST(ChatClients, AnthropicRequestAndRetryMatrix) {

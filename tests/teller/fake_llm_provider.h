@@ -13,6 +13,7 @@
 #include "common/json.h"
 #include "llm/llm_config.h"
 #include "support/fake_https_server.h"
+#include "support/llm_replies.h"
 #include "vault/vault.h"
 
 namespace wexo::testing {
@@ -40,10 +41,7 @@ class FakeLlmProvider {
 
   // Queues a reply whose text is `text`.
   void answer(const std::string& text) {
-    const json body = dialect_.anthropic
-                          ? json{{"content", json::array({{{"type", "text"}, {"text", text}}})}}
-                          : json{{"choices", json::array({{{"message", {{"content", text}}}}})}};
-    server_.script(dialect_.path, {.status = 200, .body = body.dump()});
+    server_.script(dialect_.path, {.status = 200, .body = dialect_.anthropic ? anthropic_reply(text) : openai_reply(text)});
   }
 
   // Queues a failure with `status`.
