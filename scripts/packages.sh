@@ -1,12 +1,13 @@
 # The Debian packages that building and testing Wexo need, and a function
 # that installs the missing ones. Sourced by run.sh and test.sh.
 
-# Building the program.
+# Building the program (webp makes the page's merchant icon tiles).
 WEXO_BUILD_PACKAGES=(
   build-essential cmake pkg-config
   libboost-dev nlohmann-json3-dev libssl-dev libbrotli-dev libicu-dev
   libcurl4-openssl-dev zlib1g-dev
   libsqlite3-dev libminizip-dev
+  webp
 )
 
 # The desktop window (optional at build time; without it Wexo serves a browser).
