@@ -40,7 +40,8 @@ ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
   ctest --test-dir build-sanitize --output-on-failure --timeout 600 -R '^WindowProcess\.'
 
 echo "== the page's own tests =="
-(cd web && CHROME_BIN=/usr/bin/chromium npm test)
+# West of UTC, where a calendar day read as UTC midnight shows as the day before.
+(cd web && TZ=America/Los_Angeles CHROME_BIN=/usr/bin/chromium npm test)
 
 echo "== browser tests against the real program =="
 (cd tests/browser && WEXO_SHELL="$PWD/../../build-sanitize/wexo-shell" \

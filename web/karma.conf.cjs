@@ -1,6 +1,10 @@
 // Unit tests run in the machine's Chromium (no browser download): CHROME_BIN
 // names it, /usr/bin/chromium unless set.
 process.env.CHROME_BIN = process.env.CHROME_BIN || '/usr/bin/chromium';
+// The page reads "YYYY-MM-DD" as a local calendar day. West of UTC a day read
+// as UTC midnight falls on the evening before, so the tests run there, where
+// such a slip shows; the browser inherits the zone from this process.
+process.env.TZ = 'America/Los_Angeles';
 
 module.exports = function (config) {
   config.set({
