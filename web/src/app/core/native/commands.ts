@@ -227,6 +227,176 @@ export interface TaskHistoryRow {
   [field: string]: unknown;
 }
 
+// ---- transaction edits, tags, manual accounts, CSV import and export: shapes --
+
+/** One tag of the catalogue. */
+export interface Tag {
+  tag_id: string;
+  name: string;
+  color: string;
+  /** "custom" for a tag the user made, "import" for one an import made. */
+  kind: string;
+  created_at: string;
+}
+
+/** A tag as linked to a transaction. */
+export type LinkedTag = Omit<Tag, 'created_at'>;
+
+/** One split line as the page sends it. */
+export interface SplitLineDraft {
+  /** Signed, as the transaction's amount. */
+  amount: number;
+  category?: string;
+  subcategory?: string;
+  memo?: string;
+}
+
+/** One stored split line. */
+export interface SplitLine {
+  split_id: string;
+  tx_id: string;
+  /** From 1, in the order the lines were sent. */
+  line_no: number;
+  amount: number;
+  category: string;
+  subcategory: string;
+  memo: string;
+}
+
+/** A transaction's note, tags and split lines; empty for one without edits. */
+export interface TransactionEditState {
+  tx_id: string;
+  note: string;
+  tags: LinkedTag[];
+  /** In line order. */
+  splits: SplitLine[];
+}
+
+/** The changes of one bulk edit; each key counts only with its type. */
+export interface BulkEditOperations {
+  category?: string;
+  /** Only beside `category`. */
+  subcategory?: string;
+  tags_add?: string[];
+  tags_remove?: string[];
+  excluded?: boolean;
+  merchant_override?: string;
+}
+
+/** A bulk edit: the listed transactions, or those the filter finds (at most 10,000). */
+export interface BulkEditRequest {
+  tx_ids?: string[];
+  filter?: TransactionFilter;
+  operations: BulkEditOperations;
+}
+
+/** A manual account as stored. */
+export interface ManualAccount {
+  account_id: string;
+  name: string;
+  /** "asset_…" or "liability_…", such as "asset_cash" or "liability_credit". */
+  account_kind: string;
+  current_value: number;
+  currency: string;
+  valuation_source: string;
+  institution: string;
+  notes: string;
+  created_at: string;
+  updated_at: string;
+}
+
+/** A manual account to save: a new one without `account_id`; keys left out take their defaults. */
+export interface ManualAccountDraft {
+  account_id?: string;
+  name: string;
+  account_kind: string;
+  current_value?: number;
+  currency?: string;
+  valuation_source?: string;
+  institution?: string;
+  notes?: string;
+}
+
+/** One dated valuation of a manual account. */
+export interface ManualValuation {
+  id: string;
+  account_id: string;
+  value: number;
+  /** "YYYY-MM-DD". */
+  effective_date: string;
+  /** The same text as `effective_date`. */
+  date: string;
+  source: string;
+}
+
+/** Column numbers of an imported file, from 0. */
+export interface ImportColumns {
+  date_col?: number;
+  amount_col?: number;
+  description_col?: number;
+  original_description_col?: number;
+  transaction_type_col?: number;
+  category_col?: number;
+  account_col?: number;
+  notes_col?: number;
+  tags_col?: number;
+  counterparty_col?: number;
+}
+
+/** The first step of an import: the new job and what the file looks like. */
+export interface ImportPreview {
+  job_id: string;
+  /** The columns guessed from the headers (a fixed layout for "mint_csv"). */
+  detected_columns: ImportColumns;
+  headers: string[];
+  /** At most ten rows, header to cell text. */
+  sample_rows: Record<string, string>[];
+  row_count: number;
+}
+
+/** How a mapped job would commit. */
+export interface ImportValidation {
+  job_id: string;
+  valid_count: number;
+  duplicate_count: number;
+  error_count: number;
+  errors: { row_no: number; error: string }[];
+}
+
+/** The options of an import's commit. */
+export interface ImportCommitOptions {
+  /** "import" when left out. */
+  account_id?: string;
+  /** True when left out. */
+  skip_duplicates?: boolean;
+}
+
+/** The report layouts of the CSV export. */
+export type ExportType = 'transactions' | 'bills_calendar' | 'monthly_summary' | 'budget_vs_actual' | 'networth_timeline';
+
+/**
+ * What the CSV export covers: "transactions" when `export_type` is left out,
+ * with the filter keys of `transaction_query_advanced`; `month` ("YYYY-MM")
+ * for "budget_vs_actual"; `date_from` and `date_to` for the other layouts too.
+ */
+export interface ExportScope extends TransactionFilter {
+  export_type?: ExportType;
+  month?: string;
+}
+
+/** A notification rule, as `notification_rules_set` takes it. */
+export interface NotificationRule {
+  rule_id: string;
+  rule_type: 'large_txn' | 'bill_due';
+  enabled: boolean;
+  threshold_amount: number;
+  days_before_due: number;
+  /** "HH:MM" each. */
+  quiet_hours: { start: string; end: string };
+  /** "desktop" when left out. */
+  channel?: string;
+}
+
 type StatusReply<S extends string> = { status: S };
 
 /** Each command's arguments and result, by name. */
@@ -348,6 +518,100 @@ export interface Commands {
   teller_list_institutions: { args: NoArgs; result: InstitutionList };
   /** Opens the bank link in the browser; "teller_enrollment_complete" follows. */
   teller_start_connect: { args: NoArgs; result: StatusReply<'connecting'> };
+
+  // ---- transaction edits and tags --------------------------------------------
+  /** Fails with "Note exceeds maximum length of 1000 characters". */
+  transaction_note_set: { args: { tx_id: string; note: string }; result: { ok: true; tx_id: string } };
+  /** Links every tag to every transaction; the counts are of the ids sent. */
+  transaction_tags_add: {
+    args: { tx_ids_json: string[]; tag_ids_json: string[] };
+    result: { ok: true; tx_count: number; tag_count: number };
+  };
+  transaction_tags_remove: {
+    args: { tx_ids_json: string[]; tag_ids_json: string[] };
+    result: { ok: true; tx_count: number; tag_count: number };
+  };
+  /**
+   * Stores the lines only when they add up to the transaction's amount within
+   * 0.01, signs included; else fails with "Split total (…) does not match parent amount (…)".
+   */
+  transaction_split_set: {
+    args: { tx_id: string; split_lines_json: SplitLineDraft[] };
+    result: { ok: true; tx_id: string; split_count: number };
+  };
+  transaction_split_clear: { args: { tx_id: string }; result: { ok: true; tx_id: string } };
+  transaction_edit_state_get: { args: { tx_id: string }; result: TransactionEditState };
+  /** Never rejects; `errors` ("<kind>: <text>") only when a change failed. */
+  transaction_bulk_edit: {
+    args: { apply_json: BulkEditRequest };
+    result: { ok: boolean; affected: number; errors?: string[] };
+  };
+  /** Ordered by name. */
+  tags_list: { args: NoArgs; result: { tags: Tag[] } };
+  /** Fails with "Failed to create tag: …", among others for a name that exists. */
+  tags_create: {
+    args: { name: string; color: string };
+    result: { tag: { id: string; name: string; color: string } };
+  };
+
+  // ---- manual accounts -------------------------------------------------------
+  /** Ordered by name; each account's valuations newest first. */
+  manual_accounts_list: {
+    args: NoArgs;
+    result: { ok: true; accounts: { account: ManualAccount; history: ManualValuation[] }[] };
+  };
+  /** Fails with "Account name is required" or "Account kind is required (e.g. asset_cash, liability_credit)". */
+  manual_accounts_upsert: { args: { account_json: ManualAccountDraft }; result: { ok: true; account_id: string } };
+  /** Also for an unknown id. */
+  manual_accounts_delete: { args: { account_id: string }; result: { ok: true; account_id: string } };
+  /** Makes `value` the current value; fails on an `effective_date` that is not "YYYY-MM-DD". */
+  manual_accounts_history_add: {
+    args: { account_id: string; value: number; effective_date: string };
+    result: { ok: true; id: string; account_id: string; value: number; effective_date: string };
+  };
+
+  // ---- CSV import and export -------------------------------------------------
+  /** `source_type`: "csv_generic" or "mint_csv". Fails with "CSV file is empty" or the read failure. */
+  transactions_import_preview: {
+    args: { file_path: string; source_type: string };
+    result: ImportPreview;
+  };
+  /** Rows whose date cannot be read are dropped and counted in `error_count`. */
+  transactions_import_map: {
+    args: { job_id: string; mapping_json: ImportColumns };
+    result: { ok: true; job_id: string; mapped_count: number; error_count: number };
+  };
+  transactions_import_validate: { args: { job_id: string }; result: ImportValidation };
+  /** Committed transactions get ids "imp_" and a UUID. */
+  transactions_import_commit: {
+    args: { job_id: string; options_json: ImportCommitOptions };
+    result: { ok: true; job_id: string; committed_count: number; skipped_count: number; failed_count: number };
+  };
+  /** Fails with "Unknown export_type: …" for a layout none of the five. */
+  transactions_export_csv: {
+    args: { scope_json: ExportScope };
+    result: { ok: true; csv_data: string; row_count: number };
+  };
+
+  // ---- bills, notifications and households: not in this build ----------------
+  // No native handler answers these yet: each is refused with
+  // "Command <name> not found" (`budget_month_get` is with the finance results).
+  bills_calendar_get: { args: { range_start: string; range_end: string }; result: never };
+  notification_rules_get: { args: NoArgs; result: never };
+  notification_rules_set: { args: { rules_json: NotificationRule[] }; result: never };
+  /** `rule_type`: "bill_due" or "large_txn". */
+  notifications_test: { args: { rule_type: string }; result: never };
+  household_workspace_list: { args: NoArgs; result: never };
+  household_workspace_create: { args: { name: string; owner_user_id: string }; result: never };
+  household_workspace_delete: { args: { workspace_id: string }; result: never };
+  household_member_list: { args: { workspace_id: string }; result: never };
+  household_member_invite: {
+    args: { workspace_id: string; user_id: string; display_name: string; role: string };
+    result: never;
+  };
+  household_member_remove: { args: { member_id: string }; result: never };
+  household_sync_push: { args: NoArgs; result: never };
+  household_sync_pull: { args: NoArgs; result: never };
 
   // ---- cloud account ---------------------------------------------------------
   /** Never rejects; `account` is {} when the desktop kept none. */
