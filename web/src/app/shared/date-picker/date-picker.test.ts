@@ -252,4 +252,34 @@ describe('app-date-picker', () => {
       probe.remove();
     }
   });
+
+  it('joins the days of a range with an opaque fill and mutes a fixed year, in both themes', () => {
+    // Earliest and latest dates in one year fix the year.
+    const { picker } = render({ mode: 'range', defaultDate: '2025-03-10 to 2025-03-18', minDate: '2025-01-01', maxDate: '2025-12-31' });
+    const between = day(picker, 'March 12, 2025');
+    const year = picker.calendarContainer.querySelector<HTMLInputElement>('input.cur-year')!;
+    expect(between.classList).toContain('inRange');
+    expect(year.disabled).toBeTrue();
+    const probe = document.createElement('div');
+    document.body.appendChild(probe);
+    try {
+      for (const theme of ['light', 'dark']) {
+        document.documentElement.classList.toggle('dark', theme === 'dark');
+        probe.style.color = 'var(--wx-text-muted)';
+        expect(getComputedStyle(year).color).withContext(theme).toBe(getComputedStyle(probe).color);
+        // Each day's shadows overlap its neighbours': a translucent fill would show stripes there.
+        expect(alpha(getComputedStyle(between).backgroundColor)).withContext(theme).toBe(1);
+      }
+    } finally {
+      probe.remove();
+    }
+  });
 });
+
+/** The opacity of a computed colour ("rgb(…)", "rgba(…)" or "color(srgb … / a)"). */
+function alpha(colour: string): number {
+  const slash = colour.match(/\/\s*([\d.]+)\s*\)$/);
+  if (slash) return Number(slash[1]);
+  const rgba = colour.match(/^rgba\([^)]*,\s*([\d.]+)\)$/);
+  return rgba ? Number(rgba[1]) : 1;
+}
