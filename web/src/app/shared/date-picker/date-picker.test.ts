@@ -1,3 +1,4 @@
+import { Component } from '@angular/core';
 import { ComponentFixture, TestBed } from '@angular/core/testing';
 import { Instance } from 'flatpickr/dist/types/instance';
 
@@ -272,6 +273,31 @@ describe('app-date-picker', () => {
       }
     } finally {
       probe.remove();
+    }
+  });
+});
+
+
+@Component({
+  imports: [DatePicker],
+  template: `<app-date-picker id="decision-date" label="When?" placeholder="Select a date" />`,
+})
+class WrittenIdHost {}
+
+describe('app-date-picker with its id written as an attribute', () => {
+  it('leaves the id to the field alone, so the label names the field', () => {
+    const fixture = TestBed.createComponent(WrittenIdHost);
+    document.body.appendChild(fixture.nativeElement);
+    try {
+      fixture.detectChanges();
+      const withId = document.querySelectorAll('#decision-date');
+      expect(withId.length).toBe(1);
+      expect(withId[0].tagName).toBe('INPUT');
+      const label = (fixture.nativeElement as HTMLElement).querySelector('label')!;
+      expect((label as HTMLLabelElement).control).toBe(withId[0] as HTMLInputElement);
+    } finally {
+      fixture.destroy();
+      (fixture.nativeElement as HTMLElement).remove();
     }
   });
 });

@@ -31,7 +31,7 @@ export interface DateChange {
   instance: Instance;
 }
 
-/** The class of the visible field; flatpickr's second, read-only field gets it too. */
+/** The class of the visible field (as written in the template and styles); flatpickr's read-only field gets it too. */
 const FIELD_CLASS = 'date-picker-input';
 
 /**
@@ -112,6 +112,9 @@ const FIELD_CLASS = 'date-picker-input';
     }
   `,
   changeDetection: ChangeDetectionStrategy.OnPush,
+  // `id="…"` written on the element would also stay on the element itself,
+  // a second element with the field's id, which the label would find first.
+  host: { '[attr.id]': 'null' },
 })
 export class DatePicker implements AfterViewInit, OnDestroy {
   readonly id = input<string>();
