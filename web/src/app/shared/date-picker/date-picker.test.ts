@@ -280,26 +280,37 @@ describe('app-date-picker', () => {
 
 @Component({
   imports: [DatePicker],
-  template: `<app-date-picker id="decision-date" label="When?" placeholder="Select a date" />`,
+  template: `<app-date-picker id="decision-date" label="When?" placeholder="Select a date" [altInput]="shown" />`,
 })
-class WrittenIdHost {}
+class WrittenIdHost {
+  shown = false;
+}
 
 describe('app-date-picker with its id written as an attribute', () => {
-  it('leaves the id to the field alone, so the label names the field', () => {
-    const fixture = TestBed.createComponent(WrittenIdHost);
-    document.body.appendChild(fixture.nativeElement);
-    try {
-      fixture.detectChanges();
-      const withId = document.querySelectorAll('#decision-date');
-      expect(withId.length).toBe(1);
-      expect(withId[0].tagName).toBe('INPUT');
-      const label = (fixture.nativeElement as HTMLElement).querySelector('label')!;
-      expect((label as HTMLLabelElement).control).toBe(withId[0] as HTMLInputElement);
-    } finally {
-      fixture.destroy();
-      (fixture.nativeElement as HTMLElement).remove();
-    }
-  });
+  const cases = [
+    { name: 'one field', altInput: false },
+    { name: 'a second, shown field', altInput: true },
+  ];
+  for (const c of cases) {
+    it(`gives the id to the field the user sees, which the label names: ${c.name}`, () => {
+      const fixture = TestBed.createComponent(WrittenIdHost);
+      fixture.componentInstance.shown = c.altInput;
+      document.body.appendChild(fixture.nativeElement);
+      try {
+        fixture.detectChanges();
+        const withId = document.querySelectorAll<HTMLInputElement>('#decision-date');
+        expect(withId.length).withContext(c.name).toBe(1);
+        expect(withId[0].tagName).withContext(c.name).toBe('INPUT');
+        expect(withId[0].type).withContext(c.name).toBe('text');
+        expect(withId[0].placeholder).withContext(c.name).toBe('Select a date');
+        const label = (fixture.nativeElement as HTMLElement).querySelector('label') as HTMLLabelElement;
+        expect(label.control).withContext(c.name).toBe(withId[0]);
+      } finally {
+        fixture.destroy();
+        (fixture.nativeElement as HTMLElement).remove();
+      }
+    });
+  }
 });
 
 /** The opacity of a computed colour ("rgb(…)", "rgba(…)" or "color(srgb … / a)"). */

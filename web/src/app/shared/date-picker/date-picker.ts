@@ -141,7 +141,15 @@ export class DatePicker implements AfterViewInit, OnDestroy {
   private picker: Instance | undefined;
 
   ngAfterViewInit(): void {
-    this.picker = flatpickr(this.field().nativeElement, this.options());
+    const field = this.field().nativeElement;
+    this.picker = flatpickr(field, this.options());
+    // With altInput the field the user sees is flatpickr's second one, and the
+    // first is hidden, which no label can name: the id moves to the one shown.
+    const shown = this.picker.altInput;
+    if (shown && field.id) {
+      shown.id = field.id;
+      field.removeAttribute('id');
+    }
   }
 
   ngOnDestroy(): void {
