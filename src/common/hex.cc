@@ -30,7 +30,11 @@ std::string sha256_hex(std::string_view text) {
   unsigned int size = 0;
   // SHA-256 over memory cannot fail short of the library being unusable;
   // the digest then stays zero-length and the text empty.
-  (void)EVP_Digest(text.data(), text.size(), digest.data(), &size, EVP_sha256(), nullptr);
+  // Fetched once: an implicit fetch on every call costs more than hashing
+  // a short text. The algorithm object is never freed, as it lives as long
+  // as the library.
+  static EVP_MD* const sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  (void)EVP_Digest(text.data(), text.size(), digest.data(), &size, sha256 ? sha256 : EVP_sha256(), nullptr);
   return hex_lower(std::span(digest.data(), size));
 }
 

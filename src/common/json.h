@@ -44,4 +44,11 @@ Result<std::string> compact_text(const json& value);
 // The value of the JSON text `text`, or null when it does not parse.
 json parse_or_null(std::string_view text);
 
+// Appends `text` to `out` as a JSON string, byte for byte as compact_text
+// writes one: quotes around it, '"', '\\' and the control characters
+// escaped, everything else as it is. False, with `out` unchanged, when
+// `text` is not valid UTF-8. For writers of many small records, where
+// building a value only to write it costs more than the writing.
+bool append_json_string(std::string& out, std::string_view text);
+
 }  // namespace wexo

@@ -12,6 +12,7 @@
 #include "teller/imports/csv_reader.h"
 #include "teller/imports/fingerprint.h"
 #include "teller/imports/mapping.h"
+#include "teller/imports/staged_rows.h"
 
 namespace wexo::teller::imports {
 namespace {
@@ -158,7 +159,7 @@ TEST(MappingTest, AmountsAndSigns) {
     if (c.type_column) columns.tx_type = 3;
     const auto row = map_fields(c.fields, columns);
     ASSERT_TRUE(row) << c.name;
-    EXPECT_EQ(row->tx["amount"], c.amount) << c.name;
+    EXPECT_EQ(row->tx.amount, c.amount) << c.name;
   }
 }
 
@@ -171,9 +172,17 @@ TEST(MappingTest, MappedTransactionAndColumnReading) {
   EXPECT_FALSE(columns.notes) << "not an integer";
   const auto row = map_fields({"3/5/2024", "Blue Bottle", "BLUE BOTTLE #12", "4.5", "a;b"}, columns);
   ASSERT_TRUE(row);
-  EXPECT_EQ(row->tx, (json{{"date", "2024-03-05"}, {"amount", "4.50"}, {"description", "Blue Bottle"},
-                           {"category", ""}, {"counterparty", "BLUE BOTTLE #12"}, {"notes", ""}, {"tags", "a;b"},
-                           {"tx_type", ""}, {"original_description", "BLUE BOTTLE #12"}}));
+  // Staged as the JSON value of its nine members would be written.
+  EXPECT_EQ(mapped_json_text(row->tx), (json{{"date", "2024-03-05"},
+                                             {"amount", "4.50"},
+                                             {"description", "Blue Bottle"},
+                                             {"category", ""},
+                                             {"counterparty", "BLUE BOTTLE #12"},
+                                             {"notes", ""},
+                                             {"tags", "a;b"},
+                                             {"tx_type", ""},
+                                             {"original_description", "BLUE BOTTLE #12"}})
+                                           .dump());
   EXPECT_EQ(row->hash, fingerprint("2024-03-05", "Blue Bottle", 4.5));
   EXPECT_FALSE(map_fields({"2024/03/05", "x", "1"}, read_column_mapping(json::object())));
 
@@ -182,6 +191,39 @@ TEST(MappingTest, MappedTransactionAndColumnReading) {
   EXPECT_EQ(defaults.amount, 1u);
   EXPECT_EQ(defaults.description, 2u);
   EXPECT_FALSE(defaults.tx_type);
+}
+
+// The staged texts are written directly; they must be what the JSON value
+// of the same members would write, or empty for text that is not UTF-8.
+TEST(MappingTest, StagedTextsAreTheJsonValuesText) {
+  const Fields headers = {"Date", "Amount", "Note \"x\""};
+  const Fields fields = {"2024-03-05", "1,5", "tab\there\nline \xC3\xA9 \\ /"};
+  EXPECT_EQ(raw_json_text(fields, &headers), (json{{"fields", fields}, {"headers", headers}}.dump()));
+  EXPECT_EQ(raw_json_text(fields), (json{{"fields", fields}}.dump()));
+  EXPECT_EQ(raw_json_text({}), R"({"fields":[]})");
+  EXPECT_EQ(raw_json_text({"ok", "bad \xFF"}), "");
+
+  MappedTransaction tx{.date = "2024-03-05",
+                       .amount = "-4.50",
+                       .description = "Caf\xC3\xA9 \"Bleu\"",
+                       .category = "Food",
+                       .counterparty = "\x01",
+                       .notes = "",
+                       .tags = "a;b",
+                       .tx_type = "debit",
+                       .original_description = "CAFE"};
+  EXPECT_EQ(mapped_json_text(tx), (json{{"date", tx.date},
+                                        {"amount", tx.amount},
+                                        {"description", tx.description},
+                                        {"category", tx.category},
+                                        {"counterparty", tx.counterparty},
+                                        {"notes", tx.notes},
+                                        {"tags", tx.tags},
+                                        {"tx_type", tx.tx_type},
+                                        {"original_description", tx.original_description}}
+                                       .dump()));
+  tx.notes = "\xE2\x82";  // cut short
+  EXPECT_EQ(mapped_json_text(tx), "");
 }
 
 TEST(CommitTagsTest, NamesOfATagsCell) {

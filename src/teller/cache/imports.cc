@@ -1,7 +1,10 @@
 #include "teller/cache/imports.h"
 
+#include <optional>
+#include <span>
 #include <utility>
 
+#include "common/json_scan.h"
 #include "teller/cache/statements.h"
 
 namespace wexo::teller::cache {
@@ -31,77 +34,39 @@ constexpr const char* kCleanup = "DELETE FROM import_rows_staging WHERE job_id =
 constexpr const char* kCleanupExcept =
     "DELETE FROM import_rows_staging WHERE job_id = ?1 AND row_no NOT IN (SELECT value FROM json_each(?2))";
 
-// The raw JSON's "fields" elements, one result row per element (a row
-// without fields gives one row of NULLs): its index, and its text for a
-// text element.
-constexpr const char* kSelectFields =
-    "SELECT s.row_no, j.key, CASE WHEN j.type = 'text' THEN j.value END FROM import_rows_staging s "
-    "LEFT JOIN json_each(CASE WHEN json_valid(s.raw_json) AND json_type(s.raw_json, '$.fields') = 'array' "
-    "THEN s.raw_json ELSE '{\"fields\":[]}' END, '$.fields') j "
-    "WHERE s.job_id = ?1 ORDER BY s.row_no";
+// The step readers take the JSON texts as they are stored and read the
+// few members they need in C++: the engine's JSON functions would parse
+// each text once per member.
+constexpr const char* kSelectRawJson =
+    "SELECT row_no, raw_json FROM import_rows_staging WHERE job_id = ?1 ORDER BY row_no";
+constexpr const char* kSelectMappedJson =
+    "SELECT row_no, normalized_hash, mapped_tx_json FROM import_rows_staging WHERE job_id = ?1 ORDER BY row_no";
 
-// A staged row's mapped JSON as `m`, the empty object when it is not valid
-// JSON (the engine's JSON functions would fail the whole statement on it).
-#define WEXO_FROM_MAPPED                                                                             \
-  " FROM (SELECT row_no, normalized_hash, CASE WHEN json_valid(mapped_tx_json) THEN mapped_tx_json " \
-  "ELSE '{}' END AS m FROM import_rows_staging WHERE job_id = ?1) ORDER BY row_no"
-// The member KEY of `m` when it is a JSON text, else NULL.
-#define WEXO_TEXT_MEMBER(KEY) "CASE WHEN json_type(m, '$." KEY "') = 'text' THEN json_extract(m, '$." KEY "') END"
-#define WEXO_FILLED(KEY) "COALESCE(" WEXO_TEXT_MEMBER(KEY) ", '') <> ''"
-
-constexpr const char* kSelectMapped =
-    "SELECT row_no, normalized_hash, " WEXO_TEXT_MEMBER("date") ", " WEXO_TEXT_MEMBER("amount") ", " WEXO_TEXT_MEMBER(
-        "description") ", " WEXO_TEXT_MEMBER("category") ", " WEXO_TEXT_MEMBER("counterparty") ", " WEXO_TEXT_MEMBER("notes") ", " WEXO_TEXT_MEMBER("tags") ", " WEXO_TEXT_MEMBER("tx_type") WEXO_FROM_MAPPED;
-constexpr const char* kSelectChecks = "SELECT row_no, normalized_hash, " WEXO_FILLED("date") " AND " WEXO_FILLED(
-    "amount") " AND " WEXO_FILLED("description") WEXO_FROM_MAPPED;
-#undef WEXO_FILLED
-#undef WEXO_TEXT_MEMBER
-#undef WEXO_FROM_MAPPED
+// The members of a mapped record that the commit reads, in StagedMapped's
+// order; the check reads the first three.
+constexpr std::string_view kMappedKeys[] = {"date",         "amount", "description", "category",
+                                            "counterparty", "notes",  "tags",        "tx_type"};
+constexpr std::size_t kRequiredKeys = 3;
 
 constexpr const char* kUpdateRow =
     "UPDATE import_rows_staging SET raw_json = ?3, normalized_hash = ?4, mapped_tx_json = ?5 "
     "WHERE job_id = ?1 AND row_no = ?2";
 
-// One result row of the fields reader: the staged row it belongs to and
-// one of its fields (index and text), either possibly NULL.
-struct FieldRow {
-  std::int32_t row_no = 0;
-  std::optional<std::int64_t> index;
-  std::optional<std::string> text;
-};
-
-// Reads the fields reader's rows and hands each staged row's run of them to
-// `take_row`; the join gives a row's fields next to each other.
-template <class TakeRow>
-Status read_field_runs(std::string_view job_id, TakeRow&& take_row) {
-  std::vector<FieldRow> run;
-  auto flush = [&] {
-    if (!run.empty()) take_row(run);
-    run.clear();
-  };
-  Status read = db_read_each(
-      kSelectFields, {job_id},
-      [](RowReader& row) {
-        FieldRow field{row.int32(0), row.integer_or_none(1), row.text_or_null(2)};
-        return row.finish(std::move(field));
-      },
-      [&](FieldRow element) {
-        if (!run.empty() && run.front().row_no != element.row_no) flush();
-        run.push_back(std::move(element));
-      });
-  flush();
-  return read;
+Result<StagedFields> map_fields_row(RowReader& row) {
+  StagedFields staged;
+  staged.row_no = row.int32(0);
+  staged.fields = scan_text_array_member(row.text(1), "fields").value_or(std::vector<std::string>());
+  return row.finish(std::move(staged));
 }
 
 Result<StagedMapped> map_mapped_row(RowReader& row) {
   StagedMapped mapped;
   mapped.row_no = row.int32(0);
   mapped.normalized_hash = row.text(1);
-  int column = 2;
-  for (std::string* member : {&mapped.date, &mapped.amount, &mapped.description, &mapped.category, &mapped.counterparty,
-                              &mapped.notes, &mapped.tags, &mapped.tx_type}) {
-    *member = row.text_or_null(column++).value_or("");
-  }
+  std::vector<std::optional<std::string>> members = scan_text_members(row.text(2), kMappedKeys);
+  std::string* targets[] = {&mapped.date,         &mapped.amount, &mapped.description, &mapped.category,
+                            &mapped.counterparty, &mapped.notes,  &mapped.tags,        &mapped.tx_type};
+  for (std::size_t i = 0; i < members.size(); ++i) *targets[i] = std::move(members[i]).value_or(std::string());
   return row.finish(std::move(mapped));
 }
 
@@ -109,7 +74,10 @@ Result<StagedCheck> map_check_row(RowReader& row) {
   StagedCheck check;
   check.row_no = row.int32(0);
   check.normalized_hash = row.text(1);
-  check.complete = row.integer(2) != 0;
+  const std::vector<std::optional<std::string>> members =
+      scan_text_members(row.text(2), std::span(kMappedKeys).first(kRequiredKeys));
+  check.complete = true;
+  for (const auto& member : members) check.complete = check.complete && member && !member->empty();
   return row.finish(std::move(check));
 }
 
@@ -152,29 +120,15 @@ Result<std::vector<json>> get_import_staging_rows(std::string_view job_id) {
 }
 
 Result<std::vector<StagedFields>> get_import_staging_fields(std::string_view job_id) {
-  std::vector<StagedFields> rows;
-  Status read = read_field_runs(job_id, [&rows](std::vector<FieldRow>& run) {
-    StagedFields staged;
-    staged.row_no = run.front().row_no;
-    for (FieldRow& element : run) {
-      if (!element.index || *element.index < 0) continue;
-      // Place each element at its own index.
-      const auto index = static_cast<std::size_t>(*element.index);
-      if (staged.fields.size() <= index) staged.fields.resize(index + 1);
-      if (element.text) staged.fields[index] = std::move(*element.text);
-    }
-    rows.push_back(std::move(staged));
-  });
-  if (!read) return std::move(read).take_error();
-  return rows;
+  return db_read_all(kSelectRawJson, {job_id}, map_fields_row);
 }
 
 Result<std::vector<StagedMapped>> get_import_staging_mapped(std::string_view job_id) {
-  return db_read_all(kSelectMapped, {job_id}, map_mapped_row);
+  return db_read_all(kSelectMappedJson, {job_id}, map_mapped_row);
 }
 
 Result<std::vector<StagedCheck>> get_import_staging_checks(std::string_view job_id) {
-  return db_read_all(kSelectChecks, {job_id}, map_check_row);
+  return db_read_all(kSelectMappedJson, {job_id}, map_check_row);
 }
 
 Status rewrite_import_staging_rows(std::string_view job_id, const std::vector<StagingRow>& rows) {

@@ -51,8 +51,8 @@ Status insert_import_staging_rows(std::string_view job_id, const std::vector<Sta
 // among them) are logged and left out.
 Result<std::vector<json>> get_import_staging_rows(std::string_view job_id);
 
-// What the later steps read of a staged row, taken from its stored JSON
-// texts by the engine without building JSON values. Rows come in ascending
+// What the later steps read of a staged row, scanned out of its stored
+// JSON texts without building JSON values. Rows come in ascending
 // row number; a row whose number is outside the signed 32-bit range is
 // logged and left out, as get_import_staging_rows does. A key repeated in
 // one JSON object (the import never writes one) counts with its first

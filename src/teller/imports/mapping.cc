@@ -119,15 +119,15 @@ std::optional<MappedRow> map_fields(const std::vector<std::string>& fields, cons
 
   MappedRow row;
   row.hash = fingerprint(*date, description, amount);
-  row.tx = {{"date", std::move(*date)},
-            {"amount", format_fixed(amount, 2)},
-            {"description", description},
-            {"category", cell(fields, columns.category)},
-            {"counterparty", std::move(counterparty)},
-            {"notes", cell(fields, columns.notes)},
-            {"tags", cell(fields, columns.tags)},
-            {"tx_type", type},
-            {"original_description", original}};
+  row.tx = {.date = std::move(*date),
+            .amount = format_fixed(amount, 2),
+            .description = description,
+            .category = cell(fields, columns.category),
+            .counterparty = std::move(counterparty),
+            .notes = cell(fields, columns.notes),
+            .tags = cell(fields, columns.tags),
+            .tx_type = type,
+            .original_description = original};
   return row;
 }
 
@@ -148,9 +148,9 @@ Result<json> apply_mapping(std::string_view job_id, const json& mapping) {
     }
     cache::StagingRow staging;
     staging.row_no = row.row_no;
-    staging.raw_json = json_text_or_empty(json{{"fields", row.fields}});
+    staging.raw_json = raw_json_text(row.fields);
     staging.normalized_hash = std::move(mapped->hash);
-    staging.mapped_tx_json = json_text_or_empty(mapped->tx);
+    staging.mapped_tx_json = mapped_json_text(mapped->tx);
     rows.push_back(std::move(staging));
   }
 

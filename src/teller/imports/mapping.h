@@ -34,12 +34,14 @@ std::optional<std::string> read_import_date(std::string_view cell);
 // with an optional sign; 0 when that fails.
 double read_import_amount(std::string_view cell);
 
-// One staged row's fields mapped: the transaction object (its nine text
-// members "date", "amount", "description", "category", "counterparty",
-// "notes", "tags", "tx_type", "original_description") and its duplicate
-// key. Nothing when the date cannot be read.
+// One staged row's fields mapped: the transaction (staged as the JSON
+// object of its nine members, see mapped_json_text) and its duplicate key.
+// Nothing when the date cannot be read.
+struct MappedTransaction {
+  std::string date, amount, description, category, counterparty, notes, tags, tx_type, original_description;
+};
 struct MappedRow {
-  json tx;
+  MappedTransaction tx;
   std::string hash;
 };
 std::optional<MappedRow> map_fields(const std::vector<std::string>& fields, const ColumnMapping& columns);

@@ -58,7 +58,7 @@ Result<json> preview(std::string_view file_path, std::string_view source_type,
     const std::vector<std::string> fields = parse_csv_line_delim(text, delimiter);
     cache::StagingRow row;
     row.row_no = static_cast<std::int32_t>(records[i].first_line - first_data_line + 1);
-    row.raw_json = json_text_or_empty(json{{"fields", fields}, {"headers", headers}});
+    row.raw_json = raw_json_text(fields, &headers);
     if (samples.size() < kSampleRows) samples.push_back(sample_of(headers, fields));
     rows.push_back(std::move(row));
   }

@@ -12,9 +12,19 @@
 
 namespace wexo::teller::imports {
 
-// The compact JSON text of `value`, or the empty text when it cannot be
-// written (text that is not valid UTF-8).
-std::string json_text_or_empty(const json& value);
+struct MappedTransaction;
+
+// The texts the steps stage, each written as compact_text would write the
+// JSON value (keys in sorted order), or the empty text when it cannot be
+// written (a text that is not valid UTF-8). They write the text directly:
+// a value built only to be written costs more than the writing, ten
+// thousand rows at a time.
+
+// {"fields": [...]} and, when given, "headers" beside it.
+std::string raw_json_text(const std::vector<std::string>& fields, const std::vector<std::string>* headers = nullptr);
+
+// The mapped record as an object of its nine texts.
+std::string mapped_json_text(const MappedTransaction& tx);
 
 // `rows` as one of the store's staging readers gave them, but failing with
 // "No staging rows for job " and the id when the job has none.
