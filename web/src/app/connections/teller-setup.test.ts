@@ -187,6 +187,7 @@ describe('app-teller-setup', () => {
 
     typeAppId('  app_123456  ');
     expect(next().disabled).toBeFalse();
+    bank.status = { configured: true, appIdPreview: 'app_****' };
     bank.backupFailure = 'Command vault_ensure_key not found';
     const warn = spyOn(console, 'warn');
     next().click();
@@ -198,6 +199,7 @@ describe('app-teller-setup', () => {
     expect(setup.configured()).toBeTrue();
     expect(text()).toContain('Link Chase');
     expect(text()).toContain("We'll open Teller Connect in your browser. Select Chase and log in. Wexo never sees your password.");
+    expect(text()).withContext('the saved id, masked').toContain('Credentials: app_****');
   });
 
   it('shows the save failure in step 1, a string as it came and an error by its message', async () => {

@@ -173,9 +173,19 @@ export class TellerSetup implements OnInit, OnDestroy {
       return;
     }
     this.configured.set(true);
+    await this.readPreview();
     await this.backUp(true);
     this.step.set(2);
     this.saving.set(false);
+  }
+
+  /** The masked id of the credentials just saved, for step 2; without it step 2 keeps the one it had. */
+  private async readPreview(): Promise<void> {
+    try {
+      this.appIdPreview.set((await this.bank.credentialStatus()).appIdPreview);
+    } catch {
+      // Only the preview line is missing then.
+    }
   }
 
   /** The cloud backup of the credentials; a failure is only logged, the flow goes on. */
