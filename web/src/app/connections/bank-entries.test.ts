@@ -101,7 +101,9 @@ describe('bank entries', () => {
   it('gives up to two initials', () => {
     const cases = [
       ['Chase', 'C'],
+      ['Bank of America', 'BA'],
       ['bank of america', 'BO'],
+      ['The Bank of Tokyo', 'TB'],
       ['  U.S. Bank ', 'US'],
       ['', ''],
     ];

@@ -164,10 +164,15 @@ export function merchantIconPath(domain: string): string {
   return '/merchant-icons/' + domain.replace(/[/:.]/g, '_') + '.webp';
 }
 
-/** Up to two letters for a logo that could not be shown: the first letters of the first two words. */
+/**
+ * Up to two letters for a logo that could not be shown: the first letters of
+ * the first two words, passing over words written in lower case ("of", "the")
+ * when the name has capitalised ones.
+ */
 export function bankInitials(name: string): string {
   const words = name.match(/[\p{L}\p{N}]+/gu) ?? [];
-  return words
+  const capitalised = words.filter((word) => !/^\p{Ll}/u.test(word));
+  return (capitalised.length > 0 ? capitalised : words)
     .slice(0, 2)
     .map((word) => word[0].toUpperCase())
     .join('');
