@@ -78,6 +78,8 @@ export class Connections implements OnInit, OnDestroy {
   readonly hasMore = computed(() => this.filtered().length > this.limit());
   readonly connectedCount = computed(() => this.entries().filter((entry) => entry.connected).length);
   readonly totalCount = computed(() => this.entries().length);
+  /** The provider's banks by entry id, for the logos. */
+  private readonly institutionById = computed(() => new Map(this.bank.institutions().map((i) => [i.id, i])));
 
   /** Entry id to the enrollment id that links it. */
   private enrollmentOf = new Map<string, string>();
@@ -154,7 +156,7 @@ export class Connections implements OnInit, OnDestroy {
   // ---- logos ----------------------------------------------------------------
 
   logoOf(entry: BankEntry): BankLogo {
-    const institution = this.bank.institutions().find((i) => i.id === entry.id);
+    const institution = this.institutionById().get(entry.id);
     const logo: BankLogo = {
       kind: 'building',
       src: '',
