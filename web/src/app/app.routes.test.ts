@@ -46,6 +46,14 @@ describe('route table', () => {
     expect(setup.screen).toBe('app-layout');
   });
 
+  it('opens the Banks screen inside the layout for a signed-in user', async () => {
+    state.authenticated.set(true);
+    spyOn(console, 'warn'); // the screen's calls find no host here
+    const seen = await visit('/wexo-connections');
+    expect(seen).toEqual({ url: '/wexo-connections', title: 'Connections | Wexo App', screen: 'app-layout' });
+    expect(harness.fixture.nativeElement.querySelector('app-layout app-wexo-connections h1')?.textContent).toBe('Banks');
+  });
+
   it('sends a signed-out user from "/" and "setup" to "/login"', async () => {
     expect(await visit('/')).toEqual(jasmine.objectContaining({ url: '/login', screen: 'app-wexo-login' }));
     expect((await visit('/setup')).url).toBe('/login');
@@ -54,7 +62,7 @@ describe('route table', () => {
   it('answers an unknown address with the not-found screen, outside the layout and without the guard', async () => {
     for (const signedIn of [false, true]) {
       state.authenticated.set(signedIn);
-      for (const url of ['/no-such-page', '/wexo-nowhere', '/wexo-dashboard', '/login/extra']) {
+      for (const url of ['/no-such-page', '/wexo-nowhere', '/wexo-dashboard', '/login/extra', '/wexo-connections/extra']) {
         const seen = await visit(url);
         expect(seen)
           .withContext(`${url}, signed in: ${signedIn}`)

@@ -1,5 +1,6 @@
 import { Routes } from '@angular/router';
 
+import { Connections } from './connections/connections';
 import { authGuard } from './core/auth/auth.guard';
 import { pageTitle } from './core/routing/page-title';
 import { Layout } from './layout/layout';
@@ -17,7 +18,12 @@ export const routes: Routes = [
   { path: 'setup', redirectTo: '', pathMatch: 'full' },
   // ---- the signed-in area: every screen inside the layout ------------------
   // Its screens join as they are built; until then "/" is the layout alone.
-  { path: '', component: Layout, canActivate: [authGuard], children: [] },
+  {
+    path: '',
+    component: Layout,
+    canActivate: [authGuard],
+    children: [{ path: 'wexo-connections', component: Connections, title: pageTitle('Connections') }],
+  },
   // ---- any other address ------------------------------------------------------
   { path: '**', component: NotFound, title: pageTitle('Not Found') },
 ];

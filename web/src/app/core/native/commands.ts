@@ -49,6 +49,11 @@ export interface TellerEnrollmentSummary {
   accounts: TellerAccount[];
 }
 
+/** The event "teller_enrollment_complete": the end of one bank link in the browser. */
+export type TellerEnrollmentComplete =
+  | { success: true; enrollment_id: string; institution_name: string }
+  | { success: false; error?: string };
+
 /** How many stored rows of each kind a bank's removal purged. */
 export interface PurgeCounts {
   accounts: number;
@@ -712,8 +717,9 @@ export interface Commands {
   /** The "wexo://" address that started the program, as a one-entry list; null without one. */
   'plugin:deep-link|get_current': { args: NoArgs; result: string[] | null };
   'plugin:process|restart': { args: NoArgs; result: null };
-  /** Refused: "Command vault_ensure_key not found" (so are the two below). */
+  /** Refused: "Command vault_ensure_key not found" (so are the three below). */
   vault_ensure_key: { args: NoArgs; result: never };
+  vault_sync_push: { args: NoArgs; result: never };
   vault_sync_backfill: { args: NoArgs; result: never };
   vault_sync_auto_pull: { args: NoArgs; result: never };
 
