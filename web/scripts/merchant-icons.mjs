@@ -7,16 +7,17 @@
 //
 //   node scripts/merchant-icons.mjs [--out DIR] [--merchants FILE]
 //
-// Runs offline in about a second. The output is rebuilt only when an input or
-// this generator changed (a stamp beside the output folder records them).
+// Runs offline; Debian's cwebp encodes the tiles, several at once. The output
+// is rebuilt only when an input or this generator changed (a stamp beside the
+// output folder records them).
 import { createHash } from 'node:crypto';
 import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { MERCHANT_PATTERNS, generateInitials } from '../src/app/shared/merchant-icon/merchant-table.mjs';
-import { TILE_SIZE, missingGlyphs, parseColor, renderTile } from './tile-render.mjs';
-import { encodePalettedWebp } from './webp-lossless.mjs';
+import { TILE_SIZE, missingGlyphs, parseColor, renderTile, tileRgb } from './tile-render.mjs';
+import { encodeWebp } from './webp-encode.mjs';
 
 const WEB = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 export const DEFAULT_OUT = join(WEB, 'generated', 'merchant-icons');
@@ -25,7 +26,7 @@ const GENERATOR_FILES = [
   'scripts/merchant-icons.mjs',
   'scripts/tile-font.mjs',
   'scripts/tile-render.mjs',
-  'scripts/webp-lossless.mjs',
+  'scripts/webp-encode.mjs',
   'src/app/shared/merchant-icon/merchant-table.mjs',
 ].map((file) => join(WEB, file));
 
@@ -123,9 +124,10 @@ function inputsHash(merchantsFile) {
  * Writes the tiles, "manifest.json" and "default.svg" into `out` (replacing
  * what was there), unless the stamp says they are up to date. Answers what
  * it did: `skipped`, the number of keys and files, and the names whose
- * initials the font could not draw whole.
+ * initials the font could not draw whole. When a tile cannot be encoded the
+ * error names it and the old output is left as it was.
  */
-export function generateMerchantIcons({ out = DEFAULT_OUT, merchants = DEFAULT_MERCHANTS } = {}) {
+export async function generateMerchantIcons({ out = DEFAULT_OUT, merchants = DEFAULT_MERCHANTS } = {}) {
   const stamp = `${out}.stamp`;
   const hash = inputsHash(merchants);
   if (existsSync(join(out, 'manifest.json')) && existsSync(stamp) && readFileSync(stamp, 'utf8') === hash) {
@@ -138,22 +140,27 @@ export function generateMerchantIcons({ out = DEFAULT_OUT, merchants = DEFAULT_M
   const tiles = new Map();
   for (const [key, file] of Object.entries(manifest)) if (!tiles.has(file)) tiles.set(file, names.get(key));
 
-  rmSync(stamp, { force: true });
-  rmSync(out, { recursive: true, force: true });
-  mkdirSync(out, { recursive: true });
-  const encoded = new Map();
   const unreadable = [];
+  // Merchants with the same initials and colour share one picture.
+  const looks = new Map();
+  const lookOf = new Map();
   for (const [file, name] of tiles) {
     const { text, color } = generateInitials(name);
     if (missingGlyphs(text).length > 0) unreadable.push(name);
-    // Merchants with the same initials and colour share one encoding.
     const look = `${text}\n${color}`;
-    if (!encoded.has(look)) {
-      const { palette, indices } = renderTile(text, color, inkFor(color));
-      encoded.set(look, encodePalettedWebp(TILE_SIZE, TILE_SIZE, palette, indices));
+    if (!looks.has(look)) {
+      const rgb = tileRgb(renderTile(text, color, inkFor(color)));
+      looks.set(look, { name: `${file} ("${name}")`, width: TILE_SIZE, height: TILE_SIZE, rgb });
     }
-    writeFileSync(join(out, file), encoded.get(look));
+    lookOf.set(file, look);
   }
+  const webp = await encodeWebp([...looks.values()]);
+  const encoded = new Map([...looks.keys()].map((look, i) => [look, webp[i]]));
+
+  rmSync(stamp, { force: true });
+  rmSync(out, { recursive: true, force: true });
+  mkdirSync(out, { recursive: true });
+  for (const [file, look] of lookOf) writeFileSync(join(out, file), encoded.get(look));
   writeFileSync(join(out, 'manifest.json'), JSON.stringify(manifest, null, 2) + '\n');
   writeFileSync(join(out, 'default.svg'), DEFAULT_SVG);
   writeFileSync(stamp, hash);
@@ -176,7 +183,7 @@ if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.ur
   try {
     const started = Date.now();
     const options = parseArgs(process.argv.slice(2));
-    const result = generateMerchantIcons(options);
+    const result = await generateMerchantIcons(options);
     const out = options.out ?? DEFAULT_OUT;
     if (result.skipped) {
       console.log(`merchant icons: up to date in ${out}`);

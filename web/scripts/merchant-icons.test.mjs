@@ -20,7 +20,7 @@ import {
   tileNames,
 } from './merchant-icons.mjs';
 import { TILE_SIZE, missingGlyphs, renderTile } from './tile-render.mjs';
-import { encodePalettedWebp, huffmanLengths } from './webp-lossless.mjs';
+import { encodeWebp } from './webp-encode.mjs';
 
 const scratch = mkdtempSync(join(tmpdir(), 'merchant-icons-'));
 after(() => rmSync(scratch, { recursive: true, force: true }));
@@ -115,44 +115,66 @@ describe('inkFor', () => {
   for (const [background, ink] of cases) it(`writes ${ink} on ${background}`, () => assert.equal(inkFor(background), ink));
 });
 
-describe('encodePalettedWebp', () => {
-  // Palettes of each packing (2, 4, 16 and more colours) and widths that do not fill the last packed pixel.
+describe('encodeWebp', () => {
+  // Widths of one pixel, odd sizes, and pictures of one colour and of many.
   const cases = [
-    { colours: 1, width: 5, height: 3 },
-    { colours: 2, width: 13, height: 4 },
-    { colours: 3, width: 7, height: 5 },
-    { colours: 16, width: 9, height: 9 },
-    { colours: 40, width: 31, height: 7 },
+    { width: 1, height: 1, colours: 1 },
+    { width: 13, height: 4, colours: 2 },
+    { width: 31, height: 7, colours: 40 },
+    { width: 96, height: 96, colours: 300 },
   ];
-  for (const { colours, width, height } of cases) {
-    it(`encodes ${colours} colours at ${width} × ${height} so that dwebp reads back every pixel`, () => {
-      const palette = Array.from({ length: colours }, (_, i) => [(i * 37) & 255, (i * 91 + 5) & 255, 255 - i * 3]);
-      // Skewed use of the colours, so that the prefix codes have lengths of many sizes.
-      const indices = Uint8Array.from({ length: width * height }, (_, i) => (i % 7 === 0 ? (i * 13) % colours : 0));
-      const image = decode(encodePalettedWebp(width, height, palette, indices));
-      assert.equal(image.width, width);
-      assert.equal(image.height, height);
-      for (let y = 0; y < height; y++) {
-        for (let x = 0; x < width; x++) assert.deepEqual(image.pixel(x, y), palette[indices[y * width + x]], `(${x}, ${y})`);
-      }
+  const pictures = cases.map(({ width, height, colours }) => {
+    const palette = Array.from({ length: colours }, (_, i) => [(i * 37) & 255, (i * 91 + 5) & 255, (255 - i * 3) & 255]);
+    const rgb = Buffer.alloc(width * height * 3);
+    for (let i = 0; i < width * height; i++) rgb.set(palette[i % 7 === 0 ? (i * 13) % colours : 0], i * 3);
+    return { name: `${width} × ${height}`, width, height, rgb };
+  });
+
+  it('encodes each picture losslessly, in order, however many run at once', async () => {
+    for (const concurrency of [1, 3]) {
+      const files = await encodeWebp(pictures, { concurrency });
+      assert.equal(files.length, pictures.length);
+      files.forEach((webp, n) => {
+        const { name, width, height, rgb } = pictures[n];
+        const image = decode(webp);
+        assert.deepEqual([image.width, image.height], [width, height], name);
+        for (let y = 0; y < height; y++) {
+          for (let x = 0; x < width; x++) {
+            const i = (y * width + x) * 3;
+            assert.deepEqual(image.pixel(x, y), [...rgb.subarray(i, i + 3)], `${name} (${x}, ${y})`);
+          }
+        }
+      });
+    }
+  });
+
+  it('refuses pixels that do not fill the picture', async () => {
+    await assert.rejects(encodeWebp([{ name: 'short', width: 2, height: 2, rgb: Buffer.alloc(11) }]), /needs 12 bytes/);
+  });
+
+  const fakes = [
+    { what: 'missing', script: null, error: /^Error: cannot encode 1 × 1: cwebp is not installed \(Debian package "webp"\)$/ },
+    { what: 'failing', script: '#!/bin/sh\necho "Error! Cannot read input picture" >&2\nexit 3\n', error: /^Error: cannot encode 1 × 1: cwebp exited with status 3: Error! Cannot read input picture$/ },
+  ];
+  for (const { what, script, error } of fakes) {
+    it(`names the picture when cwebp is ${what}`, async () => {
+      await withCwebp(script, () => assert.rejects(encodeWebp(pictures.slice(0, 2)), error));
     });
   }
-
-  it('refuses a palette that is empty or indices of the wrong count', () => {
-    assert.throws(() => encodePalettedWebp(2, 2, [], new Uint8Array(4)), /palette/);
-    assert.throws(() => encodePalettedWebp(2, 2, [[0, 0, 0]], new Uint8Array(3)), /one index per pixel/);
-  });
 });
 
-describe('huffmanLengths', () => {
-  it('keeps codes within the limit however skewed the counts, and makes a complete code', () => {
-    const counts = Array.from({ length: 40 }, (_, i) => 2 ** Math.min(i, 30));
-    const lengths = huffmanLengths(counts, 7);
-    assert.ok(Math.max(...lengths) <= 7);
-    const kraft = lengths.reduce((sum, length) => sum + (length > 0 ? 2 ** -length : 0), 0);
-    assert.equal(kraft, 1);
-  });
-});
+/** Runs `body` with PATH holding only a folder whose cwebp is `script` (none if null). */
+async function withCwebp(script, body) {
+  const bin = mkdtempSync(join(scratch, 'bin-'));
+  if (script !== null) writeFileSync(join(bin, 'cwebp'), script, { mode: 0o755 });
+  const path = process.env.PATH;
+  process.env.PATH = bin;
+  try {
+    await body();
+  } finally {
+    process.env.PATH = path;
+  }
+}
 
 describe('generateMerchantIcons', () => {
   const merchants = join(scratch, 'merchants.jsonl');
@@ -162,8 +184,8 @@ describe('generateMerchantIcons', () => {
     ['{"name": "Corner Shop", "domain": "cornershop.example"}', '{"name": "Netflix", "domain": "netflix.com"}'].join('\n'),
   );
 
-  it('writes a tile for every manifest file, the manifest and the default icon', () => {
-    const result = generateMerchantIcons({ out, merchants });
+  it('writes a tile for every manifest file, the manifest and the default icon', async () => {
+    const result = await generateMerchantIcons({ out, merchants });
     assert.equal(result.skipped, false);
     const manifest = JSON.parse(readFileSync(join(out, 'manifest.json'), 'utf8'));
     assert.equal(manifest['cornershop.example'], 'cornershop_example.webp');
@@ -195,15 +217,27 @@ describe('generateMerchantIcons', () => {
     assert.ok(inked > 300, `${inked} pixels of ink`);
   });
 
-  it('leaves an up-to-date output alone and rebuilds when the merchant list changes', () => {
+  it('leaves an up-to-date output alone and rebuilds when the merchant list changes', async () => {
     const before = statSync(join(out, 'manifest.json')).mtimeMs;
-    assert.deepEqual(generateMerchantIcons({ out, merchants }), { skipped: true });
+    assert.deepEqual(await generateMerchantIcons({ out, merchants }), { skipped: true });
     assert.equal(statSync(join(out, 'manifest.json')).mtimeMs, before);
     writeFileSync(merchants, '{"name": "Other Shop", "domain": "othershop.example"}\n');
-    assert.equal(generateMerchantIcons({ out, merchants }).skipped, false);
+    assert.equal((await generateMerchantIcons({ out, merchants })).skipped, false);
     const manifest = JSON.parse(readFileSync(join(out, 'manifest.json'), 'utf8'));
     assert.ok(Object.hasOwn(manifest, 'othershop.example'));
     assert.ok(!Object.hasOwn(manifest, 'cornershop.example'));
     assert.ok(!readdirSync(out).includes('cornershop_example.webp'));
+  });
+
+  it('keeps the old output when a tile cannot be encoded, and says which', async () => {
+    const before = readFileSync(join(out, 'manifest.json'), 'utf8');
+    writeFileSync(merchants, '{"name": "Third Shop", "domain": "thirdshop.example"}\n');
+    await withCwebp(null, () =>
+      assert.rejects(generateMerchantIcons({ out, merchants }), /^Error: cannot encode \S+\.webp \("[^"]+"\): cwebp is not installed/),
+    );
+    assert.equal(readFileSync(join(out, 'manifest.json'), 'utf8'), before);
+    assert.ok(readdirSync(out).includes('othershop_example.webp'));
+    assert.equal((await generateMerchantIcons({ out, merchants })).skipped, false);
+    assert.ok(readdirSync(out).includes('thirdshop_example.webp'));
   });
 });

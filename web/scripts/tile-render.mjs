@@ -50,6 +50,13 @@ export function renderTile(text, background, ink) {
   return { palette, indices };
 }
 
+/** The tile's pixels as RGB, three bytes per pixel, row by row. */
+export function tileRgb({ palette, indices }) {
+  const rgb = Buffer.alloc(indices.length * 3);
+  indices.forEach((index, i) => rgb.set(palette[index], i * 3));
+  return rgb;
+}
+
 /** The strokes of `text` as pixel segments, centred on the tile, and the stroke's radius in pixels. */
 function layOut(text) {
   const glyphs = [...text].filter((c) => Object.hasOwn(GLYPHS, c)).map((c) => placedGlyph(GLYPHS[c]));
