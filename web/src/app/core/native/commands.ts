@@ -523,6 +523,12 @@ export interface Commands {
   teller_list_institutions: { args: NoArgs; result: InstitutionList };
   /** Opens the bank link in the browser; "teller_enrollment_complete" follows. */
   teller_start_connect: { args: NoArgs; result: StatusReply<'connecting'> };
+  /**
+   * A merchant's logo from the logo service, as a data address. No handler
+   * of this build answers it yet: the host refuses it with
+   * "Command get_merchant_logo not found", which the page reads as no logo.
+   */
+  get_merchant_logo: { args: { domain: string }; result: { found: true; url: string } | { found: false } };
 
   // ---- transaction edits and tags --------------------------------------------
   /** Fails with "Note exceeds maximum length of 1000 characters". */

@@ -1,0 +1,50 @@
+/** What the page reads of one merchant profile of the smart analysis. */
+export interface MerchantProfile {
+  domain?: string;
+  display_name?: string;
+  [field: string]: unknown;
+}
+
+/** The analysis's `merchant_profiles`: keyed by the merchant key of each description. */
+export type MerchantProfiles = Record<string, MerchantProfile>;
+
+/** The merchant a profile names: its domain, and its display name when it has one. */
+export interface ProfileMatch {
+  domain: string;
+  displayName?: string;
+}
+
+/** A text in the form of the profiles' keys: capitals and single blanks only. */
+export function profileKeyForm(text: string): string {
+  return text
+    .toUpperCase()
+    .replace(/[^A-Z\s]/g, '')
+    .replace(/\s+/g, ' ')
+    .trim();
+}
+
+/**
+ * The profile of a description: the entry under its exact key form when
+ * that names a domain, else the first entry with a domain whose key equals
+ * the key form or is a whole-word prefix of it, or has it as one.
+ */
+export function matchProfile(text: string, profiles: MerchantProfiles | null | undefined): ProfileMatch | null {
+  if (!profiles) return null;
+  const keyForm = profileKeyForm(text);
+  const exact = Object.hasOwn(profiles, keyForm) ? asMatch(profiles[keyForm]) : null;
+  if (exact) return exact;
+  for (const [key, profile] of Object.entries(profiles)) {
+    const match = asMatch(profile);
+    if (!match) continue;
+    const entryKey = key.toUpperCase();
+    if (entryKey === keyForm || keyForm.startsWith(entryKey + ' ') || entryKey.startsWith(keyForm + ' ')) return match;
+  }
+  return null;
+}
+
+function asMatch(profile: unknown): ProfileMatch | null {
+  if (typeof profile !== 'object' || profile === null) return null;
+  const { domain, display_name: displayName } = profile as MerchantProfile;
+  if (typeof domain !== 'string' || domain === '') return null;
+  return typeof displayName === 'string' && displayName !== '' ? { domain, displayName } : { domain };
+}
