@@ -7,6 +7,8 @@ import { NotFound } from './not-found/not-found';
 import { ForgotPassword } from './sign-in/forgot-password';
 import { Login } from './sign-in/login';
 import { VerifyEmail } from './sign-in/verify-email';
+import { Export } from './transactions/export/export';
+import { Import } from './transactions/import/import';
 
 /** Every address of the page and its screen; the first route whose path matches wins. */
 export const routes: Routes = [
@@ -17,7 +19,15 @@ export const routes: Routes = [
   { path: 'setup', redirectTo: '', pathMatch: 'full' },
   // ---- the signed-in area: every screen inside the layout ------------------
   // Its screens join as they are built; until then "/" is the layout alone.
-  { path: '', component: Layout, canActivate: [authGuard], children: [] },
+  {
+    path: '',
+    component: Layout,
+    canActivate: [authGuard],
+    children: [
+      { path: 'wexo-transactions/import', component: Import, title: pageTitle('Import Transactions') },
+      { path: 'wexo-transactions/export', component: Export, title: pageTitle('Export Transactions') },
+    ],
+  },
   // ---- any other address ------------------------------------------------------
   { path: '**', component: NotFound, title: pageTitle('Not Found') },
 ];
