@@ -46,10 +46,11 @@ describe('route table', () => {
     expect(setup.screen).toBe('app-layout');
   });
 
-  it('opens the transaction import and export screens inside the layout with their titles', async () => {
+  it('opens the transaction import, export and bulk edit screens inside the layout with their titles', async () => {
     const cases = [
       { url: '/wexo-transactions/import', screen: 'app-import', title: 'Import Transactions | Wexo App' },
       { url: '/wexo-transactions/export', screen: 'app-export', title: 'Export Transactions | Wexo App' },
+      { url: '/wexo-transactions/bulk-edit', screen: 'app-bulk-edit', title: 'Bulk Edit | Wexo App' },
     ];
     for (const c of cases) expect((await visit(c.url)).url).withContext(`${c.url}, signed out`).toBe('/login');
     state.authenticated.set(true);

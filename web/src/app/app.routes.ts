@@ -7,6 +7,7 @@ import { NotFound } from './not-found/not-found';
 import { ForgotPassword } from './sign-in/forgot-password';
 import { Login } from './sign-in/login';
 import { VerifyEmail } from './sign-in/verify-email';
+import { BulkEdit } from './transactions/bulk-edit/bulk-edit';
 import { Export } from './transactions/export/export';
 import { Import } from './transactions/import/import';
 
@@ -26,6 +27,7 @@ export const routes: Routes = [
     children: [
       { path: 'wexo-transactions/import', component: Import, title: pageTitle('Import Transactions') },
       { path: 'wexo-transactions/export', component: Export, title: pageTitle('Export Transactions') },
+      { path: 'wexo-transactions/bulk-edit', component: BulkEdit, title: pageTitle('Bulk Edit') },
     ],
   },
   // ---- any other address ------------------------------------------------------

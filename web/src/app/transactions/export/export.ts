@@ -8,6 +8,7 @@ import { IconPipe } from '../../shared/icon/icon.pipe';
 import { Label } from '../../shared/label/label';
 import { PageBreadcrumb } from '../../shared/page-breadcrumb/page-breadcrumb';
 import { failureText } from '../failure-text';
+import { withFilterKey } from '../filter-keys';
 import { MessageBox } from '../message-box';
 import { offerDownload } from '../text-download';
 import { EXPORT_LAYOUTS, csvPreview, exportFileName } from './export-layouts';
@@ -55,12 +56,7 @@ export class Export implements OnDestroy {
 
   /** A filled field sets its key; an emptied one takes it out again, so that it filters nothing. */
   setScopeText(key: ScopeText, value: string): void {
-    this.scope.update((scope) => {
-      const next = { ...scope };
-      if (value === '') delete next[key];
-      else next[key] = value;
-      return next;
-    });
+    this.scope.update((scope) => withFilterKey(scope, key, value));
   }
 
   protected dateChosen(key: 'date_from' | 'date_to', change: DateChange): void {
