@@ -50,7 +50,24 @@ async function browseForSample(page) {
   const chooser = page.waitForEvent('filechooser');
   await page.getByRole('button', { name: 'Browse…' }).click();
   await (await chooser).setFiles(samplePath);
-  await page.waitForFunction(() => document.querySelector('#import-file')?.value.endsWith('household-18-months.csv'));
+  // The host keeps each upload under a new name: "household-18-months (1).csv" the second time.
+  await page.waitForFunction(() =>
+    /\/household-18-months( \(\d+\))?\.csv$/.test(document.querySelector('#import-file')?.value ?? ''),
+  );
+}
+
+/**
+ * Resolves with the arguments of the page's next export and the host's answer. The store
+ * keeps changing under the test (the categoriser classifies the imported
+ * rows in the background), so a second export of ours could differ.
+ */
+function nextExportReply(page) {
+  return page
+    .waitForResponse((response) => {
+      const request = response.request();
+      return new URL(response.url()).pathname === '/__ipc/invoke' && JSON.parse(request.postData() ?? '{}').cmd === 'transactions_export_csv';
+    })
+    .then(async (response) => ({ sent: JSON.parse(response.request().postData()).args, answer: await response.json() }));
 }
 
 /** Clicks the save button and resolves with the download's name and bytes. */
@@ -170,9 +187,11 @@ describe('transaction import, export and bulk edit screens', () => {
     assert.deepEqual(await texts(page.locator('.layout-card[aria-pressed="true"] .layout-title')), ['Transactions']);
     await screenshotStates(page, 'export-1-layouts');
 
+    const replied = nextExportReply(page);
     await page.getByRole('button', { name: 'Export CSV' }).click();
     await page.getByRole('heading', { name: 'Export Ready' }).waitFor();
-    const expected = await answer(page, 'transactions_export_csv', { scope_json: { export_type: 'transactions' } });
+    const { sent, answer: expected } = await replied;
+    assert.deepEqual(sent, { scope_json: { export_type: 'transactions' } });
     assert.equal(expected.row_count, rows);
     assert.equal((await page.locator('.result .panel-lead').innerText()).trim(), `${rows} rows exported`);
     const lines = expected.csv_data.split('\n');
@@ -199,11 +218,10 @@ describe('transaction import, export and bulk edit screens', () => {
     // A second layout over a date range: the scope carries the chosen date.
     await page.locator('.layout-card', { hasText: 'Monthly Summary' }).click();
     await page.evaluate(() => document.querySelector('#export-date-from')._flatpickr.setDate('2026-01-01', true));
+    const monthlyReplied = nextExportReply(page);
     await page.getByRole('button', { name: 'Export CSV' }).click();
-    await page.locator('.result .panel-lead', { hasText: ' rows exported' }).waitFor();
-    const monthly = await answer(page, 'transactions_export_csv', {
-      scope_json: { export_type: 'monthly_summary', date_from: '2026-01-01' },
-    });
+    const { sent: monthlySent, answer: monthly } = await monthlyReplied;
+    assert.deepEqual(monthlySent, { scope_json: { export_type: 'monthly_summary', date_from: '2026-01-01' } });
     await page.waitForFunction(
       (text) => document.querySelector('#export-preview')?.value === text,
       monthly.csv_data,

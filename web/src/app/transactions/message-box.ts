@@ -11,7 +11,7 @@ export type MessageKind = 'error' | 'success';
   imports: [HugeiconsIconComponent, IconPipe],
   template: `
     <div class="message-box" [class]="kind()" [attr.role]="kind() === 'error' ? 'alert' : 'status'">
-      <hugeicons-icon [icon]="icon() | icon" [size]="18" aria-hidden="true" />
+      <hugeicons-icon [icon]="icon() | icon" [size]="18" [strokeWidth]="1.75" aria-hidden="true" />
       <span class="message">{{ message() }}</span>
     </div>
   `,
