@@ -158,7 +158,7 @@ describe('transaction import, export and bulk edit screens', () => {
     assert.ok(stored.transactions.every((tx) => tx.id.startsWith('imp_')));
 
     await page.getByRole('button', { name: 'Done' }).click();
-    assert.equal(await panelTitle(page), 'Upload File');
+    await page.getByRole('heading', { name: 'Upload File' }).waitFor();
     assert.equal(await page.locator('#import-file').inputValue(), '');
 
     // The same file again: every row is already stored.
