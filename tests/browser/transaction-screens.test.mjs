@@ -257,11 +257,12 @@ describe('transaction import, export and bulk edit screens', () => {
     assert.equal((await page.locator('.result-count').innerText()).trim(), String(ids.length));
 
     await page.getByRole('button', { name: 'Select All' }).click();
-    assert.equal((await page.locator('.selected-count').innerText()).trim(), `${ids.length} selected`);
+    await page.locator('.selected-count', { hasText: new RegExp(`^${ids.length} selected$`) }).waitFor();
     await page.locator('#bulk-set-category').fill('Coffee Shops');
     await page.locator('#bulk-tags-add').fill('Coffee, coffee, , Morning');
     await page.locator('#bulk-tags-remove').fill('Never Made');
     await page.getByRole('button', { name: 'Preview Changes' }).click();
+    await page.locator('.impact').waitFor();
     assert.deepEqual(await texts(page.locator('.impact p, .impact li')), [
       `${ids.length} transaction(s) will be affected by these changes.`,
       'Category will be changed to: Coffee Shops',
@@ -284,9 +285,14 @@ describe('transaction import, export and bulk edit screens', () => {
     const recategorised = await answer(page, 'transaction_query_advanced', { filter_json: { category: 'Coffee Shops' } });
     assert.deepEqual(recategorised.transactions.map((tx) => tx.id).sort(), [...ids].sort());
 
-    // Now take one tag off again, named in another case.
+    // Now take one tag off again, named in another case. The page draws
+    // once a frame: the success box goes when the search starts, and the
+    // button is usable again when it has ended.
     await page.getByRole('button', { name: 'Search' }).click();
+    await page.getByText('Bulk edit applied successfully.').waitFor({ state: 'detached' });
+    await page.waitForFunction(() => [...document.querySelectorAll('app-bulk-edit button')].some((b) => b.textContent.trim() === 'Search' && !b.disabled));
     await page.getByRole('button', { name: 'Select All' }).click();
+    await page.locator('.selected-count', { hasText: new RegExp(`^${ids.length} selected$`) }).waitFor();
     await page.locator('#bulk-tags-remove').fill('morning');
     await page.getByRole('button', { name: 'Preview Changes' }).click();
     await page.getByRole('button', { name: 'Apply Changes' }).click();
