@@ -1,3 +1,4 @@
+import { NgTemplateOutlet } from '@angular/common';
 import { ChangeDetectionStrategy, Component, computed, inject, signal } from '@angular/core';
 import { HugeiconsIconComponent } from '@hugeicons/angular';
 
@@ -20,6 +21,13 @@ export const SOURCE_TYPES: readonly { value: SourceType; label: string }[] = [
   { value: 'mint_csv', label: 'Mint CSV' },
 ];
 
+/** One count card of the validation and commit steps; the tone colours its mark. */
+interface CountCard {
+  label: string;
+  value: number;
+  tone: 'success' | 'warning' | 'danger' | 'muted';
+}
+
 /** A count of the host's answer; one it left out reads 0. */
 function count(value: number | undefined): number {
   return typeof value === 'number' ? value : 0;
@@ -33,7 +41,7 @@ function count(value: number | undefined): number {
  */
 @Component({
   selector: 'app-import',
-  imports: [HugeiconsIconComponent, IconPipe, Label, MessageBox, PageBreadcrumb],
+  imports: [HugeiconsIconComponent, IconPipe, Label, MessageBox, NgTemplateOutlet, PageBreadcrumb],
   templateUrl: './import.html',
   styleUrls: ['../transaction-screens.css', './import.css'],
   changeDetection: ChangeDetectionStrategy.OnPush,
@@ -66,6 +74,16 @@ export class Import {
   readonly rowErrors = computed(() => this.validationResult()?.errors ?? []);
   readonly committedCount = computed(() => count(this.commitResult()?.committed_count));
   readonly skippedCount = computed(() => count(this.commitResult()?.skipped_count));
+
+  readonly validationCards = computed<CountCard[]>(() => [
+    { label: 'Valid', value: this.validCount(), tone: 'success' },
+    { label: 'Duplicates', value: this.duplicateCount(), tone: 'warning' },
+    { label: 'Errors', value: this.errorCount(), tone: 'danger' },
+  ]);
+  readonly commitCards = computed<CountCard[]>(() => [
+    { label: 'Committed', value: this.committedCount(), tone: 'success' },
+    { label: 'Skipped', value: this.skippedCount(), tone: 'muted' },
+  ]);
 
   protected lookOf(step: ImportStep) {
     return stepLook(step, this.step());
