@@ -54,6 +54,21 @@ describe('route table', () => {
     expect(harness.fixture.nativeElement.querySelector('app-layout app-wexo-connections h1')?.textContent).toBe('Banks');
   });
 
+  it('opens the transaction import, export and bulk edit screens inside the layout with their titles', async () => {
+    const cases = [
+      { url: '/wexo-transactions/import', screen: 'app-import', title: 'Import Transactions | Wexo App' },
+      { url: '/wexo-transactions/export', screen: 'app-export', title: 'Export Transactions | Wexo App' },
+      { url: '/wexo-transactions/bulk-edit', screen: 'app-bulk-edit', title: 'Bulk Edit | Wexo App' },
+    ];
+    for (const c of cases) expect((await visit(c.url)).url).withContext(`${c.url}, signed out`).toBe('/login');
+    state.authenticated.set(true);
+    for (const c of cases) {
+      const seen = await visit(c.url);
+      expect(seen).withContext(c.url).toEqual({ url: c.url, title: c.title, screen: 'app-layout' });
+      expect(harness.fixture.nativeElement.querySelector(`app-layout ${c.screen}`)).withContext(c.url).not.toBeNull();
+    }
+  });
+
   it('sends a signed-out user from "/" and "setup" to "/login"', async () => {
     expect(await visit('/')).toEqual(jasmine.objectContaining({ url: '/login', screen: 'app-wexo-login' }));
     expect((await visit('/setup')).url).toBe('/login');

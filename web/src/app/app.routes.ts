@@ -8,6 +8,9 @@ import { NotFound } from './not-found/not-found';
 import { ForgotPassword } from './sign-in/forgot-password';
 import { Login } from './sign-in/login';
 import { VerifyEmail } from './sign-in/verify-email';
+import { BulkEdit } from './transactions/bulk-edit/bulk-edit';
+import { Export } from './transactions/export/export';
+import { Import } from './transactions/import/import';
 
 /** Every address of the page and its screen; the first route whose path matches wins. */
 export const routes: Routes = [
@@ -22,7 +25,12 @@ export const routes: Routes = [
     path: '',
     component: Layout,
     canActivate: [authGuard],
-    children: [{ path: 'wexo-connections', component: Connections, title: pageTitle('Connections') }],
+    children: [
+      { path: 'wexo-connections', component: Connections, title: pageTitle('Connections') },
+      { path: 'wexo-transactions/import', component: Import, title: pageTitle('Import Transactions') },
+      { path: 'wexo-transactions/export', component: Export, title: pageTitle('Export Transactions') },
+      { path: 'wexo-transactions/bulk-edit', component: BulkEdit, title: pageTitle('Bulk Edit') },
+    ],
   },
   // ---- any other address ------------------------------------------------------
   { path: '**', component: NotFound, title: pageTitle('Not Found') },
