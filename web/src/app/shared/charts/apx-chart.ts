@@ -95,9 +95,10 @@ export class ApxChart implements OnChanges, OnDestroy {
       this.waitingForHost = false;
       void this.build();
     });
-    // The theme service gives its current theme at once; only later changes redraw.
+    // The theme service gives its current theme at once; only later changes redraw. A screen
+    // whose inputs follow the theme as well changes them in the same render: one rebuild.
     this.themes.theme$.pipe(skip(1), takeUntilDestroyed()).subscribe(() => {
-      if (this.hasInputs && !this.waitingForHost) void this.build();
+      if (this.hasInputs && !this.waitingForHost) this.scheduleBuild();
     });
   }
 
