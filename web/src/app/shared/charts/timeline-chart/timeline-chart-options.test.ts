@@ -81,7 +81,7 @@ describe('timeline chart options', () => {
     expect(markers[0]).toEqual({
       x: localDayStart('2026-03-05'),
       borderColor: '#ef4444',
-      label: { text: '!', borderColor: '#ef4444', style: { color: '#fff', background: '#ef4444', fontSize: '10px' } },
+      label: { text: '!', orientation: 'horizontal', borderColor: '#ef4444', style: { color: '#fff', background: '#ef4444', fontSize: '10px' } },
     });
     expect(pressureMarkers(forecast(10))).toEqual([]);
   });

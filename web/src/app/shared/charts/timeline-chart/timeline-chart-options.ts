@@ -84,6 +84,8 @@ export function pressureMarkers(timeline: readonly ForecastDay[]): XAxisAnnotati
       borderColor: PRESSURE_COLOR,
       label: {
         text: '!',
+        // Upright: the library turns x-axis labels on their side unless told.
+        orientation: 'horizontal',
         borderColor: PRESSURE_COLOR,
         style: { color: '#fff', background: PRESSURE_COLOR, fontSize: '10px' },
       },
