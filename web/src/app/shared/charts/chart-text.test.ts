@@ -47,6 +47,19 @@ describe('chart text escaping', () => {
     expect(y.title.formatter('a<b')).toBe('A&lt;B');
   });
 
+  it('names every series in a tooltip whose value formatters are fewer than its series', () => {
+    const money = (value: number) => `$${value}`;
+    const options = withEscapedHtmlText({
+      series: [{ name: 'a', data: [1] }, { name: 'b', data: [2] }, { name: 'c', data: [3] }],
+      tooltip: { y: [{ formatter: money }] },
+    });
+    const ys = options.tooltip!.y as { title: { formatter: Fn }; formatter?: Fn }[];
+    expect(ys.length).toBe(3);
+    expect(ys.map((y) => y.title.formatter(NAME))).toEqual([`${SHOWN}: `, `${SHOWN}: `, `${SHOWN}: `]);
+    expect(ys[0].formatter!(5)).toBe('$5');
+    expect(ys[2].formatter).toBeUndefined();
+  });
+
   it('shows a tooltip heading as the x or value axis label formatter would', () => {
     const label = (value: unknown) => `[${value}]`;
     const cases: { name: string; options: ApexOptions; heading: string }[] = [

@@ -51,7 +51,7 @@ export function withEscapedHtmlText(options: ApexOptions): ApexOptions {
   const escaped: ApexOptions = {
     ...options,
     legend: { ...legend, formatter: escaping(legend.formatter ?? identity) },
-    tooltip: { ...tooltip, y: escapeTooltipY(tooltip.y) },
+    tooltip: { ...tooltip, y: escapeTooltipY(tooltip.y, options.series?.length ?? 0) },
   };
 
   const screenX = tooltip.x?.formatter;
@@ -73,13 +73,19 @@ export function withEscapedHtmlText(options: ApexOptions): ApexOptions {
   return escaped;
 }
 
-function escapeTooltipY(y: Tooltip['y']): TooltipY | TooltipY[] {
+/**
+ * The tooltip's value formatters with their series names escaped. A list of
+ * them (one per series) is filled up to `seriesCount`: the library gives a
+ * series beyond the list its default, unescaped name.
+ */
+function escapeTooltipY(y: Tooltip['y'], seriesCount: number): TooltipY | TooltipY[] {
   const one = (entry: TooltipY | undefined): TooltipY => ({
     ...entry,
     title: { ...entry?.title, formatter: escaping(entry?.title?.formatter ?? libraryTitle) },
     ...(entry?.formatter && { formatter: escaping(entry.formatter) }),
   });
-  return Array.isArray(y) ? y.map(one) : one(y);
+  if (!Array.isArray(y)) return one(y);
+  return Array.from({ length: Math.max(y.length, seriesCount) }, (_, i) => one(y[i]));
 }
 
 /**
