@@ -1,4 +1,4 @@
-// The finance kit's gallery: a test-only page of the shared kit pieces with
+// The finance kit's gallery: a test-only page of the shared kit components with
 // fixed sample data, built from web/gallery by the Angular CLI into a
 // temporary folder and served from 127.0.0.1 by the test itself.
 import { spawn } from 'node:child_process';

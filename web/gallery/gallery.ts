@@ -21,7 +21,7 @@ function cashFlowSeries(flow: CashFlow): ApexOptions['series'] {
 }
 
 /**
- * The finance kit with fixed sample data, one card per piece, for the
+ * The finance kit with fixed sample data, one card for each component, for the
  * browser tests and their screenshots. Not part of the application.
  */
 @Component({
