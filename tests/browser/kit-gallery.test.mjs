@@ -46,7 +46,8 @@ async function allSettled(page) {
 
 /** The card's tooltip once it shows for the pointer at (x, y) of the page, with some text in it. */
 async function tooltipAt(page, card, x, y) {
-  await page.mouse.move(x, y, { steps: 2 });
+  await page.mouse.move(x, y, { steps: 8 });
+  await page.mouse.move(x + 1, y);
   const tooltip = page.locator(`#${card} .apexcharts-tooltip.apexcharts-active`);
   await tooltip.waitFor();
   await page.waitForFunction(
@@ -189,6 +190,9 @@ describe('kit gallery', () => {
     const tooltip = await tooltipAt(page, 'spending', box.x + box.width / 2, box.y + box.height + 4);
     assert.match(await tooltip.textContent(), /<img src=x onerror=alert\(1\)>/);
     assert.match(await tooltip.textContent(), /\$240\.00/);
+    await mkdir(screenshotDir, { recursive: true });
+    const card = await page.locator('#spending').boundingBox();
+    await page.screenshot({ path: join(screenshotDir, 'kit-gallery-markup-tooltip.png'), clip: card });
 
     assert.equal(await page.locator('img').count(), 0, 'no image element was made');
     assert.deepEqual(record.requests.filter((url) => new URL(url).pathname === '/x'), [], 'nothing loaded "x"');
