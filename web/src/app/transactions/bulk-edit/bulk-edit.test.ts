@@ -100,6 +100,9 @@ describe('app-bulk-edit', () => {
   }
 
   it('searches with the filled filters, amounts as numbers, emptied ones left out', async () => {
+    // A row recategorised earlier shows its classification, not the bank's category.
+    const recategorised = { ...row('imp_4', '-9.99', 'Corner Market', 'Shopping'), intel_category: 'Groceries' };
+    service.transactionQueryAdvanced.and.resolveTo({ transactions: [...ROWS, recategorised] });
     type('#bulk-merchant', 'Coffee');
     type('#bulk-min', '-50.5');
     type('#bulk-max', '10');
@@ -109,14 +112,15 @@ describe('app-bulk-edit', () => {
     type('#bulk-category', '');
     await press('Search');
     expect(service.transactionQueryAdvanced).toHaveBeenCalledOnceWith({ merchant: 'Coffee', min_amount: -50.5, account_id: 'import' });
-    expect(root.querySelector('.results h2')!.textContent!.replace(/\s+/g, ' ').trim()).toBe('Results 3');
+    expect(root.querySelector('.results h2')!.textContent!.replace(/\s+/g, ' ').trim()).toBe('Results 4');
     expect(tableRows()).toEqual([
       ['2026-11-30', 'Daily Grind Coffee', 'Food & Dining', '$4.25'],
       ['2026-11-30', 'Northfield Logistics Payroll', 'Income', '+$4,385.20'],
       ['2026-11-30', 'Parkside Deli', 'Uncategorized', '$12.68'],
+      ['2026-11-30', 'Corner Market', 'Groceries', '$9.99'],
     ]);
     const amounts = [...root.querySelectorAll('td.amount')].map((td) => td.classList.contains('income'));
-    expect(amounts).toEqual([false, true, false]);
+    expect(amounts).toEqual([false, true, false, false]);
   });
 
   it('says when nothing matches, and shows a failed search', async () => {

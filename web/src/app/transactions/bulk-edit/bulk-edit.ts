@@ -78,6 +78,14 @@ export class BulkEdit {
     create: async (name) => (await this.transactions.tagsCreate(name, NEW_TAG_COLOR)).tag.id,
   };
 
+  /**
+   * The category the search filters on and the edit sets (the row's
+   * classification), else the bank's own: an edited row shows its new one.
+   */
+  protected categoryText(row: QueriedTransaction): string {
+    return row.intel_category || row.category || 'Uncategorized';
+  }
+
   protected amountText(row: QueriedTransaction): string {
     return resultAmount(amountOf(row.amount));
   }
