@@ -181,6 +181,22 @@ export interface OpenDialogOptions {
   filters?: { name?: string; extensions?: string[] }[];
 }
 
+/** The options of the save dialog. */
+export interface SaveDialogOptions {
+  title?: string;
+  defaultPath?: string;
+  filters?: { name?: string; extensions?: string[] }[];
+}
+
+/** Why a transaction was classified as it was, in one sentence. */
+export interface TransactionExplanation {
+  explanation: string;
+  parsed_company: string;
+  clean_summary: string;
+  source: 'rules' | 'llm' | 'parse_only';
+  error?: string;
+}
+
 /** What the page reports once it has started. */
 export type AppReadyReport = {
   /** Milliseconds from the root component's creation to the report. */
@@ -529,6 +545,8 @@ export interface Commands {
    * "Command get_merchant_logo not found", which the page reads as no logo.
    */
   get_merchant_logo: { args: { domain: string }; result: { found: true; url: string } | { found: false } };
+  /** `amount` is the signed amount written as a number in text. */
+  teller_explain_transaction: { args: { description: string; amount: string }; result: TransactionExplanation };
 
   // ---- transaction edits and tags --------------------------------------------
   /** Fails with "Note exceeds maximum length of 1000 characters". */
@@ -703,6 +721,8 @@ export interface Commands {
   'plugin:event|unlisten': { args: { event: string; eventId: number }; result: null };
   /** Null when cancelled; a list of paths with `multiple`. */
   'plugin:dialog|open': { args: { options?: OpenDialogOptions | null }; result: string | string[] | null };
+  /** The chosen path, or null when the user cancelled. */
+  'plugin:dialog|save': { args: { options?: SaveDialogOptions | null }; result: string | null };
   'plugin:dialog|message': { args: { message: string; title?: string | null; kind?: string | null }; result: string };
   /** The file's bytes as numbers; a byte body (octet-stream) arrives as an ArrayBuffer. */
   'plugin:fs|read_file': { args: { path: string }; result: number[] | ArrayBuffer };

@@ -1,0 +1,185 @@
+import { Dashboard, DashboardAccount } from '../../core/finance/finance-results';
+import { ResolvedIcon } from '../../shared/merchant-icon/merchant-icon.service';
+
+/** One listed transaction, as the transactions screen shows and searches it. */
+export interface TransactionRow {
+  id: string;
+  /** "YYYY-MM-DD". */
+  date: string;
+  description: string;
+  displayName: string;
+  category: string;
+  /** Signed, with the bank's sign. */
+  amount: number;
+  isIncome: boolean;
+  isPending: boolean;
+  accountLabel: string;
+  iconUrl: string;
+  initials: string;
+  color: string;
+  domain: string;
+  brandFetchAttempted: boolean;
+  /** Description, display name, category and account label, lower-cased: what the search looks in. */
+  raw: string;
+  /** The dashboard's own display name, when it had one. */
+  merchantDisplayName: string;
+}
+
+/** The transactions of one day, in the shown order. */
+export interface TransactionDateGroup {
+  date: string;
+  label: string;
+  dayTotal: number;
+  transactions: TransactionRow[];
+}
+
+export interface AccountOption {
+  id: string;
+  label: string;
+}
+
+export interface TransactionFilters {
+  searchQuery: string;
+  categoryFilter: string;
+  accountFilter: string;
+  dateFrom: string;
+  dateTo: string;
+  sortAsc: boolean;
+}
+
+export const NO_FILTERS: TransactionFilters = {
+  searchQuery: '',
+  categoryFilter: '',
+  accountFilter: '',
+  dateFrom: '',
+  dateTo: '',
+  sortAsc: false,
+};
+
+/** Resolves a description to its merchant's look. */
+export type IconResolver = (description: string) => ResolvedIcon;
+
+/** Credit cards and loans report spending as positive amounts, so money in is negative there. */
+export function isLiability(account: Pick<DashboardAccount, 'type' | 'subtype'> | undefined): boolean {
+  if (!account) return false;
+  const type = String(account.type ?? '').toLowerCase();
+  return type === 'credit' || type === 'loan' || account.subtype === 'credit_card' || account.subtype === 'line_of_credit';
+}
+
+/** "Chase (···1234)"; empty for an account the dashboard does not list. */
+export function accountLabel(account: DashboardAccount | undefined): string {
+  if (!account) return '';
+  return `${account.institution ?? ''} (\u00b7\u00b7\u00b7${account.last_four ?? ''})`;
+}
+
+function parseAmount(text: unknown): number {
+  const value = Number.parseFloat(String(text ?? ''));
+  return Number.isFinite(value) ? value : 0;
+}
+
+function searchText(row: Pick<TransactionRow, 'description' | 'displayName' | 'category' | 'accountLabel'>): string {
+  return `${row.description} ${row.displayName} ${row.category} ${row.accountLabel}`.toLowerCase();
+}
+
+/** The rows of a dashboard; transactions without a date are left out. */
+export function buildRows(dashboard: Dashboard, resolve: IconResolver): TransactionRow[] {
+  const accounts = new Map((dashboard.accounts ?? []).map((account) => [account.id, account]));
+  const rows: TransactionRow[] = [];
+  (dashboard.transactions ?? []).forEach((tx, position) => {
+    if (!tx.date) return;
+    const account = accounts.get(tx.account_id);
+    const amount = parseAmount(tx.amount);
+    const description = tx.description || tx.counterparty_name || 'Unknown';
+    const icon = resolve(description);
+    const merchantDisplayName = tx.merchant_display_name ?? '';
+    const row: TransactionRow = {
+      id: tx.id || `${tx.date}-${position}`,
+      date: tx.date,
+      description,
+      displayName: merchantDisplayName || icon.displayName,
+      category: tx.category || '',
+      amount,
+      isIncome: isLiability(account) ? amount < 0 : amount > 0,
+      isPending: tx.status === 'pending',
+      accountLabel: accountLabel(account),
+      iconUrl: icon.iconUrl,
+      initials: icon.initials,
+      color: icon.color,
+      domain: icon.domain,
+      brandFetchAttempted: false,
+      raw: '',
+      merchantDisplayName,
+    };
+    row.raw = searchText(row);
+    rows.push(row);
+  });
+  return rows;
+}
+
+/** The rows with their look resolved again; the resolver's name now wins over the dashboard's. */
+export function reresolveRows(rows: TransactionRow[], resolve: IconResolver): TransactionRow[] {
+  return rows.map((row) => {
+    const icon = resolve(row.description);
+    const next = { ...row, displayName: icon.displayName, iconUrl: icon.iconUrl, initials: icon.initials, color: icon.color, domain: icon.domain };
+    next.raw = searchText(next);
+    return next;
+  });
+}
+
+export function accountOptions(dashboard: Dashboard): AccountOption[] {
+  return (dashboard.accounts ?? []).map((account) => ({ id: account.id, label: accountLabel(account) }));
+}
+
+export function distinctCategories(rows: TransactionRow[]): string[] {
+  return [...new Set(rows.map((row) => row.category).filter((category) => category !== ''))].sort();
+}
+
+/** "December 14, 2026" for "2026-12-14", read at local midnight of that day. */
+export function dayLabel(date: string): string {
+  const [year, month, day] = date.split('-').map(Number);
+  return new Date(year, month - 1, day).toLocaleDateString('en-US', { month: 'long', day: 'numeric', year: 'numeric' });
+}
+
+/** "YYYY-MM-DD" of the local calendar day of `date`. */
+export function localDateKey(date: Date): string {
+  const pad = (n: number) => String(n).padStart(2, '0');
+  return `${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}`;
+}
+
+/** The shown rows: searched, filtered, sorted by date (stable) and grouped by day. */
+export function filterAndGroup(
+  rows: TransactionRow[],
+  filters: TransactionFilters,
+  options: AccountOption[],
+): { groups: TransactionDateGroup[]; count: number } {
+  const query = filters.searchQuery.trim().toLowerCase();
+  const account = filters.accountFilter ? options.find((option) => option.id === filters.accountFilter) : undefined;
+  const kept = rows.filter(
+    (row) =>
+      (query === '' || row.raw.includes(query)) &&
+      (filters.categoryFilter === '' || row.category === filters.categoryFilter) &&
+      (!account || row.accountLabel === account.label) &&
+      (filters.dateFrom === '' || row.date >= filters.dateFrom) &&
+      (filters.dateTo === '' || row.date <= filters.dateTo),
+  );
+  const direction = filters.sortAsc ? 1 : -1;
+  kept.sort((a, b) => (a.date === b.date ? 0 : a.date < b.date ? -direction : direction));
+  const groups: TransactionDateGroup[] = [];
+  for (const row of kept) {
+    let group = groups[groups.length - 1];
+    if (!group || group.date !== row.date) {
+      group = { date: row.date, label: dayLabel(row.date), dayTotal: 0, transactions: [] };
+      groups.push(group);
+    }
+    group.transactions.push(row);
+    group.dayTotal += row.amount;
+  }
+  return { groups, count: kept.length };
+}
+
+const MONEY = new Intl.NumberFormat('en-US', { minimumFractionDigits: 2, maximumFractionDigits: 2 });
+
+/** "$1,234.50", "-$3.00". */
+export function fmtMoney(value: number): string {
+  return `${value < 0 ? '-' : ''}$${MONEY.format(Math.abs(value))}`;
+}
