@@ -58,6 +58,7 @@ describe('route table', () => {
     const cases = [
       { url: '/wexo-transactions/import', screen: 'app-import', title: 'Import Transactions | Wexo App' },
       { url: '/wexo-transactions/export', screen: 'app-export', title: 'Export Transactions | Wexo App' },
+      { url: '/wexo-transactions', screen: 'app-transactions-page', title: 'Transactions | Wexo App' },
       { url: '/wexo-transactions/bulk-edit', screen: 'app-bulk-edit', title: 'Bulk Edit | Wexo App' },
     ];
     for (const c of cases) expect((await visit(c.url)).url).withContext(`${c.url}, signed out`).toBe('/login');

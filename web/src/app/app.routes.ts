@@ -11,6 +11,7 @@ import { VerifyEmail } from './sign-in/verify-email';
 import { BulkEdit } from './transactions/bulk-edit/bulk-edit';
 import { Export } from './transactions/export/export';
 import { Import } from './transactions/import/import';
+import { TransactionsPage } from './transactions/page/transactions-page';
 
 /** Every address of the page and its screen; the first route whose path matches wins. */
 export const routes: Routes = [
@@ -27,6 +28,7 @@ export const routes: Routes = [
     canActivate: [authGuard],
     children: [
       { path: 'wexo-connections', component: Connections, title: pageTitle('Connections') },
+      { path: 'wexo-transactions', component: TransactionsPage, title: pageTitle('Transactions') },
       { path: 'wexo-transactions/import', component: Import, title: pageTitle('Import Transactions') },
       { path: 'wexo-transactions/export', component: Export, title: pageTitle('Export Transactions') },
       { path: 'wexo-transactions/bulk-edit', component: BulkEdit, title: pageTitle('Bulk Edit') },

@@ -1,0 +1,335 @@
+import { ChangeDetectionStrategy, Component, OnDestroy, OnInit, computed, inject, signal } from '@angular/core';
+import { HugeiconsIconComponent } from '@hugeicons/angular';
+import { Instance } from 'flatpickr/dist/types/instance';
+import { Subscription, take } from 'rxjs';
+
+import { BudgetCacheService } from '../../core/finance/budget-cache.service';
+import { TransactionService } from '../../core/finance/transaction.service';
+import { LinkedTag, Tag } from '../../core/native/commands';
+import { DesktopService } from '../../core/native/desktop.service';
+import { CategoryStyleService } from '../../shared/category-style/category-style.service';
+import { DateChange, DatePicker } from '../../shared/date-picker/date-picker';
+import { IconPipe } from '../../shared/icon/icon.pipe';
+import { Loader } from '../../shared/loader/loader';
+import { MerchantIconService } from '../../shared/merchant-icon/merchant-icon.service';
+import { MerchantProfiles } from '../../shared/merchant-icon/profile-match';
+import { HEADER_HEIGHT, ROW_HEIGHT, flattenGroups, visibleRange } from './list-window';
+import {
+  AccountOption,
+  NO_FILTERS,
+  TransactionFilters,
+  TransactionRow,
+  accountOptions,
+  buildRows,
+  distinctCategories,
+  filterAndGroup,
+  fmtMoney,
+  localDateKey,
+  reresolveRows,
+} from './transaction-rows';
+import { transactionsCsv, transactionsCsvFileName } from './transactions-csv';
+
+export const LOADING_MESSAGES = [
+  'Pulling fresh transactions from your bank…',
+  'Sorting them into categories…',
+  'Crunching the numbers…',
+  'Hang tight, almost there…',
+];
+
+/** One split line as the drawer lists it. */
+export interface DrawerSplit {
+  category: string;
+  amount: number;
+}
+
+/** The list's height before the viewport has been measured. */
+const DEFAULT_VIEWPORT = 800;
+
+/**
+ * Every dated transaction of the shared dashboard, grouped by day, with a
+ * search, date, category and account filters, a sort toggle, a CSV export of
+ * what is shown, and a drawer to read and edit one transaction. Only the
+ * lines in view are drawn, so a long history scrolls without delay.
+ */
+@Component({
+  selector: 'app-transactions-page',
+  imports: [DatePicker, HugeiconsIconComponent, IconPipe, Loader],
+  templateUrl: './transactions-page.html',
+  styleUrls: ['../transaction-screens.css', './transactions-page.css'],
+  changeDetection: ChangeDetectionStrategy.OnPush,
+  host: { '(document:keydown.escape)': 'onEscape()' },
+})
+export class TransactionsPage implements OnInit, OnDestroy {
+  private readonly cache = inject(BudgetCacheService);
+  private readonly transactionService = inject(TransactionService);
+  private readonly desktop = inject(DesktopService);
+  private readonly icons = inject(MerchantIconService);
+  protected readonly categoryStyle = inject(CategoryStyleService);
+
+  protected readonly loadingMessages = LOADING_MESSAGES;
+  protected readonly headerHeight = HEADER_HEIGHT;
+  protected readonly rowHeight = ROW_HEIGHT;
+  protected readonly fmtMoney = fmtMoney;
+  protected readonly abs = Math.abs;
+
+  readonly loading = signal(true);
+  readonly exporting = signal(false);
+  readonly filters = signal<TransactionFilters>(NO_FILTERS);
+  readonly allTransactions = signal<TransactionRow[]>([]);
+  readonly accountOptions = signal<AccountOption[]>([]);
+  readonly categories = computed(() => distinctCategories(this.allTransactions()));
+  private merchantProfiles: MerchantProfiles = {};
+
+  private readonly shown = computed(() => filterAndGroup(this.allTransactions(), this.filters(), this.accountOptions()));
+  readonly dateGroups = computed(() => this.shown().groups);
+  readonly filteredCount = computed(() => this.shown().count);
+  readonly hasFilters = computed(() => {
+    const f = this.filters();
+    return f.searchQuery !== '' || f.categoryFilter !== '' || f.accountFilter !== '' || f.dateFrom !== '' || f.dateTo !== '';
+  });
+
+  // ---- the drawn part of the list --------------------------------------------
+  private readonly scrollTop = signal(0);
+  private readonly viewportHeight = signal(DEFAULT_VIEWPORT);
+  protected readonly flat = computed(() => flattenGroups(this.dateGroups()));
+  private readonly range = computed(() => visibleRange(this.flat(), this.scrollTop(), this.viewportHeight()));
+  protected readonly visibleLines = computed(() => {
+    const { start, end } = this.range();
+    return this.flat().lines.slice(start, end);
+  });
+  protected readonly offsetTop = computed(() => this.flat().tops[this.range().start] ?? 0);
+  protected readonly totalHeight = computed(() => this.flat().tops[this.flat().tops.length - 1] ?? 0);
+  /** Logos found after an embedded image failed, by row id; an empty text means the initials show. */
+  protected readonly iconOverrides = signal<ReadonlyMap<string, string>>(new Map());
+
+  // ---- the drawer ------------------------------------------------------------
+  readonly drawerTx = signal<TransactionRow | null>(null);
+  readonly drawerLoading = signal(false);
+  readonly txExplanation = signal<string | null>(null);
+  readonly drawerNote = signal('');
+  readonly drawerTags = signal<LinkedTag[]>([]);
+  readonly drawerSplits = signal<DrawerSplit[]>([]);
+  readonly allTags = signal<Tag[]>([]);
+  readonly drawerNewTagId = signal('');
+  readonly newSplitCategory = signal('');
+  readonly newSplitAmount = signal<number | null>(0);
+
+  private readonly subscriptions = new Subscription();
+  private datePicker: Instance | undefined;
+
+  ngOnInit(): void {
+    void this.icons.init().then(() => this.reresolveIcons());
+    let held = false;
+    this.subscriptions.add(
+      this.cache.dashboard$.subscribe((dashboard) => {
+        if (!dashboard) return;
+        held = true;
+        this.accountOptions.set(accountOptions(dashboard));
+        this.allTransactions.set(buildRows(dashboard, (text) => this.icons.resolveIcon(text, this.merchantProfiles)));
+        this.loading.set(false);
+      }),
+    );
+    this.subscriptions.add(
+      this.cache.analysis$.subscribe((analysis) => {
+        if (!analysis) return;
+        this.merchantProfiles = (analysis['merchant_profiles'] as MerchantProfiles | undefined) ?? {};
+        this.reresolveIcons();
+      }),
+    );
+    // The cache's streams answer at once with what they hold.
+    let fetching = false;
+    this.subscriptions.add(this.cache.dashboardLoading$.pipe(take(1)).subscribe((busy) => (fetching = busy)));
+    if (!held && !fetching) void this.cache.fetchDashboard();
+  }
+
+  ngOnDestroy(): void {
+    this.subscriptions.unsubscribe();
+  }
+
+  private reresolveIcons(): void {
+    if (this.allTransactions().length === 0) return;
+    this.allTransactions.update((rows) => reresolveRows(rows, (text) => this.icons.resolveIcon(text, this.merchantProfiles)));
+    this.iconOverrides.set(new Map());
+  }
+
+  // ---- filters ---------------------------------------------------------------
+
+  setFilter(key: 'searchQuery' | 'categoryFilter' | 'accountFilter', value: string): void {
+    this.filters.update((f) => ({ ...f, [key]: value }));
+  }
+
+  toggleSort(): void {
+    this.filters.update((f) => ({ ...f, sortAsc: !f.sortAsc }));
+  }
+
+  /** One date filters to that day, two to the range between them, none to every day. */
+  dateChosen(change: DateChange): void {
+    this.datePicker = change.instance;
+    const [from, to] = change.selectedDates;
+    const dateFrom = from ? localDateKey(from) : '';
+    const dateTo = to ? localDateKey(to) : dateFrom;
+    this.filters.update((f) => ({ ...f, dateFrom, dateTo }));
+  }
+
+  clearFilters(): void {
+    this.filters.update((f) => ({ ...NO_FILTERS, sortAsc: f.sortAsc }));
+    this.datePicker?.clear(false);
+  }
+
+  protected onScroll(viewport: HTMLElement): void {
+    this.scrollTop.set(viewport.scrollTop);
+    this.viewportHeight.set(viewport.clientHeight || DEFAULT_VIEWPORT);
+  }
+
+  // ---- images ----------------------------------------------------------------
+
+  protected iconOf(row: TransactionRow): string {
+    const override = this.iconOverrides().get(row.id);
+    return override ?? row.iconUrl;
+  }
+
+  /** A broken merchant image: try the domain's logo once, else show the initials. */
+  protected async imageFailed(row: TransactionRow | null, image: HTMLImageElement): Promise<void> {
+    if (!row) {
+      image.src = this.icons.defaultIcon;
+      return;
+    }
+    let url = '';
+    if (row.domain && !row.brandFetchAttempted) {
+      row.brandFetchAttempted = true;
+      url = await this.icons.fetchLogo(row.domain);
+    }
+    this.iconOverrides.update((map) => new Map(map).set(row.id, url));
+  }
+
+  // ---- export ----------------------------------------------------------------
+
+  /** Saves the shown rows as CSV where the user chooses; a failed write is only logged. */
+  async exportCsv(): Promise<void> {
+    if (this.filteredCount() === 0 || this.exporting()) return;
+    this.exporting.set(true);
+    try {
+      const path = await this.desktop.invoke('plugin:dialog|save', {
+        options: { defaultPath: transactionsCsvFileName(new Date()), filters: [{ name: 'CSV', extensions: ['csv'] }] },
+      });
+      if (!path) return;
+      await this.desktop.invoke('export_file', { path, content: transactionsCsv(this.dateGroups()) });
+    } catch (err) {
+      console.error('[Tx] Export failed:', err);
+    } finally {
+      this.exporting.set(false);
+    }
+  }
+
+  // ---- drawer ----------------------------------------------------------------
+
+  async openDrawer(row: TransactionRow): Promise<void> {
+    this.drawerTx.set(row);
+    this.txExplanation.set(null);
+    this.drawerNote.set('');
+    this.drawerTags.set([]);
+    this.drawerSplits.set([]);
+    this.drawerNewTagId.set('');
+    this.newSplitCategory.set('');
+    this.newSplitAmount.set(0);
+    this.drawerLoading.set(true);
+    const explanation = this.desktop
+      .invoke('teller_explain_transaction', { description: row.description, amount: String(row.amount) })
+      .catch(() => null);
+    try {
+      const [tags, state, explained] = await Promise.all([
+        this.transactionService.tagsList(),
+        this.transactionService.editStateGet(row.id),
+        explanation,
+      ]);
+      // A drawer opened on another row meanwhile keeps its own answers.
+      if (this.drawerTx() !== row) return;
+      this.allTags.set(tags?.tags ?? []);
+      this.drawerNote.set(state?.note ?? '');
+      this.drawerTags.set(state?.tags ?? []);
+      this.drawerSplits.set(
+        (state?.splits ?? []).map((line) => ({ category: line.category ?? '', amount: Number(line.amount) || 0 })),
+      );
+      this.txExplanation.set(explained?.explanation || null);
+    } catch (err) {
+      console.warn('[Tx] Edit state load failed:', err);
+    } finally {
+      if (this.drawerTx() === row) this.drawerLoading.set(false);
+    }
+  }
+
+  closeDrawer(): void {
+    this.drawerTx.set(null);
+    this.txExplanation.set(null);
+    this.drawerLoading.set(false);
+  }
+
+  protected onEscape(): void {
+    if (this.drawerTx()) this.closeDrawer();
+  }
+
+  async saveNote(): Promise<void> {
+    const row = this.drawerTx();
+    if (!row) return;
+    try {
+      await this.transactionService.noteSet(row.id, this.drawerNote());
+    } catch (err) {
+      console.error('[Tx] Note save failed:', err);
+    }
+  }
+
+  async addTag(): Promise<void> {
+    const row = this.drawerTx();
+    const tagId = this.drawerNewTagId();
+    if (!row || !tagId) return;
+    try {
+      await this.transactionService.tagsAdd([row.id], [tagId]);
+      const tag = this.allTags().find((t) => t.tag_id === tagId);
+      if (tag) this.drawerTags.update((tags) => [...tags, { tag_id: tag.tag_id, name: tag.name, color: tag.color, kind: tag.kind }]);
+      this.drawerNewTagId.set('');
+    } catch (err) {
+      console.error('[Tx] Tag add failed:', err);
+    }
+  }
+
+  async removeTag(tagId: string): Promise<void> {
+    const row = this.drawerTx();
+    if (!row) return;
+    try {
+      await this.transactionService.tagsRemove([row.id], [tagId]);
+      this.drawerTags.update((tags) => tags.filter((t) => t.tag_id !== tagId));
+    } catch (err) {
+      console.error('[Tx] Tag remove failed:', err);
+    }
+  }
+
+  /**
+   * Appends the line and sends every line. The store keeps lines only once
+   * they add up to the amount, so a refused line stays listed and goes again
+   * with the next one.
+   */
+  async addSplit(): Promise<void> {
+    const row = this.drawerTx();
+    const amount = Number(this.newSplitAmount());
+    if (!row || !amount) return;
+    this.drawerSplits.update((lines) => [...lines, { category: this.newSplitCategory(), amount }]);
+    try {
+      await this.transactionService.splitSet(row.id, this.drawerSplits());
+      this.newSplitCategory.set('');
+      this.newSplitAmount.set(0);
+    } catch (err) {
+      console.error('[Tx] Split add failed:', err);
+    }
+  }
+
+  async clearSplits(): Promise<void> {
+    const row = this.drawerTx();
+    if (!row) return;
+    try {
+      await this.transactionService.splitClear(row.id);
+      this.drawerSplits.set([]);
+    } catch (err) {
+      console.error('[Tx] Split clear failed:', err);
+    }
+  }
+}
