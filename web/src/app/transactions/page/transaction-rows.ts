@@ -81,8 +81,19 @@ function searchText(row: Pick<TransactionRow, 'description' | 'displayName' | 'c
   return `${row.description} ${row.displayName} ${row.category} ${row.accountLabel}`.toLowerCase();
 }
 
+/** The resolver asked once per distinct description: a bank repeats the same few merchants. */
+function memoised(resolve: IconResolver): IconResolver {
+  const seen = new Map<string, ResolvedIcon>();
+  return (text) => {
+    let icon = seen.get(text);
+    if (!icon) seen.set(text, (icon = resolve(text)));
+    return icon;
+  };
+}
+
 /** The rows of a dashboard; transactions without a date are left out. */
-export function buildRows(dashboard: Dashboard, resolve: IconResolver): TransactionRow[] {
+export function buildRows(dashboard: Dashboard, resolveIcon: IconResolver): TransactionRow[] {
+  const resolve = memoised(resolveIcon);
   const accounts = new Map((dashboard.accounts ?? []).map((account) => [account.id, account]));
   const rows: TransactionRow[] = [];
   (dashboard.transactions ?? []).forEach((tx, position) => {
@@ -117,7 +128,8 @@ export function buildRows(dashboard: Dashboard, resolve: IconResolver): Transact
 }
 
 /** The rows with their look resolved again; the resolver's name now wins over the dashboard's. */
-export function reresolveRows(rows: TransactionRow[], resolve: IconResolver): TransactionRow[] {
+export function reresolveRows(rows: TransactionRow[], resolveIcon: IconResolver): TransactionRow[] {
+  const resolve = memoised(resolveIcon);
   return rows.map((row) => {
     const icon = resolve(row.description);
     const next = { ...row, displayName: icon.displayName, iconUrl: icon.iconUrl, initials: icon.initials, color: icon.color, domain: icon.domain };
@@ -146,6 +158,35 @@ export function localDateKey(date: Date): string {
   return `${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}`;
 }
 
+/** The rows sorted by date ascending, stable; kept per list, since every filter change needs it. */
+const ascendingByList = new WeakMap<TransactionRow[], TransactionRow[]>();
+
+function ascending(rows: TransactionRow[]): TransactionRow[] {
+  let sorted = ascendingByList.get(rows);
+  if (!sorted) {
+    sorted = [...rows].sort((a, b) => (a.date < b.date ? -1 : a.date > b.date ? 1 : 0));
+    ascendingByList.set(rows, sorted);
+  }
+  return sorted;
+}
+
+/** The rows by date, newest first unless `asc`; rows of one date keep the dashboard's order either way. */
+function inDateOrder(rows: TransactionRow[], asc: boolean): TransactionRow[] {
+  const sorted = ascending(rows);
+  if (asc) return sorted;
+  const out: TransactionRow[] = [];
+  let end = sorted.length;
+  while (end > 0) {
+    let start = end - 1;
+    while (start > 0 && sorted[start - 1].date === sorted[end - 1].date) start--;
+    for (let i = start; i < end; i++) out.push(sorted[i]);
+    end = start;
+  }
+  return out;
+}
+
+const labels = new Map<string, string>();
+
 /** The shown rows: searched, filtered, sorted by date (stable) and grouped by day. */
 export function filterAndGroup(
   rows: TransactionRow[],
@@ -154,27 +195,26 @@ export function filterAndGroup(
 ): { groups: TransactionDateGroup[]; count: number } {
   const query = filters.searchQuery.trim().toLowerCase();
   const account = filters.accountFilter ? options.find((option) => option.id === filters.accountFilter) : undefined;
-  const kept = rows.filter(
-    (row) =>
-      (query === '' || row.raw.includes(query)) &&
-      (filters.categoryFilter === '' || row.category === filters.categoryFilter) &&
-      (!account || row.accountLabel === account.label) &&
-      (filters.dateFrom === '' || row.date >= filters.dateFrom) &&
-      (filters.dateTo === '' || row.date <= filters.dateTo),
-  );
-  const direction = filters.sortAsc ? 1 : -1;
-  kept.sort((a, b) => (a.date === b.date ? 0 : a.date < b.date ? -direction : direction));
   const groups: TransactionDateGroup[] = [];
-  for (const row of kept) {
+  let count = 0;
+  for (const row of inDateOrder(rows, filters.sortAsc)) {
+    if (query !== '' && !row.raw.includes(query)) continue;
+    if (filters.categoryFilter !== '' && row.category !== filters.categoryFilter) continue;
+    if (account && row.accountLabel !== account.label) continue;
+    if (filters.dateFrom !== '' && row.date < filters.dateFrom) continue;
+    if (filters.dateTo !== '' && row.date > filters.dateTo) continue;
     let group = groups[groups.length - 1];
     if (!group || group.date !== row.date) {
-      group = { date: row.date, label: dayLabel(row.date), dayTotal: 0, transactions: [] };
+      let label = labels.get(row.date);
+      if (label === undefined) labels.set(row.date, (label = dayLabel(row.date)));
+      group = { date: row.date, label, dayTotal: 0, transactions: [] };
       groups.push(group);
     }
     group.transactions.push(row);
     group.dayTotal += row.amount;
+    count++;
   }
-  return { groups, count: kept.length };
+  return { groups, count };
 }
 
 const MONEY = new Intl.NumberFormat('en-US', { minimumFractionDigits: 2, maximumFractionDigits: 2 });

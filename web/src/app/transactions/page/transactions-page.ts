@@ -13,7 +13,7 @@ import { IconPipe } from '../../shared/icon/icon.pipe';
 import { Loader } from '../../shared/loader/loader';
 import { MerchantIconService } from '../../shared/merchant-icon/merchant-icon.service';
 import { MerchantProfiles } from '../../shared/merchant-icon/profile-match';
-import { HEADER_HEIGHT, ROW_HEIGHT, flattenGroups, visibleRange } from './list-window';
+import { HEADER_HEIGHT, ROW_HEIGHT, flattenGroups, lineTop, linesBetween, visibleRange } from './list-window';
 import {
   AccountOption,
   NO_FILTERS,
@@ -95,10 +95,10 @@ export class TransactionsPage implements OnInit, OnDestroy {
   private readonly range = computed(() => visibleRange(this.flat(), this.scrollTop(), this.viewportHeight()));
   protected readonly visibleLines = computed(() => {
     const { start, end } = this.range();
-    return this.flat().lines.slice(start, end);
+    return linesBetween(this.flat(), start, end);
   });
-  protected readonly offsetTop = computed(() => this.flat().tops[this.range().start] ?? 0);
-  protected readonly totalHeight = computed(() => this.flat().tops[this.flat().tops.length - 1] ?? 0);
+  protected readonly offsetTop = computed(() => (this.visibleLines().length ? lineTop(this.flat(), this.range().start) : 0));
+  protected readonly totalHeight = computed(() => this.flat().totalHeight);
   /** Logos found after an embedded image failed, by row id; an empty text means the initials show. */
   protected readonly iconOverrides = signal<ReadonlyMap<string, string>>(new Map());
 
