@@ -69,6 +69,18 @@ describe('route table', () => {
     }
   });
 
+  it('opens the rules screen inside the budget frame, also from the bare budget address', async () => {
+    spyOn(console, 'error'); // the rules list finds no host here
+    expect((await visit('/wexo-budget/rules')).url).withContext('signed out').toBe('/login');
+    state.authenticated.set(true);
+    for (const url of ['/wexo-budget/rules', '/wexo-budget']) {
+      const seen = await visit(url);
+      expect(seen).withContext(url).toEqual({ url: '/wexo-budget/rules', title: 'Rules | Wexo App', screen: 'app-layout' });
+      const rules = harness.fixture.nativeElement.querySelector('app-layout app-budget-layout app-budget-rules');
+      expect(rules?.querySelector('h1')?.textContent).withContext(url).toBe('Category Rules');
+    }
+  });
+
   it('sends a signed-out user from "/" and "setup" to "/login"', async () => {
     expect(await visit('/')).toEqual(jasmine.objectContaining({ url: '/login', screen: 'app-wexo-login' }));
     expect((await visit('/setup')).url).toBe('/login');

@@ -1,5 +1,7 @@
 import { Routes } from '@angular/router';
 
+import { BudgetLayout } from './budget/layout/budget-layout';
+import { BudgetRules } from './budget/rules/rules';
 import { Connections } from './connections/connections';
 import { authGuard } from './core/auth/auth.guard';
 import { pageTitle } from './core/routing/page-title';
@@ -30,6 +32,14 @@ export const routes: Routes = [
       { path: 'wexo-transactions/import', component: Import, title: pageTitle('Import Transactions') },
       { path: 'wexo-transactions/export', component: Export, title: pageTitle('Export Transactions') },
       { path: 'wexo-transactions/bulk-edit', component: BulkEdit, title: pageTitle('Bulk Edit') },
+      {
+        path: 'wexo-budget',
+        component: BudgetLayout,
+        children: [
+          { path: '', redirectTo: 'rules', pathMatch: 'full' },
+          { path: 'rules', component: BudgetRules, title: pageTitle('Rules') },
+        ],
+      },
     ],
   },
   // ---- any other address ------------------------------------------------------
