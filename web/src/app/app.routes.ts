@@ -2,6 +2,7 @@ import { Routes } from '@angular/router';
 
 import { BudgetLayout } from './budget/layout/budget-layout';
 import { BudgetRules } from './budget/rules/rules';
+import { BudgetTransactions } from './budget/transactions/budget-transactions';
 import { Connections } from './connections/connections';
 import { authGuard } from './core/auth/auth.guard';
 import { pageTitle } from './core/routing/page-title';
@@ -37,6 +38,7 @@ export const routes: Routes = [
         component: BudgetLayout,
         children: [
           { path: '', redirectTo: 'rules', pathMatch: 'full' },
+          { path: 'transactions', component: BudgetTransactions, title: pageTitle('Transactions') },
           { path: 'rules', component: BudgetRules, title: pageTitle('Rules') },
         ],
       },

@@ -15,5 +15,6 @@ describe('budget page title', () => {
     ];
     for (const [url, title] of cases) expect(budgetPageTitle(url, items)).withContext(url).toBe(title);
     expect(budgetPageTitle('/wexo-budget/rules')).toBe('Rules');
+    expect(budgetPageTitle('/wexo-budget/transactions?account=a1')).toBe('Transactions');
   });
 });

@@ -712,6 +712,12 @@ export interface Commands {
   category_rules_delete: { args: { id: string }; result: { ok: true } };
   category_rules_test: { args: { id: string }; result: RuleTestResult };
 
+  /** `amount` as the page shows it; rejects only with "No description provided". */
+  teller_explain_transaction: {
+    args: { description: string; amount: string };
+    result: { explanation: string; clean_summary: string; parsed_company: string; source: string; error?: string };
+  };
+
   // ---- finance results the shared cache loads ----------------------------------
   // No native handler answers these yet: each is refused with
   // "Command <name> not found" (`teller_get_anomalies` above is answered).
