@@ -81,7 +81,7 @@ describe('category rules screen', () => {
     await screenshotStates(page, 'rules-new-form');
     await page.getByRole('button', { name: 'Save Rule' }).click();
     await page.locator('app-budget-rules tbody tr').waitFor();
-    assert.equal(await page.locator('app-budget-rules .rule-form').count(), 0, 'the form closes');
+    await page.locator('app-budget-rules .rule-form').waitFor({ state: 'detached' });
 
     const created = await listRules(page);
     assert.equal(created.length, 1);
@@ -112,7 +112,7 @@ describe('category rules screen', () => {
     for (const name of names) assert.match(name, /daily grind/i);
     await screenshotStates(page, 'rules-test-results');
     await page.getByRole('button', { name: 'Close' }).click();
-    assert.equal(await page.locator('app-budget-rules .test-results').count(), 0);
+    await page.locator('app-budget-rules .test-results').waitFor({ state: 'detached' });
 
     // Toggle off: same conditions and actions, now disabled, shown faded.
     await page.getByRole('button', { name: 'Disable' }).click();
@@ -137,5 +137,15 @@ describe('category rules screen', () => {
     assert.equal(stored.stage, 'pre');
     assert.equal(stored.enabled, false);
     await screenshotStates(page, 'rules-list');
+
+    // The frame's other tab: the list over the bank dashboard, which fails without a linked bank;
+    // the failure shows in place of the table and the loader ends.
+    await page.getByRole('link', { name: 'Transactions', exact: true }).and(page.locator('app-budget-layout a')).click();
+    await page.locator('app-budget-transactions .empty').waitFor();
+    assert.equal(page.url(), `${suite.wexo.origin}/wexo-budget/transactions`);
+    assert.equal((await page.locator('app-budget-layout .topbar-title').innerText()).trim(), 'Transactions');
+    assert.match(await page.locator('app-budget-transactions .empty').innerText(), /^Error: \S/);
+    assert.equal(await page.locator('app-budget-transactions wexo-loader').count(), 0, 'the loader ends');
+    await screenshotStates(page, 'budget-transactions-error');
   });
 });
