@@ -70,6 +70,28 @@ describe('route table', () => {
     }
   });
 
+  it('opens the rules screen inside the budget frame, also from the bare budget address', async () => {
+    spyOn(console, 'error'); // the rules list finds no host here
+    expect((await visit('/wexo-budget/rules')).url).withContext('signed out').toBe('/login');
+    state.authenticated.set(true);
+    for (const url of ['/wexo-budget/rules', '/wexo-budget']) {
+      const seen = await visit(url);
+      expect(seen).withContext(url).toEqual({ url: '/wexo-budget/rules', title: 'Rules | Wexo App', screen: 'app-layout' });
+      const rules = harness.fixture.nativeElement.querySelector('app-layout app-budget-layout app-budget-rules');
+      expect(rules?.querySelector('h1')?.textContent).withContext(url).toBe('Category Rules');
+    }
+  });
+
+  it('opens the budget transaction list inside the budget frame', async () => {
+    spyOn(console, 'error'); // the dashboard fetch finds no host here
+    state.authenticated.set(true);
+    const seen = await visit('/wexo-budget/transactions?account=a1');
+    expect(seen).toEqual({ url: '/wexo-budget/transactions?account=a1', title: 'Transactions | Wexo App', screen: 'app-layout' });
+    const frame = harness.fixture.nativeElement.querySelector('app-layout app-budget-layout');
+    expect(frame?.querySelector('app-budget-transactions')).not.toBeNull();
+    expect(frame?.querySelector('.topbar-title')?.textContent).toBe('Transactions');
+  });
+
   it('sends a signed-out user from "/" and "setup" to "/login"', async () => {
     expect(await visit('/')).toEqual(jasmine.objectContaining({ url: '/login', screen: 'app-wexo-login' }));
     expect((await visit('/setup')).url).toBe('/login');

@@ -1,5 +1,8 @@
 import { Routes } from '@angular/router';
 
+import { BudgetLayout } from './budget/layout/budget-layout';
+import { BudgetRules } from './budget/rules/rules';
+import { BudgetTransactions } from './budget/transactions/budget-transactions';
 import { Connections } from './connections/connections';
 import { authGuard } from './core/auth/auth.guard';
 import { pageTitle } from './core/routing/page-title';
@@ -32,6 +35,15 @@ export const routes: Routes = [
       { path: 'wexo-transactions/import', component: Import, title: pageTitle('Import Transactions') },
       { path: 'wexo-transactions/export', component: Export, title: pageTitle('Export Transactions') },
       { path: 'wexo-transactions/bulk-edit', component: BulkEdit, title: pageTitle('Bulk Edit') },
+      {
+        path: 'wexo-budget',
+        component: BudgetLayout,
+        children: [
+          { path: '', redirectTo: 'rules', pathMatch: 'full' },
+          { path: 'transactions', component: BudgetTransactions, title: pageTitle('Transactions') },
+          { path: 'rules', component: BudgetRules, title: pageTitle('Rules') },
+        ],
+      },
     ],
   },
   // ---- any other address ------------------------------------------------------

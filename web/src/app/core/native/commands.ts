@@ -24,6 +24,54 @@ export interface UpdateFound {
   body: string;
 }
 
+/** One condition of a category rule; `value` is the text as typed. */
+export interface RuleCondition {
+  /** "description", "counterparty", "amount" or "account_id". */
+  field: string;
+  op: string;
+  value: string;
+}
+
+/** One action of a category rule: `field` "category" or "subcategory". */
+export interface RuleAction {
+  field: string;
+  value: string;
+}
+
+/** A stored category rule as `category_rules_list` answers it. */
+export interface CategoryRule {
+  id: string;
+  /** The order group the rule runs in ("pre", "default", "post"). */
+  stage: string;
+  conditions: RuleCondition[];
+  actions: RuleAction[];
+  enabled: boolean;
+  sort_order: number;
+  /** "auto_learned" or "manual". */
+  source: string;
+  match_count: number;
+  created_at: string;
+  updated_at: string;
+}
+
+/** One stored transaction a rule matches, from `category_rules_test`. */
+export interface RuleTestMatch {
+  id: string;
+  description: string;
+  counterparty: string;
+  amount: string;
+  date: string;
+  /** The stored classification's category; "" without one. */
+  current_category: string;
+}
+
+/** The answer of `category_rules_test`: at most 20 matches. */
+export interface RuleTestResult {
+  rule_id: string;
+  match_count: number;
+  matches: RuleTestMatch[];
+}
+
 /** Arguments of a command that reads none. */
 export type NoArgs = Record<string, never>;
 
@@ -666,6 +714,27 @@ export interface Commands {
   cloud_oauth_login: { args: { access_token: string; refresh_token: string }; result: CloudSignedIn };
   /** Ends the session on this desktop only. Never rejects. */
   cloud_logout: { args: NoArgs; result: { ok: true } };
+
+  // ---- category rules: conditions_json and actions_json are JSON texts ------
+  category_rules_list: { args: NoArgs; result: { rules: CategoryRule[] } };
+  /** `stage` is "default" when absent. */
+  category_rules_create: {
+    args: { conditions_json: string; actions_json: string; stage?: string | null };
+    result: { id: string; ok: true };
+  };
+  /** Replaces the rule's conditions, actions, stage ("default" when absent) and enabled flag. */
+  category_rules_update: {
+    args: { id: string; conditions_json: string; actions_json: string; stage?: string | null; enabled?: boolean | null };
+    result: { ok: true };
+  };
+  category_rules_delete: { args: { id: string }; result: { ok: true } };
+  category_rules_test: { args: { id: string }; result: RuleTestResult };
+
+  /** `amount` as the page shows it; rejects only with "No description provided". */
+  teller_explain_transaction: {
+    args: { description: string; amount: string };
+    result: { explanation: string; clean_summary: string; parsed_company: string; source: string; error?: string };
+  };
 
   // ---- finance results the shared cache loads ----------------------------------
   // No native handler answers these yet: each is refused with

@@ -1,0 +1,151 @@
+// The category rules screen against the real program over the imported
+// household sample: a rule created on the screen, tested with its matches
+// shown, and toggled, each step read back through `category_rules_list`; and
+// a rule stored in another stage keeps that stage when the screen toggles it.
+import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { after, before, describe, it } from 'node:test';
+
+import { startAccountServer } from './account-server.mjs';
+import { screenshotStates } from './screenshots.mjs';
+import { signUp, visit } from './signed-in.mjs';
+import { bridgeInvoke, wexoSuite } from './suite.mjs';
+
+const samplePath = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'samples', 'household-18-months.csv');
+const ALAN = { name: 'Alan Turing', email: 'alan@example.com', password: 'Bombe-Enigma-1940' };
+
+/** The command's answer; fails the test with its refusal if it rejected. */
+async function answer(page, cmd, args) {
+  const settled = await bridgeInvoke(page, cmd, args);
+  assert.ok('resolved' in settled, `${cmd} rejected: ${JSON.stringify(settled.rejected)}`);
+  return settled.resolved;
+}
+
+/** Uploads the sample as the file picker does and imports every row through the bridge. */
+async function importSample(page) {
+  const bytes = await readFile(samplePath);
+  const filePath = await page.evaluate(async (content) => {
+    const reply = await fetch('/__ipc/upload', {
+      method: 'POST',
+      credentials: 'same-origin',
+      headers: { 'Content-Type': 'application/octet-stream', 'X-Wexo-File-Name': 'household-18-months.csv' },
+      body: new Uint8Array(content),
+    });
+    return (await reply.json()).path;
+  }, [...bytes]);
+  const preview = await answer(page, 'transactions_import_preview', { file_path: filePath, source_type: 'mint' });
+  await answer(page, 'transactions_import_map', { job_id: preview.job_id, mapping_json: preview.detected_columns });
+  const committed = await answer(page, 'transactions_import_commit', { job_id: preview.job_id, options_json: {} });
+  assert.equal(committed.committed_count, preview.row_count);
+}
+
+const listRules = async (page) => (await answer(page, 'category_rules_list', {})).rules;
+
+/** The texts of the elements, each with its white space folded. */
+async function texts(locator) {
+  return (await locator.allInnerTexts()).map((text) => text.replace(/\s+/g, ' ').trim());
+}
+
+describe('category rules screen', () => {
+  const cloud = { server: undefined };
+  before(async () => {
+    cloud.server = await startAccountServer();
+  });
+  after(async () => {
+    await cloud.server?.stop();
+  });
+  const suite = wexoSuite({ args: () => ['--cloud', cloud.server.url] });
+
+  it('creates, tests and toggles a rule over the imported sample, keeping a pre-stage rule in its stage', async () => {
+    const { page } = await suite.open();
+    await page.setViewportSize({ width: 1440, height: 900 });
+    await signUp(page, cloud.server, ALAN);
+    await importSample(page);
+
+    await visit(page, suite.wexo.origin, '/wexo-budget', 'app-budget-rules .empty');
+    assert.equal(page.url(), `${suite.wexo.origin}/wexo-budget/rules`);
+    assert.equal(await page.title(), 'Rules | Wexo App');
+    assert.equal((await page.locator('app-budget-layout .topbar-title').innerText()).trim(), 'Rules');
+    assert.match(await page.locator('app-budget-rules .empty').innerText(), /No rules configured yet/);
+    await screenshotStates(page, 'rules-empty');
+
+    // A new rule: description contains "Daily Grind" → Shopping / Coffee.
+    await page.getByRole('button', { name: 'Add Rule' }).click();
+    await page.getByRole('heading', { name: 'New Rule' }).waitFor();
+    await page.getByLabel('Field', { exact: true }).selectOption('description');
+    await page.getByLabel('Value', { exact: true }).fill('Daily Grind');
+    await page.getByLabel('Category', { exact: true }).selectOption('Shopping');
+    await page.getByLabel('Subcategory', { exact: true }).fill(' Coffee ');
+    await screenshotStates(page, 'rules-new-form');
+    await page.getByRole('button', { name: 'Save Rule' }).click();
+    await page.locator('app-budget-rules tbody tr').waitFor();
+    await page.locator('app-budget-rules .rule-form').waitFor({ state: 'detached' });
+
+    const created = await listRules(page);
+    assert.equal(created.length, 1);
+    const [rule] = created;
+    assert.deepEqual(rule.conditions, [{ field: 'description', op: 'contains', value: 'Daily Grind' }]);
+    assert.deepEqual(rule.actions, [
+      { field: 'category', value: 'Shopping' },
+      { field: 'subcategory', value: 'Coffee' },
+    ]);
+    assert.equal(rule.enabled, true);
+    assert.equal(rule.source, 'manual');
+    assert.deepEqual(await texts(page.locator('app-budget-rules tbody .condition-line')), ['description contains "Daily Grind"']);
+
+    // Test: the panel shows what the host matches, at most twenty rows.
+    await page.getByRole('button', { name: 'Test rule' }).click();
+    await page.locator('app-budget-rules .test-results li').first().waitFor();
+    const tested = await answer(page, 'category_rules_test', { id: rule.id });
+    assert.equal(tested.match_count, 20);
+    assert.equal(
+      (await page.locator('app-budget-rules .test-results h2').innerText()).trim(),
+      'Test Results: 20 matching transactions',
+    );
+    const names = await texts(page.locator('app-budget-rules .test-results .match-name'));
+    assert.deepEqual(
+      names,
+      tested.matches.map((match) => match.counterparty || match.description),
+    );
+    for (const name of names) assert.match(name, /daily grind/i);
+    await screenshotStates(page, 'rules-test-results');
+    await page.getByRole('button', { name: 'Close' }).click();
+    await page.locator('app-budget-rules .test-results').waitFor({ state: 'detached' });
+
+    // Toggle off: same conditions and actions, now disabled, shown faded.
+    await page.getByRole('button', { name: 'Disable' }).click();
+    await page.locator('app-budget-rules tbody tr.disabled').waitFor();
+    const [toggled] = await listRules(page);
+    assert.equal(toggled.enabled, false);
+    assert.deepEqual(toggled.conditions, rule.conditions);
+    assert.deepEqual(toggled.actions, rule.actions);
+    assert.equal(toggled.stage, rule.stage);
+
+    // A rule stored in the "pre" stage stays there when the screen toggles it.
+    const pre = await answer(page, 'category_rules_create', {
+      conditions_json: JSON.stringify([{ field: 'amount', op: 'gt', value: '1000' }]),
+      actions_json: JSON.stringify([{ field: 'category', value: 'Income' }]),
+      stage: 'pre',
+    });
+    await visit(page, suite.wexo.origin, '/wexo-budget/rules', 'app-budget-rules tbody tr >> nth=1');
+    const preRow = page.locator('app-budget-rules tbody tr', { hasText: 'amount > "1000"' });
+    await preRow.getByRole('button', { name: 'Disable' }).click();
+    await preRow.and(page.locator('tr.disabled')).waitFor();
+    const stored = (await listRules(page)).find((r) => r.id === pre.id);
+    assert.equal(stored.stage, 'pre');
+    assert.equal(stored.enabled, false);
+    await screenshotStates(page, 'rules-list');
+
+    // The frame's other tab: the list over the bank dashboard, which fails without a linked bank;
+    // the failure shows in place of the table and the loader ends.
+    await page.getByRole('link', { name: 'Transactions', exact: true }).and(page.locator('app-budget-layout a')).click();
+    await page.locator('app-budget-transactions .empty').waitFor();
+    assert.equal(page.url(), `${suite.wexo.origin}/wexo-budget/transactions`);
+    assert.equal((await page.locator('app-budget-layout .topbar-title').innerText()).trim(), 'Transactions');
+    assert.match(await page.locator('app-budget-transactions .empty').innerText(), /^Error: \S/);
+    assert.equal(await page.locator('app-budget-transactions wexo-loader').count(), 0, 'the loader ends');
+    await screenshotStates(page, 'budget-transactions-error');
+  });
+});
