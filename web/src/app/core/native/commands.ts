@@ -593,7 +593,7 @@ export interface Commands {
    * "Command get_merchant_logo not found", which the page reads as no logo.
    */
   get_merchant_logo: { args: { domain: string }; result: { found: true; url: string } | { found: false } };
-  /** `amount` is the signed amount written as a number in text. */
+  /** `amount` is the signed amount written as a number in text; rejects only with "No description provided". */
   teller_explain_transaction: { args: { description: string; amount: string }; result: TransactionExplanation };
 
   // ---- transaction edits and tags --------------------------------------------
@@ -730,11 +730,6 @@ export interface Commands {
   category_rules_delete: { args: { id: string }; result: { ok: true } };
   category_rules_test: { args: { id: string }; result: RuleTestResult };
 
-  /** `amount` as the page shows it; rejects only with "No description provided". */
-  teller_explain_transaction: {
-    args: { description: string; amount: string };
-    result: { explanation: string; clean_summary: string; parsed_company: string; source: string; error?: string };
-  };
 
   // ---- finance results the shared cache loads ----------------------------------
   // No native handler answers these yet: each is refused with
