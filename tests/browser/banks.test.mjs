@@ -20,12 +20,13 @@ import { bridgeInvoke, wexoSuite } from './suite.mjs';
 const USER = { email: 'banker@example.com', password: 'Ledger-Lines-2026', display_name: 'Banker' };
 const LOAD_WAIT_MS = 20_000;
 
-/** 130 banks after the two category names are dropped: three popular ones, the fake bank, and filler. */
+/** 130 banks after the two category names are dropped: four popular ones, the fake bank, and filler. */
 function institutionList() {
   const list = [
     { id: 'wells_fargo', name: 'Wells Fargo' },
     { id: 'chase', name: 'Chase' },
     { id: 'bank_of_america', name: 'Bank of America' },
+    { id: 'bmo', name: 'BMO' },
     { id: 'browser_bank', name: 'Browser Bank' },
     { id: 'banks', name: ' Banks ' },
     { id: 'credit_union', name: 'credit union' },
@@ -143,13 +144,18 @@ describe('Banks screen and bank setup dialog', () => {
     assert.equal((await page.textContent('.total-count')).trim(), '130 banks');
     assert.equal(await page.locator('.connected-count').count(), 0, 'no bank is linked yet');
     assert.equal(await cards(page).count(), 60);
-    await expectFirstNames(page, ['Chase', 'Bank of America', 'Wells Fargo', 'Browser Bank']);
+    await expectFirstNames(page, ['Chase', 'Bank of America', 'Wells Fargo', 'BMO', 'Browser Bank']);
     const chase = card(page, 'Chase');
     assert.match(await chase.textContent(), /Connect your Chase account directly via Teller\./);
     assert.equal((await chase.locator('.badge').textContent()).trim(), 'Official');
-    // No merchant icon is embedded for it: the logo falls back to the initials disc.
-    await chase.locator('.initials').waitFor();
-    assert.equal((await chase.locator('.initials').textContent()).trim(), 'C');
+    // Its embedded icon tile draws; BMO has a known domain but no tile, so its
+    // logo falls back to the initials disc.
+    const chaseLogo = chase.locator('.logo img');
+    await page.waitForFunction((img) => img.complete && img.naturalWidth > 0, await chaseLogo.elementHandle());
+    assert.match(await chaseLogo.getAttribute('src'), /\/merchant-icons\/chase_com\.webp$/);
+    const bmo = card(page, 'BMO');
+    await bmo.locator('.initials').waitFor();
+    assert.equal((await bmo.locator('.initials').textContent()).trim(), 'B');
     assert.equal(await card(page, 'Browser Bank').locator('.logo hugeicons-icon').count(), 1, 'an unknown bank shows the building');
     await pictures(page, 'banks-screen');
 
@@ -169,7 +175,7 @@ describe('Banks screen and bank setup dialog', () => {
     assert.equal(await cards(page).count(), 60);
 
     await page.getByRole('button', { name: 'A–Z' }).click();
-    await expectFirstNames(page, ['Bank of America', 'Browser Bank', 'Chase']);
+    await expectFirstNames(page, ['Bank of America', 'BMO', 'Browser Bank', 'Chase']);
     await page.getByRole('button', { name: 'Popular' }).click();
     await expectFirstNames(page, ['Chase']);
 
