@@ -15,7 +15,7 @@ import { waitForApp } from './browser.mjs';
 import { fakeBankForSuite } from './fake-bank.mjs';
 import { nextOpened } from './opener-stub.mjs';
 import { screenshotDir, screenshotStates } from './screenshots.mjs';
-import { bridgeInvoke, wexoSuite } from './suite.mjs';
+import { answer, wexoSuite } from './suite.mjs';
 
 const USER = { email: 'banker@example.com', password: 'Ledger-Lines-2026', display_name: 'Banker' };
 const LOAD_WAIT_MS = 20_000;
@@ -61,12 +61,6 @@ async function screenshotMid(page, name) {
 async function pictures(page, name) {
   await screenshotStates(page, name);
   await screenshotMid(page, name);
-}
-
-async function answer(page, cmd, args) {
-  const settled = await bridgeInvoke(page, cmd, args);
-  assert.ok('resolved' in settled, `${cmd} rejected: ${JSON.stringify(settled.rejected)}`);
-  return settled.resolved;
 }
 
 /** Accepts or dismisses the next confirmation the page asks; resolves with its text. */

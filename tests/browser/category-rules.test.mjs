@@ -11,17 +11,10 @@ import { after, before, describe, it } from 'node:test';
 import { startAccountServer } from './account-server.mjs';
 import { screenshotStates } from './screenshots.mjs';
 import { signUp, visit } from './signed-in.mjs';
-import { bridgeInvoke, wexoSuite } from './suite.mjs';
+import { answer, wexoSuite } from './suite.mjs';
 
 const samplePath = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'samples', 'household-18-months.csv');
 const ALAN = { name: 'Alan Turing', email: 'alan@example.com', password: 'Bombe-Enigma-1940' };
-
-/** The command's answer; fails the test with its refusal if it rejected. */
-async function answer(page, cmd, args) {
-  const settled = await bridgeInvoke(page, cmd, args);
-  assert.ok('resolved' in settled, `${cmd} rejected: ${JSON.stringify(settled.rejected)}`);
-  return settled.resolved;
-}
 
 /** Uploads the sample as the file picker does and imports every row through the bridge. */
 async function importSample(page) {

@@ -9,16 +9,9 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { describe, it } from 'node:test';
 
-import { bridgeInvoke, wexoSuite } from './suite.mjs';
+import { answer, wexoSuite } from './suite.mjs';
 
 const samplePath = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'samples', 'household-18-months.csv');
-
-/** The command's answer; fails the test with its refusal if it rejected. */
-async function answer(page, cmd, args) {
-  const settled = await bridgeInvoke(page, cmd, args);
-  assert.ok('resolved' in settled, `${cmd} rejected: ${JSON.stringify(settled.rejected)}`);
-  return settled.resolved;
-}
 
 /** Uploads the sample as the file picker does; resolves with the kept file's path. */
 async function uploadSample(page) {

@@ -7,14 +7,7 @@ import assert from 'node:assert/strict';
 import { before, describe, it } from 'node:test';
 
 import { fakeBankForSuite, linkBank } from './fake-bank.mjs';
-import { bridgeInvoke, wexoSuite } from './suite.mjs';
-
-/** The command's answer; fails the test with its refusal if it rejected. */
-async function answer(page, cmd, args) {
-  const settled = await bridgeInvoke(page, cmd, args);
-  assert.ok('resolved' in settled, `${cmd} rejected: ${JSON.stringify(settled.rejected)}`);
-  return settled.resolved;
-}
+import { answer, bridgeInvoke, wexoSuite } from './suite.mjs';
 
 describe('transaction edits, rules and net worth in a browser', () => {
   const bank = fakeBankForSuite();

@@ -61,3 +61,10 @@ export function bridgeInvoke(page, cmd, args = {}) {
     [cmd, args],
   );
 }
+
+/** The command's answer through the bridge; fails the test with its refusal if it rejected. */
+export async function answer(page, cmd, args) {
+  const settled = await bridgeInvoke(page, cmd, args);
+  assert.ok('resolved' in settled, `${cmd} rejected: ${JSON.stringify(settled.rejected)}`);
+  return settled.resolved;
+}

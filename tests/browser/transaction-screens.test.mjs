@@ -13,17 +13,10 @@ import { after, before, describe, it } from 'node:test';
 import { startAccountServer } from './account-server.mjs';
 import { screenshotStates } from './screenshots.mjs';
 import { signUp, visit } from './signed-in.mjs';
-import { bridgeInvoke, wexoSuite } from './suite.mjs';
+import { answer, wexoSuite } from './suite.mjs';
 
 const samplePath = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'samples', 'household-18-months.csv');
 const GRACE = { name: 'Grace Hopper', email: 'grace@example.com', password: 'Compiler-A0-1952' };
-
-/** The command's answer; fails the test with its refusal if it rejected. */
-async function answer(page, cmd, args) {
-  const settled = await bridgeInvoke(page, cmd, args);
-  assert.ok('resolved' in settled, `${cmd} rejected: ${JSON.stringify(settled.rejected)}`);
-  return settled.resolved;
-}
 
 /** The texts of the elements, each with its white space folded. */
 async function texts(locator) {

@@ -9,16 +9,9 @@ import { startAccountServer } from './account-server.mjs';
 import { fakeBankForSuite, linkBank } from './fake-bank.mjs';
 import { screenshotStates } from './screenshots.mjs';
 import { signUp, visit } from './signed-in.mjs';
-import { bridgeInvoke, wexoSuite } from './suite.mjs';
+import { answer, wexoSuite } from './suite.mjs';
 
 const ADA = { name: 'Ada Lovelace', email: 'ada@example.com', password: 'Analytical-Engine-1843' };
-
-/** The command's answer; fails the test with its refusal if it rejected. */
-async function answer(page, cmd, args) {
-  const settled = await bridgeInvoke(page, cmd, args);
-  assert.ok('resolved' in settled, `${cmd} rejected: ${JSON.stringify(settled.rejected)}`);
-  return settled.resolved;
-}
 
 /** Resolves once the page's next call of `cmd` has been answered. */
 function nextReply(page, cmd) {
