@@ -66,9 +66,14 @@ export function isLiability(account: Pick<DashboardAccount, 'type' | 'subtype'> 
   return type === 'credit' || type === 'loan' || account.subtype === 'credit_card' || account.subtype === 'line_of_credit';
 }
 
-/** "Chase (···1234)"; empty for an account the dashboard does not list. */
+/**
+ * "Chase (···1234)"; the account's name for one without last four digits
+ * (imported rows' pseudo account); empty for an account the dashboard does
+ * not list.
+ */
 export function accountLabel(account: DashboardAccount | undefined): string {
   if (!account) return '';
+  if (!account.last_four) return account.name ?? '';
   return `${account.institution ?? ''} (\u00b7\u00b7\u00b7${account.last_four ?? ''})`;
 }
 
