@@ -151,10 +151,13 @@ export function distinctCategories(rows: TransactionRow[]): string[] {
   return [...new Set(rows.map((row) => row.category).filter((category) => category !== ''))].sort();
 }
 
+/** One formatter for every label: `toLocaleDateString` builds a new one per call, which costs ~1 ms each. */
+const DAY_LABEL = new Intl.DateTimeFormat('en-US', { month: 'long', day: 'numeric', year: 'numeric' });
+
 /** "December 14, 2026" for "2026-12-14", read at local midnight of that day. */
 export function dayLabel(date: string): string {
   const [year, month, day] = date.split('-').map(Number);
-  return new Date(year, month - 1, day).toLocaleDateString('en-US', { month: 'long', day: 'numeric', year: 'numeric' });
+  return DAY_LABEL.format(new Date(year, month - 1, day));
 }
 
 /** "YYYY-MM-DD" of the local calendar day of `date`. */
