@@ -131,14 +131,16 @@ describe('category rules screen', () => {
     assert.equal(stored.enabled, false);
     await screenshotStates(page, 'rules-list');
 
-    // The frame's other tab: the list over the bank dashboard, which fails without a linked bank;
-    // the failure shows in place of the table and the loader ends.
+    // The frame's other tab: the list over the stored dashboard, which holds the imported sample
+    // though the bank cannot be asked without a linked bank; the loader ends.
     await page.getByRole('link', { name: 'Transactions', exact: true }).and(page.locator('app-budget-layout a')).click();
-    await page.locator('app-budget-transactions .empty').waitFor();
+    await page.locator('app-budget-transactions tbody tr').first().waitFor();
     assert.equal(page.url(), `${suite.wexo.origin}/wexo-budget/transactions`);
     assert.equal((await page.locator('app-budget-layout .topbar-title').innerText()).trim(), 'Transactions');
-    assert.match(await page.locator('app-budget-transactions .empty').innerText(), /^Error: \S/);
+    const rows = (await answer(page, 'transaction_query_advanced', { filter_json: {} })).transactions.length;
+    assert.equal((await page.locator('app-budget-transactions .count').innerText()).trim(), `Showing ${rows} of ${rows} transactions`);
+    assert.equal(await page.locator('app-budget-transactions .empty').count(), 0, 'no error in place of the rows');
     assert.equal(await page.locator('app-budget-transactions wexo-loader').count(), 0, 'the loader ends');
-    await screenshotStates(page, 'budget-transactions-error');
+    await screenshotStates(page, 'budget-transactions-list');
   });
 });

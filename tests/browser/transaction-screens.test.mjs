@@ -165,6 +165,42 @@ describe('transaction import, export and bulk edit screens', () => {
     assert.equal((await answer(page, 'transaction_query_advanced', { filter_json: {} })).transactions.length, rows);
   });
 
+  it('lists the imported sample on the transactions screen and in the budget list', async () => {
+    const rows = await sampleRows();
+    const { page } = await openAt('/wexo-transactions', 'app-transactions-page .tx-row');
+    const stored = await answer(page, 'transaction_query_advanced', { filter_json: {} });
+    assert.equal((await page.locator('app-transactions-page .count').innerText()).trim(), `Showing ${rows} of ${rows} transactions`);
+    assert.deepEqual(await texts(page.locator('app-transactions-page select[aria-label="Account"] option')), [
+      'All Accounts',
+      'Imported transactions',
+    ]);
+    // The newest day of the sample comes first, its rows under the imported account.
+    const newest = stored.transactions.map((tx) => tx.date).sort().at(-1);
+    const [year, month, day] = newest.split('-').map(Number);
+    const newestLabel = new Date(year, month - 1, day).toLocaleDateString('en-US', { month: 'long', day: 'numeric', year: 'numeric' });
+    assert.equal((await page.locator('app-transactions-page .day-label').first().innerText()).trim(), newestLabel);
+    assert.equal((await page.locator('app-transactions-page .tx-account').first().innerText()).trim(), 'Imported transactions');
+    await page.getByLabel('Search transactions').fill('Daily Grind');
+    await page.locator('.count', { hasText: new RegExp(`^Showing [1-9]\\d* of ${rows} transactions$`) }).waitFor();
+    const found = Number((await page.locator('.count').innerText()).match(/^Showing (\d+)/)[1]);
+    assert.ok(found < rows, `the search keeps the coffee rows only: ${found}`);
+    await page.getByLabel('Search transactions').fill('');
+    await page.locator('.count', { hasText: `Showing ${rows} of ${rows} transactions` }).waitFor();
+    await screenshotStates(page, 'transactions-imported');
+
+    await visit(page, suite.wexo.origin, '/wexo-budget/transactions', 'app-budget-transactions tbody tr');
+    assert.equal((await page.locator('app-budget-transactions .count').innerText()).trim(), `Showing ${rows} of ${rows} transactions`);
+    assert.equal(await page.locator('app-budget-transactions tbody tr').count(), rows);
+    assert.deepEqual(await texts(page.locator('app-budget-transactions select[aria-label="Account"] option')), [
+      'All Accounts',
+      'Imported transactions',
+    ]);
+    await page.locator('app-budget-transactions select[aria-label="Account"]').selectOption('import');
+    await page.locator('app-budget-transactions .count', { hasText: `Showing ${rows} of ${rows} transactions` }).waitFor();
+    assert.equal(new URL(page.url()).search, '?account=import');
+    await screenshotStates(page, 'budget-transactions-imported');
+  });
+
   it('exports the layouts, previews their first lines and downloads their exact bytes', async () => {
     const rows = await sampleRows();
     const opened = await openAt('/wexo-transactions/export', 'app-export .layout-card');

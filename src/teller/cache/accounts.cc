@@ -45,6 +45,14 @@ Result<json> map_account(RowReader& row) {
   return row.finish(std::move(account));
 }
 
+// One pass over the transactions grouped by account (the account index),
+// rather than a correlated look at every row of each account.
+constexpr const char* kAccountIdsWithoutRow =
+    "SELECT account_id FROM transactions GROUP BY account_id "
+    "HAVING SUM(source_type = 'teller') = 0 "
+    "AND NOT EXISTS (SELECT 1 FROM cached_accounts a WHERE a.id = transactions.account_id) "
+    "ORDER BY account_id";
+
 }  // namespace
 
 std::optional<std::string> balance_text(const json& balance) {
@@ -78,6 +86,10 @@ Result<std::vector<json>> load_cached_accounts() { return db_read_all(kSelect, {
 
 Result<std::vector<json>> load_cached_accounts_for_enrollment(std::string_view enrollment_id) {
   return db_read_all(std::string(kSelect) + " WHERE enrollment_id = ?1", {enrollment_id}, map_account);
+}
+
+Result<std::vector<std::string>> account_ids_without_account_row() {
+  return db_read_all(kAccountIdsWithoutRow, {}, first_column_text);
 }
 
 }  // namespace wexo::teller::cache

@@ -52,4 +52,12 @@ Result<std::vector<json>> load_cached_accounts();
 // like load_cached_accounts.
 Result<std::vector<json>> load_cached_accounts_for_enrollment(std::string_view enrollment_id);
 
+// The account ids that stored transactions name but no cached account has:
+// the accounts of the CSV import ("import", or the id a commit named). An
+// id that holds a bank row (source_type "teller") is left out, as that is a
+// linked account whose row the next live refresh writes. Each id once, in
+// ascending byte order. Fails with the engine's message when the store
+// cannot be opened or the statement cannot be prepared.
+Result<std::vector<std::string>> account_ids_without_account_row();
+
 }  // namespace wexo::teller::cache

@@ -11,12 +11,14 @@ namespace wexo::teller::dashboard {
 inline constexpr const char* kNoCache = "no_cache";
 
 // {"accounts", "from_cache": true, "transactions"}: every stored account
-// object unchanged, in the store's order, and the stored transactions of
-// those accounts, pending twins of posted ones removed, newest date first
-// (equal dates in account order, then the store's order), each with its
-// stored classification's category or "Uncategorized". Fails with "no_cache"
-// when no account is stored (or the accounts cannot be read, which is
-// logged). Reads the store only; writes nothing. Thread-safe.
+// object unchanged, in the store's order, then the imported accounts
+// (load_imported_accounts), and the stored transactions of those accounts,
+// pending twins of posted ones removed, newest date first (equal dates in
+// account order, then the store's order), each with its stored
+// classification's category or "Uncategorized". Fails with "no_cache" when
+// neither an account nor an imported transaction is stored (or the accounts
+// cannot be read, which is logged). Reads the store only; writes nothing.
+// Thread-safe.
 Result<json> cached_dashboard();
 
 }  // namespace wexo::teller::dashboard

@@ -11,6 +11,7 @@
 #include "teller/credentials.h"
 #include "teller/dashboard/account_jobs.h"
 #include "teller/dashboard/account_storage.h"
+#include "teller/dashboard/imported_accounts.h"
 #include "teller/dashboard/merchant_categories.h"
 #include "teller/dashboard/outcome_fold.h"
 #include "teller/dashboard/perf_lines.h"
@@ -77,12 +78,20 @@ Result<json> live_dashboard() {
   fold_outcomes(outcomes, folded);
   perf("result fold done in " + elapsed_since(started));
 
+  // The import's accounts are listed with their stored rows, which then take
+  // the same path as the bank accounts' stored rows; they are never stored
+  // as accounts nor snapshotted, having no balance.
+  ImportedAccounts imported = load_imported_accounts(folded.accounts);
+  folded.transactions.reserve(folded.transactions.size() + imported.transactions.size());
+  for (CachedTransaction& tx : imported.transactions) folded.transactions.push_back(std::move(tx).into_teller());
+
   phase = Clock::now();
   const std::size_t dropped = cache::remove_pending_twins(folded.transactions);
   if (dropped > 0) log::info("[Teller] dedup: dropped " + std::to_string(dropped) + " pending txns that have posted twins");
   perf("pending/posted dedup in " + elapsed_since(phase) + " (dropped " + std::to_string(dropped) + ")");
 
-  const AccountTypes account_types = account_types_of(folded.accounts);
+  AccountTypes account_types = account_types_of(folded.accounts);
+  account_types.merge(account_types_of(imported.accounts));
 
   phase = Clock::now();
   const finance::IntelligenceMap stored = stored_classifications();
@@ -124,12 +133,14 @@ Result<json> live_dashboard() {
   // The automatic bill events are regenerated here once the bills calendar is
   // part of the program (its failure only logged at warning level).
 
-  const std::size_t account_count = folded.accounts.size();
+  const std::size_t account_count = folded.accounts.size() + imported.accounts.size();
   const std::size_t failed_count = folded.failed_accounts.size();
   write_line("[Teller] dashboard: " + std::to_string(account_count) + " accounts, " +
              std::to_string(transactions.size()) + " transactions, " + std::to_string(failed_count) +
              " failed — TOTAL " + elapsed_since(started));
-  return json{{"accounts", to_array(folded.accounts)},
+  json accounts = to_array(folded.accounts);
+  for (json& account : imported.accounts) accounts.push_back(std::move(account));
+  return json{{"accounts", std::move(accounts)},
               {"failed_accounts", to_array(folded.failed_accounts)},
               {"transactions", std::move(transactions)}};
 }

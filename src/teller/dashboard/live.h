@@ -10,14 +10,16 @@ namespace wexo::teller::dashboard {
 
 // {"accounts", "failed_accounts", "transactions"}: one account row per stored
 // account of every enrollment whose token decrypts (in stored order, with
-// "balance_stale": true where the balance came from the store), a failed row
-// per account whose token did not decrypt or whose balance failed, and the
-// new and stored transactions, pending twins of posted ones removed, newest
+// "balance_stale": true where the balance came from the store) followed by
+// the imported accounts (load_imported_accounts), a failed row per account
+// whose token did not decrypt or whose balance failed, and the new and
+// stored transactions, pending twins of posted ones removed, newest
 // date first, each with its merchant-derived sign-guarded category (or the
 // user's manual one, else "Uncategorized").
 //
-// Stores the new transactions, writes back the categories that changed,
-// replaces the stored accounts and today's balance snapshots, and backfills
+// Stores the new transactions, writes back the categories that changed
+// (of imported rows too), replaces the stored bank accounts and today's
+// balance snapshots (never of an imported account), and backfills
 // the balance history. Fails only with the credentials' text or the client's
 // text; every later failure still gives a reply. Writes "[Teller][perf]"
 // timing lines to standard error. Blocks for the bank's answers, asking

@@ -120,6 +120,19 @@ describe('app-budget-transactions', () => {
     expect(text(root.querySelector('.count'))).toBe('Showing 2 of 3 transactions');
   });
 
+  it('keeps the rows of a held dashboard when a refresh fails, and shows the error once none is held', async () => {
+    await open('/list', (c) => c.dashboard.next(DASHBOARD));
+    cache.error.next('Teller certificate not configured');
+    await settle();
+    expect(root.querySelector('.empty')).toBeNull();
+    expect(text(root.querySelector('.count'))).toBe('Showing 3 of 3 transactions');
+
+    cache.dashboard.next(null);
+    cache.error.next('Teller certificate not configured');
+    await settle();
+    expect(text(root.querySelector('.empty'))).toBe('Error: Teller certificate not configured');
+  });
+
   it('says which empty state it is: an error, no transactions, or none matching', async () => {
     await open('/list', (c) => (c.next = () => c.error.next('Command teller_get_dashboard not found')));
     expect(screen.loading()).toBeFalse();

@@ -71,11 +71,15 @@ export class BudgetTransactions {
     this.route.queryParamMap
       .pipe(takeUntilDestroyed(destroyRef))
       .subscribe((params) => this.accountFilter.set(params.get('account') ?? ''));
+    let held = false;
     this.cache.dashboard$.pipe(takeUntilDestroyed(destroyRef)).subscribe((dashboard) => {
+      held = dashboard !== null;
       if (dashboard) this.build(dashboard);
     });
+    // A failed refresh leaves a dashboard already held on the screen, as the cache keeps it (the stored one, with
+    // the imported rows, when the bank cannot be asked).
     this.cache.dashboardError$.pipe(takeUntilDestroyed(destroyRef)).subscribe((error) => {
-      if (!error) return;
+      if (!error || held) return;
       this.error.set(error);
       this.allTransactions.set([]);
       this.loading.set(false);

@@ -44,6 +44,11 @@ describe('budget transaction list', () => {
     expect(accountOptions([account])).toEqual([{ id: 'a1', name: 'Chas ...4242' }]);
   });
 
+  it('names an account without last four digits, as the imported rows have, by its name', () => {
+    const imported = { id: 'import', name: 'Imported transactions', institution: 'CSV import', last_four: '' } as DashboardAccount;
+    expect(accountOptions([imported])).toEqual([{ id: 'import', name: 'Imported transactions' }]);
+  });
+
   it('shows the calendar day of the date text in any time zone', () => {
     expect(displayDate('2026-11-01')).toBe('11/01/2026');
     expect(displayDate('2027-01-31')).toBe('01/31/2027');

@@ -49,9 +49,15 @@ export function distinctCategories(rows: readonly ListedTransaction[]): string[]
   return [...new Set(rows.map((row) => row.category).filter((category) => category !== ''))].sort();
 }
 
-/** The selector's accounts: the institution's first four characters, " ..." and the last four digits. */
+/**
+ * The selector's accounts: the institution's first four characters, " ..." and the last four digits; the account's
+ * name for one without last four digits (imported rows' pseudo account).
+ */
 export function accountOptions(accounts: readonly DashboardAccount[]): AccountOption[] {
-  return accounts.map((account) => ({ id: account.id, name: `${account.institution.slice(0, 4)} ...${account.last_four}` }));
+  return accounts.map((account) => ({
+    id: account.id,
+    name: account.last_four ? `${account.institution.slice(0, 4)} ...${account.last_four}` : account.name,
+  }));
 }
 
 /** The rows the filters keep: search text in the description (any case), then category, then account. */

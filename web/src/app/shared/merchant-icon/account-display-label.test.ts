@@ -5,7 +5,9 @@ describe('accountDisplayLabel', () => {
   const cases: Case[] = [
     ['Chase', '1234', 'Checking ...1234', 'Chase - 1234'],
     ['', '1234', 'Checking ...1234', 'Checking - 1234'],
-    ['Chase', '', 'Checking ...1234', 'Chase'],
+    ['Chase', '', 'Checking ...1234', 'Checking ...1234'],
+    ['Chase', '', '', 'Chase'],
+    ['CSV import', '', 'Imported transactions', 'Imported transactions'],
     [null, '1234', null, '- 1234'],
     [undefined, undefined, undefined, ''],
     ['', '', 'Savings', 'Savings'],

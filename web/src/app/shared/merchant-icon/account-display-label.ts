@@ -1,8 +1,10 @@
 /**
  * An account's label: "Chase - 1234" from the institution and the last four
  * digits; the account name stands in for a missing institution, with a
- * trailing copy of the last four ("Checking ...1234") taken off it. Missing
- * values count as empty; with nothing to show the label is empty.
+ * trailing copy of the last four ("Checking ...1234") taken off it. Without
+ * last four digits (the pseudo account of imported rows) the name alone is
+ * the label, the institution only when there is no name. Missing values
+ * count as empty; with nothing to show the label is empty.
  */
 export function accountDisplayLabel(
   institution: string | null | undefined,
@@ -12,10 +14,9 @@ export function accountDisplayLabel(
   const bank = (institution ?? '').trim();
   const last = (lastFour ?? '').trim();
   const name = withoutLastFour((accountName ?? '').trim(), last);
+  if (last === '') return name !== '' ? name : bank;
   const base = bank !== '' ? bank : name;
-  if (base !== '' && last !== '') return `${base} - ${last}`;
-  if (base !== '') return base;
-  return last !== '' ? `- ${last}` : '';
+  return base !== '' ? `${base} - ${last}` : `- ${last}`;
 }
 
 /** The name without a final "…1234", "- 1234", "•••• 1234" or "··1234" that repeats the last four. */

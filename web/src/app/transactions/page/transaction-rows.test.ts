@@ -72,6 +72,13 @@ describe('transaction rows', () => {
     ]);
     expect(distinctCategories(buildRows(d, resolve))).toEqual(['Food', 'Travel']);
   });
+
+  it('labels an account without last four digits, as the imported rows have, by its name', () => {
+    const imported = { ...account('import', 'depository', 'imported', 'CSV import', ''), name: 'Imported transactions' };
+    const d = dashboard([tx({ id: 'i', account_id: 'import' })], [imported]);
+    expect(accountOptions(d)).toEqual([{ id: 'import', label: 'Imported transactions' }]);
+    expect(buildRows(d, resolve)[0].accountLabel).toBe('Imported transactions');
+  });
 });
 
 describe('filtering, sorting and grouping', () => {

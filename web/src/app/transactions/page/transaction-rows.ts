@@ -66,9 +66,14 @@ export function isLiability(account: Pick<DashboardAccount, 'type' | 'subtype'> 
   return type === 'credit' || type === 'loan' || account.subtype === 'credit_card' || account.subtype === 'line_of_credit';
 }
 
-/** "Chase (···1234)"; empty for an account the dashboard does not list. */
+/**
+ * "Chase (···1234)"; the account's name for one without last four digits
+ * (imported rows' pseudo account); empty for an account the dashboard does
+ * not list.
+ */
 export function accountLabel(account: DashboardAccount | undefined): string {
   if (!account) return '';
+  if (!account.last_four) return account.name ?? '';
   return `${account.institution ?? ''} (\u00b7\u00b7\u00b7${account.last_four ?? ''})`;
 }
 
@@ -146,10 +151,13 @@ export function distinctCategories(rows: TransactionRow[]): string[] {
   return [...new Set(rows.map((row) => row.category).filter((category) => category !== ''))].sort();
 }
 
+/** One formatter for every label: `toLocaleDateString` builds a new one per call, which costs ~1 ms each. */
+const DAY_LABEL = new Intl.DateTimeFormat('en-US', { month: 'long', day: 'numeric', year: 'numeric' });
+
 /** "December 14, 2026" for "2026-12-14", read at local midnight of that day. */
 export function dayLabel(date: string): string {
   const [year, month, day] = date.split('-').map(Number);
-  return new Date(year, month - 1, day).toLocaleDateString('en-US', { month: 'long', day: 'numeric', year: 'numeric' });
+  return DAY_LABEL.format(new Date(year, month - 1, day));
 }
 
 /** "YYYY-MM-DD" of the local calendar day of `date`. */

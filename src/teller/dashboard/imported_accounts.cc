@@ -1,0 +1,37 @@
+#include "teller/dashboard/imported_accounts.h"
+
+#include <iterator>
+#include <string>
+#include <unordered_set>
+#include <utility>
+
+#include "common/log.h"
+#include "teller/cache/accounts.h"
+#include "teller/cache/transactions.h"
+#include "teller/dashboard/rows.h"
+
+namespace wexo::teller::dashboard {
+
+ImportedAccounts load_imported_accounts(const std::vector<json>& listed) {
+  ImportedAccounts imported;
+  auto ids = cache::account_ids_without_account_row();
+  if (!ids) {
+    log::warn("[Teller] dashboard: imported accounts unreadable: " + ids.error());
+    return imported;
+  }
+  std::unordered_set<std::string> listed_ids;
+  for (const json& account : listed) {
+    if (const auto id = find_text(account, "id")) listed_ids.emplace(*id);
+  }
+  for (const std::string& id : *ids) {
+    if (listed_ids.contains(id)) continue;
+    imported.accounts.push_back(imported_account_row(id));
+    auto stored = cache::get_cached_transactions(id);
+    if (!stored) continue;  // the store has logged it; the account shows no transactions
+    imported.transactions.insert(imported.transactions.end(), std::make_move_iterator(stored->begin()),
+                                 std::make_move_iterator(stored->end()));
+  }
+  return imported;
+}
+
+}  // namespace wexo::teller::dashboard
