@@ -1,20 +1,8 @@
-import { Dashboard, DashboardAccount } from '../../core/finance/finance-results';
+import { dashboardAccount } from '../../core/finance/dashboard-fixtures';
+import { Dashboard } from '../../core/finance/finance-results';
 import { budgetNavAccounts, navAccountLabel, navBalance, navMoneyText } from './budget-nav-accounts';
 
-function account(fields: Partial<DashboardAccount>): DashboardAccount {
-  return {
-    id: 'a',
-    name: 'Account',
-    type: 'depository',
-    subtype: 'checking',
-    last_four: '1234',
-    institution: 'Browser Bank',
-    enrollment_id: 'e',
-    balance_available: null,
-    balance_ledger: null,
-    ...fields,
-  };
-}
+const account = dashboardAccount;
 
 describe('budget nav balance', () => {
   const cases = [
@@ -47,8 +35,8 @@ describe('budget nav accounts', () => {
     };
     const listed = budgetNavAccounts(dashboard);
     expect(listed.map((a) => [a.id, a.balance, a.type, a.enrollment_id])).toEqual([
-      ['a1', 5, 'depository', 'e'],
-      ['a2', 70, 'credit', 'e'],
+      ['a1', 5, 'depository', 'e1'],
+      ['a2', 70, 'credit', 'e1'],
     ]);
   });
 

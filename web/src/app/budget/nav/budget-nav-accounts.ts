@@ -1,3 +1,4 @@
+import { AccountFields, accountFields, firstNonEmpty } from '../../core/finance/account-fields';
 import { isDebtAccount } from '../../core/finance/finance-getters';
 import { Dashboard, DashboardAccount } from '../../core/finance/finance-results';
 import { moneyText } from '../../core/finance/money-text';
@@ -18,22 +19,9 @@ export const BUDGET_SIDE_ITEMS: readonly BudgetSideItem[] = [
 ];
 
 /** A linked account as the side navigation lists it. */
-export interface BudgetNavAccount {
-  id: string;
-  name: string;
-  last_four: string;
-  type: string;
-  subtype: string;
-  institution: string;
-  enrollment_id: string;
+export interface BudgetNavAccount extends AccountFields {
   /** The balance the bank reports, null when it gave none. */
   balance: number | null;
-}
-
-type BalanceText = string | null | undefined;
-
-function firstNonEmpty(...texts: BalanceText[]): string | null {
-  return texts.find((text): text is string => typeof text === 'string' && text.trim() !== '') ?? null;
 }
 
 /**
@@ -53,16 +41,7 @@ export function navBalance(account: Pick<DashboardAccount, 'type' | 'subtype' | 
 
 /** The dashboard's accounts, in its order, each with the balance it shows. */
 export function budgetNavAccounts(dashboard: Dashboard): BudgetNavAccount[] {
-  return dashboard.accounts.map((account) => ({
-    id: account.id ?? '',
-    name: account.name ?? '',
-    last_four: account.last_four ?? '',
-    type: account.type ?? '',
-    subtype: account.subtype ?? '',
-    institution: account.institution ?? '',
-    enrollment_id: account.enrollment_id ?? '',
-    balance: navBalance(account),
-  }));
+  return dashboard.accounts.map((account) => ({ ...accountFields(account), balance: navBalance(account) }));
 }
 
 /** "Brow ···1234": the institution's first four characters and the account's last four digits. */
