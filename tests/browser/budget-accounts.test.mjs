@@ -23,6 +23,15 @@ function money(text) {
   return `${value < 0 ? '-' : ''}$${digits}`;
 }
 
+/** Waits until the navigation's width has settled at `width` pixels (it widens and narrows with a transition). */
+function navWidth(page, width) {
+  return page.waitForFunction(
+    (width) => Math.round(document.querySelector('app-budget-nav .budget-nav').getBoundingClientRect().width) === width,
+    width,
+    { timeout: 2_000 },
+  );
+}
+
 describe('budget navigation and accounts screen', () => {
   const cloud = { server: undefined };
   before(async () => {
@@ -66,10 +75,10 @@ describe('budget navigation and accounts screen', () => {
     await page.getByRole('button', { name: 'Collapse budget nav' }).click();
     await page.getByRole('button', { name: 'Expand budget nav' }).waitFor();
     assert.equal(await nav.locator('.accounts').count(), 0);
-    assert.equal(Math.round((await nav.locator('.budget-nav').boundingBox()).width), 56);
+    await navWidth(page, 56);
     await screenshotStates(page, 'budget-nav-collapsed');
     await page.getByRole('button', { name: 'Expand budget nav' }).click();
-    assert.equal(Math.round((await nav.locator('.budget-nav').boundingBox()).width), 240);
+    await navWidth(page, 240);
 
     // A small window shows the tabs instead.
     await page.setViewportSize({ width: 820, height: 1180 });
@@ -97,12 +106,31 @@ describe('budget navigation and accounts screen', () => {
     const cells = (await group.locator('tbody tr').first().locator('td').allInnerTexts()).map(squash);
     assert.deepEqual(cells.slice(0, 3), ['Browser Bank - 1234', 'Checking', '$1,523.45']);
 
-    // The store holds today's snapshot alone: the starting line, never an empty chart.
-    const timeline = await answer(page, 'teller_networth_timeline', { months_back: 13 });
-    assert.ok(timeline.timeline.length <= 1, JSON.stringify(timeline));
-    await page.locator('app-budget-accounts .starting-line').waitFor();
-    assert.equal(await textOf(page.locator('app-budget-accounts .starting-value')), '$1,523.45');
-    await screenshotStates(page, 'accounts', THREE_WINDOWS);
+    // The stored months and this month, each a point; this month's is today's net worth.
+    const { timeline } = await answer(page, 'teller_networth_timeline', { months_back: 13 });
+    const thisMonth = await page.evaluate(() => {
+      const now = new Date();
+      return `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, '0')}`;
+    });
+    const months = [...new Set([...timeline.slice(-6).map((point) => point.month), thisMonth])].sort();
+    assert.ok(months.length >= 2, JSON.stringify(timeline));
+    const chart = page.locator('app-budget-accounts apx-chart');
+    await chart.locator('.apexcharts-series path').first().waitFor();
+    const names = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
+    const labels = months.map((month) => `${names[Number(month.slice(5)) - 1]} ${month.slice(2, 4)}`);
+    assert.deepEqual((await chart.locator('.apexcharts-xaxis-label tspan').allTextContents()).map(squash), labels);
+    const first = months[0] === thisMonth ? 1523.45 : timeline.find((point) => point.month === months[0]).net_worth;
+    const change = 1523.45 - first;
+    const badge = page.locator('app-budget-accounts .badge');
+    if (change === 0 || first === 0) assert.equal(await badge.count(), 0);
+    else assert.equal(await textOf(badge), `${((Math.abs(change) / Math.abs(first)) * 100).toFixed(1)}%`);
+    // The chart redraws at a new width a moment after the window changes: one window at a time.
+    for (const [size, window] of Object.entries(THREE_WINDOWS)) {
+      await page.setViewportSize(window);
+      await page.waitForTimeout(600);
+      await screenshotStates(page, 'accounts', { [size]: window });
+    }
+    await page.setViewportSize({ width: 1440, height: 900 });
 
     await page.locator('app-budget-accounts .summary-panel').getByRole('button', { name: '%' }).click();
     assert.equal(await textOf(page.locator('app-budget-accounts .side-head').first()), 'Assets 100.0%');

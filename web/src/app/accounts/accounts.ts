@@ -172,7 +172,12 @@ export class BudgetAccounts {
       legend: { show: false },
       tooltip: { y: { formatter: (value: number) => moneyText(value) } } satisfies ApexOptions['tooltip'],
       xaxis: { categories: this.points().labels, labels: { style: { colors: colours.label } } } satisfies ApexOptions['xaxis'],
-      yaxis: { labels: { formatter: axisMoney, style: { colors: [colours.label] } } } satisfies ApexOptions['yaxis'],
+      // Whole thousands repeat one label over a narrow span: from 0, the axis keeps distinct steps.
+      yaxis: {
+        min: this.points().values.every((value) => value >= 0) ? 0 : undefined,
+        forceNiceScale: true,
+        labels: { formatter: axisMoney, style: { colors: [colours.label] } },
+      } satisfies ApexOptions['yaxis'],
     };
   });
 
