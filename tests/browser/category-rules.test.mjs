@@ -131,8 +131,10 @@ describe('category rules screen', () => {
     assert.equal(stored.enabled, false);
     await screenshotStates(page, 'rules-list');
 
-    // The frame's other tab: the list over the stored dashboard, which holds the imported sample
-    // though the bank cannot be asked without a linked bank; the loader ends.
+    // The frame's other tab (the tabs show on windows narrower than the side navigation needs): the
+    // list over the stored dashboard, which holds the imported sample though the bank cannot be asked
+    // without a linked bank; the loader ends.
+    await page.setViewportSize({ width: 820, height: 1180 });
     await page.getByRole('link', { name: 'Transactions', exact: true }).and(page.locator('app-budget-layout a')).click();
     await page.locator('app-budget-transactions tbody tr').first().waitFor();
     assert.equal(page.url(), `${suite.wexo.origin}/wexo-budget/transactions`);

@@ -15,16 +15,19 @@ export const WINDOWS = {
   wide: { width: 1440, height: 900 },
   narrow: { width: 390, height: 844 },
 };
+/** The two windows and a tablet-sized one between them, for screens whose layout changes at that width. */
+export const THREE_WINDOWS = { ...WINDOWS, medium: { width: 820, height: 1180 } };
 const THEMES = ['light', 'dark'];
 
 /**
- * Writes `<name>-<theme>-<window>.png` for both themes and both windows, the
- * whole page each time, and leaves the page as it was. The theme is switched
- * as the page's pre-boot script sets it (the class "dark" on the root
+ * Writes `<name>-<theme>-<window>.png` for both themes and each of `windows`
+ * (the wide and the narrow one unless given), the whole page each time, and
+ * leaves the page as it was. The theme is switched as the page's pre-boot
+ * script sets it (the class "dark" on the root
  * element), so that the screen keeps its state between the pictures.
  * Resolves with the paths written.
  */
-export async function screenshotStates(page, name) {
+export async function screenshotStates(page, name, windows = WINDOWS) {
   await mkdir(screenshotDir, { recursive: true });
   const viewport = page.viewportSize();
   const wasDark = await page.evaluate(() => document.documentElement.classList.contains('dark'));
@@ -32,7 +35,7 @@ export async function screenshotStates(page, name) {
   try {
     for (const theme of THEMES) {
       await page.evaluate((dark) => document.documentElement.classList.toggle('dark', dark), theme === 'dark');
-      for (const [size, windowSize] of Object.entries(WINDOWS)) {
+      for (const [size, windowSize] of Object.entries(windows)) {
         await page.setViewportSize(windowSize);
         const path = join(screenshotDir, `${name}-${theme}-${size}.png`);
         await page.screenshot({ path, fullPage: true, animations: 'disabled' });

@@ -1,5 +1,6 @@
 import { Routes } from '@angular/router';
 
+import { BudgetAccounts } from './accounts/accounts';
 import { BudgetLayout } from './budget/layout/budget-layout';
 import { BudgetRules } from './budget/rules/rules';
 import { BudgetTransactions } from './budget/transactions/budget-transactions';
@@ -31,6 +32,7 @@ export const routes: Routes = [
     canActivate: [authGuard],
     children: [
       { path: 'wexo-connections', component: Connections, title: pageTitle('Connections') },
+      { path: 'wexo-accounts', component: BudgetAccounts, title: pageTitle('Accounts') },
       { path: 'wexo-transactions', component: TransactionsPage, title: pageTitle('Transactions') },
       { path: 'wexo-transactions/import', component: Import, title: pageTitle('Import Transactions') },
       { path: 'wexo-transactions/export', component: Export, title: pageTitle('Export Transactions') },
@@ -42,6 +44,7 @@ export const routes: Routes = [
           { path: '', redirectTo: 'rules', pathMatch: 'full' },
           { path: 'transactions', component: BudgetTransactions, title: pageTitle('Transactions') },
           { path: 'rules', component: BudgetRules, title: pageTitle('Rules') },
+          { path: 'accounts', redirectTo: '/wexo-accounts' },
         ],
       },
     ],

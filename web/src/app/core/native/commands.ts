@@ -820,6 +820,20 @@ export interface Commands {
   continue_task: { args: { task_id: string; message: string }; result: never };
   schedule_create: { args: { name: string; instruction: string; cron: string; schedule_label: string }; result: never };
   schedule_create_group: { args: Record<string, unknown>; result: never };
+
+  // ---- the accounts screen: net-worth history and the cloud backup's status ---
+  /** The last `months_back` months with snapshots, ascending; fails with "months_back must be at most 1200, got N". */
+  teller_networth_timeline: {
+    args: { months_back?: number };
+    result: { timeline: { month: string; net_worth: number }[] };
+  };
+  /** The last `days_back` dates with snapshots, ascending; fails with "days_back must be at most 36525, got N". */
+  teller_networth_timeline_daily: {
+    args: { days_back?: number };
+    result: { timeline: { date: string; net_worth: number }[] };
+  };
+  /** No handler answers it in this build yet: refused with "Command vault_sync_status not found". */
+  vault_sync_status: { args: NoArgs; result: { has_remote_bundle: boolean } };
 }
 
 export type CommandName = keyof Commands;
