@@ -5,6 +5,7 @@
 #include "common/text.h"
 #include "server/json_body.h"
 #include "server/replies.h"
+#include "server/request_parts.h"
 
 namespace wexo::server {
 namespace {
@@ -93,18 +94,6 @@ Response post_refresh(const RoutedRequest& in, Services& services) {
       return json{{"access_token", t.access_token}, {"refresh_token", t.refresh_token}};
     });
   });
-}
-
-// The token of "Authorization: Bearer TOKEN", or empty.
-std::string_view bearer_token(const Request& request) {
-  const auto found = request.find(http::field::authorization);
-  if (found == request.end()) return {};
-  const std::string_view value = trim_http_space(found->value());
-  constexpr std::string_view kScheme = "Bearer ";
-  if (value.size() <= kScheme.size() || !equals_ignoring_ascii_case(value.substr(0, kScheme.size()), kScheme)) {
-    return {};
-  }
-  return trim_http_space(value.substr(kScheme.size()));
 }
 
 Response get_me(const RoutedRequest& in, Services& services) {

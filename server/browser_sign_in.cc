@@ -9,6 +9,7 @@
 #include "common/percent_encoding.h"
 #include "common/text.h"
 #include "server/replies.h"
+#include "server/request_parts.h"
 
 extern "C" const char wexo_sign_in_page_html[], wexo_sign_in_page_html_end[];
 
@@ -30,29 +31,6 @@ struct Attempt {
   std::uint16_t local_port = 0;
   std::string state;
 };
-
-using Fields = std::map<std::string, std::string, std::less<>>;
-
-// "a=1&b=2" as form encoding reads it ("+" is a blank); the first of two
-// equal names counts.
-Fields parse_fields(std::string_view text) {
-  Fields fields;
-  while (!text.empty()) {
-    const std::size_t amp = text.find('&');
-    const std::string_view pair = text.substr(0, amp);
-    text = amp == std::string_view::npos ? std::string_view() : text.substr(amp + 1);
-    if (pair.empty()) continue;
-    const std::size_t eq = pair.find('=');
-    const auto decode = [](std::string_view part) { return percent_decode(replace_all(part, "+", " ")); };
-    fields.emplace(decode(pair.substr(0, eq)), eq == std::string_view::npos ? "" : decode(pair.substr(eq + 1)));
-  }
-  return fields;
-}
-
-std::string_view field(const Fields& fields, std::string_view name) {
-  const auto found = fields.find(name);
-  return found == fields.end() ? std::string_view() : std::string_view(found->second);
-}
 
 const Provider* find_provider(std::string_view name) {
   for (const Provider& provider : kProviders) {

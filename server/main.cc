@@ -19,6 +19,7 @@
 
 #include "common/log.h"
 #include "server/account_store.h"
+#include "server/intel_store.h"
 #include "server/auth.h"
 #include "server/listener.h"
 #include "server/routes.h"
@@ -133,7 +134,12 @@ int main(int argc, char** argv) {
                      print_line("code for " + email + ": " + code);
                    },
                    options->code_lifetime};
-  Services services{auth};
+  auto intel = IntelStore::open(options->data_dir / "accounts.db");
+  if (!intel) {
+    std::cerr << "wexo-account-server: " << intel.error() << '\n';
+    return 1;
+  }
+  Services services{auth, **intel};
   const std::vector<Route> table = route_table();
   if (auto checked = check_route_table(table); !checked) {
     std::cerr << "wexo-account-server: " << checked.error() << '\n';

@@ -17,12 +17,14 @@
 #include "common/result.h"
 #include "server/auth.h"
 #include "server/http.h"
+#include "server/intel_store.h"
 
 namespace wexo::server {
 
 // What the handlers reach; built once by main and shared by every request.
 struct Services {
   AuthContext& auth;
+  IntelStore& intel;
 };
 
 // A request with the parts that routing found.

@@ -58,6 +58,7 @@ std::string_view trim_blanks(std::string_view text) {
 struct Transfer {
   HttpResponse response;
   bool head_complete = false;  // the final response's head has arrived
+  std::size_t max_body_bytes = 0;  // 0: no cap
 };
 
 // Called once per header line, status line and closing blank line included.
@@ -83,9 +84,17 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
+// Returning fewer bytes than given makes curl stop with a write error.
 size_t on_body(char* data, size_t size, size_t count, void* user) {
-  static_cast<Transfer*>(user)->response.body.append(data, size * count);
-  return size * count;
+  auto* transfer = static_cast<Transfer*>(user);
+  std::string& body = transfer->response.body;
+  const std::size_t n = size * count;
+  if (transfer->max_body_bytes != 0 && body.size() + n > transfer->max_body_bytes) {
+    body.append(data, transfer->max_body_bytes - body.size());
+    return 0;
+  }
+  body.append(data, n);
+  return n;
 }
 
 std::string resolve_entry(const UrlParts& url, const std::vector<IpAddress>& addresses) {
@@ -126,6 +135,7 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) {
   curl_easy_reset(curl);  // every option below is set anew; open connections stay for reuse
   char error_text[CURL_ERROR_SIZE] = {};
   Transfer transfer;
+  transfer.max_body_bytes = request.max_body_bytes;
   HeaderList headers;
   HeaderList resolve;
 

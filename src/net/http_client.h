@@ -13,6 +13,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -49,6 +50,9 @@ struct HttpRequest {
   std::chrono::milliseconds connect_timeout{std::chrono::seconds(30)};
   std::chrono::milliseconds total_timeout{0};  // from connecting until the whole body has arrived; 0: none
   bool follow_redirects = false;
+  // When not 0, a body longer than this many bytes stops the transfer: the
+  // response then carries body_error and the bytes up to the cap.
+  std::size_t max_body_bytes = 0;
   std::optional<ClientIdentity> client_identity{};
   std::optional<BasicAuth> basic_auth{};
   std::optional<std::filesystem::path> ca_file{};  // overrides the "tls.ca_file" setting

@@ -61,4 +61,19 @@ bool is_https_or_loopback_http(std::string_view url) {
   return parts->scheme == "https" || (parts->scheme == "http" && loopback);
 }
 
+Result<std::string> resolve_reference(std::string_view base, std::string_view reference) {
+  const std::unique_ptr<CURLU, UrlDeleter> handle(curl_url());
+  if (!handle) return fail("out of memory");
+  const std::string base_text(base);
+  const std::string reference_text(reference);
+  for (const std::string* text : {&base_text, &reference_text}) {
+    if (const CURLUcode rc = curl_url_set(handle.get(), CURLUPART_URL, text->c_str(), 0); rc != CURLUE_OK) {
+      return fail(curl_url_strerror(rc));
+    }
+  }
+  std::string resolved = part(handle.get(), CURLUPART_URL);
+  if (resolved.empty()) return fail(curl_url_strerror(CURLUE_MALFORMED_INPUT));
+  return resolved;
+}
+
 }  // namespace wexo::net

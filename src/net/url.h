@@ -28,4 +28,9 @@ bool same_origin(std::string_view a, std::string_view b);
 // rule for addresses that a local test server may stand in for.
 bool is_https_or_loopback_http(std::string_view url);
 
+// The absolute URL that `reference` (a redirect's Location: absolute,
+// scheme-relative, path-absolute or relative) names when read against
+// `base`. Fails with curl's text when either does not parse.
+Result<std::string> resolve_reference(std::string_view base, std::string_view reference);
+
 }  // namespace wexo::net

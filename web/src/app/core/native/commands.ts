@@ -587,12 +587,10 @@ export interface Commands {
   teller_list_institutions: { args: NoArgs; result: InstitutionList };
   /** Opens the bank link in the browser; "teller_enrollment_complete" follows. */
   teller_start_connect: { args: NoArgs; result: StatusReply<'connecting'> };
-  /**
-   * A merchant's logo from the logo service, as a data address. No handler
-   * of this build answers it yet: the host refuses it with
-   * "Command get_merchant_logo not found", which the page reads as no logo.
-   */
+  /** A merchant's logo from the logo service, as a data address; never rejects. */
   get_merchant_logo: { args: { domain: string }; result: { found: true; url: string } | { found: false } };
+  /** One exchange of community merchant profiles with the cloud; never rejects. */
+  merchant_intel_sync: { args: NoArgs; result: { ok: true } };
   /** `amount` is the signed amount written as a number in text; rejects only with "No description provided". */
   teller_explain_transaction: { args: { description: string; amount: string }; result: TransactionExplanation };
 
@@ -739,7 +737,6 @@ export interface Commands {
   teller_categorize_pending: { args: NoArgs; result: never };
   teller_smart_analyze: { args: NoArgs; result: never };
   teller_get_insights: { args: NoArgs; result: never };
-  merchant_intel_sync: { args: NoArgs; result: never };
   simulator_forecast: { args: { horizon_days?: number | null; account_ids?: string[] | null }; result: never };
   budget_month_get: { args: { month: string }; result: never };
   budget_month_set: { args: { month: string; categories_json: JsonArg }; result: never };
