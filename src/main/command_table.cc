@@ -27,6 +27,7 @@
 #include "commands/teller/merchant_intel.h"
 #include "commands/teller/networth.h"
 #include "commands/teller/rules.h"
+#include "commands/teller/smart.h"
 #include "commands/teller/store.h"
 #include "commands/teller/tags.h"
 #include "commands/user_files.h"
@@ -59,7 +60,8 @@ constexpr auto kTable = join_tables(commands::backend::kCommands, commands::stub
                                     teller::kNetworthCommands, teller::kManualIncomeCommands,
                                     teller::kImportCommands, teller::kExportCommands,
                                     teller::kCategorizeCommands, teller::kExplainCommands,
-                                    teller::kDashboardCommands, teller::kMerchantIntelCommands);
+                                    teller::kDashboardCommands, teller::kMerchantIntelCommands,
+                                    teller::kSmartCommands);
 
 constexpr bool names_are_unique(const auto& table) {
   for (std::size_t i = 0; i < table.size(); ++i) {

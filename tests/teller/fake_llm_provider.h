@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -39,9 +40,11 @@ class FakeLlmProvider {
     EXPECT_TRUE(vault::set(std::string("llm.") + dialect.provider + "_api_key", "sk-test-categorise").ok());
   }
 
-  // Queues a reply whose text is `text`.
-  void answer(const std::string& text) {
-    server_.script(dialect_.path, {.status = 200, .body = dialect_.anthropic ? anthropic_reply(text) : openai_reply(text)});
+  // Queues a reply whose text is `text`, sent `delay` after the request came.
+  void answer(const std::string& text, std::chrono::milliseconds delay = {}) {
+    server_.script(dialect_.path, {.status = 200,
+                                   .body = dialect_.anthropic ? anthropic_reply(text) : openai_reply(text),
+                                   .delay = delay});
   }
 
   // Queues a failure with `status`.

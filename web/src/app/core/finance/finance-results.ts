@@ -61,7 +61,8 @@ export interface MonthSummary {
   income: number;
   expenses: number;
   net: number;
-  savings_rate: number;
+  /** Whole percent; null when the month's income is not above 0. */
+  savings_rate: number | null;
   spending_by_category: { category: string; amount: number }[];
   spending_by_subcategory: { category: string; subcategory: string; amount: number }[];
   /** Seven numbers, Monday first. */

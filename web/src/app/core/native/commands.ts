@@ -11,6 +11,8 @@
  * a command that this build always refuses, with the text given beside it.
  */
 
+import type { InsightsResult, SmartAnalysis } from '../finance/finance-results';
+
 /** A newer version that "plugin:updater|check" found. */
 export interface UpdateFound {
   /** Hands the update back to "plugin:updater|download_and_install"; only the latest check's is valid. */
@@ -730,13 +732,16 @@ export interface Commands {
 
 
   // ---- finance results the shared cache loads ----------------------------------
-  // No native handler answers these yet: each is refused with
+  // The smart analysis and the insights are answered; each of the others
+  // that no native handler answers yet is refused with
   // "Command <name> not found" (`teller_get_anomalies` above is answered).
+  /** Fails with "No transactions found. Please connect a bank account first." */
+  teller_smart_analyze: { args: NoArgs; result: SmartAnalysis };
+  /** Fails with "No transaction data available. Sync your bank accounts first.", "No LLM configured. ..." or "LLM call failed: ...". */
+  teller_get_insights: { args: NoArgs; result: InsightsResult };
   teller_get_dashboard: { args: NoArgs; result: never };
   teller_get_dashboard_cached: { args: NoArgs; result: never };
   teller_categorize_pending: { args: NoArgs; result: never };
-  teller_smart_analyze: { args: NoArgs; result: never };
-  teller_get_insights: { args: NoArgs; result: never };
   simulator_forecast: { args: { horizon_days?: number | null; account_ids?: string[] | null }; result: never };
   budget_month_get: { args: { month: string }; result: never };
   budget_month_set: { args: { month: string; categories_json: JsonArg }; result: never };

@@ -1,0 +1,184 @@
+#include "teller/smart/snapshot.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "common/text.h"
+#include "teller/analytics/merchant.h"
+#include "teller/cache/fingerprints.h"
+#include "teller/finance/sign_rules.h"
+#include "teller/finance/tx_value.h"
+#include "teller/merchant_intel/store.h"
+#include "teller/smart/cache_keys.h"
+#include "teller/smart/planner_rows.h"
+
+namespace wexo::teller::smart {
+namespace {
+
+std::unordered_set<std::string> merchant_keys(const std::vector<json>& rows) {
+  std::unordered_set<std::string> keys;
+  for (const json& row : rows) {
+    if (const auto merchant = find_text(row, "merchant")) keys.insert(ascii_upper(*merchant));
+  }
+  return keys;
+}
+
+double sum_of(const std::vector<json>& rows) {
+  double total = 0;
+  for (const json& row : rows) total += row_number(row, "amount");
+  return total;
+}
+
+json transaction_row(const json& tx, const std::string& merchant, double amount, const json& merchant_map,
+                     const std::pair<std::string, std::string>& category) {
+  return json{
+      {"id", std::string(finance::tx_text_or_empty(tx, "id"))},
+      {"date", std::string(finance::tx_text_or_empty(tx, "date"))},
+      {"name", planner_display_name(merchant, merchant_map)},
+      {"merchant", merchant},
+      {"amount", amount},
+      {"category", category.first},
+      {"subcategory", category.second},
+      {"tx_type", std::string(finance::tx_text_or_empty(tx, "tx_type"))},
+      {"source", "backend_classified"},
+  };
+}
+
+void sort_newest_first(std::vector<json>& rows) {
+  std::stable_sort(rows.begin(), rows.end(), [](const json& a, const json& b) {
+    return finance::tx_text_or_empty(a, "date") > finance::tx_text_or_empty(b, "date");
+  });
+}
+
+bool counts_toward_months(std::string_view category) {
+  const std::string_view c = trim(category);
+  return !equals_ignoring_ascii_case(c, "Tax") && !equals_ignoring_ascii_case(c, "Loan & Debt");
+}
+
+}  // namespace
+
+std::string rfc3339_utc(std::chrono::system_clock::time_point now) {
+  using namespace std::chrono;
+  const auto seconds = floor<std::chrono::seconds>(now);
+  const auto nanos = duration_cast<nanoseconds>(now - seconds).count();
+  const std::time_t t = system_clock::to_time_t(seconds);
+  std::tm utc{};
+  gmtime_r(&t, &utc);
+  char base[32];
+  std::strftime(base, sizeof base, "%Y-%m-%dT%H:%M:%S", &utc);
+  std::string out = base;
+  if (nanos != 0) {
+    char fraction[32];
+    std::snprintf(fraction, sizeof fraction, ".%09lld", static_cast<long long>(nanos));
+    std::string digits = fraction;
+    // 3, 6 or 9 digits: drop whole groups of three trailing zeros.
+    while (digits.size() > 4 && digits.ends_with("000")) digits.resize(digits.size() - 3);
+    out += digits;
+  }
+  return out + "+00:00";
+}
+
+MonthKeys month_keys(std::chrono::system_clock::time_point now) {
+  const std::time_t t = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&t, &local);
+  const int year = local.tm_year + 1900;
+  const int month = local.tm_mon + 1;
+  char current[32];
+  char previous[32];
+  std::snprintf(current, sizeof current, "%04d-%02d", year, month);
+  std::snprintf(previous, sizeof previous, "%04d-%02d", month == 1 ? year - 1 : year, month == 1 ? 12 : month - 1);
+  return {current, previous};
+}
+
+json build_classified_snapshot_payload(const std::vector<json>& transactions, const json& merchant_map,
+                                       const std::vector<json>& income_rows, const std::vector<json>& recurring_rows,
+                                       const finance::IntelligenceMap& intelligence,
+                                       std::chrono::system_clock::time_point now) {
+  const std::string merchant_revision = merchant_intel::revision_token();
+  json subscriptions = json::array();
+  for (const json& row : recurring_rows) {
+    if (is_subscription_row(row, merchant_map)) subscriptions.push_back(row);
+  }
+  const std::unordered_set<std::string> income_keys = merchant_keys(income_rows);
+  const std::unordered_set<std::string> recurring_keys = merchant_keys(recurring_rows);
+  const MonthKeys months = month_keys(now);
+  const finance::IncomeOverrides no_overrides;
+
+  std::vector<json> one_time_income;
+  std::vector<json> one_time_expense;
+  std::unordered_set<std::string> counted_months;
+  std::unordered_map<std::string, double> category_totals;
+  double variable_total = 0;
+  for (const json& tx : transactions) {
+    if (finance::tx_text(tx, "status") == std::optional<std::string_view>("pending")) continue;
+    const std::string merchant = analytics::normalize_merchant(finance::tx_text_or_empty(tx, "description"));
+    if (merchant.empty()) continue;
+    const std::string key = ascii_upper(merchant);
+    const std::string_view date = finance::tx_text_or_empty(tx, "date");
+    const auto category = finance::resolve_category_pair(intelligence, finance::tx_text_or_empty(tx, "id"));
+
+    if (const auto income = finance::income_amount_with_overrides(tx, no_overrides)) {
+      if (finance::is_non_spending(category.first) || income_keys.contains(key)) continue;
+      one_time_income.push_back(transaction_row(tx, merchant, *income, merchant_map, category));
+      continue;
+    }
+    const auto spent = finance::spending_amount(tx);
+    if (!spent) continue;
+    if (recurring_keys.contains(key) || finance::is_non_spending(category.first) ||
+        equals_ignoring_ascii_case(category.first, "income")) {
+      continue;
+    }
+    if (date.size() >= 7 && counts_toward_months(category.first)) {
+      const std::string_view month = date.substr(0, 7);
+      if (month == months.current || month == months.previous) {
+        counted_months.insert(std::string(month));
+        category_totals[category.first] += *spent;
+        variable_total += *spent;
+      }
+    }
+    one_time_expense.push_back(transaction_row(tx, merchant, *spent, merchant_map, category));
+  }
+  sort_newest_first(one_time_income);
+  sort_newest_first(one_time_expense);
+
+  const double divisor = counted_months.empty() ? 1.0 : static_cast<double>(counted_months.size());
+  std::vector<json> spending;
+  spending.reserve(category_totals.size());
+  for (const auto& [category, total] : category_totals) {
+    spending.push_back(json{{"category", category}, {"monthly_amount", total / divisor}});
+  }
+  sort_rows_by_amount(spending, "monthly_amount");
+
+  const double income_total = sum_of(income_rows);
+  const double recurring_total = sum_of(recurring_rows);
+  const double subscription_total = sum_of(subscriptions.get_ref<const json::array_t&>());
+  const double variable_spend = counted_months.empty() ? 0.0 : variable_total / divisor;
+
+  return json{
+      {"schema_version", 1},
+      {"generated_at", rfc3339_utc(now)},
+      {"metadata",
+       {{"merchant_revision", merchant_revision},
+        {"intelligence_revision", fingerprint_or_empty(cache::intelligence_fingerprint())},
+        {"categorizer_version", kCategorizerVersion}}},
+      {"groups",
+       {{"income_streams", income_rows},
+        {"recurring_charges", recurring_rows},
+        {"subscriptions", std::move(subscriptions)},
+        {"one_time_income", std::move(one_time_income)},
+        {"one_time_expense", std::move(one_time_expense)}}},
+      {"spending_categories", std::move(spending)},
+      {"totals",
+       {{"monthly_income_total", income_total},
+        {"monthly_recurring_total", recurring_total},
+        {"monthly_subscription_total", subscription_total},
+        {"variable_spend_total", variable_spend},
+        {"estimated_free_cash", income_total - recurring_total - variable_spend}}},
+  };
+}
+
+}  // namespace wexo::teller::smart

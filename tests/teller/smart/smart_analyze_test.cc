@@ -1,0 +1,182 @@
+// Smart analysis over a stored ledger with a fake provider, a fixed clock
+// and a fixed time zone: the first run classifies the merchants and the
+// transactions, the second asks the model nothing and writes nothing, the
+// third is answered from the cache with identical JSON. Also the empty
+// store, the snapshot's freshness after a run that classified, and
+// overlapping runs sending each merchant to the model once.
+#include "teller/smart/analysis_run.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <thread>
+
+#include "teller/cache/fingerprints.h"
+#include "teller/cache/result_caches.h"
+#include "teller/cache/transactions.h"
+#include "teller/fake_llm_provider.h"
+#include "teller/merchant_intel/store.h"
+#include "teller/store_fixture.h"
+
+namespace wexo::teller::smart {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FakeLlmProvider;
+
+// 2026-11-20 12:00:00 UTC.
+constexpr std::chrono::sys_seconds kNow{std::chrono::sys_days{std::chrono::year{2026} / 11 / 20} + 12h};
+
+class SmartAnalyzeTest : public testing::StoreTest {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    StoreTest::SetUp();
+  }
+
+  // A checking account with three monthly charges of one unknown merchant,
+  // one purchase at another, and a pending twin that the loader drops.
+  void store_ledger() {
+    testing::store_exec("INSERT INTO cached_accounts (id, name, account_type) VALUES ('chk', 'Checking', 'depository')");
+    std::vector<CachedTransaction> ledger;
+    const auto add = [&](const char* id, const char* amount, const char* date, const char* description,
+                         const char* status = "posted") {
+      CachedTransaction tx = testing::make_tx(id, "chk", amount, date, status);
+      tx.description = description;
+      tx.counterparty = "";
+      ledger.push_back(tx);
+    };
+    add("t1", "-12.00", "2026-09-03", "ZORBLAX GIZMOS");
+    add("t2", "-12.00", "2026-10-03", "ZORBLAX GIZMOS");
+    add("t3", "-12.00", "2026-11-03", "ZORBLAX GIZMOS");
+    add("t4", "-30.00", "2026-11-10", "QQZX FLORP BAZAAR");
+    add("t5", "-30.00", "2026-11-10", "QQZX FLORP BAZAAR", "pending");
+    cache::upsert_transactions(ledger);
+  }
+
+  // The merchants are unknown in the seed, newest first: QQZX, then ZORBLAX.
+  static std::string classification_reply() {
+    return json{{"1", {{"display_name", "Florp Bazaar"}, {"display_category", "Shopping"}, {"merchant_type", "retail"}}},
+                {"2",
+                 {{"display_name", "Zorblax"},
+                  {"display_category", "Software & Subscriptions"},
+                  {"merchant_type", "subscription"},
+                  {"functional_group", "Gadget Streaming"}}}}
+        .dump();
+  }
+};
+
+TEST_F(SmartAnalyzeTest, AnEmptyStoreFailsAndStoresNothing) {
+  const Result<json> result = smart_analyze(kNow);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error(), "No transactions found. Please connect a bank account first.");
+  EXPECT_EQ(testing::store_count("cached_analysis"), 0);
+  EXPECT_EQ(testing::store_count("classified_snapshot"), 0);
+  EXPECT_EQ(testing::store_count("transaction_intelligence"), 0);
+}
+
+TEST_F(SmartAnalyzeTest, ClassifiesThenRunsWithoutTheModelThenAnswersFromTheCache) {
+  FakeLlmProvider provider(testing::kOpenAi);
+  store_ledger();
+  provider.answer(classification_reply());
+
+  // Run 1: one model request for the two merchants; every transaction classified.
+  const Result<json> first = smart_analyze(kNow);
+  ASSERT_TRUE(first.ok()) << first.error();
+  ASSERT_EQ(provider.prompts().size(), 1u);
+  EXPECT_NE(provider.prompts()[0].find("1. QQZX FLORP BAZAAR\n2. ZORBLAX GIZMOS"), std::string::npos);
+  EXPECT_EQ((*first)["summary"]["transaction_count"], 4) << "the pending twin is left out";
+  EXPECT_EQ((*first)["summary"]["new_transactions_classified"], 4);
+  EXPECT_EQ((*first)["merchant_profiles"]["ZORBLAX GIZMOS"]["display_name"], "Zorblax");
+  EXPECT_EQ(testing::store_count("transaction_intelligence"), 4);
+  EXPECT_EQ(testing::store_text("SELECT tx_subtype FROM transaction_intelligence WHERE tx_id = 't1'"), "subscription");
+  EXPECT_EQ(testing::store_text("SELECT tx_subtype FROM transaction_intelligence WHERE tx_id = 't4'"),
+            "one_time_expense");
+  EXPECT_EQ(testing::store_text("SELECT category FROM transaction_intelligence WHERE tx_id = 't4'"), "Shopping");
+  // The detectors saw the new transactions as uncategorised; the monthly summaries use the new categories.
+  EXPECT_EQ((*first)["monthly_summaries"]["2026-11"]["expenses"], 42.0);
+  ASSERT_EQ((*first)["planner"]["recurring_charges"].size(), 1u);
+  EXPECT_EQ((*first)["planner"]["recurring_charges"][0]["name"], "Zorblax");
+
+  // The snapshot carries the fingerprints of the time after the run's own writes.
+  const auto snapshot = cache::load_classified_snapshot();
+  ASSERT_TRUE(snapshot);
+  EXPECT_EQ(snapshot->tx_fingerprint, *cache::transaction_fingerprint());
+  EXPECT_EQ(snapshot->payload["metadata"]["intelligence_revision"], *cache::intelligence_fingerprint());
+  EXPECT_EQ(snapshot->payload["metadata"]["merchant_revision"], merchant_intel::revision_token());
+  EXPECT_EQ(snapshot->payload["metadata"]["categorizer_version"], "v2-sign-aware");
+  EXPECT_EQ(snapshot->payload["generated_at"], "2026-11-20T12:00:00+00:00");
+  EXPECT_EQ(snapshot->payload["groups"]["subscriptions"].size(), 1u);
+  EXPECT_EQ(snapshot->payload["groups"]["one_time_expense"].size(), 1u);
+  EXPECT_EQ(snapshot->payload["totals"]["monthly_recurring_total"], 12.0);
+
+  // Run 2: the key changed (classifications, profiles), so it runs in full, asking nothing.
+  const Result<json> second = smart_analyze(kNow + 1s);
+  ASSERT_TRUE(second.ok()) << second.error();
+  EXPECT_EQ(provider.prompts().size(), 1u) << "no model call";
+  EXPECT_EQ((*second)["summary"]["new_transactions_classified"], 0);
+  EXPECT_EQ(log_.messages("[Scanner] Cache miss").size(), 2u);
+  const std::string intelligence_after_second = *cache::intelligence_fingerprint();
+  const std::string snapshot_after_second = cache::load_classified_snapshot()->payload.dump();
+
+  // Run 3: answered from the cache, identical, without writes.
+  const Result<json> third = smart_analyze(kNow + 2s);
+  ASSERT_TRUE(third.ok()) << third.error();
+  EXPECT_EQ(third->dump(), second->dump());
+  EXPECT_EQ(log_.messages("[Scanner] Returning cached analysis").size(), 1u);
+  EXPECT_EQ(provider.prompts().size(), 1u);
+  EXPECT_EQ(*cache::intelligence_fingerprint(), intelligence_after_second);
+  EXPECT_EQ(cache::load_classified_snapshot()->payload.dump(), snapshot_after_second) << "snapshot not rewritten";
+}
+
+TEST_F(SmartAnalyzeTest, OverlappingRunsSendEachMerchantToTheModelOnce) {
+  FakeLlmProvider provider(testing::kOpenAi);
+  store_ledger();
+  // Slow enough that a second run would reach its merchant pass meanwhile.
+  provider.answer(classification_reply(), 400ms);
+  std::thread other([] { (void)smart_analyze(kNow); });
+  const Result<json> mine = smart_analyze(kNow);
+  other.join();
+  ASSERT_TRUE(mine.ok()) << mine.error();
+  EXPECT_EQ(provider.prompts().size(), 1u);
+  EXPECT_EQ(testing::store_count("transaction_intelligence"), 4);
+}
+
+TEST_F(SmartAnalyzeTest, InvalidUtf8IsReplacedNotThrown) {
+  testing::store_exec("INSERT INTO cached_accounts (id, name, account_type) VALUES ('chk', 'Checking', 'depository')");
+  CachedTransaction tx = testing::make_tx("u1", "chk", "-250.00", "2026-11-04");
+  tx.description = "CAF\xC3 BROKEN \xFF";
+  cache::upsert_transactions({tx});
+  const Result<json> result = smart_analyze(kNow);
+  ASSERT_TRUE(result.ok()) << result.error();
+  EXPECT_NO_THROW((void)result->dump());
+  EXPECT_EQ(testing::store_count("cached_analysis"), 1) << "the result was stored";
+  const Result<json> again = smart_analyze(kNow);
+  ASSERT_TRUE(again.ok());
+}
+
+TEST(ResolveTxSubtype, SetsAreTestedInOrder) {
+  SubtypeSets sets;
+  sets.subscriptions = {"NETFLIX"};
+  sets.recurring_income = {"ACME PAYROLL", "NETFLIX"};
+  sets.recurring_expense = {"CITY WATER", "NETFLIX"};
+  struct Case {
+    const char* name;
+    const char* description;
+    const char* tx_type;
+    const char* expected;
+  } cases[] = {
+      {"in every set", "NETFLIX", "expense", "subscription"},
+      {"income merchant", "ACME PAYROLL", "income", "recurring_income"},
+      {"recurring expense", "CITY WATER", "expense", "recurring_expense"},
+      {"unknown income", "SOMEONE NEW", "income", "one_time_income"},
+      {"unknown transfer", "SOMEONE NEW", "transfer", "one_time_expense"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(resolve_tx_subtype(c.description, c.tx_type, sets), c.expected) << c.name;
+}
+
+}  // namespace
+}  // namespace wexo::teller::smart
