@@ -26,6 +26,7 @@
 #include "commands/teller/manual_income.h"
 #include "commands/teller/networth.h"
 #include "commands/teller/rules.h"
+#include "commands/teller/simulator.h"
 #include "commands/teller/store.h"
 #include "commands/teller/tags.h"
 #include "commands/user_files.h"
@@ -58,7 +59,7 @@ constexpr auto kTable = join_tables(commands::backend::kCommands, commands::stub
                                     teller::kNetworthCommands, teller::kManualIncomeCommands,
                                     teller::kImportCommands, teller::kExportCommands,
                                     teller::kCategorizeCommands, teller::kExplainCommands,
-                                    teller::kDashboardCommands);
+                                    teller::kDashboardCommands, teller::kSimulatorCommands);
 
 constexpr bool names_are_unique(const auto& table) {
   for (std::size_t i = 0; i < table.size(); ++i) {
