@@ -27,6 +27,7 @@
 #include "commands/teller/merchant_intel.h"
 #include "commands/teller/networth.h"
 #include "commands/teller/rules.h"
+#include "commands/teller/simulator.h"
 #include "commands/teller/smart.h"
 #include "commands/teller/store.h"
 #include "commands/teller/tags.h"
@@ -61,7 +62,7 @@ constexpr auto kTable = join_tables(commands::backend::kCommands, commands::stub
                                     teller::kImportCommands, teller::kExportCommands,
                                     teller::kCategorizeCommands, teller::kExplainCommands,
                                     teller::kDashboardCommands, teller::kMerchantIntelCommands,
-                                    teller::kSmartCommands);
+                                    teller::kSmartCommands, teller::kSimulatorCommands);
 
 constexpr bool names_are_unique(const auto& table) {
   for (std::size_t i = 0; i < table.size(); ++i) {

@@ -79,6 +79,10 @@ export function sampleForecast(): ForecastDay[] {
       predicted_balance: Math.round(balance * 100) / 100,
       upper_bound: Math.round((balance + spread) * 100) / 100,
       lower_bound: Math.round((balance - spread) * 100) / 100,
+      predicted_income: income,
+      predicted_spending: spending,
+      recurring_events: [],
+      signals: [],
       is_pressure_point: balance < 600,
     });
   }

@@ -358,12 +358,12 @@ describe('BudgetCacheService', () => {
       await cache.fetchForecast();
       await cache.fetchForecast(30);
       expect(calls.map((c) => c.args)).toEqual([{ horizon_days: 90 }, { horizon_days: 30 }]);
-      expect(current(cache.forecast$)).toEqual({ days: 30 });
+      expect(current<unknown>(cache.forecast$)).toEqual({ days: 30 });
       expect(sessionStorage.length).toBe(0);
 
       handlers['simulator_forecast'] = refuse('No cached transactions. Connect a bank account first.');
       await cache.fetchForecast();
-      expect(current(cache.forecast$)).toEqual({ days: 30 });
+      expect(current<unknown>(cache.forecast$)).toEqual({ days: 30 });
       expect(current(cache.forecastError$)).toBe('No cached transactions. Connect a bank account first.');
       expect(error).toHaveBeenCalledWith('[BudgetCache] forecast error:', 'No cached transactions. Connect a bank account first.');
     });

@@ -6,6 +6,7 @@
  */
 
 import { AnomalyInsight } from '../native/commands';
+import { ForecastDay, RecurringEvent } from '../../shared/charts/timeline-chart/forecast-day';
 
 /** One linked account on the dashboard; balances are decimal texts. */
 export interface DashboardAccount {
@@ -116,7 +117,187 @@ export interface AnomaliesResult {
   insights: AnomalyInsight[];
 }
 
-/** The balance forecast, published unchanged. */
+/** A day where the balance comes under pressure, or a forecast's lowest day. */
+export interface PressurePoint {
+  date: string;
+  predicted_balance: number;
+  lower_bound: number;
+  /** The events of the days at most three days around it. */
+  converging_events: RecurringEvent[];
+  /** "critical", "danger", "warning"; a lowest day may also be "ok". */
+  severity: string;
+  /** Advice; empty for a lowest day. */
+  suggestion: string;
+}
+
+export interface ForecastSummary {
+  total_predicted_income: number;
+  total_predicted_spending: number;
+  total_recurring_committed: number;
+  discretionary_budget: number;
+  biggest_expense_date: string;
+  biggest_expense_amount: number;
+  biggest_expense_merchant: string;
+  lowest_balance_date: string;
+  lowest_balance_amount: number;
+}
+
+export interface ForecastModelMetadata {
+  transaction_count: number;
+  history_span_days: number;
+  recurring_charges_detected: number;
+  income_sources_detected: number;
+  signal_count: number;
+  confidence_level: 'low' | 'medium' | 'high';
+  /** Local "YYYY-MM-DDTHH:MM:SS" of the computation. */
+  last_sync: string;
+}
+
+/** The balance forecast (`simulator_forecast`), published unchanged; dollars rounded to cents. */
 export interface ForecastResult {
-  [field: string]: unknown;
+  timeline: ForecastDay[];
+  starting_balance: number;
+  ending_balance_predicted: number;
+  ending_balance_upper: number;
+  ending_balance_lower: number;
+  pressure_points: PressurePoint[];
+  monthly_burn_rate: number;
+  daily_burn_rate: number;
+  safe_to_spend_today: number;
+  /** Null when the balance is not positive or not falling. */
+  days_until_zero: number | null;
+  summary: ForecastSummary;
+  model_metadata: ForecastModelMetadata;
+}
+
+/** One day of the forecast (`simulator_forecast_at`). */
+export interface ForecastAtDay {
+  date: string;
+  predicted_balance: number;
+  upper_bound: number;
+  lower_bound: number;
+  events: RecurringEvent[];
+  confidence: 'low' | 'medium' | 'high';
+}
+
+/** The verdict of a purchase decision. */
+export type DecisionVerdict =
+  | 'Comfortable'
+  | { Tight: { tight_dates: string[] } }
+  | { Risky: { lowest_balance: number; lowest_date: string } }
+  | { CantAfford: { negative_date: string; shortfall: number } };
+
+/** Whether a purchase is affordable (`simulator_decide`). */
+export interface DecisionResult {
+  verdict: DecisionVerdict;
+  current_balance: number;
+  balance_after_purchase: number;
+  lowest_balance_before: PressurePoint;
+  lowest_balance_after: PressurePoint;
+  days_of_runway_before: number;
+  days_of_runway_after: number;
+  forecast_without: ForecastDay[];
+  forecast_with: ForecastDay[];
+  suggestion: string;
+  better_date: string | null;
+  better_date_balance: number | null;
+}
+
+export type ScenarioType =
+  | 'CancelSubscription'
+  | 'CancelCategory'
+  | 'AddExpense'
+  | 'InvestInstead'
+  | 'ReduceSpending'
+  | 'IncomeChange'
+  | 'SwitchToAnnual';
+
+/** A what-if scenario as `simulator_what_if` reads it; absent fields may be left out or null. */
+export interface WhatIfScenario {
+  direction: 'Backward' | 'Forward';
+  scenario_type: ScenarioType;
+  merchant?: string | null;
+  category?: string | null;
+  amount?: number | null;
+  frequency?: string | null;
+  /** Backward only: "YYYY-MM-DD" in the past. */
+  start_date?: string | null;
+  /** Forward only. */
+  horizon_days?: number | null;
+  /** Yearly return in percent, for InvestInstead. */
+  investment_return_pct?: number | null;
+}
+
+export interface SimpleTransaction {
+  merchant: string;
+  /** The transaction's effect on the balance. */
+  amount: number;
+  category: string;
+  /** False when the scenario removes it. */
+  included: boolean;
+}
+
+export interface HistoricalDay {
+  date: string;
+  balance: number;
+  transactions: SimpleTransaction[];
+}
+
+export interface SuggestedCut {
+  category: string;
+  current_monthly: number;
+  suggested_monthly: number;
+  cut_amount: number;
+  cut_pct: number;
+}
+
+/** The answer to one what-if scenario (`simulator_what_if`). */
+export interface WhatIfResult {
+  /** The scenario as received, every field present (null when absent). */
+  scenario: Required<WhatIfScenario>;
+  direction: 'Backward' | 'Forward';
+  actual_timeline: HistoricalDay[];
+  alternate_timeline: HistoricalDay[];
+  baseline_forecast: ForecastDay[];
+  modified_forecast: ForecastDay[];
+  total_actual_spent: number;
+  total_alternate_spent: number;
+  difference: number;
+  investment_value: number | null;
+  annualized_impact: number;
+  monthly_impact: number;
+  months_in_window: number;
+  goes_negative: string | null;
+  suggested_cuts: SuggestedCut[];
+  insight: string;
+}
+
+/** One ready-made scenario of `simulator_scenarios`. */
+export interface SuggestedScenario {
+  label: string;
+  detail: string;
+  scenario: WhatIfScenario;
+  annual_impact: number;
+  source: 'duplicate_services' | 'drip_spending' | 'spending_category' | 'subscription';
+}
+
+/** The money-saving levers of the history (`simulator_scenarios`); money texts are "$0.00" form. */
+export interface SimulatorScenarios {
+  cancellable_subscriptions: {
+    merchant: string | null;
+    display_name: string;
+    amount: string | null;
+    frequency: string | null;
+    annual_cost: string | null;
+  }[];
+  duplicate_services: { functional_group: string | null; services: unknown[] | null; potential_savings: string | null }[];
+  drip_habits: {
+    merchant: string | null;
+    monthly_total: string | null;
+    annual_total: string | null;
+    frequency_per_month: string | null;
+  }[];
+  top_spending_categories: { category: string | null; monthly_amount: string; monthly_amount_raw: number }[];
+  income_sources: { source: string; amount: number; frequency: string }[];
+  suggested_scenarios: SuggestedScenario[];
 }

@@ -11,7 +11,16 @@
  * a command that this build always refuses, with the text given beside it.
  */
 
-import type { InsightsResult, SmartAnalysis } from '../finance/finance-results';
+import type {
+  DecisionResult,
+  ForecastAtDay,
+  ForecastResult,
+  InsightsResult,
+  SimulatorScenarios,
+  SmartAnalysis,
+  WhatIfResult,
+  WhatIfScenario,
+} from '../finance/finance-results';
 
 /** A newer version that "plugin:updater|check" found. */
 export interface UpdateFound {
@@ -742,12 +751,27 @@ export interface Commands {
   teller_get_dashboard: { args: NoArgs; result: never };
   teller_get_dashboard_cached: { args: NoArgs; result: never };
   teller_categorize_pending: { args: NoArgs; result: never };
-  simulator_forecast: { args: { horizon_days?: number | null; account_ids?: string[] | null }; result: never };
   budget_month_get: { args: { month: string }; result: never };
   budget_month_set: { args: { month: string; categories_json: JsonArg }; result: never };
   budget_month_close: { args: { month: string; close_mode_json: JsonArg }; result: never };
   budget_rollover_preview: { args: { from_month: string; to_month: string }; result: never };
   budget_rollover_apply: { args: { from_month: string; to_month: string }; result: never };
+
+  // ---- cash-flow simulator ---------------------------------------------------
+  // Each fails with "No cached transactions. Connect a bank account first." over
+  // an empty store, and (but the scenarios) with the balance fetch's own text.
+  /** `horizon_days`: 90 when absent; 0 counts as 1, above 365 as 365. */
+  simulator_forecast: { args: { horizon_days?: number | null; account_ids?: string[] | null }; result: ForecastResult };
+  /** Fails with "Invalid date: ..." or "Date must be in the future". */
+  simulator_forecast_at: { args: { date: string }; result: ForecastAtDay };
+  /** `date` defaults to today, `description` to "Purchase"; `recurring` is a frequency label. */
+  simulator_decide: {
+    args: { amount: number; date?: string | null; description?: string | null; recurring?: string | null };
+    result: DecisionResult;
+  };
+  /** Fails with "Invalid scenario: ..." or a text naming what the scenario lacks. */
+  simulator_what_if: { args: { scenario: WhatIfScenario }; result: WhatIfResult };
+  simulator_scenarios: { args: NoArgs; result: SimulatorScenarios };
 
   // ---- language-model settings -----------------------------------------------
   load_llm_config: { args: NoArgs; result: LlmSettings };

@@ -12,6 +12,10 @@ function forecast(count: number, balance = 3000): ForecastDay[] {
     predicted_balance: balance - 50 * i,
     upper_bound: balance + 100 - 40 * i,
     lower_bound: balance - 100 - 60 * i,
+    predicted_income: 0,
+    predicted_spending: 50,
+    recurring_events: [],
+    signals: [],
     is_pressure_point: i === 4,
   }));
 }

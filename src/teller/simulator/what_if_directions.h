@@ -1,0 +1,43 @@
+// The two directions of run_what_if and what they share; private to the
+// what-if files.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "common/json.h"
+#include "teller/simulator/context.h"
+#include "teller/simulator/forecast.h"
+#include "teller/simulator/records.h"
+
+namespace wexo::teller::simulator::what_if_detail {
+
+// The fields of the result that each direction fills: the timelines, the
+// spending totals, the difference, the window's months, the money that the
+// scenario takes out of the spending (for an investment), and, forward, the
+// first negative day and the suggested cuts.
+void replay_backward(const ForecastInputs& inputs, const WhatIfScenario& scenario, std::chrono::year_month_day start,
+                     const SimulatorContext& context, WhatIfResult& result, double& saved);
+
+Result<void> project_forward(const ForecastInputs& inputs, const WhatIfScenario& scenario,
+                             const SimulatorContext& context, WhatIfResult& result);
+
+// A transaction value's amount: its "amount" text read as a decimal number,
+// a JSON number as it is, anything else 0.
+double value_amount(const json& tx);
+
+// The transaction's "category", or "Uncategorized" when it is not text.
+std::string category_or_uncategorized(const json& tx);
+
+// The merchant key of the transaction's description (empty when not text).
+std::string merchant_key_of(const json& tx);
+
+// The value of investing `monthly` for `months` months at the yearly
+// percentage `return_pct` (10 when absent), compounded monthly.
+double invested_value(double monthly, std::uint32_t months, const std::optional<double>& return_pct);
+
+// months_in_window for a window of `days` days: a month is 30 days, rounded up.
+std::uint32_t months_for_days(double days);
+
+}  // namespace wexo::teller::simulator::what_if_detail
