@@ -95,7 +95,13 @@ Response post_refresh(const RoutedRequest& in, Services& services) {
   });
 }
 
-// The token of "Authorization: Bearer TOKEN", or empty.
+Response get_me(const RoutedRequest& in, Services& services) {
+  return answer(in.request, signed_in_account(in.request, services),
+                [](const Account& account) { return profile_json(account); });
+}
+
+}  // namespace
+
 std::string_view bearer_token(const Request& request) {
   const auto found = request.find(http::field::authorization);
   if (found == request.end()) return {};
@@ -107,12 +113,9 @@ std::string_view bearer_token(const Request& request) {
   return trim_http_space(value.substr(kScheme.size()));
 }
 
-Response get_me(const RoutedRequest& in, Services& services) {
-  return answer(in.request, account_of_access_token(services.auth, bearer_token(in.request)),
-                [](const Account& account) { return profile_json(account); });
+Outcome<Account> signed_in_account(const Request& request, Services& services) {
+  return account_of_access_token(services.auth, bearer_token(request));
 }
-
-}  // namespace
 
 std::vector<Route> auth_routes() {
   return {

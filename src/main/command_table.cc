@@ -30,6 +30,8 @@
 #include "commands/teller/tags.h"
 #include "commands/user_files.h"
 #include "commands/vault.h"
+#include "commands/vault_sync.h"
+#include "commands/pairing.h"
 #include "host/ipc.h"
 
 namespace wexo {
@@ -58,7 +60,8 @@ constexpr auto kTable = join_tables(commands::backend::kCommands, commands::stub
                                     teller::kNetworthCommands, teller::kManualIncomeCommands,
                                     teller::kImportCommands, teller::kExportCommands,
                                     teller::kCategorizeCommands, teller::kExplainCommands,
-                                    teller::kDashboardCommands);
+                                    teller::kDashboardCommands, commands::vault_sync::kCommands,
+                                    commands::pairing::kCommands);
 
 constexpr bool names_are_unique(const auto& table) {
   for (std::size_t i = 0; i < table.size(); ++i) {
