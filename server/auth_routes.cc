@@ -97,11 +97,15 @@ Response post_refresh(const RoutedRequest& in, Services& services) {
 }
 
 Response get_me(const RoutedRequest& in, Services& services) {
-  return answer(in.request, account_of_access_token(services.auth, bearer_token(in.request)),
+  return answer(in.request, signed_in_account(in.request, services),
                 [](const Account& account) { return profile_json(account); });
 }
 
 }  // namespace
+
+Outcome<Account> signed_in_account(const Request& request, Services& services) {
+  return account_of_access_token(services.auth, bearer_token(request));
+}
 
 std::vector<Route> auth_routes() {
   return {

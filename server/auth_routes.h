@@ -12,6 +12,7 @@
 //   GET  /auth/me               Authorization: Bearer TOKEN -> the profile
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "server/routes.h"
@@ -19,5 +20,10 @@
 namespace wexo::server {
 
 std::vector<Route> auth_routes();
+
+// The account whose valid access token the request carries as bearer; the
+// check of every route that needs a signed-in account. Refuses
+// invalid_token (401).
+Outcome<Account> signed_in_account(const Request& request, Services& services);
 
 }  // namespace wexo::server

@@ -17,17 +17,20 @@ std::optional<CodePurpose> code_purpose_named(std::string_view name) {
   return std::nullopt;
 }
 
-std::optional<std::string> new_code() {
+std::optional<std::string> new_code() { return new_digit_code(8); }
+
+std::optional<std::string> new_digit_code(int digits) {
+  std::uint32_t codes = 1;
+  for (int i = 0; i < digits; ++i) codes *= 10;
   // Rejection sampling keeps every code equally likely: values at or above
-  // the last whole multiple of a hundred million would favour the low codes.
-  constexpr std::uint32_t kCodes = 100'000'000;
-  constexpr std::uint32_t kLimit = UINT32_MAX - UINT32_MAX % kCodes;
+  // the last whole multiple of the number of codes would favour the low ones.
+  const std::uint32_t limit = UINT32_MAX - UINT32_MAX % codes;
   for (;;) {
     std::uint32_t drawn = 0;
     if (RAND_bytes(reinterpret_cast<unsigned char*>(&drawn), sizeof drawn) != 1) return std::nullopt;
-    if (drawn >= kLimit) continue;
+    if (drawn >= limit) continue;
     char text[12];
-    std::snprintf(text, sizeof text, "%08u", static_cast<unsigned>(drawn % kCodes));
+    std::snprintf(text, sizeof text, "%0*u", digits, static_cast<unsigned>(drawn % codes));
     return std::string(text);
   }
 }

@@ -28,6 +28,10 @@ std::optional<CodePurpose> code_purpose_named(std::string_view name);
 // A fresh eight-digit code, or nothing when the random source fails.
 std::optional<std::string> new_code();
 
+// A fresh code of `digits` decimal digits (1 to 9), every value equally
+// likely, or nothing when the random source fails.
+std::optional<std::string> new_digit_code(int digits);
+
 // What the store keeps of `code`, bound to the account and the purpose so
 // that a digest of one account's code says nothing about another's.
 std::string code_digest(std::string_view account_id, CodePurpose purpose, std::string_view code);

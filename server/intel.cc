@@ -4,6 +4,7 @@
 
 #include "common/text.h"
 #include "server/auth.h"
+#include "server/auth_routes.h"
 #include "server/intel_store.h"
 #include "server/json_body.h"
 #include "server/replies.h"
@@ -77,7 +78,7 @@ std::string utc_stamp(std::time_t at) {
 }
 
 Outcome<std::string> contributor_of(const Request& request, Services& services) {
-  Outcome<Account> account = account_of_access_token(services.auth, bearer_token(request));
+  Outcome<Account> account = signed_in_account(request, services);
   if (!account.ok()) return account.refusal();
   return account.value().id;
 }

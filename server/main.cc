@@ -22,7 +22,9 @@
 #include "server/intel_store.h"
 #include "server/auth.h"
 #include "server/listener.h"
+#include "server/pairing.h"
 #include "server/routes.h"
+#include "server/vault_bundles.h"
 
 namespace {
 
@@ -32,6 +34,10 @@ constexpr std::string_view kUsage =
     "usage: wexo-account-server --port PORT --data DIR [--tls-cert FILE --tls-key FILE]\n";
 
 constexpr unsigned kThreads = 4;
+
+// A vault backup carries the payee cache beside the bank credentials, which
+// outgrows the listener's default limit for a long history.
+constexpr std::size_t kMaxRequestBody = 1024 * 1024;
 
 struct Options {
   std::uint16_t port = 0;
@@ -139,7 +145,13 @@ int main(int argc, char** argv) {
     std::cerr << "wexo-account-server: " << intel.error() << '\n';
     return 1;
   }
-  Services services{auth, **intel};
+  auto vault_bundles = VaultBundleStore::open(options->data_dir / "accounts.db");
+  if (!vault_bundles) {
+    std::cerr << "wexo-account-server: " << vault_bundles.error() << '\n';
+    return 1;
+  }
+  PairingBoard pairing;
+  Services services{auth, **intel, **vault_bundles, pairing};
   const std::vector<Route> table = route_table();
   if (auto checked = check_route_table(table); !checked) {
     std::cerr << "wexo-account-server: " << checked.error() << '\n';
@@ -149,6 +161,7 @@ int main(int argc, char** argv) {
   asio::io_context io;
   ListenerOptions listen;
   listen.port = options->port;
+  listen.body_limit = kMaxRequestBody;
   if (options->tls_cert) listen.tls = TlsFiles{*options->tls_cert, *options->tls_key};
   auto listener = start_listener(io, listen, [&](const Request& request) {
     return handle_request(request, table, services);

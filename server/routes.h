@@ -22,9 +22,14 @@
 namespace wexo::server {
 
 // What the handlers reach; built once by main and shared by every request.
+class VaultBundleStore;
+class PairingBoard;
+
 struct Services {
   AuthContext& auth;
   IntelStore& intel;
+  VaultBundleStore& vault_bundles;
+  PairingBoard& pairing;
 };
 
 // A request with the parts that routing found.

@@ -7,6 +7,7 @@
 #include "commands/cloud.h"
 #include "commands/cloud_oauth.h"
 #include "commands/llm.h"
+#include "commands/pairing.h"
 #include "commands/profile.h"
 #include "commands/stubs.h"
 #include "commands/teller/accounts.h"
@@ -33,6 +34,7 @@
 #include "commands/teller/tags.h"
 #include "commands/user_files.h"
 #include "commands/vault.h"
+#include "commands/vault_sync.h"
 #include "host/ipc.h"
 
 namespace wexo {
@@ -62,7 +64,8 @@ constexpr auto kTable = join_tables(commands::backend::kCommands, commands::stub
                                     teller::kImportCommands, teller::kExportCommands,
                                     teller::kCategorizeCommands, teller::kExplainCommands,
                                     teller::kDashboardCommands, teller::kMerchantIntelCommands,
-                                    teller::kSmartCommands, teller::kSimulatorCommands);
+                                    teller::kSmartCommands, teller::kSimulatorCommands,
+                                    commands::vault_sync::kCommands, commands::pairing::kCommands);
 
 constexpr bool names_are_unique(const auto& table) {
   for (std::size_t i = 0; i < table.size(); ++i) {

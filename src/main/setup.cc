@@ -1,11 +1,13 @@
 #include "main/setup.h"
 
 #include "cloud/client.h"
+#include "cloud/vault_sync/sync.h"
 #include "common/log.h"
 #include "main/command_table.h"
 #include "main/stale_files.h"
 #include "main/startup_tasks.h"
 #include "teller/cache/connection.h"
+#include "teller/neighbours.h"
 #include "vault/vault.h"
 
 namespace wexo {
@@ -51,6 +53,9 @@ Result<SharedState> register_shared_state(const host::AppHandle& app) {
 Status setup(const host::AppHandle& app) {
   claim_staging_and_remove_stale(app.staging_dir());
   vault::init();
+  // The bank-connection commands offer every change of the credentials to
+  // the cloud backup.
+  teller::neighbours::set_vault_push(cloud::vault_sync::try_auto_push);
   // Creating or migrating the store takes longer than everything else the
   // start does, and no answer but the store's own needs it: it runs beside
   // serving, and every store operation waits for its outcome in db().

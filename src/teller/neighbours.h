@@ -1,7 +1,7 @@
-// Call sites of subsystems that are not part of the program yet: the vault
-// push of the cloud backup and the notification check after a sync. Each is
-// a hook that its subsystem installs at start; until then the call does
-// nothing. Thread-safe.
+// Call sites of subsystems above the bank side: the vault push of the cloud
+// backup (installed by the setup hook) and the notification check after a
+// sync. Each is a hook that its subsystem installs at start; until then the
+// call does nothing. Thread-safe.
 #pragma once
 
 #include <functional>

@@ -69,6 +69,11 @@ Status set(std::string_view key, std::string_view value) {
   return converted(wexo_vault::set(key, value));
 }
 
+Status set_all(const std::vector<std::pair<std::string, std::string>>& entries) {
+  configure();
+  return converted(wexo_vault::set_all(entries));
+}
+
 Result<bool> delete_key(std::string_view key) {
   return forward<bool>([&](bool* deleted) { return wexo_vault::delete_key(key, deleted); });
 }

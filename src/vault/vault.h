@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/result.h"
@@ -30,6 +31,10 @@ Result<std::optional<std::string>> get(std::string_view key);
 
 // Inserts or replaces the entry; it is on disk when this returns ok.
 Status set(std::string_view key, std::string_view value);
+
+// Inserts or replaces every entry in one save: all of them reach the file,
+// or none does (and none stays in memory either).
+Status set_all(const std::vector<std::pair<std::string, std::string>>& entries);
 
 // True when the key was present (the vault is then saved), false otherwise.
 Result<bool> delete_key(std::string_view key);

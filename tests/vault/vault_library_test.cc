@@ -315,6 +315,40 @@ TEST_F(VaultLibraryTest, AFailedSaveReportsAndKeepsTheChangeForTheNextSave) {
   EXPECT_EQ(get_value("b"), "2");
 }
 
+TEST_F(VaultLibraryTest, SetAllWritesEveryEntryInOneSave) {
+  set_value("kept", "old");
+  set_value("a", "old a");
+  ASSERT_TRUE(set_all({{"a", "new a"}, {"b", "new b"}, {"a", "last a"}}).ok());
+  reopen();
+  EXPECT_EQ(get_value("a"), "last a");
+  EXPECT_EQ(get_value("b"), "new b");
+  EXPECT_EQ(get_value("kept"), "old");
+}
+
+TEST_F(VaultLibraryTest, AFailedSetAllLeavesNoneOfItsEntriesInMemoryOrOnDisk) {
+  set_value("a", "old a");
+  const fs::path saved = dir_ / "saved.enc";
+  fs::rename(vault_file(), saved);
+  fs::create_directories(vault_file());  // a folder where the file should be
+  const Status failed = set_all({{"a", "new a"}, {"b", "new b"}});
+  ASSERT_FALSE(failed.ok());
+  EXPECT_THAT(failed.message(), ::testing::StartsWith("vault write failed: "));
+  EXPECT_EQ(get_value("a"), "old a");
+  EXPECT_EQ(get_value("b"), std::nullopt);
+  fs::remove(vault_file());
+  set_value("c", "later save");  // must not carry the failed entries along
+  reopen();
+  EXPECT_EQ(get_value("a"), "old a");
+  EXPECT_EQ(get_value("b"), std::nullopt);
+  EXPECT_EQ(get_value("c"), "later save");
+}
+
+TEST_F(VaultLibraryTest, SetAllWithOneTextThatIsNotUtf8WritesNothing) {
+  EXPECT_EQ(set_all({{"a", "fine"}, {"b", "\xff"}}).message(), "vault keys and values must be valid UTF-8");
+  EXPECT_EQ(get_value("a"), std::nullopt);
+  EXPECT_FALSE(fs::exists(vault_file()));
+}
+
 TEST_F(VaultLibraryTest, TextsThatAreNotUtf8AreRefusedAndNothingChanges) {
   for (const auto& [key, value] : {std::pair{"k", "\xff"}, std::pair{"\xc3(", "v"}}) {
     const Status refused = set(key, value);

@@ -336,6 +336,19 @@ Status set(std::string_view key, std::string_view value) {
   });
 }
 
+Status set_all(const std::vector<std::pair<std::string, std::string>>& entries) {
+  for (const auto& [key, value] : entries) {
+    if (!is_utf8(key) || !is_utf8(value)) return Status::error("vault keys and values must be valid UTF-8");
+  }
+  return with_loaded([&](VaultInner& v) {
+    auto before = v.entries;
+    for (const auto& [key, value] : entries) v.entries.insert_or_assign(key, value);
+    Status saved = flush(v);
+    if (!saved.ok()) v.entries = std::move(before);
+    return saved;
+  });
+}
+
 Status delete_key(std::string_view key, bool* deleted) {
   return with_loaded([&](VaultInner& v) {
     const auto it = v.entries.find(key);

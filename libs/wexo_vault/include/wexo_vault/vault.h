@@ -33,6 +33,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "wexo_vault/status.h"
@@ -73,6 +74,13 @@ Status get(std::string_view key, std::optional<std::string>* value);
 // valid UTF-8; otherwise nothing changes. When the save fails the change
 // stays in memory and is written by the next successful save.
 Status set(std::string_view key, std::string_view value);
+
+// Inserts or replaces every entry of `entries` (later pairs win over
+// earlier ones of the same key) and saves the vault once: on disk all of them
+// are written by one save or none is. Keys and values must be valid UTF-8;
+// otherwise nothing changes. When the save fails the vault in memory is put
+// back as it was, so that no later save writes a part of them.
+Status set_all(const std::vector<std::pair<std::string, std::string>>& entries);
 
 // Removes the entry. *deleted is true when the key was present (the vault is
 // then saved) and false when it was absent (nothing is written).

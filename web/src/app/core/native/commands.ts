@@ -294,6 +294,28 @@ export interface CloudSignedIn {
 export type CloudOAuthComplete = { success: true; result: CloudSignedIn } | { success: false; error: string };
 
 /** The event "teller_data_refreshed", sent after each hourly bank sync. */
+/** The cloud backup's state as `vault_sync_status` reports it. */
+export type VaultSyncHealth =
+  | { ok: { has_bundle: boolean } }
+  | 'not_authenticated'
+  | { endpoint_missing: { detail: string } }
+  | { unavailable: { detail: string } };
+
+export interface VaultSyncStatus {
+  has_local_creds: boolean;
+  has_vault_key: boolean;
+  has_remote_bundle: boolean;
+  health: VaultSyncHealth;
+}
+
+/** Whether this desktop holds bank credentials to hand to the phone. */
+export interface PairingReadiness {
+  enrollment_count: number;
+  has_cert: boolean;
+  has_key: boolean;
+  ready: boolean;
+}
+
 export interface TellerDataRefreshed {
   new_count: number;
 }
@@ -833,11 +855,32 @@ export interface Commands {
   /** The "wexo://" address that started the program, as a one-entry list; null without one. */
   'plugin:deep-link|get_current': { args: NoArgs; result: string[] | null };
   'plugin:process|restart': { args: NoArgs; result: null };
-  /** Refused: "Command vault_ensure_key not found" (so are the three below). */
-  vault_ensure_key: { args: NoArgs; result: never };
-  vault_sync_push: { args: NoArgs; result: never };
-  vault_sync_backfill: { args: NoArgs; result: never };
-  vault_sync_auto_pull: { args: NoArgs; result: never };
+  /** The stored vault key's text form ("wexo-vk-..."), made first when none is stored. */
+  vault_ensure_key: { args: NoArgs; result: { vault_key: string } };
+  /** Encrypts the bank credentials under the vault key and uploads them; fails without a key or a sign-in. */
+  vault_sync_push: { args: NoArgs; result: { status: 'ok' } };
+  /** Uploads the local bank credentials when a key exists and the account has no backup; never fails. */
+  vault_sync_backfill: { args: NoArgs; result: { pushed: boolean } };
+  /** Restores the bank credentials from the backup with the stored key; never fails. */
+  vault_sync_auto_pull: { args: NoArgs; result: { pulled: boolean } };
+
+  // ---- vault key, cloud backup and phone pairing ------------------------------
+  vault_has_key: { args: NoArgs; result: { has_key: boolean } };
+  /** A new key that replaces the stored one. */
+  vault_generate_key: { args: NoArgs; result: { vault_key: string } };
+  vault_get_key_display: { args: NoArgs; result: { vault_key: string | null } };
+  /**
+   * Restores the backup with a typed key and keeps the key; `restored` is false when the account has no
+   * backup. Fails with "Decryption failed — wrong vault key or corrupted data" and the key's own messages.
+   */
+  vault_sync_pull: { args: { vault_key: string }; result: { restored: boolean } };
+  /** Never fails. */
+  vault_sync_status: { args: NoArgs; result: VaultSyncStatus };
+  vault_sync_delete: { args: NoArgs; result: { status: 'deleted' } };
+  /** Never fails. */
+  pair_check_ready: { args: NoArgs; result: PairingReadiness };
+  /** Hands the bank credentials to the phone that shows the six-digit `code`. */
+  pair_complete_exchange: { args: { code: string }; result: { message: string; ok: true } };
 
   // ---- sent by the page, answered by no handler of this program --------------
   // The host refuses each with "Command <name> not found".
