@@ -293,7 +293,6 @@ export interface CloudSignedIn {
 /** The event "cloud_oauth_complete": the end of one browser sign-in. */
 export type CloudOAuthComplete = { success: true; result: CloudSignedIn } | { success: false; error: string };
 
-/** The event "teller_data_refreshed", sent after each hourly bank sync. */
 /** The cloud backup's state as `vault_sync_status` reports it. */
 export type VaultSyncHealth =
   | { ok: { has_bundle: boolean } }
@@ -316,6 +315,7 @@ export interface PairingReadiness {
   ready: boolean;
 }
 
+/** The event "teller_data_refreshed", sent after each hourly bank sync. */
 export interface TellerDataRefreshed {
   new_count: number;
 }
@@ -901,8 +901,6 @@ export interface Commands {
     args: { days_back?: number };
     result: { timeline: { date: string; net_worth: number }[] };
   };
-  /** No handler answers it in this build yet: refused with "Command vault_sync_status not found". */
-  vault_sync_status: { args: NoArgs; result: { has_remote_bundle: boolean } };
 }
 
 export type CommandName = keyof Commands;
