@@ -143,6 +143,9 @@ describe('category rules screen', () => {
     assert.equal((await page.locator('app-budget-transactions .count').innerText()).trim(), `Showing ${rows} of ${rows} transactions`);
     assert.equal(await page.locator('app-budget-transactions .empty').count(), 0, 'no error in place of the rows');
     assert.equal(await page.locator('app-budget-transactions wexo-loader').count(), 0, 'the loader ends');
+    // A whole-page picture of all the sample's table rows takes too long: the pictures show the coffee rows.
+    await page.getByPlaceholder('Search transactions...').fill('Daily Grind');
+    await page.locator('app-budget-transactions .count', { hasText: new RegExp(`^Showing [1-9]\\d* of ${rows} transactions$`) }).waitFor();
     await screenshotStates(page, 'budget-transactions-list');
   });
 });

@@ -198,6 +198,9 @@ describe('transaction import, export and bulk edit screens', () => {
     await page.locator('app-budget-transactions select[aria-label="Account"]').selectOption('import');
     await page.locator('app-budget-transactions .count', { hasText: `Showing ${rows} of ${rows} transactions` }).waitFor();
     assert.equal(new URL(page.url()).search, '?account=import');
+    // A whole-page picture of all the sample's table rows takes too long: the pictures show the coffee rows.
+    await page.getByPlaceholder('Search transactions...').fill('Daily Grind');
+    await page.locator('app-budget-transactions .count', { hasText: new RegExp(`^Showing [1-9]\\d* of ${rows} transactions$`) }).waitFor();
     await screenshotStates(page, 'budget-transactions-imported');
   });
 

@@ -216,6 +216,197 @@ TEST_F(DashboardTest, CachedDashboardAnswersTheStoreWithoutAskingTheBank) {
   EXPECT_EQ(bank_.requests().size(), requests);
 }
 
+// A row of the CSV import under `account_id`.
+teller::CachedTransaction imported_tx(std::string id, std::string account_id, std::string amount, std::string date,
+                                      std::string description) {
+  teller::CachedTransaction tx = make_tx(std::move(id), std::move(account_id), std::move(amount), std::move(date));
+  tx.description = std::move(description);
+  tx.counterparty.clear();
+  tx.source_type = "import";
+  tx.import_job_id = "job_1";
+  return tx;
+}
+
+// The pseudo account that the dashboards list for imported rows.
+json imported_account(const std::string& id) {
+  return json{{"balance_available", nullptr},
+              {"balance_ledger", nullptr},
+              {"enrollment_id", ""},
+              {"id", id},
+              {"institution", "CSV import"},
+              {"last_four", ""},
+              {"name", "Imported transactions"},
+              {"subtype", "imported"},
+              {"type", "depository"}};
+}
+
+std::vector<std::string> member_texts(const json& rows, const char* key) {
+  std::vector<std::string> texts;
+  for (const json& row : rows) texts.push_back(row.value(key, "<none>"));
+  return texts;
+}
+
+// The bank fixture with rows of two CSV imports: the default "import"
+// account and one the commit named, dated between the bank's rows.
+class DashboardWithImportTest : public DashboardTest {
+ protected:
+  void SetUp() override {
+    DashboardTest::SetUp();
+    teller::cache::upsert_transactions({imported_tx("imp_1", "import", "-42.00", "2026-01-09", "WHOLE FOODS MKT #10234"),
+                                        imported_tx("imp_2", "import", "-9.99", "2026-01-12", "ZQXW QQQ 11"),
+                                        imported_tx("imp_3", "csv-savings", "100.00", "2026-01-10", "QQXV PAYOUT")});
+    teller::cache::save_tx_intelligence({{"imp_3", "income", "income", "Income", ""}});
+  }
+};
+
+TEST_F(DashboardWithImportTest, LiveListsImportedRowsUnderTheirPseudoAccountsNewestFirst) {
+  script_bank_round();
+  const Answer live = invoke_and_wait(app_, "teller_get_dashboard");
+  ASSERT_TRUE(live.ok) << live.error();
+  const json& accounts = live.body["accounts"];
+  EXPECT_EQ(member_texts(accounts, "id"),
+            (std::vector<std::string>{"acc_chk", "acc_card", "acc_sav", "csv-savings", "import"}));
+  ASSERT_EQ(accounts.size(), 5u);
+  EXPECT_EQ(accounts[3], imported_account("csv-savings"));
+  EXPECT_EQ(accounts[4], imported_account("import"));
+  // Equal dates keep account order: the bank's rows, then the imported ones.
+  EXPECT_EQ(member_texts(live.body["transactions"], "id"),
+            (std::vector<std::string>{"imp_2", "card-1", "chk-1", "chk-5", "chk-6", "imp_3", "chk-2", "imp_1", "chk-4",
+                                      "sav-1", "chk-0"}));
+  // Imported rows are shaped and categorised as the live dashboard's stored
+  // rows are: the merchant's category, else "Uncategorized" (the stored one
+  // shows only when the user chose it).
+  const auto row_of = [&live](const std::string& id) {
+    for (const json& row : live.body["transactions"]) {
+      if (row["id"] == id) return row;
+    }
+    return json();
+  };
+  EXPECT_EQ(row_of("imp_1"), json({{"account_id", "import"},
+                                   {"amount", "-42.00"},
+                                   {"category", "Groceries"},
+                                   {"counterparty_name", ""},
+                                   {"date", "2026-01-09"},
+                                   {"description", "WHOLE FOODS MKT #10234"},
+                                   {"id", "imp_1"},
+                                   {"merchant_display_name", row_of("chk-4")["merchant_display_name"]},
+                                   {"status", "posted"}}));
+  EXPECT_EQ(row_of("imp_2")["category"], "Uncategorized");
+  EXPECT_EQ(row_of("imp_3")["category"], "Uncategorized");
+  EXPECT_EQ(store_text("SELECT category FROM transaction_intelligence WHERE tx_id = 'imp_1'"), "Groceries");
+}
+
+TEST_F(DashboardWithImportTest, CachedListsImportedRowsWithTheirStoredCategories) {
+  script_bank_round();
+  ASSERT_TRUE(invoke_and_wait(app_, "teller_get_dashboard").ok);
+  const Answer cached = invoke_and_wait(app_, "teller_get_dashboard_cached");
+  ASSERT_TRUE(cached.ok) << cached.error();
+  json expected = golden("cached.json");
+  expected["accounts"].push_back(imported_account("csv-savings"));
+  expected["accounts"].push_back(imported_account("import"));
+  EXPECT_EQ(cached.body["accounts"], expected["accounts"]);
+  EXPECT_EQ(member_texts(cached.body["transactions"], "id"),
+            (std::vector<std::string>{"imp_2", "card-1", "chk-1", "chk-5", "chk-6", "imp_3", "chk-2", "imp_1", "chk-4",
+                                      "sav-1", "chk-0"}));
+  EXPECT_EQ(member_texts(cached.body["transactions"], "category"),
+            (std::vector<std::string>{"Uncategorized", "Entertainment", "Entertainment", "Income", "Food & Dining",
+                                      "Income", "Uncategorized", "Groceries", "Groceries", "Transfers & Fees",
+                                      "Food & Dining"}));
+  EXPECT_EQ(cached.body["transactions"][0], json({{"account_id", "import"},
+                                                 {"amount", "-9.99"},
+                                                 {"category", "Uncategorized"},
+                                                 {"date", "2026-01-12"},
+                                                 {"description", "ZQXW QQQ 11"},
+                                                 {"id", "imp_2"},
+                                                 {"status", "posted"}}));
+}
+
+TEST_F(DashboardWithImportTest, ThePseudoAccountsNeverReachBalancesNetWorthOrTheStoredAccounts) {
+  script_bank_round();
+  ASSERT_TRUE(invoke_and_wait(app_, "teller_get_dashboard").ok);
+  ASSERT_TRUE(invoke_and_wait(app_, "teller_get_dashboard_cached").ok);
+  EXPECT_EQ(store_rows("SELECT id FROM cached_accounts ORDER BY id"), "acc_card;acc_chk;acc_sav;");
+  EXPECT_EQ(store_rows("SELECT DISTINCT account_id FROM balance_history ORDER BY account_id"), "acc_chk;acc_sav;");
+
+  const Answer snapshot = invoke_and_wait(app_, "networth_snapshot_get", {{"range_json", json::object()}});
+  ASSERT_TRUE(snapshot.ok) << snapshot.error();
+  EXPECT_EQ(member_texts(snapshot.body["teller_accounts"], "id"),
+            (std::vector<std::string>{"acc_chk", "acc_card", "acc_sav"}));
+
+  // The enrollment whose token does not decrypt would end the balance call
+  // before any request; without it every linked account is asked.
+  auto listed = teller::read_enrollments_json();
+  ASSERT_TRUE(listed.ok() && listed->has_value());
+  json enrollments = **listed;
+  enrollments.erase(0);
+  ASSERT_TRUE(teller::save_enrollments(enrollments).ok());
+  bank_.server().script("/accounts/acc_chk/balances", {.body = balance_body("acc_chk", "1", "1")});
+  bank_.server().script("/accounts/acc_card/balances", {.body = balance_body("acc_card", "2", "2")});
+  bank_.server().script("/accounts/acc_sav/balances", {.body = balance_body("acc_sav", "3", "3")});
+  auto balances = teller::fetch_all_balances();
+  ASSERT_TRUE(balances.ok()) << balances.error();
+  EXPECT_EQ(*balances, (std::vector<teller::AccountBalance>{{"acc_chk", 1}, {"acc_card", -2}, {"acc_sav", 3}}));
+  for (const char* pseudo : {"/accounts/import", "/accounts/csv-savings"}) {
+    EXPECT_TRUE(bank_.requests(pseudo).empty()) << pseudo;
+  }
+}
+
+TEST(DashboardOnImportedStore, CachedAndLiveAnswerTheImportedRowsWithoutABankAccount) {
+  FakeBank bank;
+  store_bank_credentials(bank.client_identity());
+  host::AppHandle app = make_test_app();
+  teller::cache::upsert_transactions({imported_tx("imp_1", "import", "-12.50", "2026-02-01", "ZQXW QQQ 11"),
+                                      imported_tx("imp_2", "import", "900.00", "2026-02-03", "QQXV PAYOUT")});
+  const json rows = json::array({{{"account_id", "import"},
+                                  {"amount", "900.00"},
+                                  {"category", "Uncategorized"},
+                                  {"date", "2026-02-03"},
+                                  {"description", "QQXV PAYOUT"},
+                                  {"id", "imp_2"},
+                                  {"status", "posted"}},
+                                 {{"account_id", "import"},
+                                  {"amount", "-12.50"},
+                                  {"category", "Uncategorized"},
+                                  {"date", "2026-02-01"},
+                                  {"description", "ZQXW QQQ 11"},
+                                  {"id", "imp_1"},
+                                  {"status", "posted"}}});
+  const Answer cached = invoke_and_wait(app, "teller_get_dashboard_cached");
+  ASSERT_TRUE(cached.ok) << cached.error();
+  EXPECT_EQ(cached.body, json({{"accounts", json::array({imported_account("import")})},
+                               {"from_cache", true},
+                               {"transactions", rows}}));
+
+  const Answer live = invoke_and_wait(app, "teller_get_dashboard");
+  ASSERT_TRUE(live.ok) << live.error();
+  json live_rows = rows;
+  for (json& row : live_rows) row["counterparty_name"] = "";
+  EXPECT_EQ(live.body, json({{"accounts", json::array({imported_account("import")})},
+                             {"failed_accounts", json::array()},
+                             {"transactions", live_rows}}));
+  EXPECT_EQ(store_count("cached_accounts"), 0);
+  EXPECT_TRUE(bank.requests().empty());
+  stop_test_app(app);
+}
+
+using AccountIdsWithoutAccountRowTest = StoreTest;
+
+TEST_F(AccountIdsWithoutAccountRowTest, OnlyAccountsOfImportedRowsWithoutAStoredAccount) {
+  teller::cache::upsert_cached_accounts({json{{"id", "acc_linked"}, {"name", "Checking"}}});
+  teller::cache::upsert_transactions({
+      make_tx("bank-1", "acc_linked", "-1.00", "2026-01-01"),             // a stored account
+      make_tx("bank-2", "acc_new", "-2.00", "2026-01-01"),                // linked, not refreshed yet
+      imported_tx("imp_1", "import", "-3.00", "2026-01-02", "A"),         // the import's default
+      imported_tx("imp_2", "import", "-4.00", "2026-01-03", "B"),
+      imported_tx("imp_3", "acc_linked", "-5.00", "2026-01-02", "C"),     // imported into a stored account
+      imported_tx("imp_4", "acc_new", "-6.00", "2026-01-02", "D"),        // beside the bank's own rows
+      imported_tx("imp_5", "Savings CSV", "-7.00", "2026-01-02", "E"),    // an account the commit named
+  });
+  auto ids = teller::cache::account_ids_without_account_row();
+  ASSERT_TRUE(ids.ok()) << ids.error();
+  EXPECT_EQ(*ids, (std::vector<std::string>{"Savings CSV", "import"}));
+}
+
 TEST(DashboardOnEmptyStore, CachedIsNoCacheAndLiveIsEmpty) {
   FakeBank bank;
   store_bank_credentials(bank.client_identity());
