@@ -84,11 +84,15 @@ describe('app-budget-accounts', () => {
   async function open(): Promise<void> {
     fixture = TestBed.createComponent(BudgetAccounts);
     root = fixture.nativeElement as HTMLElement;
-    // The loader stays at least 500 ms; the tests look past it.
-    await new Promise((resolve) => setTimeout(resolve, 520));
+    await loaderGone();
     fixture.detectChanges();
-    await fixture.whenStable();
-    fixture.detectChanges();
+  }
+
+  /** The loader stays at least 500 ms once shown (longer on a busy machine); the tests look past it. */
+  async function loaderGone(): Promise<void> {
+    await new Promise((resolve) => setTimeout(resolve));
+    const screen = fixture.componentInstance;
+    while (screen.loading() || screen.removingEnrollment()) await new Promise((resolve) => setTimeout(resolve, 20));
   }
 
   const text = (el: Element | null) => (el?.textContent ?? '').replace(/\s+/g, ' ').trim();
@@ -138,7 +142,7 @@ describe('app-budget-accounts', () => {
     fixture.detectChanges();
     expect(text(root.querySelector('.dialog h2'))).toBe('Remove Connection');
     [...root.querySelectorAll<HTMLButtonElement>('.dialog button')].find((b) => text(b) === 'Remove')!.click();
-    await fixture.whenStable();
+    await loaderGone();
     fixture.detectChanges();
     expect(banks.removeEnrollment).toHaveBeenCalledWith('e1');
     expect(cache.purges).toBe(0);
@@ -155,7 +159,7 @@ describe('app-budget-accounts', () => {
     root.querySelector<HTMLButtonElement>('[title="Remove connection"]')!.click();
     fixture.detectChanges();
     [...root.querySelectorAll<HTMLButtonElement>('.dialog button')].find((b) => text(b) === 'Remove')!.click();
-    await fixture.whenStable();
+    await loaderGone();
     fixture.detectChanges();
     expect(cache.purges).toBe(1);
     expect(cache.fetches).toBe(2);
@@ -174,7 +178,8 @@ describe('app-budget-accounts', () => {
     await open();
     cache.answer = () => cache.error.next('timeout');
     [...root.querySelectorAll<HTMLButtonElement>('button')].find((b) => text(b) === 'Refresh')!.click();
-    await new Promise((resolve) => setTimeout(resolve, 520));
+    expect(fixture.componentInstance.loading()).toBeTrue();
+    await loaderGone();
     fixture.detectChanges();
     expect(root.querySelector('wexo-loader')).toBeNull();
     expect(text(root.querySelector('.error-banner .banner-text'))).toBe('timeout');

@@ -53,6 +53,8 @@ const CHART_COLOURS: Readonly<Record<Theme, { grid: string; label: string }>> = 
 
 interface StatCard {
   label: string;
+  /** The card that carries the net worth's change badge. */
+  showsChange: boolean;
   sub: string;
   value: number;
   icon: string;
@@ -140,10 +142,11 @@ export class BudgetAccounts {
   readonly statCards = computed<StatCard[]>(() => {
     const totals = this.totals();
     return [
-      { label: 'Net Worth', sub: 'Assets - Liabilities', value: totals.netWorth, icon: 'wallet', negative: totals.netWorth < 0 },
-      { label: 'Total Assets', sub: `${totals.assetCount} accounts`, value: totals.totalAssets, icon: 'building-06', negative: false },
+      { label: 'Net Worth', showsChange: true, sub: 'Assets - Liabilities', value: totals.netWorth, icon: 'wallet', negative: totals.netWorth < 0 },
+      { label: 'Total Assets', showsChange: false, sub: `${totals.assetCount} accounts`, value: totals.totalAssets, icon: 'building-06', negative: false },
       {
         label: 'Total Liabilities',
+        showsChange: false,
         sub: `${totals.liabilityCount} accounts`,
         value: totals.totalLiabilities,
         icon: 'invoice',
@@ -183,7 +186,6 @@ export class BudgetAccounts {
 
   constructor() {
     void this.icons.init();
-    const until = takeUntilDestroyed<unknown>(this.destroyRef);
     let dashboard: Dashboard | null = null;
     let error = '';
     this.cache.dashboard$.pipe(takeUntilDestroyed(this.destroyRef)).subscribe((value) => {
@@ -215,8 +217,8 @@ export class BudgetAccounts {
       }
     });
     inject(ThemeService)
-      .theme$.pipe(until)
-      .subscribe((theme) => this.theme.set(theme as Theme));
+      .theme$.pipe(takeUntilDestroyed(this.destroyRef))
+      .subscribe((theme) => this.theme.set(theme));
 
     this.cache.loaded$.pipe(take(1)).subscribe((loaded) => {
       if (loaded) {
