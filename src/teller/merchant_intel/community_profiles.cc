@@ -64,10 +64,7 @@ std::optional<MerchantProfile> tolerant_profile(const json& element, const std::
   p.source = std::string(kCommunity);
   const json* confidence = member_of_type(element, "confidence", &json::is_number);
   p.confidence = confidence ? confidence->get<float>() : 0.9f;
-  p.aliases.clear();
-  p.abbreviations.clear();
-  p.prefix_patterns.clear();
-  return p;
+  return p;  // lists, amounts and flags are not read: they keep their empty defaults
 }
 
 void take_longer(std::vector<std::string>& stored, const std::vector<std::string>& pulled, bool* changed) {
