@@ -62,11 +62,11 @@ enum class WhatIfDirection { Backward, Forward };
 
 // One charge or income that falls on a forecast day.
 struct RecurringEvent {
-  std::string merchant;      // the charge's or the income stream's merchant key
-  std::string display_name;  // the profile's display name for a charge; the key for an income
+  std::string merchant{};      // the charge's or the income stream's merchant key
+  std::string display_name{};  // the profile's display name for a charge; the key for an income
   double amount = 0;         // one occurrence, positive, not rounded
-  std::string frequency;
-  std::string category;  // "Income" for an income
+  std::string frequency{};
+  std::string category{};  // "Income" for an income
   bool is_income = false;
   bool is_essential = false;
   bool cancellable = false;
@@ -76,14 +76,14 @@ struct RecurringEvent {
 // every signal list is empty; the forecast still honours them.
 struct FinancialSignal {
   SignalType signal_type = SignalType::UpcomingBill;
-  std::string source;
-  std::optional<std::string> date;
-  std::optional<double> amount;
-  std::optional<std::string> merchant;
-  std::string title;
-  std::string detail;
+  std::string source{};
+  std::optional<std::string> date{};
+  std::optional<double> amount{};
+  std::optional<std::string> merchant{};
+  std::string title{};
+  std::string detail{};
   float confidence = 0;  // weight of the amount
-  std::optional<std::string> raw_id;
+  std::optional<std::string> raw_id{};
 };
 
 // RefundPending and PaydayExpected bring money in; every other type takes it out.
@@ -91,25 +91,25 @@ bool is_incoming(SignalType type);
 
 // One day of a forecast; the first day is tomorrow.
 struct ForecastDay {
-  std::string date;
+  std::string date{};
   double predicted_balance = 0;   // end of the day, cents
   double upper_bound = 0;         // cents
   double lower_bound = 0;         // cents
   double predicted_income = 0;    // cents
   double predicted_spending = 0;  // cents
-  std::vector<RecurringEvent> recurring_events;  // incomes first, then charges
-  std::vector<FinancialSignal> signals;
+  std::vector<RecurringEvent> recurring_events{};  // incomes first, then charges
+  std::vector<FinancialSignal> signals{};
   bool is_pressure_point = false;  // the unrounded lower bound is below the threshold
 };
 
 // A day on which the balance comes under pressure, or a forecast's lowest day.
 struct PressurePoint {
-  std::string date;
+  std::string date{};
   double predicted_balance = 0;
   double lower_bound = 0;
-  std::vector<RecurringEvent> converging_events;
-  std::string severity;  // "critical", "danger", "warning", or "ok" for a lowest day
-  std::string suggestion;
+  std::vector<RecurringEvent> converging_events{};
+  std::string severity{};  // "critical", "danger", "warning", or "ok" for a lowest day
+  std::string suggestion{};
 };
 
 struct ForecastSummary {
@@ -117,10 +117,10 @@ struct ForecastSummary {
   double total_predicted_spending = 0;
   double total_recurring_committed = 0;
   double discretionary_budget = 0;
-  std::string biggest_expense_date;
+  std::string biggest_expense_date{};
   double biggest_expense_amount = 0;
-  std::string biggest_expense_merchant;
-  std::string lowest_balance_date;
+  std::string biggest_expense_merchant{};
+  std::string lowest_balance_date{};
   double lowest_balance_amount = 0;
 };
 
@@ -130,23 +130,23 @@ struct ModelMetadata {
   std::uint64_t recurring_charges_detected = 0;
   std::uint64_t income_sources_detected = 0;
   std::uint64_t signal_count = 0;
-  std::string confidence_level;  // "low", "medium", "high"
-  std::string last_sync;         // local "%Y-%m-%dT%H:%M:%S"
+  std::string confidence_level{};  // "low", "medium", "high"
+  std::string last_sync{};         // local "%Y-%m-%dT%H:%M:%S"
 };
 
 struct ForecastResult {
-  std::vector<ForecastDay> timeline;
+  std::vector<ForecastDay> timeline{};
   double starting_balance = 0;
   double ending_balance_predicted = 0;
   double ending_balance_upper = 0;
   double ending_balance_lower = 0;
-  std::vector<PressurePoint> pressure_points;
+  std::vector<PressurePoint> pressure_points{};
   double monthly_burn_rate = 0;
   double daily_burn_rate = 0;
   double safe_to_spend_today = 0;
-  std::optional<std::uint32_t> days_until_zero;
-  ForecastSummary summary;
-  ModelMetadata model_metadata;
+  std::optional<std::uint32_t> days_until_zero{};
+  ForecastSummary summary{};
+  ModelMetadata model_metadata{};
 };
 
 // ---------------------------------------------------------------------------
@@ -154,47 +154,47 @@ struct ForecastResult {
 
 struct Comfortable {};
 struct Tight {
-  std::vector<std::string> tight_dates;
+  std::vector<std::string> tight_dates{};
 };
 struct Risky {
   double lowest_balance = 0;
-  std::string lowest_date;
+  std::string lowest_date{};
 };
 struct CantAfford {
-  std::string negative_date;
+  std::string negative_date{};
   double shortfall = 0;
 };
 using DecisionVerdict = std::variant<Comfortable, Tight, Risky, CantAfford>;
 
 struct DecisionResult {
-  DecisionVerdict verdict;
+  DecisionVerdict verdict{};
   double current_balance = 0;
   double balance_after_purchase = 0;
-  PressurePoint lowest_balance_before;
-  PressurePoint lowest_balance_after;
+  PressurePoint lowest_balance_before{};
+  PressurePoint lowest_balance_after{};
   std::uint32_t days_of_runway_before = 0;
   std::uint32_t days_of_runway_after = 0;
-  std::vector<ForecastDay> forecast_without;
-  std::vector<ForecastDay> forecast_with;
-  std::string suggestion;
-  std::optional<std::string> better_date;
-  std::optional<double> better_date_balance;
+  std::vector<ForecastDay> forecast_without{};
+  std::vector<ForecastDay> forecast_with{};
+  std::string suggestion{};
+  std::optional<std::string> better_date{};
+  std::optional<double> better_date_balance{};
 };
 
 // The purchase question.
 struct DecisionQuery {
-  std::optional<std::string> date;
-  std::optional<std::string> description;
-  std::optional<std::string> recurring;  // a frequency label
+  std::optional<std::string> date{};
+  std::optional<std::string> description{};
+  std::optional<std::string> recurring{};  // a frequency label
   double amount = 0;                     // leaves on each occurrence
 };
 
 // An extra cash-flow event of a forecast.
 struct InjectedEvent {
-  std::string description;
-  std::optional<std::string> frequency;  // absent: once
+  std::string description{};
+  std::optional<std::string> frequency{};  // absent: once
   double amount = 0;                     // spent on each occurrence; negative adds money
-  std::chrono::year_month_day date;      // the day, or the first occurrence
+  std::chrono::year_month_day date{};      // the day, or the first occurrence
 };
 
 // ---------------------------------------------------------------------------
@@ -203,30 +203,30 @@ struct InjectedEvent {
 struct WhatIfScenario {
   WhatIfDirection direction = WhatIfDirection::Forward;
   ScenarioType scenario_type = ScenarioType::CancelSubscription;
-  std::optional<std::string> merchant;
-  std::optional<std::string> category;
-  std::optional<double> amount;
-  std::optional<std::string> frequency;
-  std::optional<std::string> start_date;
-  std::optional<std::uint32_t> horizon_days;
-  std::optional<double> investment_return_pct;
+  std::optional<std::string> merchant{};
+  std::optional<std::string> category{};
+  std::optional<double> amount{};
+  std::optional<std::string> frequency{};
+  std::optional<std::string> start_date{};
+  std::optional<std::uint32_t> horizon_days{};
+  std::optional<double> investment_return_pct{};
 };
 
 struct SimpleTransaction {
-  std::string merchant;
+  std::string merchant{};
   double amount = 0;  // effect on the balance
-  std::string category;
+  std::string category{};
   bool included = true;
 };
 
 struct HistoricalDay {
-  std::string date;
+  std::string date{};
   double balance = 0;  // end of the day, cents
-  std::vector<SimpleTransaction> transactions;
+  std::vector<SimpleTransaction> transactions{};
 };
 
 struct SuggestedCut {
-  std::string category;
+  std::string category{};
   double current_monthly = 0;
   double suggested_monthly = 0;
   double cut_amount = 0;
@@ -234,22 +234,22 @@ struct SuggestedCut {
 };
 
 struct WhatIfResult {
-  WhatIfScenario scenario;
+  WhatIfScenario scenario{};
   WhatIfDirection direction = WhatIfDirection::Forward;
-  std::vector<HistoricalDay> actual_timeline;
-  std::vector<HistoricalDay> alternate_timeline;
-  std::vector<ForecastDay> baseline_forecast;
-  std::vector<ForecastDay> modified_forecast;
+  std::vector<HistoricalDay> actual_timeline{};
+  std::vector<HistoricalDay> alternate_timeline{};
+  std::vector<ForecastDay> baseline_forecast{};
+  std::vector<ForecastDay> modified_forecast{};
   double total_actual_spent = 0;
   double total_alternate_spent = 0;
   double difference = 0;
-  std::optional<double> investment_value;
+  std::optional<double> investment_value{};
   double annualized_impact = 0;
   double monthly_impact = 0;
   std::uint32_t months_in_window = 0;
-  std::optional<std::string> goes_negative;
-  std::vector<SuggestedCut> suggested_cuts;
-  std::string insight;
+  std::optional<std::string> goes_negative{};
+  std::vector<SuggestedCut> suggested_cuts{};
+  std::string insight{};
 };
 
 // ---------------------------------------------------------------------------
@@ -257,12 +257,12 @@ struct WhatIfResult {
 
 // One running recurring charge, read from the recurring-charge detector.
 struct ParsedRecurringCharge {
-  std::string merchant;
-  std::string display_name;  // the profile's, or the merchant key
-  std::string frequency;
-  std::string category;
-  std::string last_charged;  // the anchor of is_due
-  std::string next_expected;
+  std::string merchant{};
+  std::string display_name{};  // the profile's, or the merchant key
+  std::string frequency{};
+  std::string category{};
+  std::string last_charged{};  // the anchor of is_due
+  std::string next_expected{};
   double amount = 0;
   bool is_essential = false;
   bool cancellable = true;

@@ -1,0 +1,87 @@
+// Timings of the cash-flow simulator over the generated ledger of the
+// analytics benchmarks (bench_ledger.h) at 100,000 transactions: the
+// 365-day forecast from the transaction values (spending profile, income
+// streams, recurring charges and the day loop), and the same preceded by
+// reading the stored history as the forecast command does (the store's
+// loader and the transaction values), without the bank's balances.
+//
+//   build-rel/bench/simulator_bench [--benchmark_filter=...]
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "bench_ledger.h"
+#include "run_in_temporary_home.h"
+#include "teller/merchant_intel/cascade.h"
+#include "teller/merchant_intel/store.h"
+#include "teller/simulator/forecast.h"
+#include "teller/simulator/input.h"
+
+namespace {
+
+namespace simulator = wexo::teller::simulator;
+using wexo::json;
+
+constexpr int kTransactions = 100000;
+
+// The ledger's last day, so that its history is the recent past.
+simulator::SimulatorContext ledger_context() {
+  return {std::chrono::year_month_day(wexo::bench::ledger_detail::kNewest), "2025-06-28T12:00:00",
+          [](std::string_view key) { return wexo::teller::merchant_intel::lookup(key); }};
+}
+
+std::vector<wexo::teller::TellerEnrollment> ledger_enrollments() {
+  wexo::teller::TellerEnrollment enrollment{"enr", "Bench Bank", "", {}};
+  for (const auto& [id, type] : wexo::bench::ledger_of(kTransactions).accounts) {
+    enrollment.accounts.push_back({id, id, "0000", type, "", ""});
+  }
+  return {enrollment};
+}
+
+const std::vector<json>& ledger_values() {
+  static const std::vector<json> values =
+      simulator::build_tx_values(wexo::bench::ledger_of(kTransactions).txs, ledger_enrollments());
+  return values;
+}
+
+const std::vector<wexo::teller::AccountBalance> kBalances = {{"chk", 12000}, {"card", -800}};
+const std::vector<simulator::FinancialSignal> kNoSignals;
+const wexo::teller::finance::IncomeOverrides kNoTokens;
+
+void BM_Forecast365(benchmark::State& state) {
+  const simulator::SimulatorContext context = ledger_context();
+  const simulator::ForecastInputs inputs{ledger_values(), kBalances, kNoSignals, kNoTokens};
+  for (auto _ : state) benchmark::DoNotOptimize(simulator::build_forecast(inputs, 365, context));
+  state.SetItemsProcessed(state.iterations() * kTransactions);
+}
+
+void BM_LoadStoredHistoryAndForecast365(benchmark::State& state) {
+  const simulator::SimulatorContext context = ledger_context();
+  for (auto _ : state) {
+    auto history = simulator::load_history();
+    if (!history) {
+      state.SkipWithError(history.error().c_str());
+      return;
+    }
+    const simulator::ForecastInputs inputs{history->transactions, kBalances, kNoSignals,
+                                           history->manual_income_tokens};
+    benchmark::DoNotOptimize(simulator::build_forecast(inputs, 365, context));
+  }
+  state.SetItemsProcessed(state.iterations() * kTransactions);
+}
+
+BENCHMARK(BM_Forecast365)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadStoredHistoryAndForecast365)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+// The merchant store is loaded and its memo warm before any timing, as in a
+// running program, and the ledger is stored in the temporary data directory.
+int main(int argc, char** argv) {
+  return wexo::bench::run_in_temporary_home(argc, argv, [] {
+    wexo::teller::merchant_intel::ensure_loaded();
+    wexo::bench::store_ledger(wexo::bench::ledger_of(kTransactions));
+    benchmark::DoNotOptimize(simulator::build_forecast({ledger_values(), kBalances, kNoSignals, kNoTokens}, 365,
+                                                       ledger_context()));
+  });
+}

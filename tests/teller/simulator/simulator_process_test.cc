@@ -1,0 +1,121 @@
+// The simulator through the running program: a ledger stored in the data
+// directory, balances from the fake bank, and the forecast, two purchase
+// decisions and a what-if replay answered by the real command table.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "../store_fixture.h"
+#include "../synthetic_ledger.h"
+#include "common/calendar.h"
+#include "support/fake_bank.h"
+#include "support/shell_process.h"
+#include "teller/analytics/merchant.h"
+#include "teller/cache/intelligence.h"
+#include "teller/cache/transactions.h"
+#include "teller/credentials.h"
+
+namespace wexo::testing {
+namespace {
+
+json answered(const json& reply) {
+  EXPECT_EQ(reply["status"], 200) << reply.dump();
+  return reply["body"];
+}
+
+std::chrono::year_month_day local_today() { return *parse_date(local_date_today()); }
+
+std::string days_after(std::chrono::year_month_day day, int n) {
+  return *format_date(std::chrono::year_month_day(std::chrono::sys_days(day) + std::chrono::days(n)));
+}
+
+class SimulatorProcessTest : public StoreTest {};
+
+TEST_F(SimulatorProcessTest, ForecastDecisionsAndWhatIfOverAStoredLedger) {
+  FakeBank bank;
+  store_bank_credentials(bank.client_identity());
+  json card = bank_account("card", "First Bank");
+  card["type"] = "credit";
+  const json accounts = json::array({bank_account("chk", "First Bank"), card});
+  ASSERT_TRUE(teller::save_enrollments(json::array({stored_enrollment("enr_1", "tok_1", accounts)})).ok());
+  // One balance request per account and command: the forecast, two decisions and the what-if.
+  for (int command = 0; command < 4; ++command) {
+    bank.server().script("/accounts/chk/balances", {.body = R"({"available":"20000.00","ledger":"20000.00"})"});
+    bank.server().script("/accounts/card/balances", {.body = R"({"available":"250.00","ledger":"250.00"})"});
+  }
+
+  const std::chrono::year_month_day today = local_today();
+  const SyntheticLedger ledger = make_synthetic_ledger(today);
+  ASSERT_TRUE(teller::cache::upsert_transactions(ledger.transactions).empty());
+  teller::cache::save_tx_intelligence(ledger.classifications);
+
+  RunningShell shell = start_shell({"--headless"});
+  ASSERT_NE(shell.port, 0);
+
+  const json forecast = answered(invoke_shell(shell, "simulator_forecast", {{"horizon_days", 30}}));
+  ASSERT_EQ(forecast["timeline"].size(), 30u);
+  EXPECT_EQ(forecast["timeline"][0]["date"], days_after(today, 1));
+  EXPECT_EQ(forecast["timeline"][29]["date"], days_after(today, 30));
+  EXPECT_DOUBLE_EQ(forecast["starting_balance"].get<double>(), 19750);  // the card's 250 is owed
+  EXPECT_EQ(forecast["model_metadata"]["transaction_count"], ledger.transactions.size() - 1);  // the pending twin
+  EXPECT_EQ(forecast["model_metadata"]["confidence_level"], "high");
+  EXPECT_GE(forecast["model_metadata"]["income_sources_detected"].get<int>(), 1);
+  EXPECT_GE(forecast["model_metadata"]["recurring_charges_detected"].get<int>(), 1);
+  double income = 0;
+  for (const json& day : forecast["timeline"]) income += day["predicted_income"].get<double>();
+  EXPECT_GE(income, 5000);  // at least two paydays of 2,500.00 in any 30 days
+  EXPECT_EQ(bank.requests("/accounts/chk/balances").size(), 1u);
+
+  const json affordable = answered(invoke_shell(shell, "simulator_decide", {{"amount", 25}}));
+  EXPECT_EQ(affordable["verdict"], "Comfortable") << affordable["suggestion"];
+  EXPECT_EQ(affordable["suggestion"],
+            "You can comfortably afford this $25 purchase. Your balance stays healthy throughout the forecast period.");
+  EXPECT_TRUE(affordable["better_date"].is_null());
+  EXPECT_EQ(affordable["forecast_with"].size(), 90u);
+
+  const json unaffordable =
+      answered(invoke_shell(shell, "simulator_decide", {{"amount", 250000}, {"description", "Boat"}}));
+  ASSERT_TRUE(unaffordable["verdict"].contains("CantAfford")) << unaffordable["verdict"];
+  EXPECT_LT(unaffordable["balance_after_purchase"].get<double>(), -200000);
+  EXPECT_EQ(unaffordable["days_of_runway_after"], 0);  // paid on the first day
+  EXPECT_EQ(unaffordable["current_balance"], 19750.0);
+
+  const json what_if = answered(invoke_shell(
+      shell, "simulator_what_if",
+      {{"scenario", {{"direction", "Backward"}, {"scenario_type", "CancelSubscription"}, {"merchant", "NETFLIX.COM"}}}}));
+  // Six months of the 15.49 streaming charge on the card, replayed without it.
+  double netflix = 0;
+  const std::string from = days_after(today, -180);
+  for (const auto& tx : ledger.transactions) {
+    if (tx.description == "NETFLIX.COM" && tx.date >= from) netflix += 15.49;
+  }
+  EXPECT_NEAR(what_if["difference"].get<double>(), netflix, 0.005);
+  EXPECT_EQ(what_if["months_in_window"], 6);
+  EXPECT_EQ(what_if["actual_timeline"].size(), 181u);
+  EXPECT_DOUBLE_EQ(what_if["actual_timeline"][180]["balance"].get<double>(), 19750);
+
+  const json refused = invoke_shell(
+      shell, "simulator_what_if", {{"scenario", {{"direction", "forward"}, {"scenario_type", "AddExpense"}}}});
+  EXPECT_EQ(refused["status"], 400);
+  EXPECT_TRUE(refused["body"].get<std::string>().starts_with("Invalid scenario: ")) << refused.dump();
+  EXPECT_EQ(stop_shell(shell), 0);
+}
+
+TEST_F(SimulatorProcessTest, AnEmptyStoreIsReportedBeforeTheBank) {
+  RunningShell shell = start_shell({"--headless"});
+  ASSERT_NE(shell.port, 0);
+  for (const char* command : {"simulator_forecast", "simulator_scenarios"}) {
+    const json reply = invoke_shell(shell, command);
+    EXPECT_EQ(reply["status"], 400) << command;
+    EXPECT_EQ(reply["body"], "No cached transactions. Connect a bank account first.") << command;
+  }
+  const json at = invoke_shell(shell, "simulator_forecast_at", {{"date", local_date_today()}});
+  EXPECT_EQ(at["body"], "Date must be in the future");
+  const json bad = invoke_shell(shell, "simulator_forecast_at", {{"date", "2025-02-30"}});
+  EXPECT_TRUE(bad["body"].get<std::string>().starts_with("Invalid date: ")) << bad.dump();
+  EXPECT_EQ(stop_shell(shell), 0);
+}
+
+}  // namespace
+}  // namespace wexo::testing
