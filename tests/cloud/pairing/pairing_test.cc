@@ -154,8 +154,9 @@ class PairingWithServer : public testing::AccountServerCloud {
 
 TEST_F(PairingWithServer, ACodeCompletesAndThePhoneOpensTheCredentials) {
   testing::store_bank_credentials(testing::kBankIdentity, "app_server_pair");
-  ASSERT_TRUE(
-      teller::save_enrollments({testing::stored_enrollment("enr_9", "tok_9", json::array({account("a9")}))}).ok());
+  ASSERT_TRUE(teller::save_enrollments(
+                  json::array({testing::stored_enrollment("enr_9", "tok_9", json::array({account("a9")}))}))
+                  .ok());
   testing::TestPhone phone;
   const testing::HttpReply registered =
       phone_call("POST", "/pair/register", {{"mobile_pubkey", phone.public_key_b64()}});
@@ -218,7 +219,8 @@ TEST_F(PairingScripted, AnUndecryptableTokenFailsAfterTheLookupAndBeforeThePost)
   testing::store_bank_credentials(testing::kBankIdentity);
   json broken = testing::stored_enrollment("enr_2", "tok", json::array({account("acc_2")}));
   broken["access_token_encrypted"] = base64::encode(std::string(40, 'x'));
-  ASSERT_TRUE(teller::save_enrollments({testing::stored_enrollment("enr_1", "t", json::array()), broken}).ok());
+  ASSERT_TRUE(
+      teller::save_enrollments(json::array({testing::stored_enrollment("enr_1", "t", json::array()), broken})).ok());
   testing::TestPhone phone;
   fake.script("/pair/pending", testing::json_reply(200, {{"mobile_pubkey", phone.public_key_b64()}}));
   Result<json> paired = pair_complete_exchange(cloud_, "654321");

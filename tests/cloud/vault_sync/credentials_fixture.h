@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <initializer_list>
 
 #include "common/json.h"
 #include "support/fake_bank.h"
