@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <string>
 #include <initializer_list>
+#include <string>
 
 #include "common/json.h"
 #include "support/fake_bank.h"
@@ -31,7 +31,7 @@ class FreshVault : public ::testing::Test {
     store_bank_credentials(kBankIdentity, app_id);
   }
 
-  // Stores `enrollments` (stored enrollment objects) as the whole list.
+  // Stores `list` (a JSON array of stored enrollment objects) as the whole list.
   static void store_enrollments(const json& enrollments) { ASSERT_TRUE(teller::save_enrollments(enrollments).ok()); }
 
   // One stored enrollment of `token` with one account at `bank`.
