@@ -24,13 +24,15 @@ unsigned char* bytes(std::string& s) { return reinterpret_cast<unsigned char*>(s
 
 TestPhone::TestPhone(bool compressed) {
   key_ = EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256");
-  if (compressed) {
-    EVP_PKEY_set_utf8_string_param(key_, OSSL_PKEY_PARAM_EC_POINT_CONVERSION_FORMAT, "compressed");
-  }
   std::string point(65, '\0');
   std::size_t size = 0;
   EVP_PKEY_get_octet_string_param(key_, OSSL_PKEY_PARAM_ENCODED_PUBLIC_KEY, bytes(point), point.size(), &size);
   point.resize(size);
+  if (compressed && point.size() == 65) {
+    // SEC1 compressed form: 02 or 03 by the parity of y, then x.
+    const bool y_odd = (static_cast<unsigned char>(point[64]) & 1) != 0;
+    point = std::string(1, y_odd ? '\x03' : '\x02') + point.substr(1, 32);
+  }
   public_key_b64_ = base64::encode(point);
 }
 

@@ -29,7 +29,7 @@ json account(const std::string& id) {
 
 TEST_F(PairingPayloadTest, TheTestPhoneOpensThePayloadInItsFieldOrder) {
   store_credentials("app_pair_1");
-  store_enrollments({testing::stored_enrollment("enr_1", "tok_pair_1", json::array({account("acc_1")}))});
+  store_enrollments(json::array({testing::stored_enrollment("enr_1", "tok_pair_1", json::array({account("acc_1")}))}));
   for (const bool compressed : {false, true}) {
     testing::TestPhone phone(compressed);
     EXPECT_EQ(base64::decode(phone.public_key_b64())->size(), compressed ? 33u : 65u);
@@ -107,7 +107,8 @@ TEST_F(PairingPayloadTest, OneUndecryptableTokenFailsTheWholePayload) {
   json broken = testing::stored_enrollment("enr_2", "tok", json::array({account("acc_2")}));
   broken["access_token_encrypted"] = base64::encode(std::string(40, 'x'));
   broken["institution_name"] = "Ally";
-  store_enrollments({testing::stored_enrollment("enr_1", "tok_1", json::array({account("acc_1")})), broken});
+  store_enrollments(
+      json::array({testing::stored_enrollment("enr_1", "tok_1", json::array({account("acc_1")})), broken}));
   EXPECT_EQ(build_payload().error(),
             "Failed to decrypt access tokens for 1 enrollment(s): Ally (enr_2). Reconnect these institutions on "
             "desktop, then retry pairing.");
@@ -121,7 +122,7 @@ TEST_F(PairingPayloadTest, ReadinessNeedsCertificateKeyAndAnEnrollment) {
   EXPECT_EQ(pair_check_ready(),
             (json{{"enrollment_count", 0}, {"has_cert", true}, {"has_key", true}, {"ready", false}}));
   EXPECT_TRUE(build_payload()->enrollments.empty()) << "no enrollments still makes a payload";
-  store_enrollments({testing::stored_enrollment("enr_1", "tok_1", json::array({account("acc_1")}))});
+  store_enrollments(json::array({testing::stored_enrollment("enr_1", "tok_1", json::array({account("acc_1")}))}));
   EXPECT_EQ(pair_check_ready(),
             (json{{"enrollment_count", 1}, {"has_cert", true}, {"has_key", true}, {"ready", true}}));
 }
@@ -154,8 +155,9 @@ class PairingWithServer : public testing::AccountServerCloud {
 
 TEST_F(PairingWithServer, ACodeCompletesAndThePhoneOpensTheCredentials) {
   testing::store_bank_credentials(testing::kBankIdentity, "app_server_pair");
-  ASSERT_TRUE(
-      teller::save_enrollments({testing::stored_enrollment("enr_9", "tok_9", json::array({account("a9")}))}).ok());
+  ASSERT_TRUE(teller::save_enrollments(
+                  json::array({testing::stored_enrollment("enr_9", "tok_9", json::array({account("a9")}))}))
+                  .ok());
   testing::TestPhone phone;
   const testing::HttpReply registered =
       phone_call("POST", "/pair/register", {{"mobile_pubkey", phone.public_key_b64()}});
@@ -218,7 +220,8 @@ TEST_F(PairingScripted, AnUndecryptableTokenFailsAfterTheLookupAndBeforeThePost)
   testing::store_bank_credentials(testing::kBankIdentity);
   json broken = testing::stored_enrollment("enr_2", "tok", json::array({account("acc_2")}));
   broken["access_token_encrypted"] = base64::encode(std::string(40, 'x'));
-  ASSERT_TRUE(teller::save_enrollments({testing::stored_enrollment("enr_1", "t", json::array()), broken}).ok());
+  ASSERT_TRUE(
+      teller::save_enrollments(json::array({testing::stored_enrollment("enr_1", "t", json::array()), broken})).ok());
   testing::TestPhone phone;
   fake.script("/pair/pending", testing::json_reply(200, {{"mobile_pubkey", phone.public_key_b64()}}));
   Result<json> paired = pair_complete_exchange(cloud_, "654321");

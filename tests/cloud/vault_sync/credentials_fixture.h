@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 
 #include "common/json.h"
@@ -30,7 +31,7 @@ class FreshVault : public ::testing::Test {
     store_bank_credentials(kBankIdentity, app_id);
   }
 
-  // Stores `enrollments` (stored enrollment objects) as the whole list.
+  // Stores `list` (a JSON array of stored enrollment objects) as the whole list.
   static void store_enrollments(const json& enrollments) { ASSERT_TRUE(teller::save_enrollments(enrollments).ok()); }
 
   // One stored enrollment of `token` with one account at `bank`.

@@ -32,8 +32,8 @@ TEST_F(VaultSyncPayloadTest, GathersTheCredentialsAndSkipsEnrollmentsWithoutATok
   no_token.erase("access_token_encrypted");
   json empty_token = enrollment("enr_empty", "x", "Ally");
   empty_token["access_token_encrypted"] = "";
-  store_enrollments(
-      {enrollment("enr_1", "tok_1", "Chase"), no_token, empty_token, enrollment("enr_2", "tok_2", "Citi")});
+  store_enrollments(json::array(
+      {enrollment("enr_1", "tok_1", "Chase"), no_token, empty_token, enrollment("enr_2", "tok_2", "Citi")}));
 
   auto payload = build_sync_payload();
   ASSERT_TRUE(payload.ok()) << payload.error();
@@ -63,7 +63,7 @@ TEST_F(VaultSyncPayloadTest, EachMissingPieceFailsWithItsMessage) {
 
   json damaged = enrollment("enr_bad", "x", "Ally");
   damaged["access_token_encrypted"] = "%%%";
-  store_enrollments({enrollment("enr_1", "tok_1", "Chase"), damaged});
+  store_enrollments(json::array({enrollment("enr_1", "tok_1", "Chase"), damaged}));
   EXPECT_EQ(build_sync_payload().error(),
             "Bad base64 in access_token for enrollment 'enr_bad': Invalid symbol 37, offset 0.");
 }
@@ -92,7 +92,8 @@ VaultSyncPayload restored_payload() {
 
 TEST_F(VaultSyncPayloadTest, ApplyingReplacesTheWholeListInTheStoredFormat) {
   store_credentials();
-  store_enrollments({enrollment("old_1", "t", "X"), enrollment("old_2", "t", "Y"), enrollment("old_3", "t", "Z")});
+  store_enrollments(
+      json::array({enrollment("old_1", "t", "X"), enrollment("old_2", "t", "Y"), enrollment("old_3", "t", "Z")}));
   ASSERT_TRUE(vault::set("teller.environment", "sandbox").ok());
 
   ASSERT_TRUE(apply_sync_payload(restored_payload()).ok());
@@ -120,7 +121,7 @@ TEST_F(VaultSyncPayloadTest, ApplyingReplacesTheWholeListInTheStoredFormat) {
 // old enrollments; the four entries go in one save or not at all.
 TEST_F(VaultSyncPayloadTest, AFailedSaveAppliesNothing) {
   store_credentials("app_before");
-  store_enrollments({enrollment("old_1", "t", "X")});
+  store_enrollments(json::array({enrollment("old_1", "t", "X")}));
   const fs::path vault_file = vault_file_;
   fs::remove(vault_file);
   fs::create_directories(vault_file);  // the next save cannot write the file

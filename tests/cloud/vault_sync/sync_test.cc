@@ -37,8 +37,8 @@ class VaultSyncCloud : public testing::AccountServerCloud {
   std::string store_linked_bank() {
     testing::store_bank_credentials(testing::kBankIdentity, "app_sync_1");
     EXPECT_TRUE(
-        teller::save_enrollments({testing::stored_enrollment("enr_1", "tok_secret_1",
-                                                             json::array({testing::bank_account("acc_1", "Chase")}))})
+        teller::save_enrollments(json::array({testing::stored_enrollment(
+                                     "enr_1", "tok_secret_1", json::array({testing::bank_account("acc_1", "Chase")}))}))
             .ok());
     EXPECT_TRUE(ensure_vault_key().ok());
     return *load_local_vault_key();
