@@ -12,6 +12,8 @@
 #include "commands/teller/accounts.h"
 #include "commands/teller/analytics.h"
 #include "commands/teller/balance.h"
+#include "commands/teller/bills.h"
+#include "commands/teller/budgets.h"
 #include "commands/teller/categorize.h"
 #include "commands/teller/connect.h"
 #include "commands/teller/credentials.h"
@@ -25,6 +27,7 @@
 #include "commands/teller/manual_accounts.h"
 #include "commands/teller/manual_income.h"
 #include "commands/teller/networth.h"
+#include "commands/teller/notifications.h"
 #include "commands/teller/rules.h"
 #include "commands/teller/store.h"
 #include "commands/teller/tags.h"
@@ -58,7 +61,8 @@ constexpr auto kTable = join_tables(commands::backend::kCommands, commands::stub
                                     teller::kNetworthCommands, teller::kManualIncomeCommands,
                                     teller::kImportCommands, teller::kExportCommands,
                                     teller::kCategorizeCommands, teller::kExplainCommands,
-                                    teller::kDashboardCommands);
+                                    teller::kDashboardCommands, teller::kBudgetCommands,
+                                    teller::kBillCommands, teller::kNotificationCommands);
 
 constexpr bool names_are_unique(const auto& table) {
   for (std::size_t i = 0; i < table.size(); ++i) {
