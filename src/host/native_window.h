@@ -43,6 +43,9 @@ struct NativeWindow {
   // The chosen path; nullopt when the user cancelled.
   std::function<std::optional<std::string>(const FileDialogOptions&)> save_dialog;
   std::function<void(const MessageDialogOptions&)> message_dialog;
+  // Shows a desktop notification with `summary` and `body`; returns at once.
+  // One that the desktop cannot show is dropped.
+  std::function<void(const std::string& summary, const std::string& body)> notify;
 
   bool present() const { return static_cast<bool>(set_title); }
 };

@@ -13,6 +13,8 @@
 #include "commands/teller/accounts.h"
 #include "commands/teller/analytics.h"
 #include "commands/teller/balance.h"
+#include "commands/teller/bills.h"
+#include "commands/teller/budgets.h"
 #include "commands/teller/categorize.h"
 #include "commands/teller/connect.h"
 #include "commands/teller/credentials.h"
@@ -27,6 +29,7 @@
 #include "commands/teller/manual_income.h"
 #include "commands/teller/merchant_intel.h"
 #include "commands/teller/networth.h"
+#include "commands/teller/notifications.h"
 #include "commands/teller/rules.h"
 #include "commands/teller/simulator.h"
 #include "commands/teller/smart.h"
@@ -65,7 +68,8 @@ constexpr auto kTable = join_tables(commands::backend::kCommands, commands::stub
                                     teller::kCategorizeCommands, teller::kExplainCommands,
                                     teller::kDashboardCommands, teller::kMerchantIntelCommands,
                                     teller::kSmartCommands, teller::kSimulatorCommands,
-                                    commands::vault_sync::kCommands, commands::pairing::kCommands);
+                                    commands::vault_sync::kCommands, commands::pairing::kCommands,
+                                    teller::kBudgetCommands, teller::kBillCommands, teller::kNotificationCommands);
 
 constexpr bool names_are_unique(const auto& table) {
   for (std::size_t i = 0; i < table.size(); ++i) {

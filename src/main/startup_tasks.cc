@@ -8,6 +8,7 @@
 #include "cloud/session_check.h"
 #include "config/data_dir.h"
 #include "teller/hourly_sync.h"
+#include "teller/notifications/desktop_notice.h"
 
 namespace wexo {
 namespace {
@@ -49,7 +50,7 @@ void auth_bootstrap_task(const host::AppHandle& app, CloudState cloud, MobileRel
   // and the schedule runner start here once they exist.
   (void)relay;
 
-  teller::hourly_sync_task(app.runtime(), app.emitter());
+  teller::hourly_sync_task(app.runtime(), teller::notifications::notification_emitter(app));
 }
 
 }  // namespace wexo

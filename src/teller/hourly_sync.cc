@@ -1,6 +1,7 @@
 #include "teller/hourly_sync.h"
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,7 +11,7 @@
 #include "teller/account_sync.h"
 #include "teller/client.h"
 #include "teller/credentials.h"
-#include "teller/neighbours.h"
+#include "teller/notifications/check.h"
 
 namespace wexo::teller {
 namespace {
@@ -18,16 +19,14 @@ namespace {
 constexpr std::chrono::seconds kDefaultInterval{3600};
 
 void report_notifications(const host::Emit& emit) {
-  auto checked = neighbours::check_and_notify(emit);
-  if (!checked) return;  // no notification check in this program yet
-  if (!*checked) {
-    log::warn("[Timer] Notification check failed: " + checked->error());
+  auto checked = notifications::check_and_notify(emit);
+  if (!checked) {
+    log::warn("[Timer] Notification check failed: " + checked.error());
     return;
   }
-  const json& result = **checked;
-  const auto sent = result.is_object() ? result.find("notifications_sent") : result.end();
-  if (result.is_object() && sent != result.end() && sent->is_number_integer() && sent->get<long long>() > 0) {
-    log::info("[Timer] Sent " + std::to_string(sent->get<long long>()) + " notifications after hourly sync");
+  const json& sent = (*checked)["notifications_sent"];
+  if (sent.is_number_unsigned() && sent.get<std::uint64_t>() > 0) {
+    log::info("[Timer] Sent " + std::to_string(sent.get<std::uint64_t>()) + " notifications after hourly sync");
   }
 }
 

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/event_stream.h"
 #include "support/served_app.h"
 
 namespace wexo {
@@ -87,34 +88,16 @@ TEST_F(TransportTest, LoginCookieOpensThePageAndTheCommands) {
 }
 
 TEST_F(TransportTest, EventStreamDeliversAnEmittedEvent) {
-  using namespace host;
   // Listen first: the host forwards only events that have a listener.
   ASSERT_EQ(http_send(port_, invoke_call({{"cmd", "plugin:event|listen"}, {"args", {{"event", "teller_data_refreshed"}}}}))
                 .status,
             200);
 
-  net::io_context io;
-  beast::tcp_stream stream(io);
-  stream.connect(net::ip::tcp::endpoint(net::ip::make_address_v4("127.0.0.1"), port_));
-  http::request<http::empty_body> request(http::verb::get, "/__ipc/events", 11);
-  request.set(http::field::host, "127.0.0.1:" + std::to_string(port_));
-  request.set(http::field::authorization, std::string("Bearer ") + kToken);
-  http::write(stream, request);
-
-  std::string received;
-  std::array<char, 4096> chunk{};
-  const auto read_until = [&](std::string_view needle) {
-    stream.expires_after(std::chrono::seconds(10));
-    while (received.find(needle) == std::string::npos) {
-      const std::size_t n = stream.read_some(net::buffer(chunk));
-      received.append(chunk.data(), n);
-    }
-  };
-  read_until(": connected");
-  EXPECT_NE(received.find("text/event-stream"), std::string::npos);
+  testing::EventStream events(port_, kToken);
+  EXPECT_NE(events.read_until(": connected").find("text/event-stream"), std::string::npos);
 
   ASSERT_TRUE(app_.emit("teller_data_refreshed", json{{"new_count", 2}}).ok());
-  read_until("new_count");
+  const std::string& received = events.read_until("new_count");
   EXPECT_NE(received.find(R"(data: {"event":"teller_data_refreshed","payload":{"new_count":2}})"), std::string::npos)
       << received;
 }

@@ -97,6 +97,25 @@ void run_message(const MessageDialogOptions& options) {
   gtk_widget_destroy(dialog);
 }
 
+// Hands the notification to the desktop's notification service over the
+// session bus (the freedesktop Notify call that notification libraries make).
+// Fire and forget: without a bus or a service the notification is dropped,
+// and the page has had its event all the same.
+void show_notification(const std::string& summary, const std::string& body) {
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (!bus) return;
+  GVariantBuilder actions;
+  g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
+  GVariantBuilder hints;
+  g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+  g_dbus_connection_call(bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                         "org.freedesktop.Notifications", "Notify",
+                         g_variant_new("(susssasa{sv}i)", "Wexo", 0u, "", summary.c_str(), body.c_str(), &actions,
+                                       &hints, -1),
+                         nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+  g_object_unref(bus);
+}
+
 bool open_display() { return gtk_init_check(nullptr, nullptr); }
 
 // A web context whose website data (storage, cookies) and cache stay in the
@@ -161,6 +180,7 @@ NativeWindow create_main_window(const WindowConfig& config, const std::filesyste
               return 0;
             });
           },
+      .notify = show_notification,
   };
 }
 

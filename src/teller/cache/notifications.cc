@@ -129,4 +129,19 @@ Status record_notification_sent(std::string_view id, std::string_view rule_id, s
   return db_execute(kError, kRecordSent, {id, rule_id, entity_key, *payload_text});
 }
 
+Result<bool> claim_notification(std::string_view id, std::string_view rule_id, std::string_view entity_key,
+                                const json& payload) {
+  constexpr const char* kError = "Failed to record notification: ";
+  auto payload_text = compact_text(payload);
+  if (!payload_text) return fail(kError + payload_text.error());
+  auto inserted = db_execute_counted(kError, kRecordSent, {id, rule_id, entity_key, *payload_text});
+  if (!inserted) return std::move(inserted).take_error();
+  return *inserted > 0;
+}
+
+Status release_notification(std::string_view rule_id, std::string_view entity_key) {
+  return db_execute("Failed to release notification: ",
+                    "DELETE FROM notification_events WHERE rule_id = ?1 AND entity_key = ?2", {rule_id, entity_key});
+}
+
 }  // namespace wexo::teller::cache

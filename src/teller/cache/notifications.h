@@ -53,4 +53,16 @@ bool has_notification_been_sent(std::string_view rule_id, std::string_view entit
 Status record_notification_sent(std::string_view id, std::string_view rule_id, std::string_view entity_key,
                                 const json& payload);
 
+// record_notification_sent that tells whether this call made the record:
+// true when it did, false when the rule and entity key were recorded
+// already (by an earlier or a concurrent check), so that exactly one caller
+// sends each notification. Fails like record_notification_sent.
+Result<bool> claim_notification(std::string_view id, std::string_view rule_id, std::string_view entity_key,
+                                const json& payload);
+
+// Removes the record of this rule and entity key, for a claimed
+// notification that could not be sent, so that a later check sends it. No
+// record succeeds. Fails with "Failed to release notification: ".
+Status release_notification(std::string_view rule_id, std::string_view entity_key);
+
 }  // namespace wexo::teller::cache

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "common/log.h"
+#include "teller/bills/auto_events.h"
 #include "teller/cache/accounts.h"
 #include "teller/cache/intelligence.h"
 #include "teller/cache/transactions.h"
@@ -130,8 +131,11 @@ Result<json> live_dashboard() {
   perf("upsert_cached_accounts in " + elapsed_since(phase));
 
   store_balance_snapshots(folded.accounts);
-  // The automatic bill events are regenerated here once the bills calendar is
-  // part of the program (its failure only logged at warning level).
+  // The bill events inferred from recurring charges follow the data just
+  // stored; a failure never fails the dashboard.
+  if (auto refreshed = bills_calendar::refresh_auto_bill_events_from_seed(); !refreshed) {
+    log::warn("[BillsCalendar] auto refresh during dashboard sync failed: " + refreshed.error());
+  }
 
   const std::size_t account_count = folded.accounts.size() + imported.accounts.size();
   const std::size_t failed_count = folded.failed_accounts.size();

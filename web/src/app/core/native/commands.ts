@@ -486,17 +486,80 @@ export interface ExportScope extends TransactionFilter {
   month?: string;
 }
 
-/** A notification rule, as `notification_rules_set` takes it. */
+/**
+ * A notification rule. Saving fills what is missing: a new `rule_id`, `enabled`
+ * true, `threshold_amount` 0, `days_before_due` 3 (at most 365; a negative
+ * count matches no bill), no quiet period, `channel` "desktop"; reading
+ * returns every field.
+ */
 export interface NotificationRule {
-  rule_id: string;
-  rule_type: 'large_txn' | 'bill_due';
-  enabled: boolean;
-  threshold_amount: number;
-  days_before_due: number;
-  /** "HH:MM" each. */
-  quiet_hours: { start: string; end: string };
-  /** "desktop" when left out. */
+  rule_id?: string;
+  /** "bill_due" or "large_txn"; a rule of another type is kept but never notifies. */
+  rule_type: string;
+  enabled?: boolean;
+  threshold_amount?: number;
+  days_before_due?: number;
+  /** "HH:MM" each, local time; null (or left out) for no quiet period. */
+  quiet_hours?: { start: string; end: string } | null;
+  /** "mobile" rules never notify; any other value notifies on the desktop. */
   channel?: string;
+}
+
+/** The payload of the event "wexo://notification" (and of `notifications_test`). */
+export type NotificationPayload =
+  | { type: 'bill_due'; event_id: string; title: string; due_date: string; expected_amount: number; message: string }
+  | { type: 'large_txn'; tx_id: string; amount: number; description: string; date: string; message: string }
+  | { type: 'test'; message: string };
+
+/** A bill of the calendar, entered by hand or inferred from recurring charges. */
+export interface BillEvent {
+  event_id: string;
+  merchant_key: string;
+  title: string;
+  expected_amount: number;
+  /** "YYYY-MM-DD". */
+  due_date: string;
+  /** 0 to 1. */
+  confidence: number;
+  source: 'manual' | 'recurring_detect';
+  status: 'upcoming' | 'paid' | 'skipped';
+}
+
+/** A budget category row of one month. */
+export interface BudgetCategoryRow {
+  id: string;
+  month: string;
+  category: string;
+  budgeted: number;
+  spent: number;
+  /** "carry_positive" (the default), "carry_full_signed" or "no_rollover". */
+  rollover_mode: string;
+  rollover_amount: number;
+}
+
+/** One budget month, as `budget_month_get` answers it. */
+export interface BudgetMonthRecord {
+  month_info: {
+    month: string;
+    income_planned: number;
+    expense_planned: number;
+    rollover_in: number;
+    rollover_out: number;
+    closed: boolean;
+    closed_at: string;
+  };
+  /** By category name. */
+  categories: BudgetCategoryRow[];
+}
+
+/** What one category carries over. */
+export interface RolloverLine {
+  category: string;
+  budgeted: number;
+  spent: number;
+  remaining: number;
+  mode: string;
+  rollover_amount: number;
 }
 
 type StatusReply<S extends string> = { status: S };
@@ -701,14 +764,83 @@ export interface Commands {
     result: { ok: true; csv_data: string; row_count: number };
   };
 
-  // ---- bills, notifications and households: not in this build ----------------
+  // ---- budgets, bills and notifications --------------------------------------
+  budget_month_get: {
+    args: { month: string };
+    result: { ok: true; data: BudgetMonthRecord } | { ok: true; data: null; message: string };
+  };
+  /** `categories_json`: items { id?, category, budgeted, rollover_mode? }. */
+  budget_month_set: {
+    args: { month: string; categories_json: JsonArg };
+    result: { ok: true; month: string; category_count: number; income_planned: number; expense_planned: number };
+  };
+  /** `close_mode_json`: { default_mode?, target_month? }. */
+  budget_month_close: {
+    args: { month: string; close_mode_json: JsonArg };
+    result: { ok: true; month: string; target_month: string; total_rollover_out: number; details: RolloverLine[] };
+  };
+  budget_rollover_preview: {
+    args: { from_month: string; to_month: string };
+    result: { ok: true; from_month: string; to_month: string; total_rollover: number; items: RolloverLine[]; applied: false };
+  };
+  /** Categories that `to_month` has no row for are not carried; they are listed in `missing_targets`. */
+  budget_rollover_apply: {
+    args: { from_month: string; to_month: string };
+    result: {
+      ok: true;
+      from_month: string;
+      to_month: string;
+      total_rollover: number;
+      items: { category: string; rollover_amount: number }[];
+      missing_targets: { category: string; rollover_amount: number }[];
+      applied: true;
+    };
+  };
+  /** Both ends "YYYY-MM-DD", included; skipped bills are left out. */
+  bills_calendar_get: {
+    args: { range_start: string; range_end: string };
+    result: { ok: true; range_start: string; range_end: string; events: BillEvent[]; count: number };
+  };
+  /** `frequency_days`: a whole number from 0 to 3660. */
+  bills_calendar_create_event: {
+    args: {
+      merchant_key: string;
+      title: string;
+      expected_amount: number;
+      due_date: string;
+      frequency_days: number;
+      confidence: number;
+    };
+    result: { ok: true; event: BillEvent & { frequency_days: number; last_date: string } };
+  };
+  bills_calendar_update_event: {
+    args: { event_id: string; title: string; expected_amount: number; due_date: string };
+    result: { ok: true; event: BillEvent };
+  };
+  bills_calendar_delete_event: { args: { event_id: string }; result: { ok: true; event_id: string } };
+  bills_calendar_skip: { args: { event_id: string }; result: { ok: true; event_id: string; status: 'skipped' } };
+  /** `paid_tx_id` may be empty. */
+  bills_calendar_mark_paid: {
+    args: { event_id: string; paid_tx_id: string };
+    result: { ok: true; event_id: string; paid_tx_id: string };
+  };
+  /** Rewrites the bills inferred from recurring charges, 60 days ahead. */
+  bills_calendar_refresh_auto_events: { args: NoArgs; result: { generated_count: number; ok: true } };
+  notifications_check: {
+    args: NoArgs;
+    result: { ok: true; rules_checked: number; notifications_sent: number };
+  };
+  /** `rule_type`: "bill_due" or "large_txn" (any other gives a plain test). */
+  notifications_test: {
+    args: { rule_type: string };
+    result: { ok: true; test_type: string; payload: NotificationPayload };
+  };
+  notification_rules_get: { args: NoArgs; result: { ok: true; rules: Required<NotificationRule>[] } };
+  notification_rules_set: { args: { rules_json: NotificationRule[] }; result: { ok: true; rule_count: number } };
+
+  // ---- households: not in this build -----------------------------------------
   // No native handler answers these yet: each is refused with
-  // "Command <name> not found" (`budget_month_get` is with the finance results).
-  bills_calendar_get: { args: { range_start: string; range_end: string }; result: never };
-  notification_rules_get: { args: NoArgs; result: never };
-  notification_rules_set: { args: { rules_json: NotificationRule[] }; result: never };
-  /** `rule_type`: "bill_due" or "large_txn". */
-  notifications_test: { args: { rule_type: string }; result: never };
+  // "Command <name> not found".
   household_workspace_list: { args: NoArgs; result: never };
   household_workspace_create: { args: { name: string; owner_user_id: string }; result: never };
   household_workspace_delete: { args: { workspace_id: string }; result: never };
@@ -773,11 +905,6 @@ export interface Commands {
   teller_get_dashboard: { args: NoArgs; result: never };
   teller_get_dashboard_cached: { args: NoArgs; result: never };
   teller_categorize_pending: { args: NoArgs; result: never };
-  budget_month_get: { args: { month: string }; result: never };
-  budget_month_set: { args: { month: string; categories_json: JsonArg }; result: never };
-  budget_month_close: { args: { month: string; close_mode_json: JsonArg }; result: never };
-  budget_rollover_preview: { args: { from_month: string; to_month: string }; result: never };
-  budget_rollover_apply: { args: { from_month: string; to_month: string }; result: never };
 
   // ---- cash-flow simulator ---------------------------------------------------
   // Each fails with "No cached transactions. Connect a bank account first." over
