@@ -4,7 +4,6 @@
 #include <chrono>
 #include <limits>
 #include <optional>
-#include <unordered_set>
 #include <utility>
 
 #include "common/log.h"
@@ -12,7 +11,6 @@
 #include "llm/chat_client.h"
 #include "llm/providers.h"
 #include "net/http_client.h"
-#include "teller/analytics/merchant.h"
 #include "teller/merchant_intel/cascade.h"
 #include "teller/merchant_intel/store.h"
 
@@ -304,32 +302,31 @@ ProfileMap llm_classify_batch(const std::vector<std::string>& keys) {
   return result;
 }
 
-void ensure_classified(const std::vector<json>& transactions) {
+std::optional<std::vector<KeyMatch>> ensure_classified(const std::vector<json>& transactions) {
   ensure_loaded();
-  std::vector<std::string> unresolved;
+  std::vector<KeyMatch> matches;
   {
     const StoreReader store = read_store();
-    // The store does not change under the read lock, so each key is looked up once.
-    std::unordered_set<std::string> seen;
-    for (const json& tx : transactions) {
-      const auto description = find_text(tx, "description");
-      std::string key = analytics::normalize_merchant(description.value_or(""));
-      if (key.empty() || !seen.insert(key).second) continue;
-      if (!full_lookup(*store, key).profile) unresolved.push_back(std::move(key));
-    }
+    matches = match_merchants(*store, transactions);
+  }
+  std::vector<std::string> unresolved;
+  for (const KeyMatch& m : matches) {
+    if (!m.match.profile) unresolved.push_back(m.key);
   }
   log::event(log::Level::Debug, "[MerchantIntel] " + std::to_string(transactions.size()) + " txns scanned, " +
                                     std::to_string(unresolved.size()) + " unique unknowns");
   if (unresolved.empty()) {
     log::event(log::Level::Debug, "[MerchantIntel] All merchants already in seed — skipping LLM");
-    return;
+    return matches;
   }
   // The names themselves stay out of the log: they come from bank descriptions.
   log::event(log::Level::Debug, "[MerchantIntel] Sending " + std::to_string(unresolved.size()) + " merchants to LLM");
   const ProfileMap profiles = llm_classify_batch(unresolved);
   log::event(log::Level::Debug, "[MerchantIntel] LLM classified " + std::to_string(profiles.size()) + " of " +
                                     std::to_string(unresolved.size()) + " merchants");
+  if (profiles.empty()) return matches;
   append_profiles(profiles);
+  return std::nullopt;
 }
 
 }  // namespace wexo::teller::merchant_intel

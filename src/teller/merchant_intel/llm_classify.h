@@ -16,12 +16,14 @@
 #include <string>
 #include <string_view>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "common/json.h"
 #include "common/result.h"
 #include "llm/llm_config.h"
 #include "teller/merchant_intel/append.h"
+#include "teller/merchant_intel/merchant_map.h"
 #include "teller/merchant_intel/profile.h"
 
 namespace wexo::teller::merchant_intel {
@@ -68,11 +70,14 @@ MerchantProfile parse_llm_entry(std::string_view merchant_key, const json& entry
 Result<ProfileMap> parse_chunk_reply(std::string_view reply, const std::vector<std::string>& names);
 
 // The merchant pass of smart analysis over `transactions` (analytics
-// transaction values): loads the store, looks every description's merchant
-// key up under the store's read lock, and sends the keys that nothing
-// resolves, once each in first-seen order, to llm_classify_batch; the
-// profiles it gives go to append_profiles (append.h). The read lock is released before
-// the model is asked. Blocking; never fails.
-void ensure_classified(const std::vector<json>& transactions);
+// transaction values): loads the store, matches every distinct merchant
+// key (match_merchants) under the store's read lock, and sends the keys
+// that nothing resolves, once each in first-seen order, to
+// llm_classify_batch; the profiles it gives go to append_profiles (append.h).
+// The read lock is released before the model is asked. Gives the pass's
+// matches when it added no profile, so that the run's merchant map can be
+// made of them without a second cascade per key; nullopt when it added
+// some. Blocking; never fails.
+std::optional<std::vector<KeyMatch>> ensure_classified(const std::vector<json>& transactions);
 
 }  // namespace wexo::teller::merchant_intel

@@ -28,8 +28,8 @@ json entry(const MerchantMatch& match) {
 
 }  // namespace
 
-json build_merchant_map(const SeedStore& store, const std::vector<json>& transactions) {
-  json map = json::object();
+std::vector<KeyMatch> match_merchants(const SeedStore& store, const std::vector<json>& transactions) {
+  std::vector<KeyMatch> matches;
   std::unordered_set<std::string> seen;
   for (const json& tx : transactions) {
     std::string description;
@@ -39,10 +39,22 @@ json build_merchant_map(const SeedStore& store, const std::vector<json>& transac
     std::string key = analytics::normalize_merchant(description);
     // Marked seen before the lookup, so an unresolved key is not tried again.
     if (key.empty() || !seen.insert(key).second) continue;
-    const MerchantMatch match = full_lookup(store, key);
-    if (match.profile) map[key] = entry(match);
+    MerchantMatch match = full_lookup(store, key);
+    matches.push_back({std::move(key), std::move(match)});
+  }
+  return matches;
+}
+
+json merchant_map_of(const std::vector<KeyMatch>& matches) {
+  json map = json::object();
+  for (const KeyMatch& m : matches) {
+    if (m.match.profile) map[m.key] = entry(m.match);
   }
   return map;
+}
+
+json build_merchant_map(const SeedStore& store, const std::vector<json>& transactions) {
+  return merchant_map_of(match_merchants(store, transactions));
 }
 
 json build_merchant_map(const std::vector<json>& transactions) {

@@ -3,9 +3,11 @@
 // with the way it was found.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "common/json.h"
+#include "teller/merchant_intel/cascade.h"
 #include "teller/merchant_intel/store.h"
 
 namespace wexo::teller::merchant_intel {
@@ -24,5 +26,21 @@ json build_merchant_map(const std::vector<json>& transactions);
 
 // The same over `store`, whose read lock the caller holds.
 json build_merchant_map(const SeedStore& store, const std::vector<json>& transactions);
+
+// One distinct merchant key and what the cascade made of it.
+struct KeyMatch {
+  std::string key;
+  MerchantMatch match;
+};
+
+// The cascade's match of every distinct, non-empty merchant key among
+// `transactions` (read as build_merchant_map reads them), unresolved keys
+// included, in first-seen order, over `store`, whose read lock the caller
+// holds. Each key is looked up once; the lookup memo is neither read nor
+// written. Never fails.
+std::vector<KeyMatch> match_merchants(const SeedStore& store, const std::vector<json>& transactions);
+
+// The merchant map of one pass of match_merchants: the matched keys' entries.
+json merchant_map_of(const std::vector<KeyMatch>& matches);
 
 }  // namespace wexo::teller::merchant_intel

@@ -193,11 +193,13 @@ Result<json> run_in_full(const std::vector<CachedTransaction>& transactions, con
   log::info("[Scanner] Analyzing " + std::to_string(records.size()) + " transactions across " +
             std::to_string(accounts.size()) + " accounts");
 
-  merchant_intel::ensure_classified(records);
+  const auto matches = merchant_intel::ensure_classified(records);
 
   const std::chrono::year_month_day today = local_date(now);
   AnalysisParts parts;
-  parts.merchant_map = merchant_intel::build_merchant_map(records);
+  // The merchant pass's own matches serve when it added no profile; new
+  // profiles can change any key's match, so then the map is made afresh.
+  parts.merchant_map = matches ? merchant_intel::merchant_map_of(*matches) : merchant_intel::build_merchant_map(records);
   parts.recurring = analytics::detect_recurring(records, merchant_intel::lookup, today);
   parts.suspicious = analytics::detect_suspicious(records);
   parts.spending = analytics::analyze_spending(records);
