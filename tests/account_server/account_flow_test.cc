@@ -128,7 +128,7 @@ TEST(AccountServerRefusals, BadInputIsRefusedWithItsCode) {
        "INVALID_TOKEN"},
       {"unknown path", {.target = "/nothing/here"}, 404, "NOT_FOUND"},
       {"wrong method", json_post("/auth/me", "{}"), 405, "METHOD_NOT_ALLOWED"},
-      {"body over the limit", json_post("/auth/login", std::string(70 * 1024, ' ')), 413, "body_too_large"},
+      {"body over the limit", json_post("/auth/login", std::string(1024 * 1024 + 1, ' ')), 413, "body_too_large"},
   };
   for (const RefusalCase& c : cases) {
     const Reply reply = as_reply(server.send(c.call));
