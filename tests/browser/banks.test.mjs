@@ -164,7 +164,8 @@ describe('Banks screen and bank setup dialog', () => {
     await page.getByText('No banks match your search.').waitFor();
     await pictures(page, 'banks-empty');
     await page.getByRole('button', { name: 'Clear search' }).click();
-    assert.equal(await search.inputValue(), '');
+    // The field shows the cleared text at the screen's next change detection, not within the click.
+    await page.waitForFunction(() => document.querySelector('input[placeholder="Search banks..."]')?.value === '');
     await expectFirstNames(page, ['Chase']);
     assert.equal(await cards(page).count(), 60);
 
