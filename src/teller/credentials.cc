@@ -128,6 +128,11 @@ Status update_enrollments(const std::function<Status(json& enrollments)>& change
   return save_enrollments(list);
 }
 
+Status replace_credentials(const std::vector<std::pair<std::string, std::string>>& entries) {
+  std::lock_guard lock(enrollments_mutex());
+  return vault::set_all(entries);
+}
+
 Result<TellerCreds> load_teller_creds() {
   TellerCreds creds;
   auto cert = vault::get("teller.cert_pem");

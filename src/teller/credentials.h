@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/json.h"
@@ -45,6 +46,12 @@ Status save_enrollments(const json& enrollments);
 // stored text that is not a JSON array fails with "Invalid enrollments JSON:
 // <reason>" and nothing is written; so does a failure of `change`.
 Status update_enrollments(const std::function<Status(json& enrollments)>& change);
+
+// Stores `entries` (vault key, value) in one vault save under the same lock,
+// for a restore that replaces the credentials and the whole list at once: a
+// read-change-write of the list cannot run across it and write back the list
+// it read before the restore.
+Status replace_credentials(const std::vector<std::pair<std::string, std::string>>& entries);
 
 // The stored enrollment list as JSON under the same lock, for readers that
 // need the raw members; nullopt when the key is absent.

@@ -134,7 +134,7 @@ Status apply_sync_payload(const VaultSyncPayload& payload) {
       {std::string(kKeyEntry), base64::encode(*key_blob)},
       {std::string(kEnrollmentsEntry), std::move(*list_text)},
   };
-  if (Status saved = vault::set_all(entries); !saved) return saved;
+  if (Status saved = teller::replace_credentials(entries); !saved) return saved;
   log::info("[VaultSync] Applied sync payload: app_id=" + payload.app_id.substr(0, offset_of_char(payload.app_id, 8)) +
             ", " + std::to_string(payload.enrollments.size()) + " enrollments");
   return {};

@@ -21,9 +21,10 @@ Result<VaultSyncPayload> build_sync_payload();
 
 // Writes the payload's application id, certificate, protected key and
 // protected enrollment list (replacing the stored list whole) in one vault
-// save: all four entries change, or none does. The payee categories are not
-// applied. Fails with the machine-key protection's text, the writer's or the
-// vault's text.
+// save under the enrollment list's lock: all four entries change, or none
+// does, and no concurrent change of the list is written over the restored
+// one. The payee categories are not applied. Fails with the machine-key
+// protection's text, the writer's or the vault's text.
 Status apply_sync_payload(const VaultSyncPayload& payload);
 
 }  // namespace wexo::cloud::vault_sync

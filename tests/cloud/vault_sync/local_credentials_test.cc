@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
+#include <thread>
 
 #include "cloud/dpapi.h"
 #include "cloud/vault_sync/credentials_fixture.h"
@@ -138,6 +141,36 @@ TEST_F(VaultSyncPayloadTest, AFailedSaveAppliesNothing) {
   wexo_vault::set_path(vault_file);  // read the file back
   EXPECT_EQ(entry("teller.app_id"), "app_before");
   EXPECT_EQ(json::parse(*entry("teller.enrollments"))[0]["enrollment_id"], "old_1");
+}
+
+// A change of the list that read it before a restore began must not write
+// that old list back over the restored one: the restore waits for it.
+TEST_F(VaultSyncPayloadTest, ARestoreWaitsForAChangeOfTheListInProgress) {
+  store_credentials();
+  store_enrollments(json::array({enrollment("old_1", "t", "X")}));
+  std::promise<void> inside;
+  std::promise<void> release;
+  std::thread change([&] {
+    const Status changed = teller::update_enrollments([&](json& list) -> Status {
+      inside.set_value();
+      release.get_future().wait();
+      list.push_back(enrollment("old_2", "t", "Y"));
+      return {};
+    });
+    EXPECT_TRUE(changed.ok()) << changed.error();
+  });
+  inside.get_future().wait();
+  std::future<Status> restored = std::async(std::launch::async, [] { return apply_sync_payload(restored_payload()); });
+  EXPECT_EQ(restored.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout)
+      << "the restore ran while the list was being changed";
+  release.set_value();
+  change.join();
+  const Status applied = restored.get();
+  ASSERT_TRUE(applied.ok()) << applied.error();
+  const json stored = json::parse(*entry("teller.enrollments"));
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_EQ(stored[0]["enrollment_id"], "enr_a");
+  EXPECT_EQ(stored[1]["enrollment_id"], "enr_b");
 }
 
 }  // namespace
