@@ -18,7 +18,7 @@ user-circle users shield shield-alert shield-check key eye eye-off mic mic-off b
 user-settings-01 bar-chart bar-chart-2 bar-chart-3 trending-up trending-down toggle-left toggle-right award beach
 bug building-2 calendar calendar-03 clock crown lightbulb monitor moon package plug sparkles sparkle square star
 sun zap plus trash-2 delete-02 git-branch github linkedin wifi-off floppy-disk settings settings-01 plant target
-target-02 chart-bar-line account-recovery`.split(/\s+/);
+target-02 chart-bar-line chart-line-data-01 pie-chart health account-recovery`.split(/\s+/);
 
 /** Names that mean one picture and so share one drawing. */
 const SHARED_GROUPS = [
