@@ -196,7 +196,10 @@ export interface YearOverYearRow {
 
 const changePct = (now: number, before: number) => (before > 0 ? ((now - before) / before) * 100 : 0);
 
-/** This calendar year against the last, month by month, for the months that either year has a summary of. */
+/**
+ * This calendar year against the last, month by month, for the months that
+ * either year has a summary of; a change needs last year's figure above 0.
+ */
 export function yearOverYear(summaries: Record<string, MonthSummary>, now: Date): YearOverYearRow[] {
   const year = now.getFullYear();
   const rows: YearOverYearRow[] = [];
@@ -212,7 +215,12 @@ export function yearOverYear(summaries: Record<string, MonthSummary>, now: Date)
       lastIncome: decimal(last?.income),
       lastExpenses: decimal(last?.expenses),
     };
-    rows.push({ ...row, incomeChange: changePct(row.thisIncome, row.lastIncome), expenseChange: changePct(row.thisExpenses, row.lastExpenses) });
+    // A month this year has not summarised (yet) has no change: -100 % would read as a collapse.
+    rows.push({
+      ...row,
+      incomeChange: current ? changePct(row.thisIncome, row.lastIncome) : 0,
+      expenseChange: current ? changePct(row.thisExpenses, row.lastExpenses) : 0,
+    });
   }
   return rows;
 }

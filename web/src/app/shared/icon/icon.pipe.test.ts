@@ -41,8 +41,8 @@ describe('icon pipe', () => {
   const pipe = new IconPipe();
   const plus = iconRegistry['plus'];
 
-  it('holds exactly the 141 names', () => {
-    expect(NAMES.length).toBe(141);
+  it('holds exactly the 144 names', () => {
+    expect(NAMES.length).toBe(144);
     expect(Object.keys(iconRegistry).sort()).toEqual([...NAMES].sort());
   });
 
@@ -89,7 +89,7 @@ describe('icon pipe', () => {
       expect(seen.get(key)).withContext(name).toBeUndefined();
       seen.set(key, name);
     }
-    expect(seen.size).toBe(141 - grouped.size);
+    expect(seen.size).toBe(144 - grouped.size);
   });
 });
 
