@@ -21,7 +21,29 @@ const MONTHS = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', '
 
 const squash = (text) => text.replace(/\s+/g, ' ').trim();
 const texts = async (locator) => (await locator.allInnerTexts()).map(squash);
+/** The texts of a chart's axis labels, which are SVG text (no inner text). */
+const axisLabels = async (chart) => (await chart.locator('.apexcharts-xaxis-label tspan').allTextContents()).map(squash);
 const money = (value) => `$${Math.abs(value).toLocaleString('en-US', { minimumFractionDigits: 2, maximumFractionDigits: 2 })}`;
+
+/** Resolves once `check()` resolves true, or fails with `what` after `ms`. */
+async function until(check, what, ms = 10_000) {
+  const end = Date.now() + ms;
+  while (!(await check())) {
+    if (Date.now() > end) assert.fail(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 200));
+  }
+}
+
+/** Resolves once the chart's axis shows `labels`. */
+async function axisShows(chart, labels) {
+  let shown = [];
+  try {
+    await until(async () => (shown = await axisLabels(chart)).join() === labels.join(), `the axis labels ${labels.join(' ')}`);
+  } catch (err) {
+    err.message += ` (shown: ${shown.join(' ')})`;
+    throw err;
+  }
+}
 
 /** Resolves once `path` exists, or fails after `ms`. */
 async function fileAppears(path, ms = 10_000) {
@@ -54,7 +76,8 @@ describe('reports screen', () => {
     await importSample(page);
     const analysis = await answer(page, 'teller_smart_analyze', {});
     const november = analysis.monthly_summaries['2026-11'];
-    assert.ok(november && november.income > 0 && november.expenses > 0, 'the sample fills November');
+    const october = analysis.monthly_summaries['2026-10'];
+    assert.ok(november?.expenses > 0 && october?.expenses > 0, 'the sample fills October and November');
 
     // The budget area opens on the reports; the cards follow the analysis's summary of this month.
     await visit(page, suite.wexo.origin, '/wexo-budget', 'app-budget-reports .stat-card');
@@ -62,15 +85,20 @@ describe('reports screen', () => {
     assert.equal(await page.title(), 'Reports | Wexo App');
     const screen = page.locator('app-budget-reports');
     const values = screen.locator('.stat-value');
+    // Until the analysis has come the cards count the transactions themselves.
     await page.waitForFunction(
-      (income) => document.querySelector('app-budget-reports .stat-value')?.textContent.trim() === income,
-      money(november.income),
+      (expected) => [...document.querySelectorAll('app-budget-reports .stat-value')].slice(0, 2).map((e) => e.textContent.trim()).join() === expected,
+      [money(november.income), money(november.expenses)].join(),
       { timeout: LOAD_WAIT_MS },
     );
-    const rate = ((november.income - november.expenses) / november.income) * 100;
-    assert.deepEqual((await texts(values)).slice(1), [money(november.expenses), money(november.income - november.expenses), `${rate.toFixed(1)}%`]);
+    const net = november.income - november.expenses;
+    const rate = november.income === 0 ? 0 : (net / november.income) * 100;
+    assert.deepEqual(await texts(values), [money(november.income), money(november.expenses), `${net < 0 ? '-' : ''}${money(net)}`, `${rate.toFixed(1)}%`]);
     assert.deepEqual(await texts(screen.locator('.stat-sub')), Array(4).fill('This Month'));
-    assert.equal(await screen.locator('.stat-card .badge').count(), 4, 'October is there to compare with');
+    // The expenses against October's, whole percent, signed.
+    const change = Math.round(((november.expenses - october.expenses) / october.expenses) * 100);
+    const expensesCard = screen.locator('.stat-card', { hasText: 'Expenses' });
+    assert.equal(squash(await expensesCard.locator('.badge').innerText()), `${change > 0 ? '+' : ''}${change}%`);
 
     const select = screen.getByRole('combobox', { name: 'Report period' });
     assert.deepEqual(await texts(select.locator('option')), ['This Month', 'Last Month', 'Last 3 Months', 'Last 6 Months', '2026', '2025', 'All Time']);
@@ -79,7 +107,7 @@ describe('reports screen', () => {
     // One summarised month: weekday bars, income and expenses, each day drawn.
     const income = screen.locator('apx-chart.income-chart');
     await income.locator('.apexcharts-bar-area').first().waitFor();
-    assert.deepEqual(await texts(income.locator('.apexcharts-xaxis-label')), ['Mon', 'Tue', 'Wed', 'Thu', 'Fri', 'Sat', 'Sun']);
+    await axisShows(income, ['Mon', 'Tue', 'Wed', 'Thu', 'Fri', 'Sat', 'Sun']);
     assert.deepEqual(await texts(income.locator('.apexcharts-legend-text')), ['Income', 'Expenses']);
     const tiles = screen.locator('apx-chart.category-chart .apexcharts-treemap-rect');
     await tiles.first().waitFor();
@@ -99,8 +127,7 @@ describe('reports screen', () => {
     // Six months: one bar pair per month, June to November.
     await select.selectOption('last-6');
     await page.waitForFunction(() => document.querySelector('app-budget-reports .stat-sub')?.textContent.trim() === 'Last 6 Months');
-    await income.locator('.apexcharts-xaxis-label', { hasText: 'Jun' }).waitFor();
-    assert.deepEqual(await texts(income.locator('.apexcharts-xaxis-label')), MONTHS.slice(5, 11));
+    await axisShows(income, MONTHS.slice(5, 11));
     const shown = Number(await textOfRow(screen, 'Transactions'));
     assert.ok(shown > 300, `${shown} transactions in six months`);
     assert.equal(await textOfRow(screen, 'Date range'), 'Jun 1, 2026 – Nov 30, 2026');
@@ -115,6 +142,8 @@ describe('reports screen', () => {
     assert.deepEqual(await texts(screen.locator('[data-section=health] .grade-name')).then((names) => names.slice(0, 1)), ['Savings Rate']);
     assert.ok((await screen.locator('[data-section=forecast] tbody tr').count()) > 0);
     await screenshotStates(page, 'reports-analyses');
+    // The pictures resized the window: the charts redrew the six months, not an earlier period.
+    await axisShows(income, MONTHS.slice(5, 11));
 
     // The workbook of the period, written where the save dialog answered.
     await screen.getByRole('button', { name: 'Export' }).click();
@@ -144,7 +173,8 @@ describe('reports screen', () => {
     // A year after the sample's last month: this month has no transactions.
     await page.clock.setFixedTime(new Date('2027-12-05T09:00:00-08:00'));
     await page.setViewportSize({ width: 1440, height: 900 });
-    await visit(page, suite.wexo.origin, '/wexo-reports', 'app-budget-reports .state-card');
+    // The live dashboard fails (no bank is linked) while the stored one loads: the stored one is shown.
+    await visit(page, suite.wexo.origin, '/wexo-reports', 'app-budget-reports .state-card:has-text("No transactions in this period")');
     assert.equal(await page.title(), 'Reports | Wexo App');
     assert.deepEqual(await texts(page.locator('app-budget-reports .state-card h2')), ['No transactions in this period']);
     assert.deepEqual(await texts(page.locator('app-budget-reports .state-card .state-text')), ['Try a different time frame']);

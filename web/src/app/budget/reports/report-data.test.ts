@@ -6,6 +6,7 @@ describe('report data', () => {
     const cases: [unknown, number | null][] = [
       ['$1,234.50', 1234.5],
       ['-$5.00', -5],
+      ['$-150.00', -150],
       ['12.5', 12.5],
       [42, 42],
       ['', null],

@@ -131,13 +131,12 @@ export class BudgetReports {
     });
 
     this.cache.loaded$.pipe(take(1)).subscribe((loaded) => {
-      if (loaded) {
-        if (dashboard) return; // processed above, when the stream gave it
-        if (failure) {
-          this.error.set(failure);
-          this.loading.set(false);
-        }
+      if (dashboard) return; // processed above, when the stream gave it
+      if (loaded && failure) {
+        this.error.set(failure);
+        this.loading.set(false);
       } else if (!running) {
+        // Nothing held (or forgotten since) and nothing on the way: ask for it.
         void this.cache.fetchDashboard();
       }
     });
