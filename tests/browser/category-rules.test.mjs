@@ -11,6 +11,8 @@ import { screenshotStates } from './screenshots.mjs';
 import { signUp, visit } from './signed-in.mjs';
 import { answer, wexoSuite } from './suite.mjs';
 
+const ALAN = { name: 'Alan Turing', email: 'alan@example.com', password: 'Bombe-Enigma-1940' };
+
 const listRules = async (page) => (await answer(page, 'category_rules_list', {})).rules;
 
 /** The texts of the elements, each with its white space folded. */
