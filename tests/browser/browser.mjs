@@ -26,10 +26,11 @@ export function launchBrowser() {
  * application has rendered. Resolves with { context, page, requests,
  * violations, pageErrors, close() }: the URL of every request the context made,
  * the page's content-security-policy violations, and its uncaught errors.
- * `init` runs in the page before any of its scripts.
+ * `init` runs in the page before any of its scripts; `timezoneId` sets the
+ * page's time zone (the machine's otherwise).
  */
-export async function openWexo(browser, wexo, { init, initArg, colorScheme } = {}) {
-  const context = await browser.newContext(colorScheme ? { colorScheme } : {});
+export async function openWexo(browser, wexo, { init, initArg, colorScheme, timezoneId } = {}) {
+  const context = await browser.newContext({ ...(colorScheme && { colorScheme }), ...(timezoneId && { timezoneId }) });
   const requests = [];
   const pageErrors = [];
   context.on('request', (request) => requests.push(request.url()));

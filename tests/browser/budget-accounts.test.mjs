@@ -83,7 +83,7 @@ describe('budget navigation and accounts screen', () => {
     // A small window shows the tabs instead.
     await page.setViewportSize({ width: 820, height: 1180 });
     assert.equal(await nav.isVisible(), false);
-    assert.deepEqual(await page.locator('app-budget-layout .tab').allInnerTexts(), ['Transactions', 'Rules']);
+    assert.deepEqual(await page.locator('app-budget-layout .tab').allInnerTexts(), ['Reports', 'Transactions', 'Rules']);
   });
 
   it('shows the account under Cash with the totals, and removes the connection', async () => {

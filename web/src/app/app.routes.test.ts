@@ -70,15 +70,32 @@ describe('route table', () => {
     }
   });
 
-  it('opens the rules screen inside the budget frame, also from the bare budget address', async () => {
+  it('opens the rules screen inside the budget frame', async () => {
     spyOn(console, 'error'); // the rules list finds no host here
     expect((await visit('/wexo-budget/rules')).url).withContext('signed out').toBe('/login');
     state.authenticated.set(true);
-    for (const url of ['/wexo-budget/rules', '/wexo-budget']) {
-      const seen = await visit(url);
-      expect(seen).withContext(url).toEqual({ url: '/wexo-budget/rules', title: 'Rules | Wexo App', screen: 'app-layout' });
-      const rules = harness.fixture.nativeElement.querySelector('app-layout app-budget-layout app-budget-rules');
-      expect(rules?.querySelector('h1')?.textContent).withContext(url).toBe('Category Rules');
+    const seen = await visit('/wexo-budget/rules');
+    expect(seen).toEqual({ url: '/wexo-budget/rules', title: 'Rules | Wexo App', screen: 'app-layout' });
+    const rules = harness.fixture.nativeElement.querySelector('app-layout app-budget-layout app-budget-rules');
+    expect(rules?.querySelector('h1')?.textContent).toBe('Category Rules');
+  });
+
+  it('opens the reports inside the budget frame, also from the bare budget address, and on their own', async () => {
+    spyOn(console, 'error'); // the dashboard fetch finds no host here
+    spyOn(console, 'warn');
+    expect((await visit('/wexo-reports')).url).withContext('signed out').toBe('/login');
+    state.authenticated.set(true);
+    const cases = [
+      { url: '/wexo-budget', landing: '/wexo-budget/reports', inFrame: true },
+      { url: '/wexo-budget/reports', landing: '/wexo-budget/reports', inFrame: true },
+      { url: '/wexo-reports', landing: '/wexo-reports', inFrame: false },
+    ];
+    for (const c of cases) {
+      const seen = await visit(c.url);
+      expect(seen).withContext(c.url).toEqual({ url: c.landing, title: 'Reports | Wexo App', screen: 'app-layout' });
+      const root = harness.fixture.nativeElement as HTMLElement;
+      expect(root.querySelector('app-layout app-budget-reports')).withContext(c.url).not.toBeNull();
+      expect(root.querySelector('app-budget-layout app-budget-reports') !== null).withContext(c.url).toBe(c.inFrame);
     }
   });
 

@@ -2,6 +2,7 @@ import { Routes } from '@angular/router';
 
 import { BudgetAccounts } from './accounts/accounts';
 import { BudgetLayout } from './budget/layout/budget-layout';
+import { BudgetReports } from './budget/reports/reports';
 import { BudgetRules } from './budget/rules/rules';
 import { BudgetTransactions } from './budget/transactions/budget-transactions';
 import { Connections } from './connections/connections';
@@ -33,6 +34,7 @@ export const routes: Routes = [
     children: [
       { path: 'wexo-connections', component: Connections, title: pageTitle('Connections') },
       { path: 'wexo-accounts', component: BudgetAccounts, title: pageTitle('Accounts') },
+      { path: 'wexo-reports', component: BudgetReports, title: pageTitle('Reports') },
       { path: 'wexo-transactions', component: TransactionsPage, title: pageTitle('Transactions') },
       { path: 'wexo-transactions/import', component: Import, title: pageTitle('Import Transactions') },
       { path: 'wexo-transactions/export', component: Export, title: pageTitle('Export Transactions') },
@@ -41,7 +43,8 @@ export const routes: Routes = [
         path: 'wexo-budget',
         component: BudgetLayout,
         children: [
-          { path: '', redirectTo: 'rules', pathMatch: 'full' },
+          { path: '', redirectTo: 'reports', pathMatch: 'full' },
+          { path: 'reports', component: BudgetReports, title: pageTitle('Reports') },
           { path: 'transactions', component: BudgetTransactions, title: pageTitle('Transactions') },
           { path: 'rules', component: BudgetRules, title: pageTitle('Rules') },
           { path: 'accounts', redirectTo: '/wexo-accounts' },

@@ -80,6 +80,8 @@ export class ApxChart implements OnChanges, OnDestroy {
   private readonly themes = inject(ThemeService);
 
   private chartObj: ApexCharts | undefined;
+  /** The element inside the host that the current chart draws into. */
+  private canvas: HTMLElement | undefined;
   /** True from the first input change on: there is something to draw. */
   private hasInputs = false;
   private buildScheduled = false;
@@ -119,6 +121,7 @@ export class ApxChart implements OnChanges, OnDestroy {
     this.destroyed = true;
     this.chartObj?.destroy();
     this.chartObj = undefined;
+    this.canvas?.remove();
   }
 
   /** Rebuilds after the next render, once however many inputs changed before it. */
@@ -145,7 +148,14 @@ export class ApxChart implements OnChanges, OnDestroy {
         const ApexChartsClass = await loadApexCharts();
         if (this.destroyed || build !== this.builds) return;
         this.chartObj?.destroy();
-        const chart = new ApexChartsClass(this.host, this.options());
+        // Each chart draws into an element of its own: the library's resize
+        // timer outlives destroy(), and a destroyed chart's late redraw then
+        // lands in its own detached element, never over its successor.
+        this.canvas?.remove();
+        const canvas = document.createElement('div');
+        this.host.appendChild(canvas);
+        this.canvas = canvas;
+        const chart = new ApexChartsClass(canvas, this.options());
         this.chartObj = chart;
         await chart.render();
         if (this.destroyed || chart !== this.chartObj) return;

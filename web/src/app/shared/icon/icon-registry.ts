@@ -30,6 +30,7 @@ import Camera01Icon from '@hugeicons/core-free-icons/Camera01Icon';
 import Cancel01Icon from '@hugeicons/core-free-icons/Cancel01Icon';
 import CancelCircleIcon from '@hugeicons/core-free-icons/CancelCircleIcon';
 import ChartBarLineIcon from '@hugeicons/core-free-icons/ChartBarLineIcon';
+import ChartLineData01Icon from '@hugeicons/core-free-icons/ChartLineData01Icon';
 import CheckmarkCircle02Icon from '@hugeicons/core-free-icons/CheckmarkCircle02Icon';
 import CheckmarkSquare02Icon from '@hugeicons/core-free-icons/CheckmarkSquare02Icon';
 import CircleArrowDown01Icon from '@hugeicons/core-free-icons/CircleArrowDown01Icon';
@@ -59,6 +60,7 @@ import GitBranchIcon from '@hugeicons/core-free-icons/GitBranchIcon';
 import GithubIcon from '@hugeicons/core-free-icons/GithubIcon';
 import GlobalIcon from '@hugeicons/core-free-icons/GlobalIcon';
 import GridViewIcon from '@hugeicons/core-free-icons/GridViewIcon';
+import HealthIcon from '@hugeicons/core-free-icons/HealthIcon';
 import HelpCircleIcon from '@hugeicons/core-free-icons/HelpCircleIcon';
 import Image01Icon from '@hugeicons/core-free-icons/Image01Icon';
 import InboxIcon from '@hugeicons/core-free-icons/InboxIcon';
@@ -86,6 +88,7 @@ import MoreVerticalIcon from '@hugeicons/core-free-icons/MoreVerticalIcon';
 import PackageIcon from '@hugeicons/core-free-icons/PackageIcon';
 import PauseIcon from '@hugeicons/core-free-icons/PauseIcon';
 import PencilEdit01Icon from '@hugeicons/core-free-icons/PencilEdit01Icon';
+import PieChartIcon from '@hugeicons/core-free-icons/PieChartIcon';
 import PiggyBankIcon from '@hugeicons/core-free-icons/PiggyBankIcon';
 import Plant01Icon from '@hugeicons/core-free-icons/Plant01Icon';
 import PlayCircleIcon from '@hugeicons/core-free-icons/PlayCircleIcon';
@@ -279,6 +282,9 @@ export const iconRegistry: Readonly<Record<string, IconDrawing>> = Object.freeze
   target: Target02Icon,
   'target-02': Target02Icon,
   'chart-bar-line': ChartBarLineIcon,
+  'chart-line-data-01': ChartLineData01Icon,
+  'pie-chart': PieChartIcon,
+  health: HealthIcon,
   'account-recovery': AccountRecoveryIcon,
 });
 

@@ -1,0 +1,177 @@
+import { ComponentFixture, TestBed } from '@angular/core/testing';
+import { BehaviorSubject } from 'rxjs';
+import { read } from 'xlsx';
+
+import { BudgetCacheService } from '../../core/finance/budget-cache.service';
+import { Dashboard, SmartAnalysis } from '../../core/finance/finance-results';
+import { DesktopService } from '../../core/native/desktop.service';
+import { MerchantIconService } from '../../shared/merchant-icon/merchant-icon.service';
+import { TEST_ACCOUNTS, dashboardTx, firstWordResolver, monthSummary } from './report-fixtures';
+import { BudgetReports } from './reports';
+
+const DASHBOARD: Dashboard = {
+  accounts: TEST_ACCOUNTS,
+  transactions: [
+    dashboardTx({ id: 'pay', date: '2026-03-02', amount: '2000', category: 'Income', description: 'Payroll' }),
+    dashboardTx({ id: 'deli', date: '2026-03-03', amount: '-50', category: 'Food & Dining', description: 'Deli' }),
+    dashboardTx({ id: 'card', date: '2026-03-04', account_id: 'card', amount: '150', description: 'Store' }),
+    dashboardTx({ id: 'feb', date: '2026-02-10', amount: '-100', description: 'Store' }),
+    dashboardTx({ id: 'undated', date: '', amount: '-999' }),
+  ],
+  failed_accounts: [],
+};
+
+class FakeCache {
+  readonly dashboard = new BehaviorSubject<Dashboard | null>(null);
+  readonly analysis = new BehaviorSubject<SmartAnalysis | null>(null);
+  readonly error = new BehaviorSubject('');
+  readonly loadingFlag = new BehaviorSubject(false);
+  readonly loaded = new BehaviorSubject(false);
+  readonly dashboard$ = this.dashboard.asObservable();
+  readonly analysis$ = this.analysis.asObservable();
+  readonly dashboardError$ = this.error.asObservable();
+  readonly dashboardLoading$ = this.loadingFlag.asObservable();
+  readonly loaded$ = this.loaded.asObservable();
+  fetches = 0;
+  budget: () => Promise<unknown> = () => Promise.resolve({ ok: true, data: null, message: 'No budget data' });
+  async fetchDashboard(): Promise<void> {
+    this.fetches += 1;
+    this.loadingFlag.next(true);
+  }
+  publish(dashboard: Dashboard): void {
+    this.dashboard.next(dashboard);
+    this.loaded.next(true);
+    this.loadingFlag.next(false);
+  }
+  fail(text: string): void {
+    this.error.next(text);
+    this.loadingFlag.next(false);
+  }
+  getTotalBalance(): number {
+    return 0;
+  }
+  budgetMonthGet(): Promise<unknown> {
+    return this.budget();
+  }
+}
+
+describe('app-budget-reports', () => {
+  let cache: FakeCache;
+  let desktop: jasmine.SpyObj<DesktopService>;
+  let fixture: ComponentFixture<BudgetReports>;
+  let root: HTMLElement;
+
+  beforeEach(() => {
+    cache = new FakeCache();
+    desktop = jasmine.createSpyObj<DesktopService>('DesktopService', ['invoke']);
+    TestBed.configureTestingModule({
+      providers: [
+        { provide: BudgetCacheService, useValue: cache },
+        { provide: DesktopService, useValue: desktop },
+        {
+          provide: MerchantIconService,
+          useValue: { init: () => new Promise(() => undefined), resolveIcon: firstWordResolver, fetchLogo: () => Promise.resolve(''), defaultIcon: '' },
+        },
+      ],
+    });
+    fixture = TestBed.createComponent(BudgetReports);
+    fixture.componentInstance.now = () => new Date(2026, 2, 15, 12);
+    root = fixture.nativeElement;
+  });
+
+  const texts = (selector: string) => [...root.querySelectorAll(selector)].map((e) => e.textContent!.replace(/\s+/g, ' ').trim());
+  // The loader's cycling messages keep a timer running: the page never turns stable while it shows.
+  const render = async () => {
+    fixture.detectChanges();
+    await new Promise((resolve) => setTimeout(resolve));
+    fixture.detectChanges();
+  };
+
+  it('asks for the dashboard, shows the loader until it comes, then this month from the transactions', async () => {
+    await render();
+    expect(cache.fetches).toBe(1);
+    expect(root.querySelector('wexo-loader')?.getAttribute('label')).toBe('Building your reports');
+
+    cache.publish(DASHBOARD);
+    await render();
+    expect(root.querySelector('wexo-loader')).toBeNull();
+    expect(texts('.stat-label')).toEqual(['Income', 'Expenses', 'Net Income', 'Savings Rate']);
+    // The card purchase (positive on a credit account) is spending; February is the period before.
+    expect(texts('.stat-value')).toEqual(['$2,000.00', '$200.00', '$1,800.00', '90.0%']);
+    expect(texts('.stat-card .badge')).toEqual(['+100%', '+1900%']);
+    expect(texts('.summary-row dd').at(-1)).toBe('Mar 2, 2026 – Mar 4, 2026');
+    expect(texts('.period-select option')).toEqual(['This Month', 'Last Month', 'Last 3 Months', 'Last 6 Months', '2026', 'All Time']);
+  });
+
+  it('switches the cards to the month summaries when the analysis arrives', async () => {
+    cache.publish(DASHBOARD);
+    await render();
+    cache.analysis.next({ monthly_summaries: { '2026-03': monthSummary({ income: 3000, expenses: 1000 }) } });
+    await render(); // the rebuild runs on the next tick
+    expect(texts('.stat-value').slice(0, 2)).toEqual(['$3,000.00', '$1,000.00']);
+  });
+
+  it('rebuilds for another period, and says when a period holds nothing', async () => {
+    cache.publish(DASHBOARD);
+    await render();
+    fixture.componentInstance.choosePeriod('all');
+    await render();
+    expect(root.querySelectorAll('.stat-card .badge').length).toBe(0);
+    expect(texts('.summary-row dd')[0]).toBe('4');
+
+    fixture.componentInstance.choosePeriod('last-6');
+    fixture.componentInstance.now = () => new Date(2027, 11, 1);
+    fixture.componentInstance.rebuild();
+    await render();
+    expect(texts('.state-card h2')).toEqual(['No transactions in this period']);
+  });
+
+  it('shows the failure when no dashboard comes, and keeps a shown report when a reload fails', async () => {
+    await render();
+    cache.fail('Teller credentials not configured');
+    await render();
+    expect(texts('[role=alert] h2')).toEqual(["Couldn't load reports"]);
+    expect(texts('[role=alert] p')).toEqual(['Teller credentials not configured']);
+
+    cache.publish(DASHBOARD);
+    await render();
+    cache.fail('bank timeout');
+    await render();
+    expect(root.querySelector('[role=alert]')).toBeNull();
+    expect(root.querySelectorAll('.stat-card').length).toBe(4);
+  });
+
+  it('keeps analyses open across periods and shows no budget without one', async () => {
+    cache.publish(DASHBOARD);
+    await render();
+    const head = () => root.querySelector<HTMLButtonElement>('[data-section=budget] .analysis-head')!;
+    expect(head().getAttribute('aria-expanded')).toBe('false');
+    head().click();
+    await render();
+    fixture.componentInstance.choosePeriod('last-3');
+    await render();
+    expect(head().getAttribute('aria-expanded')).toBe('true');
+    expect(texts('[data-section=budget] .none')).toEqual(['No budget set for current month']);
+  });
+
+  it('writes nothing when the save dialog is cancelled, and the workbook where it is saved', async () => {
+    cache.publish(DASHBOARD);
+    await render();
+    desktop.invoke.and.resolveTo(null as never);
+    await fixture.componentInstance.exportReport();
+    expect(desktop.invoke.calls.allArgs().map(([cmd]) => cmd)).toEqual(['plugin:dialog|save']);
+    expect(desktop.invoke.calls.argsFor(0)[1]).toEqual({
+      options: { defaultPath: jasmine.stringMatching(/^Wexo_Report_this-month_2026-03-1\d\.xlsx$/), filters: [{ name: 'Excel', extensions: ['xlsx'] }] },
+    });
+
+    desktop.invoke.calls.reset();
+    desktop.invoke.and.callFake(((cmd: string) => Promise.resolve(cmd === 'plugin:dialog|save' ? '/home/u/Downloads/r.xlsx' : { status: 'saved' })) as never);
+    await fixture.componentInstance.exportReport();
+    const [cmd, args] = desktop.invoke.calls.mostRecent().args as [string, { path: string; data_base64: string }];
+    expect(cmd).toBe('export_file_binary');
+    expect(args.path).toBe('/home/u/Downloads/r.xlsx');
+    const book = read(args.data_base64, { type: 'base64' });
+    expect(book.SheetNames).toEqual(['Summary', 'Transactions']);
+    expect(book.Sheets['Transactions']['!ref']).toBe('A1:E4');
+  });
+});

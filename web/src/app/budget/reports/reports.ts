@@ -1,0 +1,256 @@
+import { ChangeDetectionStrategy, Component, DestroyRef, computed, inject, signal } from '@angular/core';
+import { takeUntilDestroyed } from '@angular/core/rxjs-interop';
+import { HugeiconsIconComponent } from '@hugeicons/angular';
+import { take } from 'rxjs';
+
+import { BudgetCacheService } from '../../core/finance/budget-cache.service';
+import { Dashboard, DashboardAccount, SmartAnalysis } from '../../core/finance/finance-results';
+import { moneyText } from '../../core/finance/money-text';
+import { DesktopService } from '../../core/native/desktop.service';
+import { ThemeService } from '../../core/theme/theme.service';
+import { ApxChart } from '../../shared/charts/apx-chart';
+import { IconPipe } from '../../shared/icon/icon.pipe';
+import { Loader } from '../../shared/loader/loader';
+import { MerchantIconService } from '../../shared/merchant-icon/merchant-icon.service';
+import { MerchantProfiles } from '../../shared/merchant-icon/profile-match';
+import { ReportAnalysesPanel } from './analyses/report-analyses-panel';
+import { BudgetRow, budgetCategories, budgetVariance } from './report-analyses';
+import { Report, buildReport } from './report-build';
+import { categoryTreemap, incomeVsExpensesChart, weekdayChart } from './report-charts';
+import { ReportAccount, ReportTransaction, accountMap, reportTransactions, summariesOf, summaryOf } from './report-data';
+import { TopMerchant } from './report-figures';
+import { PeriodKey, ReportPeriod, monthKeyFrom, reportPeriods } from './report-periods';
+import { workbookBase64, workbookFileName, workbookSheets } from './report-workbook';
+
+function errorText(err: unknown): string {
+  return err instanceof Error ? err.message : String(err);
+}
+
+/**
+ * A period's report over the bank dashboard's transactions: four headline
+ * figures with their changes, income against expenses, spending by category
+ * and by weekday, the top merchants, a summary, twelve analyses, and the
+ * export of the period to a workbook. Everything is computed in the page
+ * from the shared cache's dashboard and analysis.
+ */
+@Component({
+  selector: 'app-budget-reports',
+  imports: [ApxChart, HugeiconsIconComponent, IconPipe, Loader, ReportAnalysesPanel],
+  templateUrl: './reports.html',
+  styleUrls: ['../../transactions/transaction-screens.css', '../../shared/finance-cards/finance-cards.css', './reports.css'],
+  changeDetection: ChangeDetectionStrategy.OnPush,
+})
+export class BudgetReports {
+  private readonly cache = inject(BudgetCacheService);
+  private readonly desktop = inject(DesktopService);
+  protected readonly icons = inject(MerchantIconService);
+  private readonly destroyRef = inject(DestroyRef);
+
+  protected readonly loaderMessages = [
+    'Compiling the numbers…',
+    'Painting the charts…',
+    'Stacking the bars and slicing the pies…',
+    'Almost ready…',
+  ];
+  protected readonly money = moneyText;
+
+  readonly loading = signal(true);
+  readonly error = signal('');
+  readonly isDark = signal(false);
+  readonly activePeriod = signal<PeriodKey>('this-month');
+  readonly periods = signal<ReportPeriod[]>(reportPeriods([]));
+  readonly rawTxns = signal<ReportTransaction[]>([]);
+  readonly rawAccounts = signal<DashboardAccount[]>([]);
+  readonly accountMap = signal<Map<string, ReportAccount>>(new Map());
+  readonly merchantProfiles = signal<MerchantProfiles | null>(null);
+  readonly report = signal<Report | null>(null);
+  /** The current month's budget rows against its spending; null when no budget is set or it could not be read. */
+  readonly budgetRows = signal<BudgetRow[] | null>(null);
+  /** The analyses that are open; all start closed and stay as the user leaves them while the screen lives. */
+  readonly openSections = signal<ReadonlySet<string>>(new Set());
+  readonly exporting = signal(false);
+  /** A merchant's image that failed: the logo fetched for it, or '' for its initials. */
+  readonly merchantImages = signal<ReadonlyMap<string, string>>(new Map());
+
+  /** The clock of the periods; a field so that tests can fix it. */
+  now: () => Date = () => new Date();
+
+  private analysis: SmartAnalysis | null = null;
+  private hasDashboard = false;
+  private pendingRebuild: ReturnType<typeof setTimeout> | undefined;
+  private budgetRequest = 0;
+  private readonly logoTried = new Set<string>();
+
+  readonly noData = computed(() => (this.report()?.transactions.length ?? 0) === 0);
+  readonly periodLabel = computed(() => this.periods().find((p) => p.key === this.activePeriod())?.label ?? '');
+  private readonly theme = computed(() => (this.isDark() ? 'dark' : 'light'));
+  readonly incomeChart = computed(() => incomeVsExpensesChart(this.report()?.incomeVsExpenses ?? { labels: [], income: [], expenses: [] }, this.theme()));
+  readonly categoryChart = computed(() => categoryTreemap(this.report()?.categories ?? [], this.theme()));
+  readonly weekdayChart = computed(() => weekdayChart(this.report()?.weekdays ?? [], this.theme()));
+
+  constructor() {
+    void this.icons.init().then(() => {
+      if (!this.loading()) this.scheduleRebuild();
+    });
+
+    // The analysis first: a dashboard already held is then built with it at once.
+    this.cache.analysis$.pipe(takeUntilDestroyed(this.destroyRef)).subscribe((analysis) => {
+      this.analysis = analysis;
+      this.merchantProfiles.set((analysis?.['merchant_profiles'] as MerchantProfiles | undefined) ?? null);
+      if (!this.loading()) this.scheduleRebuild();
+    });
+    let dashboard: Dashboard | null = null;
+    let failure = '';
+    this.cache.dashboard$.pipe(takeUntilDestroyed(this.destroyRef)).subscribe((value) => {
+      dashboard = value;
+      if (!value) return;
+      this.error.set('');
+      this.process(value);
+    });
+    inject(ThemeService)
+      .theme$.pipe(takeUntilDestroyed(this.destroyRef))
+      .subscribe((theme) => {
+        this.isDark.set(theme === 'dark');
+        if (!this.loading()) this.scheduleRebuild();
+      });
+    this.cache.dashboardError$.pipe(takeUntilDestroyed(this.destroyRef)).subscribe((text) => {
+      failure = text;
+      if (!text) return;
+      // A failed reload over a report already shown keeps it: the dashboard it was built from is still held.
+      if (!this.hasDashboard) this.error.set(text);
+      this.loading.set(false);
+    });
+    let running = false;
+    this.cache.dashboardLoading$.pipe(takeUntilDestroyed(this.destroyRef)).subscribe((loading) => {
+      const ended = running && !loading;
+      running = loading;
+      if (ended && !dashboard && failure) {
+        this.error.set(failure);
+        this.loading.set(false);
+      }
+    });
+
+    this.cache.loaded$.pipe(take(1)).subscribe((loaded) => {
+      if (dashboard) return; // processed above, when the stream gave it
+      if (loaded && failure) {
+        this.error.set(failure);
+        this.loading.set(false);
+      } else if (!running) {
+        // Nothing held (or forgotten since) and nothing on the way: ask for it.
+        void this.cache.fetchDashboard();
+      }
+    });
+
+    this.destroyRef.onDestroy(() => clearTimeout(this.pendingRebuild));
+  }
+
+  /** Keeps the accounts and the dated transactions, lists the periods and builds the report. */
+  private process(dashboard: Dashboard): void {
+    const accounts = Array.isArray(dashboard.accounts) ? dashboard.accounts : [];
+    const map = accountMap(accounts);
+    const transactions = reportTransactions(Array.isArray(dashboard.transactions) ? dashboard.transactions : [], map);
+    this.hasDashboard = true;
+    this.rawAccounts.set(accounts);
+    this.accountMap.set(map);
+    this.rawTxns.set(transactions);
+    this.periods.set(reportPeriods(transactions));
+    this.rebuild();
+    this.loading.set(false);
+  }
+
+  /** A rebuild on the next tick; scheduling again before it runs replaces it. */
+  scheduleRebuild(): void {
+    clearTimeout(this.pendingRebuild);
+    this.pendingRebuild = setTimeout(() => {
+      this.pendingRebuild = undefined;
+      this.rebuild();
+    });
+  }
+
+  /** Recomputes the whole report for the active period, and asks for this month's budget again. */
+  rebuild(): void {
+    clearTimeout(this.pendingRebuild);
+    const profiles = this.merchantProfiles();
+    const now = this.now();
+    this.report.set(
+      buildReport({
+        transactions: this.rawTxns(),
+        accounts: this.rawAccounts(),
+        analysis: this.analysis,
+        period: this.activePeriod(),
+        periodLabel: this.periodLabel(),
+        totalBalance: this.cache.getTotalBalance(),
+        now,
+        resolve: (text) => this.icons.resolveIcon(text, profiles),
+      }),
+    );
+    void this.loadBudget(monthKeyFrom(now, 0));
+  }
+
+  private async loadBudget(month: string): Promise<void> {
+    const request = ++this.budgetRequest;
+    let rows: BudgetRow[] | null = null;
+    try {
+      const answer = await this.cache.budgetMonthGet(month);
+      const current = summaryOf(summariesOf(this.analysis), month);
+      const variance = budgetVariance(budgetCategories(answer), current);
+      rows = variance.length > 0 ? variance : null;
+    } catch (err) {
+      console.warn('[Reports] budget month unavailable:', errorText(err));
+    }
+    if (request === this.budgetRequest) this.budgetRows.set(rows);
+  }
+
+  choosePeriod(key: string): void {
+    const period = this.periods().find((p) => p.key === key);
+    if (!period) return;
+    this.activePeriod.set(period.key);
+    this.rebuild();
+  }
+
+  toggleSection(key: string): void {
+    this.openSections.update((open) => {
+      const next = new Set(open);
+      if (!next.delete(key)) next.add(key);
+      return next;
+    });
+  }
+
+  /** The image address of a top merchant: a fetched logo or nothing once its icon failed. */
+  merchantImage(merchant: TopMerchant): string {
+    return this.merchantImages().get(merchant.name) ?? merchant.iconUrl;
+  }
+
+  /** A merchant image that fails tries one logo fetch for its domain, then gives way to the initials. */
+  async merchantImageFailed(merchant: TopMerchant): Promise<void> {
+    let url = '';
+    if (merchant.domain && !this.logoTried.has(merchant.domain)) {
+      this.logoTried.add(merchant.domain);
+      url = await this.icons.fetchLogo(merchant.domain);
+    }
+    this.merchantImages.update((images) => new Map(images).set(merchant.name, url));
+  }
+
+  /** Saves the period's workbook where the user chooses; a failed export is only logged. */
+  async exportReport(): Promise<void> {
+    const report = this.report();
+    if (!report || this.exporting()) return;
+    this.exporting.set(true);
+    try {
+      const path = await this.desktop.invoke('plugin:dialog|save', {
+        options: { defaultPath: workbookFileName(this.activePeriod(), this.now()), filters: [{ name: 'Excel', extensions: ['xlsx'] }] },
+      });
+      if (!path) return;
+      const data = await workbookBase64(workbookSheets(report.dateRange, report.summary, report.transactions, this.accountMap()));
+      await this.desktop.invoke('export_file_binary', { path, data_base64: data });
+    } catch (err) {
+      console.error('[Reports] export failed:', err);
+    } finally {
+      this.exporting.set(false);
+    }
+  }
+
+  protected valueOf(event: Event): string {
+    return (event.target as HTMLSelectElement).value;
+  }
+}
