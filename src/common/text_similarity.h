@@ -7,8 +7,12 @@
 // thread-safe.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace wexo {
 
@@ -29,5 +33,46 @@ std::size_t levenshtein_distance(std::string_view a, std::string_view b);
 
 // 1 - levenshtein_distance / max(|a|, |b|); 1 when both texts are empty.
 double normalized_levenshtein(std::string_view a, std::string_view b);
+
+// Working memory of the measures, reused from one comparison to the next.
+struct SimilarityScratch {
+  std::vector<char> a_matched, b_matched;  // Jaro's matched characters
+  std::vector<std::size_t> row;            // one row of the distance table
+};
+
+// One text `a` compared with many texts b, without the free functions'
+// decoding of `a` and allocations on every call. Not thread-safe (it keeps
+// working memory): one scorer per thread.
+class SimilarityScorer {
+ public:
+  explicit SimilarityScorer(std::string_view a);
+
+  // max(jaro_winkler(a, b), normalized_levenshtein(a, b)), the very same
+  // value (the same arithmetic in the same order).
+  double similarity(std::string_view b);
+
+  // A cheap upper bound of similarity(b), from the lengths, the common
+  // prefix and the number of b's characters that `a` could match (counted
+  // per class of characters), in one pass over b. It is never below the
+  // value, rounding included, so a b whose bound cannot beat a score needs
+  // no similarity computed.
+  double at_most(std::string_view b);
+
+ private:
+  static constexpr std::size_t kClasses = 128;  // characters are counted by code point modulo this
+
+  // at_most of b's characters: the bytes of an ASCII text or decoded code points.
+  template <class Text>
+  double bound_of(Text b);
+  // The number of b's characters that have a class-mate in a to pair with.
+  template <class Text>
+  std::size_t shared_classes(Text b);
+
+  std::u32string a_;                                 // the code points of a
+  std::array<std::uint32_t, kClasses> counts_ = {};  // a_'s characters per class
+  std::array<std::uint32_t, kClasses> seen_ = {};    // at_most's count of b per class; all 0 between calls
+  std::u32string b_;                                 // the code points of the b at hand
+  SimilarityScratch scratch_;
+};
 
 }  // namespace wexo

@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+
+#include "common/text.h"
+#include "common/text_similarity.h"
 #include "merchant/merchant_fixture.h"
 #include "teller/analytics/merchant.h"
+#include "teller/merchant_intel/seed.h"
 
 namespace wexo::teller::merchant_intel {
 namespace {
@@ -93,6 +99,59 @@ TEST(Cascade, FuzzyThresholds) {
 TEST(Cascade, EqualFuzzyScoresGoToTheEarlierCandidate) {
   const SeedStore store = store_of(std::vector<std::string>{R"({"n": ["Blue Lagoon"]})", R"({"n": ["Blue Ridge"]})"});
   expect_case(store, {"BLUE", MatchMethod::Fuzzy, 0.9, "Blue Lagoon"});
+}
+
+// The fuzzy winner found by scoring every candidate, the long way.
+std::pair<const std::string*, double> every_candidate_scored(const SeedStore& store, std::string_view key) {
+  const std::string upper = ascii_upper(key);
+  double best = 0.0;
+  const std::string* winner = nullptr;
+  for (const std::string& candidate : store.indexes.fuzzy_candidates) {
+    double containment = 0.0;
+    if (upper.size() >= 2 && candidate.find(upper) != std::string::npos) {
+      containment = 0.9;
+    } else if (candidate.size() >= 2 && upper.find(candidate) != std::string::npos) {
+      containment = 0.85;
+    }
+    const double score =
+        std::max({jaro_winkler(upper, candidate), normalized_levenshtein(upper, candidate), containment});
+    if (score > best) {
+      best = score;
+      winner = &candidate;
+    }
+  }
+  return {winner, best};
+}
+
+TEST(Cascade, TheFuzzyStageAnswersAsScoringEveryCandidateWould) {
+  Result<std::string> seed = deobfuscate_seed();
+  ASSERT_TRUE(seed) << seed.error();
+  const SeedStore store = store_of(json::parse(*seed).get<std::vector<json>>());
+  ASSERT_GT(store.indexes.fuzzy_candidates.size(), 100u);
+  std::vector<std::string> keys = {"STARBUKS", "NETFLX", "WHOLE FODS", "BO", "ZQXJ HARDWARE EMPORIUM", "CAF\xc3\x89",
+                                   "a\xff", "7", "AMAZN PRIME", "SPOTIFI USA", "UBR TRIP"};
+  const char* const names[] = {"BLUE BOTTLE", "JOE'S DINER", "HULUPLUSX", "CITY WATER", "ACME UTILITIES"};
+  for (const char* name : names) {
+    for (int n : {3, 42, 256}) {
+      char text[64];
+      std::snprintf(text, sizeof text, "%s %d", name, n);
+      keys.push_back(text);
+    }
+  }
+  std::size_t fuzzy = 0;
+  for (const std::string& key : keys) {
+    const MerchantMatch m = full_lookup(store, key);
+    if (m.method != MatchMethod::Fuzzy && m.method != MatchMethod::Unresolved) continue;
+    ++fuzzy;
+    const auto [winner, best] = every_candidate_scored(store, key);
+    EXPECT_EQ(m.score, best) << key << ": the very same score";
+    const bool resolves = winner && best >= 0.7 && store.indexes.name_index.contains(*winner);
+    ASSERT_EQ(m.profile.has_value(), resolves) << key;
+    if (resolves) {
+      EXPECT_EQ(m.profile->merchant_name, store.indexes.name_index.at(*winner).merchant_name) << key;
+    }
+  }
+  EXPECT_GT(fuzzy, keys.size() / 2) << "most keys reach the fuzzy stage";
 }
 
 TEST(Cascade, TrailingWordsAreDroppedOneAtATime) {

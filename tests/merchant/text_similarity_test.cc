@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace wexo {
 namespace {
 
@@ -44,6 +48,45 @@ TEST(TextSimilarity, KnownValues) {
 TEST(TextSimilarity, IsSymmetric) {
   EXPECT_DOUBLE_EQ(jaro_winkler("DIXON", "DICKSONX"), jaro_winkler("DICKSONX", "DIXON"));
   EXPECT_DOUBLE_EQ(normalized_levenshtein("kitten", "sitting"), normalized_levenshtein("sitting", "kitten"));
+}
+
+// Texts that share letters, prefixes and lengths in many ways, multi-byte
+// and ill-formed ones among them, scored each against each.
+const std::vector<std::string> kBoundTexts = {
+    "",           "A",          "AB",          "BA",          "MARTHA",      "MARHTA",     "DWAYNE",
+    "DUANE",      "DIXON",      "DICKSONX",    "STARBUCKS",   "STARBUKS",    "NETFLIX",    "NETFLIX 12",
+    "BLUE BOTTLE", "BLUE BOTTLE COFFEE", "WHOLE FOODS MARKET", "AAAAAAAA", "AAAB",   "CAF\xc3\x89",
+    "CAFE",       "a\xff",      "\xff\xfe",    "\x80",        "ZQXJ",        "JOE'S DINER", "7-ELEVEN",
+};
+
+TEST(SimilarityScorer, GivesTheMeasuresExactlyAndABoundNeverBelowThem) {
+  for (const std::string& a : kBoundTexts) {
+    SimilarityScorer scorer(a);
+    for (const std::string& b : kBoundTexts) {
+      const double measured = std::max(jaro_winkler(a, b), normalized_levenshtein(a, b));
+      const std::string pair = '"' + a + "\" against \"" + b + '"';
+      EXPECT_EQ(scorer.similarity(b), measured) << pair;
+      EXPECT_GE(scorer.at_most(b), measured) << pair;
+    }
+  }
+}
+
+TEST(SimilarityScorer, TheBoundTightensWithFewerSharedCharacters) {
+  struct Case {
+    const char* name;
+    const char* a;
+    const char* b;
+    double below;  // the bound is under this
+  };
+  const Case cases[] = {
+      {"nothing in common", "ABC", "XYZ", 1e-6},
+      {"one text empty", "ABC", "", 1e-6},
+      {"one of four letters shared, no prefix", "ABCD", "WXYA", 0.51},
+      {"very different lengths", "NETFLIX", "NETFLIX STREAMING PREMIUM PLAN", 0.85},
+  };
+  for (const Case& c : cases) EXPECT_LT(SimilarityScorer(c.a).at_most(c.b), c.below) << c.name;
+  EXPECT_GE(SimilarityScorer("").at_most(""), 1.0) << "both empty";
+  EXPECT_GE(SimilarityScorer("NETFLIX").at_most("NETFLIX"), 1.0) << "equal texts";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The merchant key: every example of the rules, and the edge cases of each
 // step (markers, prefixes, the star rule, dropped words, trailing words).
 #include "teller/analytics/merchant.h"
+#include "teller/analytics/merchant_key_memo.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,19 @@ TEST(MerchantKeyTest, TableOfDescriptions) {
   for (const Case& c : kCases) {
     EXPECT_EQ(normalize_merchant(c.description), c.key) << c.name << ": " << c.description;
   }
+}
+
+TEST(MerchantKeyTest, TheMemoGivesTheKeyOfEveryDescriptionAndKeepsIt) {
+  MerchantKeyMemo memo;
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& c : kCases) {
+      EXPECT_EQ(memo.key_of(c.description), c.key) << c.name << " in round " << round;
+    }
+  }
+  const std::string& first = memo.key_of("SQ *BLUE BOTTLE 12");
+  for (int i = 0; i < 1000; ++i) memo.key_of("ACME #" + std::to_string(i));  // grows the table
+  EXPECT_EQ(&memo.key_of("SQ *BLUE BOTTLE 12"), &first) << "one entry per description, kept in place";
+  EXPECT_EQ(first, "BLUE BOTTLE 12");
 }
 
 TEST(MerchantKeyTest, KeyIsStableUnderItsOwnNormalisation) {

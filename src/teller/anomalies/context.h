@@ -19,16 +19,13 @@
 #include <unordered_set>
 #include <vector>
 
+#include "common/text_hash.h"
 #include "teller/finance/categories.h"
 #include "teller/types.h"
 
 namespace wexo::teller::anomalies {
 
-// A hash of texts that also finds a std::string by a view of its text.
-struct TextHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
-};
+using ::wexo::TextHash;
 
 // Distinct texts, each held once; a node-based set, so a view of one stays
 // valid while the set lives.

@@ -14,6 +14,7 @@
 #include "common/calendar.h"
 #include "common/float_to_int.h"
 #include "teller/analytics/merchant.h"
+#include "teller/analytics/merchant_key_memo.h"
 #include "teller/finance/tx_value.h"
 #include "teller/merchant_intel/cascade.h"
 
@@ -142,13 +143,14 @@ std::vector<IncomeStream> detect_income_streams(const std::vector<json>& transac
   std::unordered_map<std::string, std::size_t> group_of;
   std::unordered_map<std::string, bool> blocked;  // per key: the profile's answer, asked once
   std::unordered_set<SeenKey, SeenKeyHash> seen;
+  analytics::MerchantKeyMemo keys;
   for (const json& tx : transactions) {
     const std::optional<double> amount = finance::income_amount_with_overrides(tx, manual_income_tokens);
     if (!amount || *amount < kMinDeposit) continue;
     const std::optional<std::string_view> date_text = finance::tx_text(tx, "date");
     const auto date = date_text ? parse_date(*date_text) : std::nullopt;
     if (!date) continue;
-    std::string key = analytics::normalize_merchant(finance::tx_text_or_empty(tx, "description"));
+    std::string key = keys.key_of(finance::tx_text_or_empty(tx, "description"));
     if (key.empty()) continue;
     auto [verdict, first_time] = blocked.try_emplace(key, false);
     if (first_time) verdict->second = profile_blocks_income(lookup(key));

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "teller/analytics/merchant.h"
+#include "teller/analytics/merchant_key_memo.h"
 #include "teller/finance/sign_rules.h"
 #include "teller/finance/tx_value.h"
 
@@ -17,15 +18,16 @@ void MerchantCharges::add(std::string merchant, Charge charge) {
 MerchantCharges collect_charges(const std::vector<json>& transactions,
                                 const std::function<bool(const json& tx, double amount)>& keep) {
   MerchantCharges by_merchant;
+  MerchantKeyMemo keys;
   for (const json& tx : transactions) {
     if (finance::tx_text(tx, "status") == "pending") continue;
     const auto amount = finance::spending_amount(tx);
     if (!amount || !keep(tx, *amount)) continue;
     const std::string_view date = finance::tx_text_or_empty(tx, "date");
     if (date.empty()) continue;
-    std::string merchant = normalize_merchant(finance::tx_text_or_empty(tx, "description"));
+    const std::string& merchant = keys.key_of(finance::tx_text_or_empty(tx, "description"));
     if (merchant.empty()) continue;
-    by_merchant.add(std::move(merchant), {date, *amount});
+    by_merchant.add(merchant, {date, *amount});
   }
   return by_merchant;
 }

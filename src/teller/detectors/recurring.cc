@@ -16,6 +16,7 @@
 #include "common/word_lists.h"
 #include "teller/analytics/description.h"
 #include "teller/analytics/merchant.h"
+#include "teller/analytics/merchant_key_memo.h"
 #include "teller/finance/sign_rules.h"
 #include "teller/finance/tx_value.h"
 #include "teller/merchant_intel/cascade.h"
@@ -85,7 +86,7 @@ struct MerchantGroups {
 
 // The charge that `tx` adds to its merchant's group, with the key, or none
 // when one of the selection rules leaves it out.
-std::optional<std::pair<std::string, TxInfo>> select_charge(const json& tx) {
+std::optional<std::pair<std::string, TxInfo>> select_charge(const json& tx, MerchantKeyMemo& keys) {
   if (finance::tx_text(tx, "status") == std::optional<std::string_view>("pending")) return std::nullopt;
   const std::optional<double> amount = finance::spending_amount(tx);
   if (!amount) return std::nullopt;
@@ -100,9 +101,9 @@ std::optional<std::pair<std::string, TxInfo>> select_charge(const json& tx) {
   if (contains_any(lower, NON_SPENDING_PHRASES)) return std::nullopt;
   // A payment line is a card payment or a transfer unless it pays a bill.
   if (contains_any(lower, PAYMENT_PHRASES) && !contains_any(lower, ESSENTIAL_BILL_KEYWORDS)) return std::nullopt;
-  std::string key = normalize_merchant(description);
+  const std::string& key = keys.key_of(description);
   if (key.empty()) return std::nullopt;
-  return std::pair{std::move(key),
+  return std::pair{key,
                    TxInfo{std::string(date), std::move(tx_type), std::string(category), std::move(lower), *amount}};
 }
 
@@ -293,8 +294,9 @@ json detect_recurring(const std::vector<json>& transactions) {
 json detect_recurring(const std::vector<json>& transactions, const ProfileLookup& lookup,
                       std::chrono::year_month_day today) {
   MerchantGroups groups;
+  MerchantKeyMemo keys;
   for (const json& tx : transactions) {
-    if (auto charge = select_charge(tx)) groups.add(std::move(charge->first), std::move(charge->second));
+    if (auto charge = select_charge(tx, keys)) groups.add(std::move(charge->first), std::move(charge->second));
   }
   // Each record beside its yearly cost as read back from its text, the key
   // of the sort.

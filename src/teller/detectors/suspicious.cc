@@ -16,6 +16,7 @@
 #include "common/word_lists.h"
 #include "teller/analytics/description.h"
 #include "teller/analytics/merchant.h"
+#include "teller/analytics/merchant_key_memo.h"
 #include "teller/finance/sign_rules.h"
 #include "teller/finance/tx_value.h"
 
@@ -145,8 +146,9 @@ json flagged_record(const json& tx, const std::string& merchant, double amount, 
 std::vector<json> flag_transactions(const std::vector<json>& transactions) {
   std::vector<std::string> merchants;
   merchants.reserve(transactions.size());
+  MerchantKeyMemo keys;
   for (const json& tx : transactions) {
-    merchants.push_back(finance::spending_amount(tx) ? normalize_merchant(tx_text_or_empty(tx, "description"))
+    merchants.push_back(finance::spending_amount(tx) ? keys.key_of(tx_text_or_empty(tx, "description"))
                                                      : std::string());
   }
   const Baselines baselines = build_baselines(transactions, merchants);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <utility>
+#include <vector>
 
 #include "common/text.h"
 #include "common/text_similarity.h"
@@ -38,16 +39,59 @@ MerchantMatch unresolved(double score) {
                        .method = MatchMethod::Unresolved};
 }
 
-// The score of one fuzzy candidate against the upper-cased key.
-double candidate_score(std::string_view upper, std::string_view candidate) {
-  const double similarity = std::max(jaro_winkler(upper, candidate), normalized_levenshtein(upper, candidate));
-  double containment = 0.0;
-  if (upper.size() >= 2 && candidate.find(upper) != std::string_view::npos) {
-    containment = kKeyInCandidate;
-  } else if (candidate.size() >= 2 && upper.find(candidate) != std::string_view::npos) {
-    containment = kCandidateInKey;
+// The containment part of a fuzzy candidate's score against the upper-cased
+// key; 0 when neither holds the other.
+double containment_score(std::string_view upper, std::string_view candidate) {
+  if (upper.size() >= 2 && candidate.find(upper) != std::string_view::npos) return kKeyInCandidate;
+  if (candidate.size() >= 2 && upper.find(candidate) != std::string_view::npos) return kCandidateInKey;
+  return 0.0;
+}
+
+// The fuzzy winner: the first candidate with the highest score, where a
+// score is the larger of the similarity measures and the containment part;
+// a candidate scoring 0 never wins. Candidates are scored in the order of a
+// cheap bound of their score, highest first, and scoring stops once no bound
+// left exceeds the best score: a candidate under that bound could neither
+// win nor tie, so the winner and its score are exactly those of scoring
+// every candidate in list order.
+std::pair<const std::string*, double> fuzzy_winner(std::string_view upper,
+                                                   const std::vector<std::string>& candidates) {
+  // The containment part is exact; the slack keeps a candidate whose score
+  // it could equal from being passed over.
+  constexpr double kSlack = 1e-9;
+  SimilarityScorer scorer(upper);
+  struct Bounded {
+    double bound;
+    std::size_t index;
+    double containment;
+  };
+  std::vector<Bounded> queue;
+  queue.reserve(candidates.size());
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    const double containment = containment_score(upper, candidates[i]);
+    queue.push_back({std::max(containment + kSlack, scorer.at_most(candidates[i])), i, containment});
   }
-  return std::max(similarity, containment);
+  // A max-heap on the bound, the earlier candidate first among equal bounds.
+  const auto lower = [](const Bounded& a, const Bounded& b) {
+    return a.bound < b.bound || (a.bound == b.bound && a.index > b.index);
+  };
+  std::make_heap(queue.begin(), queue.end(), lower);
+
+  double best = 0.0;
+  const std::string* winner = nullptr;
+  std::size_t winner_index = 0;
+  while (!queue.empty() && queue.front().bound > best) {
+    std::pop_heap(queue.begin(), queue.end(), lower);
+    const Bounded next = queue.back();
+    queue.pop_back();
+    const double score = std::max(scorer.similarity(candidates[next.index]), next.containment);
+    if (score > best || (winner && score == best && next.index < winner_index)) {
+      best = score;
+      winner = &candidates[next.index];
+      winner_index = next.index;
+    }
+  }
+  return {winner, best};
 }
 
 }  // namespace
@@ -83,17 +127,7 @@ MerchantMatch full_lookup(const SeedStore& store, std::string_view key) {
     }
   }
 
-  // Fuzzy: the first candidate with the highest score wins; a candidate
-  // scoring 0 never does.
-  double best = 0.0;
-  const std::string* winner = nullptr;
-  for (const std::string& candidate : ix.fuzzy_candidates) {
-    const double score = candidate_score(upper, candidate);
-    if (score > best) {
-      best = score;
-      winner = &candidate;
-    }
-  }
+  const auto [winner, best] = fuzzy_winner(upper, ix.fuzzy_candidates);
   if (winner && best >= kConfirm) {
     // A display-name candidate resolves only when it is also a name key.
     if (const MerchantProfile* p = profile_of(*winner)) {

@@ -5,6 +5,7 @@
 
 #include "teller/merchant_intel/cascade.h"
 #include "teller/analytics/merchant.h"
+#include "teller/analytics/merchant_key_memo.h"
 
 namespace wexo::teller::merchant_intel {
 namespace {
@@ -31,16 +32,18 @@ json entry(const MerchantMatch& match) {
 std::vector<KeyMatch> match_merchants(const SeedStore& store, const std::vector<json>& transactions) {
   std::vector<KeyMatch> matches;
   std::unordered_set<std::string> seen;
+  analytics::MerchantKeyMemo keys;
   for (const json& tx : transactions) {
-    std::string description;
+    std::string_view description;
     if (tx.is_object()) {
-      if (const auto it = tx.find("description"); it != tx.end() && it->is_string()) description = it->get<std::string>();
+      if (const auto it = tx.find("description"); it != tx.end() && it->is_string()) {
+        description = it->get_ref<const std::string&>();
+      }
     }
-    std::string key = analytics::normalize_merchant(description);
+    const std::string& key = keys.key_of(description);
     // Marked seen before the lookup, so an unresolved key is not tried again.
     if (key.empty() || !seen.insert(key).second) continue;
-    MerchantMatch match = full_lookup(store, key);
-    matches.push_back({std::move(key), std::move(match)});
+    matches.push_back({key, full_lookup(store, key)});
   }
   return matches;
 }

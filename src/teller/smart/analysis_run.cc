@@ -19,6 +19,7 @@
 #include "teller/cache/intelligence.h"
 #include "teller/cache/manual_income.h"
 #include "teller/cache/result_caches.h"
+#include "teller/cache/transaction_presence.h"
 #include "teller/cache/transactions.h"
 #include "teller/categorize/categoriser.h"
 #include "teller/credentials.h"
@@ -294,8 +295,9 @@ json with_valid_utf8(json value) {
 
 Result<json> smart_analyze(std::chrono::system_clock::time_point now) {
   const std::lock_guard run_lock(run_mutex());
-  auto transactions = cache::ensure_cached_transactions();
-  if (!transactions || transactions->empty()) return fail(std::string(kNoTransactions));
+  // An empty store fails before anything else is read. A cached answer needs
+  // none of the records, so they are loaded only for a full run.
+  if (!cache::has_transactions()) return fail(std::string(kNoTransactions));
 
   const std::string key = analysis_cache_key();
   if (std::optional<json> cached = cache::load_cached_analysis(key)) {
@@ -303,6 +305,8 @@ Result<json> smart_analyze(std::chrono::system_clock::time_point now) {
     return std::move(*cached);
   }
   log::info("[Scanner] Cache miss — running full analysis");
+  auto transactions = cache::ensure_cached_transactions();
+  if (!transactions || transactions->empty()) return fail(std::string(kNoTransactions));
   return run_in_full(*transactions, key, now);
 }
 

@@ -8,6 +8,7 @@
 
 #include "common/text.h"
 #include "teller/analytics/merchant.h"
+#include "teller/analytics/merchant_key_memo.h"
 #include "teller/cache/fingerprints.h"
 #include "teller/finance/sign_rules.h"
 #include "teller/finance/tx_value.h"
@@ -113,9 +114,10 @@ json build_classified_snapshot_payload(const std::vector<json>& transactions, co
   std::unordered_set<std::string> counted_months;
   std::unordered_map<std::string, double> category_totals;
   double variable_total = 0;
+  analytics::MerchantKeyMemo keys;
   for (const json& tx : transactions) {
     if (finance::tx_text(tx, "status") == std::optional<std::string_view>("pending")) continue;
-    const std::string merchant = analytics::normalize_merchant(finance::tx_text_or_empty(tx, "description"));
+    const std::string& merchant = keys.key_of(finance::tx_text_or_empty(tx, "description"));
     if (merchant.empty()) continue;
     const std::string key = ascii_upper(merchant);
     const std::string_view date = finance::tx_text_or_empty(tx, "date");
