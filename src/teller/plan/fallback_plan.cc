@@ -115,7 +115,7 @@ json goal_rows(std::string_view goals_json, double goals_money) {
 // The retirement data as the plan reads it.
 struct Retirement {
   std::uint64_t retirement_age = 65;  // A
-  std::uint64_t years = 25;
+  std::uint64_t years = 1;
   double savings = 0;               // S
   double monthly_contribution = 0;  // K
   double employer_match = 0;        // EM
@@ -124,7 +124,7 @@ struct Retirement {
 Retirement read_retirement(std::string_view retirement_json) {
   const json data = parse_or_null(retirement_json);
   const auto age = [&](const char* key, std::uint64_t fallback) {
-    return data.is_object() && data.contains(key) ? non_negative_integer(data[key]).value_or(fallback) : fallback;
+    return non_negative_integer(member_or_null(data, key)).value_or(fallback);
   };
   Retirement r;
   const std::uint64_t current_age = age("current_age", 40);

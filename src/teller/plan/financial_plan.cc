@@ -18,6 +18,7 @@
 #include "teller/plan/fallback_plan.h"
 #include "teller/plan/plan_prompt.h"
 #include "teller/plan/plan_shape.h"
+#include "teller/plan/plan_values.h"
 #include "teller/plan/strict_schema.h"
 #include "teller/smart/analysis_run.h"
 #include "teller/smart/cache_keys.h"
@@ -43,8 +44,7 @@ DataRevision current_revision() {
 }
 
 std::string metadata_text(const json& payload, const char* key) {
-  const auto metadata = payload.find("metadata");
-  return metadata == payload.end() ? std::string() : text_member(*metadata, key);
+  return text_member(member_or_null(payload, "metadata"), key);
 }
 
 // The stored snapshot's payload when it was built from the data as it is now.
@@ -62,7 +62,7 @@ std::optional<json> fresh_snapshot() {
 }
 
 PlanFigures snapshot_figures(const json& snapshot, const AccountTotals& accounts) {
-  const json t = snapshot.is_object() ? snapshot.value("totals", json()) : json();
+  const json& t = member_or_null(snapshot, "totals");
   return {.income = number_member(t, "monthly_income_total"),
           .recurring = number_member(t, "monthly_recurring_total"),
           .variable = number_member(t, "variable_spend_total"),

@@ -9,6 +9,7 @@
 #include "common/json_depth.h"
 #include "common/money.h"
 #include "common/text.h"
+#include "teller/plan/plan_values.h"
 #include "teller/smart/snapshot.h"
 
 namespace wexo::teller::plan {
@@ -71,13 +72,6 @@ json first_elements(const json& value, std::size_t limit) {
   if (!value.is_array()) return out;
   for (std::size_t i = 0; i < value.size() && i < limit; ++i) out.push_back(value[i]);
   return out;
-}
-
-const json& member_or_null(const json& object, const char* key) {
-  static const json kNull;
-  if (!object.is_object()) return kNull;
-  const auto it = object.find(key);
-  return it == object.end() ? kNull : *it;
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
-// What both plan producers (the rule-based plan and the adapter of the
-// model's answer) share: money written as whole dollars, the health-score
-// labels and the reading of whole numbers.
+// What the plan's parts share: money written as whole dollars, the
+// health-score labels, and the readers of members and whole numbers.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +33,15 @@ inline std::optional<std::uint64_t> non_negative_integer(const json& value) {
   if (value.is_number_unsigned()) return value.get<std::uint64_t>();
   if (value.is_number_integer() && value.get<std::int64_t>() >= 0) return value.get<std::uint64_t>();
   return std::nullopt;
+}
+
+// Member `key` of `object`, or JSON null when it is missing or `object` is
+// not an object. The reference points into `object` or to a static null.
+inline const json& member_or_null(const json& object, std::string_view key) {
+  static const json kNull;
+  if (!object.is_object()) return kNull;
+  const auto it = object.find(key);
+  return it == object.end() ? kNull : *it;
 }
 
 }  // namespace wexo::teller::plan

@@ -15,18 +15,8 @@
 namespace wexo::teller::plan {
 namespace {
 
-const json& null_value() {
-  static const json kNull;
-  return kNull;
-}
-
-// Member `key` of `section`, or null when it is missing or `section` is not
-// an object.
-const json& field(const json& section, const char* key) {
-  if (!section.is_object()) return null_value();
-  const auto it = section.find(key);
-  return it == section.end() ? null_value() : *it;
-}
+// A field of a section of the answer; null when either is missing.
+const json& field(const json& section, std::string_view key) { return member_or_null(section, key); }
 
 // A number of the answer: a JSON number as it is, a JSON string (trimmed)
 // read by the decimal number rule ("inf" and "nan" included), 0 otherwise.

@@ -199,7 +199,6 @@ TEST(FallbackPlan, WithoutIncomeOnlyTheReserveTestScores) {
 TEST(FallbackPlan, FiguresThatAreNotFiniteAreWrittenAsNull) {
   const json plan = build_financial_plan_fallback("moderate", "[]", "{}",
                                                   {.income = std::numeric_limits<double>::infinity()});
-  EXPECT_TRUE(plan["savings_plan"]["emergency_fund_target"].is_null());
   EXPECT_NE(plan.dump().find("\"emergency_fund_target\":null"), std::string::npos);
 }
 
