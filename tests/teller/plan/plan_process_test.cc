@@ -5,14 +5,11 @@
 // from the cache without a prompt.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "common/calendar.h"
-#include "llm/llm_config.h"
 #include "support/shell_process.h"
 #include "teller/cache/accounts.h"
 #include "teller/cache/transactions.h"
@@ -31,11 +28,7 @@ const json kArgs = {{"risk_tolerance", "aggressive"},
 
 TEST_F(PlanProcessTest, RuleBasedWithoutAModelThenTheModelsPlanFromTheCache) {
   FakeLlmProvider provider(kOpenAi);
-  const std::string settings = [] {
-    std::ifstream in(llm::llm_config_path(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }();
-  std::filesystem::remove(llm::llm_config_path());
+  provider.remove_settings();
 
   teller::cache::upsert_cached_accounts({{{"id", "chk"}, {"name", "Checking"}, {"type", "depository"},
                                           {"balance_available", "2500.00"}},
@@ -75,7 +68,7 @@ TEST_F(PlanProcessTest, RuleBasedWithoutAModelThenTheModelsPlanFromTheCache) {
   EXPECT_TRUE(provider.prompts().empty());
   EXPECT_EQ(store_count("cached_financial_plan"), 0);
 
-  std::ofstream(llm::llm_config_path(), std::ios::binary | std::ios::trunc) << settings;
+  provider.restore_settings();
   provider.answer(R"(```json
 {"summary": "Spend less on markets.", "monthly_savings_target": {"total": 900},
  "action_items": [{"priority": 1, "action": "Cap groceries", "impact": "Frees $50."}],
