@@ -30,6 +30,7 @@
 #include "commands/teller/merchant_intel.h"
 #include "commands/teller/networth.h"
 #include "commands/teller/notifications.h"
+#include "commands/teller/plan.h"
 #include "commands/teller/rules.h"
 #include "commands/teller/simulator.h"
 #include "commands/teller/smart.h"
@@ -67,7 +68,7 @@ constexpr auto kTable = join_tables(commands::backend::kCommands, commands::stub
                                     teller::kImportCommands, teller::kExportCommands,
                                     teller::kCategorizeCommands, teller::kExplainCommands,
                                     teller::kDashboardCommands, teller::kMerchantIntelCommands,
-                                    teller::kSmartCommands, teller::kSimulatorCommands,
+                                    teller::kSmartCommands, teller::kPlanCommands, teller::kSimulatorCommands,
                                     commands::vault_sync::kCommands, commands::pairing::kCommands,
                                     teller::kBudgetCommands, teller::kBillCommands, teller::kNotificationCommands);
 

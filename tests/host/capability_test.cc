@@ -79,7 +79,10 @@ TEST_F(PluginTest, ShellOpensOnlyAddressesOfItsDefaultRule) {
 }
 
 TEST_F(PluginTest, ProgramCommandsNeedNoCapability) {
-  EXPECT_EQ(invoke_and_wait(app_, "financial_plan_generate").error(), "Command financial_plan_generate not found");
+  // No capability names the command: the call gets past the check to its own arguments.
+  EXPECT_EQ(invoke_and_wait(app_, "financial_plan_generate").error(),
+            "invalid args `risk_tolerance` for command `financial_plan_generate`: command financial_plan_generate "
+            "missing required key risk_tolerance");
 }
 
 TEST(DeepLink, AnswersTheAddressTheProgramStartedWith) {

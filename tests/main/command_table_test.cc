@@ -25,8 +25,8 @@ TEST_F(CommandTableTest, NamesMatchExactly) {
     EXPECT_FALSE(answer.ok) << name;
     EXPECT_EQ(answer.error(), "Command " + std::string(name) + " not found");
   }
-  // A command of a later feature is not in the table yet.
-  EXPECT_EQ(invoke_and_wait(app_, "financial_plan_generate").error(), "Command financial_plan_generate not found");
+  // A name that no command has is refused the same way.
+  EXPECT_EQ(invoke_and_wait(app_, "plan_generate").error(), "Command plan_generate not found");
 }
 
 TEST_F(CommandTableTest, IsBackendReadyIgnoresItsArguments) {

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,18 @@ class FakeLlmProvider {
     EXPECT_TRUE(vault::set(std::string("llm.") + dialect.provider + "_api_key", "sk-test-categorise").ok());
   }
 
+  // Removes "llm_config.json", so that no model is configured, until
+  // restore_settings() writes it back as it was.
+  void remove_settings() {
+    std::ifstream in(llm::llm_config_path(), std::ios::binary);
+    removed_settings_.assign(std::istreambuf_iterator<char>(in), {});
+    in.close();
+    std::filesystem::remove(llm::llm_config_path());
+  }
+  void restore_settings() {
+    std::ofstream(llm::llm_config_path(), std::ios::binary | std::ios::trunc) << removed_settings_;
+  }
+
   // Queues a reply whose text is `text`, sent `delay` after the request came.
   void answer(const std::string& text, std::chrono::milliseconds delay = {}) {
     server_.script(dialect_.path, {.status = 200,
@@ -65,6 +79,7 @@ class FakeLlmProvider {
  private:
   ProviderDialect dialect_;
   FakeHttpsServer server_;
+  std::string removed_settings_;
 };
 
 }  // namespace wexo::testing

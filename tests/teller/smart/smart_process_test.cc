@@ -5,12 +5,9 @@
 // the insights come back ranked.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "common/calendar.h"
-#include "llm/llm_config.h"
 #include "support/shell_process.h"
 #include "teller/cache/transactions.h"
 #include "teller/fake_llm_provider.h"
@@ -23,11 +20,7 @@ class SmartProcessTest : public StoreTest {};
 
 TEST_F(SmartProcessTest, AnalysisCachesAndInsightsRank) {
   FakeLlmProvider provider(kOpenAi);
-  const std::string settings = [] {
-    std::ifstream in(llm::llm_config_path(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }();
-  std::filesystem::remove(llm::llm_config_path());
+  provider.remove_settings();
 
   store_exec("INSERT INTO cached_accounts (id, name, account_type) VALUES ('chk', 'Checking', 'depository')");
   const std::string today = local_date_today();
@@ -48,7 +41,7 @@ TEST_F(SmartProcessTest, AnalysisCachesAndInsightsRank) {
   EXPECT_EQ(no_model["status"], 400);
   EXPECT_EQ(no_model["body"], "No LLM configured. Set up an AI provider in Settings to get spending insights.");
 
-  std::ofstream(llm::llm_config_path(), std::ios::binary | std::ios::trunc) << settings;
+  provider.restore_settings();
   provider.answer(R"({"1": {"display_name": "Florp Bazaar", "display_category": "Shopping"},
                       "2": {"display_name": "Zorblax", "display_category": "Software & Subscriptions",
                             "merchant_type": "subscription"}})");

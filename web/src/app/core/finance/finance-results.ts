@@ -301,3 +301,97 @@ export interface SimulatorScenarios {
   income_sources: { source: string; amount: number; frequency: string }[];
   suggested_scenarios: SuggestedScenario[];
 }
+
+/**
+ * The financial plan (`financial_plan_generate`), nine sections. Numbers that
+ * are not finite arrive as null. A section the model wrote in neither the
+ * plan's nor its own strict shape may carry other fields, hence the index
+ * signatures.
+ */
+export interface FinancialPlan {
+  summary: string;
+  monthly_savings_target: {
+    total: number | null;
+    emergency_portion: number | null;
+    goals_portion: number | null;
+    retirement_portion: number | null;
+    rationale: string;
+    [field: string]: unknown;
+  };
+  investment_allocation: PlanAllocation[];
+  action_items: PlanActionItem[];
+  debt_strategy: {
+    approach: 'Avalanche' | 'Snowball' | 'N/A';
+    monthly_payment: number | null;
+    details: string;
+    [field: string]: unknown;
+  };
+  savings_plan: {
+    emergency_fund_target: number | null;
+    emergency_fund_monthly: number | null;
+    emergency_fund_months_to_goal: number;
+    details: string;
+    [field: string]: unknown;
+  };
+  goal_funding: PlanGoalRow[];
+  retirement_projection: {
+    projected_balance: number | null;
+    projected_balance_low: number | null;
+    projected_balance_high: number | null;
+    monthly_retirement_income: number | null;
+    recommended_contribution: number | null;
+    /** 0 to 100. */
+    readiness_score: number | null;
+    details: string;
+    actions: string[];
+    [field: string]: unknown;
+  };
+  risk_assessment: {
+    /** 1 to 100. */
+    score: number;
+    label: 'Excellent' | 'Good' | 'Fair' | 'Needs Work' | 'Critical';
+    factors: string[];
+    [field: string]: unknown;
+  };
+}
+
+/** One investment vehicle of the plan; `percent` of the invested money. */
+export interface PlanAllocation {
+  vehicle: string;
+  percent: number | null;
+  monthly_amount: number | null;
+  rationale: string;
+}
+
+/** One step of the plan, priority 1 first. */
+export interface PlanActionItem {
+  priority: number;
+  title: string;
+  details: string;
+  timeline: 'This week' | 'This month' | 'Next 3 months' | 'Next 6 months';
+}
+
+/** How one goal is funded; `projected_completion` is "N months" or "Not scheduled". */
+export interface PlanGoalRow {
+  goal: string;
+  monthly_allocation: number | null;
+  projected_completion: string;
+  details: string;
+}
+
+/** One goal as the plan reads it (`goals_json` is the JSON text of an array of these). */
+export interface PlanGoal {
+  name: string;
+  target: number;
+  saved: number;
+  monthly?: number;
+}
+
+/** The retirement data (`retirement_json` is its JSON text); ages are whole years. */
+export interface PlanRetirement {
+  current_age?: number;
+  target_age?: number;
+  savings?: number;
+  monthly_contribution?: number;
+  employer_match?: number;
+}

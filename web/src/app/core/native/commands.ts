@@ -13,6 +13,7 @@
 
 import type {
   DecisionResult,
+  FinancialPlan,
   ForecastAtDay,
   ForecastResult,
   InsightsResult,
@@ -902,6 +903,15 @@ export interface Commands {
   teller_smart_analyze: { args: NoArgs; result: SmartAnalysis };
   /** Fails with "No transaction data available. Sync your bank accounts first.", "No LLM configured. ..." or "LLM call failed: ...". */
   teller_get_insights: { args: NoArgs; result: InsightsResult };
+  /**
+   * `goals_json` and `retirement_json` are JSON texts (`PlanGoal[]`, `PlanRetirement`; blank for none).
+   * Fails with "Invalid goals_json: ...", "Invalid retirement_json: ...", smart analysis's text or
+   * "No classified transaction snapshot available. Run Teller sync first."
+   */
+  financial_plan_generate: {
+    args: { risk_tolerance: string; goals_json: string; additional_context: string; retirement_json: string };
+    result: FinancialPlan;
+  };
   teller_get_dashboard: { args: NoArgs; result: never };
   teller_get_dashboard_cached: { args: NoArgs; result: never };
   teller_categorize_pending: { args: NoArgs; result: never };
