@@ -21,6 +21,7 @@
 #include "server/account_store.h"
 #include "server/intel_store.h"
 #include "server/auth.h"
+#include "server/households.h"
 #include "server/listener.h"
 #include "server/pairing.h"
 #include "server/routes.h"
@@ -150,8 +151,13 @@ int main(int argc, char** argv) {
     std::cerr << "wexo-account-server: " << vault_bundles.error() << '\n';
     return 1;
   }
+  auto households = HouseholdStore::open(options->data_dir / "accounts.db");
+  if (!households) {
+    std::cerr << "wexo-account-server: " << households.error() << '\n';
+    return 1;
+  }
   PairingBoard pairing;
-  Services services{auth, **intel, **vault_bundles, pairing};
+  Services services{auth, **intel, **vault_bundles, pairing, **households};
   const std::vector<Route> table = route_table();
   if (auto checked = check_route_table(table); !checked) {
     std::cerr << "wexo-account-server: " << checked.error() << '\n';
