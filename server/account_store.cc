@@ -94,7 +94,8 @@ Result<std::optional<Account>> AccountStore::find_by_id(std::string_view id) {
 Status AccountStore::add_account(const Account& a) {
   std::lock_guard lock(mutex_);
   return Statement(db_.get(), kLabel,
-                   "INSERT INTO accounts (id, email, name, password_hash, verified, created_at) VALUES (?, ?, ?, ?, ?, ?)",
+                   "INSERT INTO accounts (id, email, name, password_hash, verified, created_at) "
+                   "VALUES (?, ?, ?, ?, ?, ?)",
                    {a.id, a.email, a.name, a.password_hash, std::int64_t{a.verified ? 1 : 0}, a.created_at})
       .run();
 }
@@ -129,7 +130,8 @@ Status AccountStore::put_code(std::string_view account_id, CodePurpose purpose, 
 
 Result<std::optional<StoredCode>> AccountStore::find_code(std::string_view account_id, CodePurpose purpose) {
   std::lock_guard lock(mutex_);
-  Statement stmt(db_.get(), kLabel, "SELECT digest, expires_at, attempts FROM codes WHERE account_id = ? AND purpose = ?",
+  Statement stmt(db_.get(), kLabel,
+                 "SELECT digest, expires_at, attempts FROM codes WHERE account_id = ? AND purpose = ?",
                  {account_id, purpose_name(purpose)});
   const int rc = stmt.step();
   if (rc == SQLITE_DONE) return std::optional<StoredCode>();
@@ -170,8 +172,8 @@ Result<std::optional<std::string>> AccountStore::token_account(std::string_view 
 
 Result<std::optional<std::string>> AccountStore::take_refresh_token(std::string_view digest, std::int64_t now) {
   std::lock_guard lock(mutex_);
-  Statement stmt(db_.get(), kLabel, "DELETE FROM tokens WHERE digest = ? AND kind = 'refresh' RETURNING account_id, expires_at",
-                 {digest});
+  Statement stmt(db_.get(), kLabel,
+                 "DELETE FROM tokens WHERE digest = ? AND kind = 'refresh' RETURNING account_id, expires_at", {digest});
   const int rc = stmt.step();
   if (rc == SQLITE_DONE) return std::optional<std::string>();
   if (rc != SQLITE_ROW) return stmt.failure();

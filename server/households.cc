@@ -25,12 +25,13 @@ struct Field {
   Kind kind;
 };
 
-constexpr Field kWorkspaceFields[] = {
-    {"workspace_id", Kind::Text}, {"name", Kind::Text}, {"owner_user_id", Kind::Text}, {"created_at", Kind::TimeOrNull}};
-constexpr Field kMemberFields[] = {{"id", Kind::Text},           {"user_id", Kind::Text},
-                                   {"display_name", Kind::Text}, {"role", Kind::Text},
-                                   {"status", Kind::Text},       {"invited_at", Kind::TimeOrNull},
-                                   {"accepted_at", Kind::TimeOrNull}};
+constexpr Field kWorkspaceFields[] = {{"workspace_id", Kind::Text},
+                                      {"name", Kind::Text},
+                                      {"owner_user_id", Kind::Text},
+                                      {"created_at", Kind::TimeOrNull}};
+constexpr Field kMemberFields[] = {
+    {"id", Kind::Text},     {"user_id", Kind::Text},          {"display_name", Kind::Text},     {"role", Kind::Text},
+    {"status", Kind::Text}, {"invited_at", Kind::TimeOrNull}, {"accepted_at", Kind::TimeOrNull}};
 
 Refusal invalid(std::string message) { return refuse(400, "INVALID_HOUSEHOLD", std::move(message)); }
 
@@ -100,8 +101,7 @@ void merge_members(json& stored_members, const json& pushed_members) {
 }
 
 std::int64_t now_seconds() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 Response post_sync(const RoutedRequest& in, Services& services) {
@@ -130,8 +130,7 @@ Response get_sync(const RoutedRequest& in, Services& services) {
 Outcome<json> checked_household_push(const json& body) {
   const auto found = body.find("workspaces");
   if (found == body.end() || !found->is_array() || found->size() > kMaxHouseholdWorkspaces) {
-    return invalid("\"workspaces\" must be a list of at most " + std::to_string(kMaxHouseholdWorkspaces) +
-                   " entries.");
+    return invalid("\"workspaces\" must be a list of at most " + std::to_string(kMaxHouseholdWorkspaces) + " entries.");
   }
   json entries = json::array();
   for (const json& entry : *found) {
@@ -201,7 +200,8 @@ Result<Outcome<json>> HouseholdStore::merge_push(std::string_view account_id, co
                   "ON CONFLICT (account_id) DO UPDATE SET workspaces = excluded.workspaces, "
                   "updated_at = excluded.updated_at",
                   {account_id, text, now_seconds()});
-  if (Status written = write.run(); !written) return rolled_back(Result<Outcome<json>>(std::move(written).take_error()));
+  if (Status written = write.run(); !written)
+    return rolled_back(Result<Outcome<json>>(std::move(written).take_error()));
   if (Status committed = exec_sql(db, kLabel, "COMMIT"); !committed) {
     return rolled_back(Result<Outcome<json>>(std::move(committed).take_error()));
   }

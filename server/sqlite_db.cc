@@ -8,8 +8,8 @@ Error database_failure(sqlite3* db, std::string_view label) {
 
 Result<Database> open_database(const std::filesystem::path& file, std::string_view label, const char* schema) {
   sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                                 nullptr);
+  const int rc =
+      sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
   Database db(raw);  // closed on every path, also when the open failed
   if (rc != SQLITE_OK) return fail("Cannot open " + file.string() + ": " + sqlite3_errmsg(raw));
   sqlite3_busy_timeout(raw, 5000);
@@ -33,11 +33,11 @@ Statement::Statement(sqlite3* db, std::string_view label, const char* sql, std::
   int index = 1;
   for (const SqlValue& value : values) {
     if (!ok_) break;
-    const int rc = std::holds_alternative<std::int64_t>(value)
-                       ? sqlite3_bind_int64(raw, index, std::get<std::int64_t>(value))
-                       : sqlite3_bind_text(raw, index, std::get<std::string_view>(value).data(),
-                                           static_cast<int>(std::get<std::string_view>(value).size()),
-                                           SQLITE_TRANSIENT);
+    const int rc =
+        std::holds_alternative<std::int64_t>(value)
+            ? sqlite3_bind_int64(raw, index, std::get<std::int64_t>(value))
+            : sqlite3_bind_text(raw, index, std::get<std::string_view>(value).data(),
+                                static_cast<int>(std::get<std::string_view>(value).size()), SQLITE_TRANSIENT);
     ok_ = rc == SQLITE_OK;
     ++index;
   }

@@ -96,10 +96,8 @@ Status VaultBundleStore::put(std::string_view account_id, std::string_view bundl
 
 Result<bool> VaultBundleStore::remove(std::string_view account_id) {
   std::lock_guard lock(mutex_);
-  if (Status removed = Statement(db_.get(), kLabel, "DELETE FROM vault_bundles WHERE account_id = ?", {account_id}).run();
-      !removed) {
-    return std::move(removed).take_error();
-  }
+  Statement removal(db_.get(), kLabel, "DELETE FROM vault_bundles WHERE account_id = ?", {account_id});
+  if (Status removed = removal.run(); !removed) return std::move(removed).take_error();
   return sqlite3_changes(db_.get()) > 0;
 }
 

@@ -58,8 +58,7 @@ void merge_member(const std::string& workspace_id, const json& pulled, std::vect
   if (owner_role) errors.push_back("member role " + local_id.value_or(m.id) + ": " + owner_role_refusal(m.role));
 
   if (local_id) {
-    const std::optional<std::string_view> role =
-        owner_role ? std::nullopt : std::optional<std::string_view>(m.role);
+    const std::optional<std::string_view> role = owner_role ? std::nullopt : std::optional<std::string_view>(m.role);
     if (Status updated = store::update_member(*local_id, m.display_name, role, m.status); !updated) {
       errors.push_back("member update " + *local_id + ": " + updated.error());
     }

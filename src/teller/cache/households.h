@@ -51,7 +51,7 @@ Status delete_workspace(std::string_view workspace_id);
 // member's. Fails with "Failed to invite member: ", among others when
 // another member has `id`.
 Result<std::string> invite_member(std::string_view id, std::string_view workspace_id, std::string_view user_id,
-                     std::string_view display_name, std::string_view role);
+                                  std::string_view display_name, std::string_view role);
 
 // Sets each value given, in this order and each as its own statement:
 // display_name ("Failed to update member: "), role ("Failed to update member
