@@ -10,6 +10,9 @@
 namespace wexo::testing {
 namespace {
 
+using server::kMaxHouseholdTextBytes;
+using server::kMaxHouseholdWorkspaces;
+
 constexpr const char* kPath = "/api/v1/household/sync";
 
 Reply push(const AccountServer& server, const std::string& token, const std::string& body) {

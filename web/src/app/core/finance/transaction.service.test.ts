@@ -252,12 +252,14 @@ describe('TransactionService', () => {
 
   const refusals = [
     { name: 'a native error text', text: 'Split total (10.00) does not match parent amount (30.00)' },
-    { name: 'a command no handler answers', text: 'Command household_sync_push not found' },
+    { name: 'the sign-in refusal of a sync', text: 'Not logged in \u2014 please sign in first.' },
   ];
   for (const r of refusals) {
     it(`rejects with the native side's text: ${r.name}`, async () => {
       answer = () => Promise.reject(r.text);
-      const call = r.text.startsWith('Command') ? service.householdSyncPush() : service.splitSet('tx-1', [{ amount: 10 }]);
+      const call: Promise<unknown> = r.text.startsWith('Not logged in')
+        ? service.householdSyncPush()
+        : service.splitSet('tx-1', [{ amount: 10 }]);
       await expectAsync(call).withContext(r.name).toBeRejectedWith(r.text);
       expect(sent.length).withContext(r.name).toBe(1);
     });
