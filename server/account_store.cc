@@ -1,6 +1,5 @@
 #include "server/account_store.h"
 
-#include <variant>
 #include <vector>
 
 namespace wexo::server {
@@ -35,62 +34,9 @@ PRAGMA user_version = 1;
 
 std::string_view kind_name(TokenKind kind) { return kind == TokenKind::Access ? "access" : "refresh"; }
 
-using Value = std::variant<std::string_view, std::int64_t>;
+constexpr std::string_view kLabel = "Account database";
 
-// One prepared statement with its parameters bound, finalized when it goes.
-class Statement {
- public:
-  Statement(sqlite3* db, const char* sql, std::initializer_list<Value> values) : db_(db) {
-    sqlite3_stmt* raw = nullptr;
-    ok_ = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) == SQLITE_OK;
-    stmt_.reset(raw);
-    int index = 1;
-    for (const Value& value : values) {
-      if (!ok_) break;
-      const int rc = std::holds_alternative<std::int64_t>(value)
-                         ? sqlite3_bind_int64(raw, index, std::get<std::int64_t>(value))
-                         : sqlite3_bind_text(raw, index, std::get<std::string_view>(value).data(),
-                                             static_cast<int>(std::get<std::string_view>(value).size()),
-                                             SQLITE_TRANSIENT);
-      ok_ = rc == SQLITE_OK;
-      ++index;
-    }
-  }
-
-  // SQLITE_ROW, SQLITE_DONE, or an error code.
-  int step() { return ok_ ? sqlite3_step(stmt_.get()) : SQLITE_ERROR; }
-
-  Status run() {
-    const int rc = step();
-    if (rc != SQLITE_DONE && rc != SQLITE_ROW) return failure();
-    return {};
-  }
-
-  std::string text(int column) const {
-    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt_.get(), column));
-    return bytes ? std::string(bytes, static_cast<std::size_t>(sqlite3_column_bytes(stmt_.get(), column)))
-                 : std::string();
-  }
-  std::int64_t integer(int column) const { return sqlite3_column_int64(stmt_.get(), column); }
-
-  Error failure() const { return fail(std::string("Account database: ") + sqlite3_errmsg(db_)); }
-
- private:
-  struct Finalizer {
-    void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
-  };
-  sqlite3* db_;
-  std::unique_ptr<sqlite3_stmt, Finalizer> stmt_;
-  bool ok_ = false;
-};
-
-Status exec(sqlite3* db, const char* sql) {
-  char* message = nullptr;
-  if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK) return {};
-  std::string text = message ? message : sqlite3_errmsg(db);
-  sqlite3_free(message);
-  return fail("Account database: " + text);
-}
+Status exec(sqlite3* db, const char* sql) { return exec_sql(db, kLabel, sql); }
 
 Result<std::optional<Account>> one_account(Statement& stmt) {
   const int rc = stmt.step();
@@ -112,16 +58,13 @@ constexpr const char* kAccountColumns = "SELECT id, email, name, password_hash, 
 }  // namespace
 
 Result<std::unique_ptr<AccountStore>> AccountStore::open(const std::filesystem::path& file) {
-  sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                                 nullptr);
-  std::unique_ptr<AccountStore> store(new AccountStore(raw));
-  if (rc != SQLITE_OK) return fail("Cannot open " + file.string() + ": " + sqlite3_errmsg(raw));
+  Result<Database> opened = open_database(file, kLabel, "");
+  if (!opened) return std::move(opened).take_error();
+  std::unique_ptr<AccountStore> store(new AccountStore(std::move(*opened)));
   sqlite3* db = store->db_.get();
-  sqlite3_busy_timeout(db, 5000);
   if (auto s = exec(db, "PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON;"); !s) return std::move(s).take_error();
 
-  Statement version(db, "PRAGMA user_version", {});
+  Statement version(db, kLabel, "PRAGMA user_version", {});
   if (version.step() != SQLITE_ROW) return version.failure();
   const std::int64_t found = version.integer(0);
   if (found == 0) {
@@ -138,45 +81,46 @@ Result<std::unique_ptr<AccountStore>> AccountStore::open(const std::filesystem::
 
 Result<std::optional<Account>> AccountStore::find_by_email(std::string_view email) {
   std::lock_guard lock(mutex_);
-  Statement stmt(db_.get(), (std::string(kAccountColumns) + " WHERE email = ?").c_str(), {email});
+  Statement stmt(db_.get(), kLabel, (std::string(kAccountColumns) + " WHERE email = ?").c_str(), {email});
   return one_account(stmt);
 }
 
 Result<std::optional<Account>> AccountStore::find_by_id(std::string_view id) {
   std::lock_guard lock(mutex_);
-  Statement stmt(db_.get(), (std::string(kAccountColumns) + " WHERE id = ?").c_str(), {id});
+  Statement stmt(db_.get(), kLabel, (std::string(kAccountColumns) + " WHERE id = ?").c_str(), {id});
   return one_account(stmt);
 }
 
 Status AccountStore::add_account(const Account& a) {
   std::lock_guard lock(mutex_);
-  return Statement(db_.get(),
-                   "INSERT INTO accounts (id, email, name, password_hash, verified, created_at) VALUES (?, ?, ?, ?, ?, ?)",
+  return Statement(db_.get(), kLabel,
+                   "INSERT INTO accounts (id, email, name, password_hash, verified, created_at) "
+                   "VALUES (?, ?, ?, ?, ?, ?)",
                    {a.id, a.email, a.name, a.password_hash, std::int64_t{a.verified ? 1 : 0}, a.created_at})
       .run();
 }
 
 Status AccountStore::renew_unverified(std::string_view id, std::string_view name, std::string_view password_hash) {
   std::lock_guard lock(mutex_);
-  return Statement(db_.get(), "UPDATE accounts SET name = ?, password_hash = ? WHERE id = ? AND verified = 0",
+  return Statement(db_.get(), kLabel, "UPDATE accounts SET name = ?, password_hash = ? WHERE id = ? AND verified = 0",
                    {name, password_hash, id})
       .run();
 }
 
 Status AccountStore::set_password(std::string_view id, std::string_view password_hash) {
   std::lock_guard lock(mutex_);
-  return Statement(db_.get(), "UPDATE accounts SET password_hash = ? WHERE id = ?", {password_hash, id}).run();
+  return Statement(db_.get(), kLabel, "UPDATE accounts SET password_hash = ? WHERE id = ?", {password_hash, id}).run();
 }
 
 Status AccountStore::mark_verified(std::string_view id) {
   std::lock_guard lock(mutex_);
-  return Statement(db_.get(), "UPDATE accounts SET verified = 1 WHERE id = ?", {id}).run();
+  return Statement(db_.get(), kLabel, "UPDATE accounts SET verified = 1 WHERE id = ?", {id}).run();
 }
 
 Status AccountStore::put_code(std::string_view account_id, CodePurpose purpose, std::string_view digest,
                               std::int64_t expires_at) {
   std::lock_guard lock(mutex_);
-  return Statement(db_.get(),
+  return Statement(db_.get(), kLabel,
                    "INSERT INTO codes (account_id, purpose, digest, expires_at, attempts) VALUES (?, ?, ?, ?, 0) "
                    "ON CONFLICT (account_id, purpose) DO UPDATE SET digest = excluded.digest, "
                    "expires_at = excluded.expires_at, attempts = 0",
@@ -186,7 +130,8 @@ Status AccountStore::put_code(std::string_view account_id, CodePurpose purpose, 
 
 Result<std::optional<StoredCode>> AccountStore::find_code(std::string_view account_id, CodePurpose purpose) {
   std::lock_guard lock(mutex_);
-  Statement stmt(db_.get(), "SELECT digest, expires_at, attempts FROM codes WHERE account_id = ? AND purpose = ?",
+  Statement stmt(db_.get(), kLabel,
+                 "SELECT digest, expires_at, attempts FROM codes WHERE account_id = ? AND purpose = ?",
                  {account_id, purpose_name(purpose)});
   const int rc = stmt.step();
   if (rc == SQLITE_DONE) return std::optional<StoredCode>();
@@ -197,14 +142,14 @@ Result<std::optional<StoredCode>> AccountStore::find_code(std::string_view accou
 
 Status AccountStore::count_wrong_guess(std::string_view account_id, CodePurpose purpose) {
   std::lock_guard lock(mutex_);
-  return Statement(db_.get(), "UPDATE codes SET attempts = attempts + 1 WHERE account_id = ? AND purpose = ?",
+  return Statement(db_.get(), kLabel, "UPDATE codes SET attempts = attempts + 1 WHERE account_id = ? AND purpose = ?",
                    {account_id, purpose_name(purpose)})
       .run();
 }
 
 Status AccountStore::delete_code(std::string_view account_id, CodePurpose purpose) {
   std::lock_guard lock(mutex_);
-  return Statement(db_.get(), "DELETE FROM codes WHERE account_id = ? AND purpose = ?",
+  return Statement(db_.get(), kLabel, "DELETE FROM codes WHERE account_id = ? AND purpose = ?",
                    {account_id, purpose_name(purpose)})
       .run();
 }
@@ -212,7 +157,7 @@ Status AccountStore::delete_code(std::string_view account_id, CodePurpose purpos
 Status AccountStore::add_token(std::string_view digest, std::string_view account_id, TokenKind kind,
                                std::int64_t expires_at) {
   std::lock_guard lock(mutex_);
-  return Statement(db_.get(), "INSERT INTO tokens (digest, account_id, kind, expires_at) VALUES (?, ?, ?, ?)",
+  return Statement(db_.get(), kLabel, "INSERT INTO tokens (digest, account_id, kind, expires_at) VALUES (?, ?, ?, ?)",
                    {digest, account_id, kind_name(kind), expires_at})
       .run();
 }
@@ -220,15 +165,15 @@ Status AccountStore::add_token(std::string_view digest, std::string_view account
 Result<std::optional<std::string>> AccountStore::token_account(std::string_view digest, TokenKind kind,
                                                                std::int64_t now) {
   std::lock_guard lock(mutex_);
-  Statement stmt(db_.get(), "SELECT account_id FROM tokens WHERE digest = ? AND kind = ? AND expires_at > ?",
+  Statement stmt(db_.get(), kLabel, "SELECT account_id FROM tokens WHERE digest = ? AND kind = ? AND expires_at > ?",
                  {digest, kind_name(kind), now});
   return one_text(stmt);
 }
 
 Result<std::optional<std::string>> AccountStore::take_refresh_token(std::string_view digest, std::int64_t now) {
   std::lock_guard lock(mutex_);
-  Statement stmt(db_.get(), "DELETE FROM tokens WHERE digest = ? AND kind = 'refresh' RETURNING account_id, expires_at",
-                 {digest});
+  Statement stmt(db_.get(), kLabel,
+                 "DELETE FROM tokens WHERE digest = ? AND kind = 'refresh' RETURNING account_id, expires_at", {digest});
   const int rc = stmt.step();
   if (rc == SQLITE_DONE) return std::optional<std::string>();
   if (rc != SQLITE_ROW) return stmt.failure();
@@ -241,7 +186,7 @@ Result<std::optional<std::string>> AccountStore::take_refresh_token(std::string_
 
 Status AccountStore::delete_tokens_of(std::string_view account_id) {
   std::lock_guard lock(mutex_);
-  return Statement(db_.get(), "DELETE FROM tokens WHERE account_id = ?", {account_id}).run();
+  return Statement(db_.get(), kLabel, "DELETE FROM tokens WHERE account_id = ?", {account_id}).run();
 }
 
 }  // namespace wexo::server

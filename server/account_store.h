@@ -12,8 +12,6 @@
 // the engine's message. Thread-safe.
 #pragma once
 
-#include <sqlite3.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -24,6 +22,7 @@
 
 #include "common/result.h"
 #include "server/codes.h"
+#include "server/sqlite_db.h"
 
 namespace wexo::server {
 
@@ -85,13 +84,10 @@ class AccountStore {
   Status delete_tokens_of(std::string_view account_id);
 
  private:
-  struct Closer {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-  };
-  explicit AccountStore(sqlite3* db) : db_(db) {}
+  explicit AccountStore(Database db) : db_(std::move(db)) {}
 
   std::mutex mutex_;
-  std::unique_ptr<sqlite3, Closer> db_;  // guarded by mutex_
+  Database db_;  // guarded by mutex_
 };
 
 }  // namespace wexo::server

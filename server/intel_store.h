@@ -12,8 +12,6 @@
 // Every operation fails with the engine's message. Thread-safe.
 #pragma once
 
-#include <sqlite3.h>
-
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -23,6 +21,7 @@
 
 #include "common/json.h"
 #include "common/result.h"
+#include "server/sqlite_db.h"
 
 namespace wexo::server {
 
@@ -51,14 +50,11 @@ class IntelStore {
   Result<std::vector<PooledProfile>> stamped_since(std::string_view from);
 
  private:
-  struct Closer {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-  };
-  explicit IntelStore(sqlite3* db) : db_(db) {}
+  explicit IntelStore(Database db) : db_(std::move(db)) {}
   Status exec(const char* sql);
 
   std::mutex mutex_;
-  std::unique_ptr<sqlite3, Closer> db_;  // guarded by mutex_
+  Database db_;  // guarded by mutex_
 };
 
 }  // namespace wexo::server

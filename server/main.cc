@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -21,6 +22,7 @@
 #include "server/account_store.h"
 #include "server/intel_store.h"
 #include "server/auth.h"
+#include "server/households.h"
 #include "server/listener.h"
 #include "server/pairing.h"
 #include "server/routes.h"
@@ -109,6 +111,18 @@ std::string_view level_name(wexo::log::Level level) {
   return "info";
 }
 
+// The store of type Store on the account database `file`, or nothing after
+// printing why it cannot be opened.
+template <class Store>
+std::unique_ptr<Store> open_store(const std::filesystem::path& file) {
+  auto opened = Store::open(file);
+  if (!opened) {
+    std::cerr << "wexo-account-server: " << opened.error() << '\n';
+    return nullptr;
+  }
+  return std::move(*opened);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -127,31 +141,25 @@ int main(int argc, char** argv) {
     std::cerr << "wexo-account-server: cannot create " << options->data_dir << ": " << made.message() << '\n';
     return 1;
   }
-  auto store = AccountStore::open(options->data_dir / "accounts.db");
-  if (!store) {
-    std::cerr << "wexo-account-server: " << store.error() << '\n';
-    return 1;
-  }
+  const std::filesystem::path database = options->data_dir / "accounts.db";
+  auto store = open_store<AccountStore>(database);
+  if (!store) return 1;
 
   LoginLimit login_limit;
-  AuthContext auth{**store, login_limit,
+  AuthContext auth{*store, login_limit,
                    // Stands in for mail: the one place where a code is written out.
                    [](const std::string& email, const std::string& code) {
                      print_line("code for " + email + ": " + code);
                    },
                    options->code_lifetime};
-  auto intel = IntelStore::open(options->data_dir / "accounts.db");
-  if (!intel) {
-    std::cerr << "wexo-account-server: " << intel.error() << '\n';
-    return 1;
-  }
-  auto vault_bundles = VaultBundleStore::open(options->data_dir / "accounts.db");
-  if (!vault_bundles) {
-    std::cerr << "wexo-account-server: " << vault_bundles.error() << '\n';
-    return 1;
-  }
+  auto intel = open_store<IntelStore>(database);
+  if (!intel) return 1;
+  auto vault_bundles = open_store<VaultBundleStore>(database);
+  if (!vault_bundles) return 1;
+  auto households = open_store<HouseholdStore>(database);
+  if (!households) return 1;
   PairingBoard pairing;
-  Services services{auth, **intel, **vault_bundles, pairing};
+  Services services{auth, *intel, *vault_bundles, pairing, *households};
   const std::vector<Route> table = route_table();
   if (auto checked = check_route_table(table); !checked) {
     std::cerr << "wexo-account-server: " << checked.error() << '\n';

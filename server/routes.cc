@@ -5,6 +5,7 @@
 #include "common/percent_encoding.h"
 #include "server/auth_routes.h"
 #include "server/browser_sign_in.h"
+#include "server/households.h"
 #include "server/intel.h"
 #include "server/pairing.h"
 #include "server/replies.h"
@@ -34,7 +35,8 @@ bool path_matches(const Route& route, std::string_view path, std::string* parame
 
 std::vector<Route> route_table() {
   std::vector<Route> table;
-  for (auto list : {auth_routes(), browser_sign_in_routes(), intel_routes(), vault_bundle_routes(), pairing_routes()}) {
+  for (auto list : {auth_routes(), browser_sign_in_routes(), intel_routes(), vault_bundle_routes(), pairing_routes(),
+                    household_routes()}) {
     for (auto& route : list) table.push_back(std::move(route));
   }
   return table;

@@ -24,12 +24,14 @@ namespace wexo::server {
 // What the handlers reach; built once by main and shared by every request.
 class VaultBundleStore;
 class PairingBoard;
+class HouseholdStore;
 
 struct Services {
   AuthContext& auth;
   IntelStore& intel;
   VaultBundleStore& vault_bundles;
   PairingBoard& pairing;
+  HouseholdStore& households;
 };
 
 // A request with the parts that routing found.

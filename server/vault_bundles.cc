@@ -15,26 +15,7 @@ constexpr const char* kSchema =
     "  bundle TEXT NOT NULL,"
     "  updated_at INTEGER NOT NULL)";
 
-struct Finalizer {
-  void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, Finalizer>;
-
-Error engine_failure(sqlite3* db) { return fail(std::string("Vault bundle database: ") + sqlite3_errmsg(db)); }
-
-// `sql` prepared with its text parameters bound in order.
-Result<Statement> prepared(sqlite3* db, const char* sql, std::initializer_list<std::string_view> texts) {
-  sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) return engine_failure(db);
-  Statement stmt(raw);
-  int index = 1;
-  for (const std::string_view text : texts) {
-    if (sqlite3_bind_text(raw, index++, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) != SQLITE_OK) {
-      return engine_failure(db);
-    }
-  }
-  return stmt;
-}
+constexpr std::string_view kLabel = "Vault bundle database";
 
 const Refusal kNoBundle = refuse(404, "NO_VAULT_BUNDLE", "No vault bundle is stored for this account.");
 
@@ -88,46 +69,35 @@ Response delete_bundle(const RoutedRequest& in, Services& services) {
 }  // namespace
 
 Result<std::unique_ptr<VaultBundleStore>> VaultBundleStore::open(const std::filesystem::path& file) {
-  sqlite3* raw = nullptr;
-  const int rc =
-      sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
-  std::unique_ptr<VaultBundleStore> store(new VaultBundleStore(raw));
-  if (rc != SQLITE_OK) return fail("Cannot open " + file.string() + ": " + sqlite3_errmsg(raw));
-  sqlite3_busy_timeout(raw, 5000);
-  if (sqlite3_exec(raw, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) return engine_failure(raw);
-  return store;
+  Result<Database> db = open_database(file, kLabel, kSchema);
+  if (!db) return std::move(db).take_error();
+  return std::unique_ptr<VaultBundleStore>(new VaultBundleStore(std::move(*db)));
 }
 
 Result<std::optional<std::string>> VaultBundleStore::find(std::string_view account_id) {
   std::lock_guard lock(mutex_);
-  auto stmt = prepared(db_.get(), "SELECT bundle FROM vault_bundles WHERE account_id = ?", {account_id});
-  if (!stmt) return std::move(stmt).take_error();
-  const int rc = sqlite3_step(stmt->get());
+  Statement stmt(db_.get(), kLabel, "SELECT bundle FROM vault_bundles WHERE account_id = ?", {account_id});
+  const int rc = stmt.step();
   if (rc == SQLITE_DONE) return std::optional<std::string>();
-  if (rc != SQLITE_ROW) return engine_failure(db_.get());
-  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt->get(), 0));
-  return std::optional<std::string>(std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt->get(), 0))));
+  if (rc != SQLITE_ROW) return stmt.failure();
+  return std::optional<std::string>(stmt.text(0));
 }
 
 Status VaultBundleStore::put(std::string_view account_id, std::string_view bundle_json) {
   std::lock_guard lock(mutex_);
-  const std::string now = std::to_string(
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
-  auto stmt =
-      prepared(db_.get(),
-               "INSERT INTO vault_bundles (account_id, bundle, updated_at) VALUES (?, ?, CAST(? AS INTEGER)) "
-               "ON CONFLICT (account_id) DO UPDATE SET bundle = excluded.bundle, updated_at = excluded.updated_at",
-               {account_id, bundle_json, now});
-  if (!stmt) return std::move(stmt).take_error();
-  if (sqlite3_step(stmt->get()) != SQLITE_DONE) return engine_failure(db_.get());
-  return {};
+  const std::int64_t now =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  return Statement(db_.get(), kLabel,
+                   "INSERT INTO vault_bundles (account_id, bundle, updated_at) VALUES (?, ?, ?) "
+                   "ON CONFLICT (account_id) DO UPDATE SET bundle = excluded.bundle, updated_at = excluded.updated_at",
+                   {account_id, bundle_json, now})
+      .run();
 }
 
 Result<bool> VaultBundleStore::remove(std::string_view account_id) {
   std::lock_guard lock(mutex_);
-  auto stmt = prepared(db_.get(), "DELETE FROM vault_bundles WHERE account_id = ?", {account_id});
-  if (!stmt) return std::move(stmt).take_error();
-  if (sqlite3_step(stmt->get()) != SQLITE_DONE) return engine_failure(db_.get());
+  Statement removal(db_.get(), kLabel, "DELETE FROM vault_bundles WHERE account_id = ?", {account_id});
+  if (Status removed = removal.run(); !removed) return std::move(removed).take_error();
   return sqlite3_changes(db_.get()) > 0;
 }
 

@@ -14,8 +14,6 @@
 // Every operation fails with the engine's message. Thread-safe.
 #pragma once
 
-#include <sqlite3.h>
-
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -26,6 +24,7 @@
 
 #include "common/result.h"
 #include "server/routes.h"
+#include "server/sqlite_db.h"
 
 namespace wexo::server {
 
@@ -45,13 +44,10 @@ class VaultBundleStore {
   Result<bool> remove(std::string_view account_id);
 
  private:
-  struct Closer {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-  };
-  explicit VaultBundleStore(sqlite3* db) : db_(db) {}
+  explicit VaultBundleStore(Database db) : db_(std::move(db)) {}
 
   std::mutex mutex_;
-  std::unique_ptr<sqlite3, Closer> db_;  // guarded by mutex_
+  Database db_;  // guarded by mutex_
 };
 
 std::vector<Route> vault_bundle_routes();

@@ -6,6 +6,7 @@
 #include "commands/backend.h"
 #include "commands/cloud.h"
 #include "commands/cloud_oauth.h"
+#include "commands/household_sync.h"
 #include "commands/llm.h"
 #include "commands/pairing.h"
 #include "commands/profile.h"
@@ -23,6 +24,7 @@
 #include "commands/teller/enrollments.h"
 #include "commands/teller/explain.h"
 #include "commands/teller/exports.h"
+#include "commands/teller/households.h"
 #include "commands/teller/imports.h"
 #include "commands/teller/institutions.h"
 #include "commands/teller/manual_accounts.h"
@@ -70,7 +72,8 @@ constexpr auto kTable = join_tables(commands::backend::kCommands, commands::stub
                                     teller::kDashboardCommands, teller::kMerchantIntelCommands,
                                     teller::kSmartCommands, teller::kPlanCommands, teller::kSimulatorCommands,
                                     commands::vault_sync::kCommands, commands::pairing::kCommands,
-                                    teller::kBudgetCommands, teller::kBillCommands, teller::kNotificationCommands);
+                                    teller::kBudgetCommands, teller::kBillCommands, teller::kNotificationCommands,
+                                    teller::kHouseholdCommands, commands::household_sync::kCommands);
 
 constexpr bool names_are_unique(const auto& table) {
   for (std::size_t i = 0; i < table.size(); ++i) {

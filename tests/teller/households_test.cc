@@ -28,7 +28,10 @@ std::vector<json> members_of(std::string_view workspace_id) {
   return members.ok() ? *members : std::vector<json>{};
 }
 
-void expect_ok(const Status& status) { EXPECT_TRUE(status.ok()) << status.error(); }
+template <class T>
+void expect_ok(const Result<T>& result) {
+  EXPECT_TRUE(result.ok()) << result.error();
+}
 
 TEST_F(HouseholdsTest, WorkspacesComeBackNewestFirstWithTheirFields) {
   expect_ok(create_workspace("w-old", "Old home", "u1"));
@@ -93,7 +96,9 @@ TEST_F(HouseholdsTest, ReinvitingAMemberKeepsItsIdStatusAndTimes) {
   expect_ok(invite_member("m1", "w1", "u1", "Ann", "member"));
   expect_ok(update_member("m1", std::nullopt, std::nullopt, "active"));
   store_exec("UPDATE household_members SET invited_at = '2024-01-01 00:00:00', accepted_at = '2024-01-02 00:00:00'");
-  expect_ok(invite_member("m2", "w1", "u1", "Annie", "viewer"));
+  auto again = invite_member("m2", "w1", "u1", "Annie", "viewer");
+  ASSERT_TRUE(again.ok()) << again.error();
+  EXPECT_EQ(*again, "m1") << "the stored member's id, not the one offered";
   // The same id for the same pair is a plain re-invitation too.
   expect_ok(invite_member("m1", "w1", "u1", "Annie B", "viewer"));
   const auto members = members_of("w1");
@@ -105,7 +110,7 @@ TEST_F(HouseholdsTest, ReinvitingAMemberKeepsItsIdStatusAndTimes) {
 
 TEST_F(HouseholdsTest, InvitingWithAnotherMembersIdFails) {
   expect_ok(invite_member("m1", "w1", "u1", "Ann", "member"));
-  const Status clash = invite_member("m1", "w1", "u2", "Bob", "member");
+  const auto clash = invite_member("m1", "w1", "u2", "Bob", "member");
   ASSERT_FALSE(clash.ok());
   EXPECT_EQ(clash.error(), "Failed to invite member: UNIQUE constraint failed: household_members.id");
   EXPECT_EQ(store_count("household_members"), 1);

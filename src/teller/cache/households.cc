@@ -22,7 +22,8 @@ constexpr const char* kListWorkspaces =
 constexpr const char* kInvite =
     "INSERT INTO household_members (id, workspace_id, user_id, display_name, role, status, invited_at) "
     "VALUES (?1, ?2, ?3, ?4, ?5, 'pending', datetime('now')) "
-    "ON CONFLICT(workspace_id, user_id) DO UPDATE SET display_name = excluded.display_name, role = excluded.role";
+    "ON CONFLICT(workspace_id, user_id) DO UPDATE SET display_name = excluded.display_name, role = excluded.role "
+    "RETURNING id";
 
 // The columns of kListWorkspaces and kMemberColumns, in order.
 constexpr Member kWorkspaceRecord[] = {{"workspace_id"}, {"name"}, {"owner_user_id"}, {"created_at"}};
@@ -71,9 +72,21 @@ Status delete_workspace(std::string_view workspace_id) {
   return {};
 }
 
-Status invite_member(std::string_view id, std::string_view workspace_id, std::string_view user_id,
-                     std::string_view display_name, std::string_view role) {
-  return db_execute("Failed to invite member: ", kInvite, {id, workspace_id, user_id, display_name, role});
+Result<std::string> invite_member(std::string_view id, std::string_view workspace_id, std::string_view user_id,
+                                  std::string_view display_name, std::string_view role) {
+  constexpr std::string_view kFailed = "Failed to invite member: ";
+  auto conn = db();
+  if (!conn) return fail(std::string(kFailed) + conn.error());
+  auto stmt = prepare_bound(**conn, kInvite, {id, workspace_id, user_id, display_name, role});
+  if (!stmt) return fail(std::string(kFailed) + stmt.error());
+  // The whole change is made by the first step, which gives the one
+  // returned row; the second step ends the statement.
+  if (stmt->step() != SQLITE_ROW) return fail(std::string(kFailed) + stmt->error());
+  RowReader row(stmt->get());
+  Result<std::string> stored = first_column_text(row);
+  if (!stored) return fail(std::string(kFailed) + stored.error());
+  if (stmt->step() != SQLITE_DONE) return fail(std::string(kFailed) + stmt->error());
+  return stored;
 }
 
 Status update_member(std::string_view id, std::optional<std::string_view> display_name,

@@ -47,10 +47,11 @@ Status delete_workspace(std::string_view workspace_id);
 // Invites the user to the workspace: a new member with status "pending",
 // invited now. When the workspace has that user already, only its
 // display_name and role change (its id, status and times stay; `id` is
-// dropped). Fails with "Failed to invite member: ", among others when
+// dropped). Gives the id of the stored member: `id`, or the existing
+// member's. Fails with "Failed to invite member: ", among others when
 // another member has `id`.
-Status invite_member(std::string_view id, std::string_view workspace_id, std::string_view user_id,
-                     std::string_view display_name, std::string_view role);
+Result<std::string> invite_member(std::string_view id, std::string_view workspace_id, std::string_view user_id,
+                                  std::string_view display_name, std::string_view role);
 
 // Sets each value given, in this order and each as its own statement:
 // display_name ("Failed to update member: "), role ("Failed to update member

@@ -162,9 +162,15 @@ const CASES: Case[] = [
   { method: 'householdWorkspaceList', call: (s) => s.householdWorkspaceList(), command: 'household_workspace_list', args: {} },
   {
     method: 'householdWorkspaceCreate',
-    call: (s) => s.householdWorkspaceCreate('Home', 'me@example.com'),
+    call: (s) => s.householdWorkspaceCreate('Home'),
     command: 'household_workspace_create',
-    args: { name: 'Home', owner_user_id: 'me@example.com' },
+    args: { name: 'Home' },
+  },
+  {
+    method: 'householdWorkspaceUpdate',
+    call: (s) => s.householdWorkspaceUpdate('w-1', 'Cabin'),
+    command: 'household_workspace_update',
+    args: { workspace_id: 'w-1', name: 'Cabin' },
   },
   {
     method: 'householdWorkspaceDelete',
@@ -183,6 +189,12 @@ const CASES: Case[] = [
     call: (s) => s.householdMemberInvite('w-1', 'sam@example.com', 'Sam', 'member'),
     command: 'household_member_invite',
     args: { workspace_id: 'w-1', user_id: 'sam@example.com', display_name: 'Sam', role: 'member' },
+  },
+  {
+    method: 'householdMemberUpdate',
+    call: (s) => s.householdMemberUpdate('mem-1', { role: 'viewer', status: 'active' }),
+    command: 'household_member_update',
+    args: { member_id: 'mem-1', patch_json: { role: 'viewer', status: 'active' } },
   },
   {
     method: 'householdMemberRemove',
@@ -240,12 +252,14 @@ describe('TransactionService', () => {
 
   const refusals = [
     { name: 'a native error text', text: 'Split total (10.00) does not match parent amount (30.00)' },
-    { name: 'a command no handler answers', text: 'Command household_sync_push not found' },
+    { name: 'the sign-in refusal of a sync', text: 'Not logged in \u2014 please sign in first.' },
   ];
   for (const r of refusals) {
     it(`rejects with the native side's text: ${r.name}`, async () => {
       answer = () => Promise.reject(r.text);
-      const call = r.text.startsWith('Command') ? service.householdSyncPush() : service.splitSet('tx-1', [{ amount: 10 }]);
+      const call: Promise<unknown> = r.text.startsWith('Not logged in')
+        ? service.householdSyncPush()
+        : service.splitSet('tx-1', [{ amount: 10 }]);
       await expectAsync(call).withContext(r.name).toBeRejectedWith(r.text);
       expect(sent.length).withContext(r.name).toBe(1);
     });

@@ -4,6 +4,7 @@ import {
   BulkEditRequest,
   CommandResult,
   ExportScope,
+  HouseholdMemberPatch,
   ImportColumns,
   ImportCommitOptions,
   ManualAccountDraft,
@@ -147,8 +148,12 @@ export class TransactionService {
     return this.desktop.invoke('household_workspace_list', {});
   }
 
-  householdWorkspaceCreate(name: string, ownerUserId: string): Promise<CommandResult<'household_workspace_create'>> {
-    return this.desktop.invoke('household_workspace_create', { name, owner_user_id: ownerUserId });
+  householdWorkspaceCreate(name: string): Promise<CommandResult<'household_workspace_create'>> {
+    return this.desktop.invoke('household_workspace_create', { name });
+  }
+
+  householdWorkspaceUpdate(workspaceId: string, name: string): Promise<CommandResult<'household_workspace_update'>> {
+    return this.desktop.invoke('household_workspace_update', { workspace_id: workspaceId, name });
   }
 
   householdWorkspaceDelete(workspaceId: string): Promise<CommandResult<'household_workspace_delete'>> {
@@ -171,6 +176,13 @@ export class TransactionService {
       display_name: displayName,
       role,
     });
+  }
+
+  householdMemberUpdate(
+    memberId: string,
+    patch: HouseholdMemberPatch,
+  ): Promise<CommandResult<'household_member_update'>> {
+    return this.desktop.invoke('household_member_update', { member_id: memberId, patch_json: patch });
   }
 
   householdMemberRemove(memberId: string): Promise<CommandResult<'household_member_remove'>> {

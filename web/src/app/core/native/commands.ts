@@ -512,6 +512,37 @@ export type NotificationPayload =
   | { type: 'large_txn'; tx_id: string; amount: number; description: string; date: string; message: string }
   | { type: 'test'; message: string };
 
+/** A household workspace; `created_at` is the store's UTC "YYYY-MM-DD HH:MM:SS". */
+export interface HouseholdWorkspace {
+  workspace_id: string;
+  name: string;
+  /** The cloud user who created it. */
+  owner_user_id: string;
+  created_at: string;
+}
+
+/** A member of a household workspace. */
+export interface HouseholdMember {
+  id: string;
+  workspace_id: string;
+  user_id: string;
+  display_name: string;
+  /** "admin", "member" or "viewer" from an invitation; any other text but "owner" from an update or a sync. */
+  role: string;
+  /** "pending" when invited, "active" once accepted, or any text written by an update or a sync. */
+  status: string;
+  invited_at: string;
+  /** Null until the member is first made "active". */
+  accepted_at: string | null;
+}
+
+/** The fields `household_member_update` sets; others are left as they are. */
+export interface HouseholdMemberPatch {
+  display_name?: string;
+  role?: string;
+  status?: string;
+}
+
 /** A bill of the calendar, entered by hand or inferred from recurring charges. */
 export interface BillEvent {
   event_id: string;
@@ -839,20 +870,28 @@ export interface Commands {
   notification_rules_get: { args: NoArgs; result: { ok: true; rules: Required<NotificationRule>[] } };
   notification_rules_set: { args: { rules_json: NotificationRule[] }; result: { ok: true; rule_count: number } };
 
-  // ---- households: not in this build -----------------------------------------
-  // No native handler answers these yet: each is refused with
-  // "Command <name> not found".
-  household_workspace_list: { args: NoArgs; result: never };
-  household_workspace_create: { args: { name: string; owner_user_id: string }; result: never };
-  household_workspace_delete: { args: { workspace_id: string }; result: never };
-  household_member_list: { args: { workspace_id: string }; result: never };
+  // ---- households ------------------------------------------------------------
+  household_workspace_list: { args: NoArgs; result: { ok: true; workspaces: HouseholdWorkspace[] } };
+  /** The owner is the signed-in cloud user; rejects while no user is signed in. */
+  household_workspace_create: { args: { name: string }; result: { ok: true; workspace_id: string } };
+  household_workspace_update: { args: { workspace_id: string; name: string }; result: { ok: true } };
+  household_workspace_delete: { args: { workspace_id: string }; result: { ok: true } };
+  household_member_list: { args: { workspace_id: string }; result: { ok: true; members: HouseholdMember[] } };
+  /** `role` "" means "member"; a user who is a member already keeps the stored `member_id`. */
   household_member_invite: {
     args: { workspace_id: string; user_id: string; display_name: string; role: string };
-    result: never;
+    result: { ok: true; member_id: string };
   };
-  household_member_remove: { args: { member_id: string }; result: never };
-  household_sync_push: { args: NoArgs; result: never };
-  household_sync_pull: { args: NoArgs; result: never };
+  /** Rejects the role "owner". */
+  household_member_update: { args: { member_id: string; patch_json: HouseholdMemberPatch }; result: { ok: true } };
+  household_member_remove: { args: { member_id: string }; result: { ok: true } };
+  /** Sends every workspace with its members to the cloud; the cloud's answer, or null. */
+  household_sync_push: { args: NoArgs; result: { ok: true; workspace_count: number } | null };
+  /** Merges the cloud's copy; nothing local is deleted. */
+  household_sync_pull: {
+    args: NoArgs;
+    result: { ok: true; merged_workspaces: number; partial_errors?: string[] };
+  };
 
   // ---- cloud account ---------------------------------------------------------
   /** Never rejects; `account` is {} when the desktop kept none. */
