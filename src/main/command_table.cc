@@ -16,6 +16,7 @@
 #include "commands/teller/bills.h"
 #include "commands/teller/budgets.h"
 #include "commands/teller/categorize.h"
+#include "commands/teller/chat.h"
 #include "commands/teller/connect.h"
 #include "commands/teller/credentials.h"
 #include "commands/teller/dashboard.h"
@@ -69,7 +70,8 @@ constexpr auto kTable = join_tables(commands::backend::kCommands, commands::stub
                                     teller::kDashboardCommands, teller::kMerchantIntelCommands,
                                     teller::kSmartCommands, teller::kSimulatorCommands,
                                     commands::vault_sync::kCommands, commands::pairing::kCommands,
-                                    teller::kBudgetCommands, teller::kBillCommands, teller::kNotificationCommands);
+                                    teller::kBudgetCommands, teller::kBillCommands, teller::kNotificationCommands,
+                                    teller::kChatCommands);
 
 constexpr bool names_are_unique(const auto& table) {
   for (std::size_t i = 0; i < table.size(); ++i) {
