@@ -39,6 +39,13 @@ std::size_t space_before(std::string_view text, std::size_t end) {
   return is_space(c) ? end - static_cast<std::size_t>(offset) : 0;
 }
 
+bool is_ascii_text(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
 bool starts_char(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }
 
 // The first character of `text` by its full upper-case mapping, as UTF-8;
@@ -95,11 +102,27 @@ bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
 }
 
 std::string unicode_lower(std::string_view text) {
+  if (is_ascii_text(text)) return ascii_lower(text);
   std::string lowered;
   icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())))
       .toLower(icu::Locale::getRoot())
       .toUTF8String(lowered);
   return lowered;
+}
+
+std::string unicode_upper(std::string_view text) {
+  if (is_ascii_text(text)) return ascii_upper(text);
+  std::string upper;
+  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())))
+      .toUpper(icu::Locale::getRoot())
+      .toUTF8String(upper);
+  return upper;
+}
+
+bool is_alphanumeric(char32_t c) {
+  if (c < 0x80) return is_ascii_letter(static_cast<char>(c)) || is_ascii_digit(static_cast<char>(c));
+  const auto code = static_cast<UChar32>(c);
+  return u_hasBinaryProperty(code, UCHAR_ALPHABETIC) || u_getIntPropertyValue(code, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }
 
 std::string capitalize_words(std::string_view text, std::string (*lower_rest)(std::string_view)) {

@@ -25,8 +25,18 @@ std::string ascii_lower(std::string_view text);
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
 
 // `text` in Unicode lower case (ICU's root locale); ill-formed bytes become
-// U+FFFD.
+// U+FFFD. Plain ASCII text takes the ASCII mapping, which is the same.
 std::string unicode_lower(std::string_view text);
+
+// `text` by the full Unicode upper-case mapping (ICU's root locale: "\u00df"
+// gives "SS"); ill-formed bytes become U+FFFD. Plain ASCII text takes the
+// ASCII mapping, which is the same.
+std::string unicode_upper(std::string_view text);
+
+// True for a letter or a number: a character with the Unicode Alphabetic
+// property or a numeric type (decimal digits, letter numbers such as Roman
+// numerals, other numbers such as superscripts and fractions).
+bool is_alphanumeric(char32_t c);
 
 // The words of `text` (split_words) joined with single blanks, each word's
 // first character by its full Unicode upper-case mapping (one character may

@@ -17,6 +17,7 @@
 #include "commands/teller/bills.h"
 #include "commands/teller/budgets.h"
 #include "commands/teller/categorize.h"
+#include "commands/teller/chat.h"
 #include "commands/teller/connect.h"
 #include "commands/teller/credentials.h"
 #include "commands/teller/dashboard.h"
@@ -73,7 +74,8 @@ constexpr auto kTable = join_tables(commands::backend::kCommands, commands::stub
                                     teller::kSmartCommands, teller::kPlanCommands, teller::kSimulatorCommands,
                                     commands::vault_sync::kCommands, commands::pairing::kCommands,
                                     teller::kBudgetCommands, teller::kBillCommands, teller::kNotificationCommands,
-                                    teller::kHouseholdCommands, commands::household_sync::kCommands);
+                                    teller::kHouseholdCommands, commands::household_sync::kCommands,
+                                    teller::kChatCommands);
 
 constexpr bool names_are_unique(const auto& table) {
   for (std::size_t i = 0; i < table.size(); ++i) {

@@ -14,11 +14,6 @@
 namespace wexo::teller::imports {
 namespace {
 
-bool is_kept_letter_or_number(UChar32 c) {
-  if (c < 0x80) return is_ascii_letter(static_cast<char>(c)) || is_ascii_digit(static_cast<char>(c));
-  return u_hasBinaryProperty(c, UCHAR_ALPHABETIC) || u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
-}
-
 bool is_white_space(UChar32 c) {
   if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
   return u_isUWhiteSpace(c);
@@ -39,7 +34,7 @@ std::string normalize_description(std::string_view description) {
     if (c < 0) continue;  // an ill-formed byte is neither letter nor space
     if (is_white_space(c)) {
       kept += ' ';
-    } else if (is_kept_letter_or_number(c)) {
+    } else if (is_alphanumeric(static_cast<char32_t>(c))) {
       if (c < 0x80) {
         kept += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
       } else {

@@ -955,6 +955,14 @@ export interface Commands {
   teller_get_dashboard_cached: { args: NoArgs; result: never };
   teller_categorize_pending: { args: NoArgs; result: never };
 
+  // ---- the chat assistant ------------------------------------------------------
+  /**
+   * One Markdown report for a plain-language question. `answer` is "__insights__" when the question asks
+   * for saving advice: the page then shows `teller_get_insights` instead. Fails with "Query cannot be empty"
+   * or "No transaction data available. Sync your bank accounts first.".
+   */
+  teller_chat: { args: { query: string }; result: { answer: string } };
+
   // ---- cash-flow simulator ---------------------------------------------------
   // Each fails with "No cached transactions. Connect a bank account first." over
   // an empty store, and (but the scenarios) with the balance fetch's own text.
