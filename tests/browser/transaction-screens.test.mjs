@@ -197,8 +197,9 @@ describe('transaction import, export and bulk edit screens', () => {
       const viewport = document.querySelector('app-budget-transactions .list-viewport');
       const rowsShown = [...viewport.querySelectorAll('tbody tr.tx')];
       const heights = rowsShown.map((tr) => tr.getBoundingClientRect().height);
+      const firstTop = rowsShown[0].getBoundingClientRect().top - viewport.getBoundingClientRect().top;
       viewport.scrollTop = viewport.scrollHeight;
-      return { heights, firstTop: rowsShown[0].getBoundingClientRect().top - viewport.getBoundingClientRect().top };
+      return { heights, firstTop };
     });
     assert.deepEqual([...new Set(layout.heights)], [48], 'every row is as high as the window counts it');
     assert.equal(layout.firstTop, 40, 'the first row starts under the table head');
