@@ -93,7 +93,7 @@ export function billStatCards(events: readonly CalendarEvent[], month: number): 
     { label: 'Bills This Month', value: String(events.length), sub: monthName(month), icon: 'calendar', alert: false },
     { label: 'Amount Due', value: billAmount(due), sub: `${upcoming.length} upcoming`, icon: 'dollar-sign', alert: false },
     { label: 'Paid', value: String(events.filter((e) => e.status === 'paid').length), sub: 'this month', icon: 'check-circle', alert: false },
-    { label: 'Overdue', value: String(overdue), sub: 'needs attention', icon: 'alert-circle', alert: overdue > 0 },
+    { label: 'Overdue', value: String(overdue), sub: 'needs attention', icon: 'alert-triangle', alert: overdue > 0 },
   ];
 }
 
