@@ -46,8 +46,8 @@ const SCREENS = [
     list: 'app-budget-transactions .list-viewport',
     count: 'app-budget-transactions .count',
     more: async (page) => {
-      await page.getByLabel('Category').selectOption({ index: 0 });
-      await page.getByLabel('Account').selectOption({ index: 0 });
+      await page.getByLabel('Category', { exact: true }).selectOption({ index: 0 });
+      await page.getByLabel('Account', { exact: true }).selectOption({ index: 0 });
     },
   },
 ];
@@ -176,8 +176,8 @@ async function searchAndFilter(page, screen) {
   await page.keyboard.type('grind', { delay: 60 });
   await page.locator(screen.count, { hasText: /^Showing [\d,]+ of/ }).waitFor();
   await search.fill('');
-  await page.getByLabel('Category').selectOption({ index: 1 });
-  await page.getByLabel('Account').selectOption({ index: 1 });
+  await page.getByLabel('Category', { exact: true }).selectOption({ index: 1 });
+  await page.getByLabel('Account', { exact: true }).selectOption({ index: 1 });
   await screen.more(page);
   await page.waitForTimeout(300);
   return longestSince(page, since);
