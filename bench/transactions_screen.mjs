@@ -1,14 +1,13 @@
-// The transactions screen over a large stored ledger, in headless Chromium
-// against the real program: how long after navigation the first row shows,
-// and the longest the main thread is busy while the list scrolls and while a
-// search is typed and the filters change.
+// The transactions screen and the budget area's transaction list over a large
+// stored ledger, in headless Chromium against the real program: how long after
+// navigation the first row shows, and the longest the main thread is busy
+// while the list scrolls and while a search is typed and the filters change.
 //
 //   WEXO_SHELL=build-page/wexo-shell node bench/transactions_screen.mjs [ROWS] [RUNS]
 //
 // ROWS (100,000 by default) rows of a generated CSV go in through the real
 // import commands (preview, map, commit), which the dashboards list under the
-// imported account. Each of RUNS (3) runs opens "/wexo-transactions" in a
-// fresh page. The longest task is the larger of the longest 'longtask' entry
+// imported account. Each of RUNS (3) runs opens each screen in a fresh page. The longest task is the larger of the longest 'longtask' entry
 // and the longest gap between animation frames.
 import { mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
@@ -27,6 +26,33 @@ const PROFILE = process.env.WEXO_BENCH_PROFILE === '1';
 const USER = { name: 'Bench Person', email: 'bench@example.com', password: 'Ledger-Bench-2026' };
 const FIRST_ROW_GOAL_MS = 1_000;
 const FREEZE_GOAL_MS = 100;
+
+/** What the benchmark needs to know of each screen. */
+const SCREENS = [
+  {
+    name: 'transactions screen',
+    path: '/wexo-transactions',
+    list: 'app-transactions-page .list',
+    count: 'app-transactions-page .count',
+    /** After the search: the sort toggle and "Clear". */
+    more: async (page) => {
+      await page.getByRole('button', { name: /^Sort/ }).click();
+      await page.getByRole('button', { name: 'Clear' }).click();
+    },
+  },
+  {
+    name: 'budget transaction list',
+    path: '/wexo-budget/transactions',
+    list: 'app-budget-transactions .list-viewport',
+    count: 'app-budget-transactions .count',
+    more: async (page) => {
+      await page.getByLabel('Category', { exact: true }).selectOption({ index: 0 });
+      await page.getByLabel('Account', { exact: true }).selectOption({ index: 0 });
+    },
+  },
+];
+/** A row of either screen, as the page's monitor looks for it. */
+const ROW = 'app-transactions-page .tx-row, app-budget-transactions tr.tx';
 
 const MERCHANTS = [
   ['Daily Grind Coffee', 'DAILY GRIND #', 'Coffee Shops', 'debit', 3, 9],
@@ -64,7 +90,7 @@ function ledgerCsv(rows) {
  * in the document and visible, every long task, and the gaps between
  * animation frames, all in the page's own clock (0 = navigation start).
  */
-function monitor() {
+function monitor(ROW_SELECTOR) {
   const watch = { firstRowAt: null, longTasks: [], frameGaps: [], invokes: [] };
   window.__bench = watch;
   // When each command was sent and when its answer's body was in (the host's time and the transfer).
@@ -88,7 +114,7 @@ function monitor() {
     watch.frameGaps.push({ start: last, duration: now - last });
     last = now;
     if (watch.firstRowAt === null) {
-      const row = document.querySelector('app-transactions-page .tx-row');
+      const row = document.querySelector(ROW_SELECTOR);
       if (row && row.getBoundingClientRect().height > 0) watch.firstRowAt = now;
     }
     requestAnimationFrame(frame);
@@ -127,35 +153,84 @@ async function startProfile(page) {
   };
 }
 
-async function scrollThrough(page) {
+async function scrollThrough(page, screen) {
   const since = await pageNow(page);
   // Wheel steps through the first screens, then jumps to the end, the middle and back.
-  await page.locator('app-transactions-page .list').hover();
+  await page.locator(screen.list).hover();
   for (let i = 0; i < 40; i += 1) await page.mouse.wheel(0, 900);
   for (const at of [1, 0.5, 0.25, 0]) {
-    await page.evaluate((share) => {
-      const list = document.querySelector('app-transactions-page .list');
+    await page.evaluate(([selector, share]) => {
+      const list = document.querySelector(selector);
       list.scrollTop = share * (list.scrollHeight - list.clientHeight);
-    }, at);
+    }, [screen.list, at]);
     await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
   }
   await page.waitForTimeout(300);
   return longestSince(page, since);
 }
 
-async function searchAndFilter(page) {
+async function searchAndFilter(page, screen) {
   const since = await pageNow(page);
   const search = page.getByLabel('Search transactions');
   await search.click();
   await page.keyboard.type('grind', { delay: 60 });
-  await page.locator('.count', { hasText: /^Showing [\d,]+ of/ }).waitFor();
+  await page.locator(screen.count, { hasText: /^Showing [\d,]+ of/ }).waitFor();
   await search.fill('');
-  await page.getByLabel('Category').selectOption({ index: 1 });
-  await page.getByLabel('Account').selectOption({ index: 1 });
-  await page.getByRole('button', { name: /^Sort/ }).click();
-  await page.getByRole('button', { name: 'Clear' }).click();
+  await page.getByLabel('Category', { exact: true }).selectOption({ index: 1 });
+  await page.getByLabel('Account', { exact: true }).selectOption({ index: 1 });
+  await screen.more(page);
   await page.waitForTimeout(300);
   return longestSince(page, since);
+}
+
+/** RUNS fresh pages of one screen: when the first row shows, then the longest tasks while scrolling and filtering. */
+async function measureScreen(browser, wexo, screen) {
+  console.log(`${screen.name} (${screen.path}):`);
+  const results = [];
+  for (let i = 0; i < RUNS; i += 1) {
+    const opened = await openWexo(browser, wexo, { init: monitor, initArg: ROW });
+    const { page } = opened;
+    await page.setViewportSize({ width: 1440, height: 900 });
+    page.setDefaultTimeout(600_000);
+    const stopProfile = PROFILE && i === 0 ? await startProfile(page) : null;
+    await page.goto(`${wexo.origin}${screen.path}`);
+    await page.waitForFunction(() => window.__bench.firstRowAt !== null, null, { polling: 100 });
+    const firstRow = await page.evaluate(() => window.__bench.firstRowAt);
+    const count = (await page.locator(screen.count).innerText()).trim();
+    const load = await longestSince(page, 0);
+    const trace = await page.evaluate(() => window.__bench);
+    for (const call of trace.invokes.filter((c) => c.end - c.start > 50 || c.bytes > 100_000)) {
+      console.log(`  ${call.cmd}: sent at ${call.start.toFixed(0)} ms, answer's head (${(call.bytes / 1e6).toFixed(1)} MB) at ${call.end.toFixed(0)} ms`);
+    }
+    const tasks = trace.longTasks.filter((t) => t.duration > 100).map((t) => `${t.duration.toFixed(0)} ms at ${t.start.toFixed(0)}`);
+    console.log(`  long tasks over 100 ms until the first row: ${tasks.join(', ') || 'none'}`);
+    if (stopProfile) await stopProfile('the load');
+    const scroll = await scrollThrough(page, screen);
+    const stopFilterProfile = PROFILE && i === 0 ? await startProfile(page) : null;
+    const filter = await searchAndFilter(page, screen);
+    if (stopFilterProfile) await stopFilterProfile('searching and filtering');
+    const result = {
+      firstRow,
+      loadTask: Math.max(load.longTask, load.frameGap),
+      scroll: Math.max(scroll.longTask, scroll.frameGap),
+      filter: Math.max(filter.longTask, filter.frameGap),
+    };
+    results.push(result);
+    console.log(
+      `  run ${i + 1}: "${count}"; first row ${firstRow.toFixed(0)} ms after navigation; longest task while loading ` +
+        `${result.loadTask.toFixed(0)} ms, scrolling ${result.scroll.toFixed(0)} ms, searching and filtering ${result.filter.toFixed(0)} ms`,
+    );
+    await opened.close();
+  }
+  const best = (key) => Math.min(...results.map((r) => r[key]));
+  const median = (key) => results.map((r) => r[key]).sort((a, b) => a - b)[Math.floor(results.length / 2)];
+  for (const [key, label, goal] of [
+    ['firstRow', 'first row after navigation', FIRST_ROW_GOAL_MS],
+    ['scroll', 'longest task while scrolling', FREEZE_GOAL_MS],
+    ['filter', 'longest task while searching and filtering', FREEZE_GOAL_MS],
+  ]) {
+    console.log(`${screen.name}, ${label}: best ${best(key).toFixed(0)} ms, median ${median(key).toFixed(0)} ms (goal ${goal} ms)`);
+  }
 }
 
 async function run() {
@@ -197,51 +272,7 @@ async function run() {
     );
     await setup.close();
 
-    const results = [];
-    for (let i = 0; i < RUNS; i += 1) {
-      const opened = await openWexo(browser, wexo, { init: monitor });
-      const { page } = opened;
-      await page.setViewportSize({ width: 1440, height: 900 });
-      page.setDefaultTimeout(600_000);
-      const stopProfile = PROFILE && i === 0 ? await startProfile(page) : null;
-      await page.goto(`${wexo.origin}/wexo-transactions`);
-      await page.waitForFunction(() => window.__bench.firstRowAt !== null, null, { polling: 100 });
-      const firstRow = await page.evaluate(() => window.__bench.firstRowAt);
-      const count = (await page.locator('app-transactions-page .count').innerText()).trim();
-      const load = await longestSince(page, 0);
-      const trace = await page.evaluate(() => window.__bench);
-      for (const call of trace.invokes.filter((c) => c.end - c.start > 50 || c.bytes > 100_000)) {
-        console.log(`  ${call.cmd}: sent at ${call.start.toFixed(0)} ms, answer's head (${(call.bytes / 1e6).toFixed(1)} MB) at ${call.end.toFixed(0)} ms`);
-      }
-      const tasks = trace.longTasks.filter((t) => t.duration > 100).map((t) => `${t.duration.toFixed(0)} ms at ${t.start.toFixed(0)}`);
-      console.log(`  long tasks over 100 ms until the first row: ${tasks.join(', ') || 'none'}`);
-      if (stopProfile) await stopProfile('the load');
-      const scroll = await scrollThrough(page);
-      const stopFilterProfile = PROFILE && i === 0 ? await startProfile(page) : null;
-      const filter = await searchAndFilter(page);
-      if (stopFilterProfile) await stopFilterProfile('searching and filtering');
-      const result = {
-        firstRow,
-        loadTask: Math.max(load.longTask, load.frameGap),
-        scroll: Math.max(scroll.longTask, scroll.frameGap),
-        filter: Math.max(filter.longTask, filter.frameGap),
-      };
-      results.push(result);
-      console.log(
-        `run ${i + 1}: "${count}"; first row ${firstRow.toFixed(0)} ms after navigation; longest task while loading ` +
-          `${result.loadTask.toFixed(0)} ms, scrolling ${result.scroll.toFixed(0)} ms, searching and filtering ${result.filter.toFixed(0)} ms`,
-      );
-      await opened.close();
-    }
-    const best = (key) => Math.min(...results.map((r) => r[key]));
-    const median = (key) => results.map((r) => r[key]).sort((a, b) => a - b)[Math.floor(results.length / 2)];
-    for (const [key, label, goal] of [
-      ['firstRow', 'first row after navigation', FIRST_ROW_GOAL_MS],
-      ['scroll', 'longest task while scrolling', FREEZE_GOAL_MS],
-      ['filter', 'longest task while searching and filtering', FREEZE_GOAL_MS],
-    ]) {
-      console.log(`${label}: best ${best(key).toFixed(0)} ms, median ${median(key).toFixed(0)} ms (goal ${goal} ms)`);
-    }
+    for (const screen of SCREENS) await measureScreen(browser, wexo, screen);
   } finally {
     await browser.close();
     await wexo.stop();

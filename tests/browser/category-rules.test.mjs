@@ -114,7 +114,7 @@ describe('category rules screen', () => {
     // without a linked bank; the loader ends.
     await page.setViewportSize({ width: 820, height: 1180 });
     await page.getByRole('link', { name: 'Transactions', exact: true }).and(page.locator('app-budget-layout a')).click();
-    await page.locator('app-budget-transactions tbody tr').first().waitFor();
+    await page.locator('app-budget-transactions tbody tr.tx').first().waitFor();
     assert.equal(page.url(), `${suite.wexo.origin}/wexo-budget/transactions`);
     assert.equal((await page.locator('app-budget-layout .topbar-title').innerText()).trim(), 'Transactions');
     const rows = (await answer(page, 'transaction_query_advanced', { filter_json: {} })).transactions.length;

@@ -188,9 +188,25 @@ describe('transaction import, export and bulk edit screens', () => {
     await page.locator('.count', { hasText: `Showing ${rows} of ${rows} transactions` }).waitFor();
     await screenshotStates(page, 'transactions-imported');
 
-    await visit(page, suite.wexo.origin, '/wexo-budget/transactions', 'app-budget-transactions tbody tr');
+    await visit(page, suite.wexo.origin, '/wexo-budget/transactions', 'app-budget-transactions tbody tr.tx');
     assert.equal((await page.locator('app-budget-transactions .count').innerText()).trim(), `Showing ${rows} of ${rows} transactions`);
-    assert.equal(await page.locator('app-budget-transactions tbody tr').count(), rows);
+    // Only the rows in view and a few around them are drawn, each at the place that the list's height counts.
+    const drawn = await page.locator('app-budget-transactions tbody tr.tx').count();
+    assert.ok(drawn > 5 && drawn < 60, `a window of the ${rows} rows is drawn: ${drawn}`);
+    const layout = await page.evaluate(() => {
+      const viewport = document.querySelector('app-budget-transactions .list-viewport');
+      const rowsShown = [...viewport.querySelectorAll('tbody tr.tx')];
+      const heights = rowsShown.map((tr) => tr.getBoundingClientRect().height);
+      const firstTop = rowsShown[0].getBoundingClientRect().top - viewport.getBoundingClientRect().top;
+      viewport.scrollTop = viewport.scrollHeight;
+      return { heights, firstTop };
+    });
+    assert.deepEqual([...new Set(layout.heights)], [48], 'every row is as high as the window counts it');
+    assert.equal(layout.firstTop, 40, 'the first row starts under the table head');
+    // At the end of the scroll the last row is drawn, with no room left under it.
+    await page.locator('app-budget-transactions tbody tr.tx:last-child').waitFor();
+    assert.equal(await page.locator('app-budget-transactions tbody tr.spacer').count(), 1, 'only the room above the window');
+    await page.evaluate(() => (document.querySelector('app-budget-transactions .list-viewport').scrollTop = 0));
     assert.deepEqual(await texts(page.locator('app-budget-transactions select[aria-label="Account"] option')), [
       'All Accounts',
       'Imported transactions',

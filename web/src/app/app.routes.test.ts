@@ -109,6 +109,24 @@ describe('route table', () => {
     expect(frame?.querySelector('.topbar-title')?.textContent).toBe('Transactions');
   });
 
+  it('opens the bills calendar, manual accounts and notification rules inside the layout, outside the budget frame', async () => {
+    spyOn(console, 'error'); // their reads find no host here
+    const cases = [
+      { url: '/wexo-budget/calendar', screen: 'app-bills-calendar', title: 'Bills Calendar | Wexo App' },
+      { url: '/wexo-accounts/manual', screen: 'app-manual-accounts', title: 'Manual Accounts | Wexo App' },
+      { url: '/wexo-settings/notifications', screen: 'app-notification-rules', title: 'Notifications | Wexo App' },
+    ];
+    for (const c of cases) expect((await visit(c.url)).url).withContext(`${c.url}, signed out`).toBe('/login');
+    state.authenticated.set(true);
+    for (const c of cases) {
+      const seen = await visit(c.url);
+      expect(seen).withContext(c.url).toEqual({ url: c.url, title: c.title, screen: 'app-layout' });
+      const root = harness.fixture.nativeElement as HTMLElement;
+      expect(root.querySelector(`app-layout ${c.screen}`)).withContext(c.url).not.toBeNull();
+      expect(root.querySelector('app-budget-layout')).withContext(c.url).toBeNull();
+    }
+  });
+
   it('sends a signed-out user from "/" and "setup" to "/login"', async () => {
     expect(await visit('/')).toEqual(jasmine.objectContaining({ url: '/login', screen: 'app-wexo-login' }));
     expect((await visit('/setup')).url).toBe('/login');

@@ -1,6 +1,8 @@
 import { Routes } from '@angular/router';
 
 import { BudgetAccounts } from './accounts/accounts';
+import { ManualAccounts } from './accounts/manual/manual-accounts';
+import { BillsCalendar } from './budget/calendar/bills-calendar';
 import { BudgetLayout } from './budget/layout/budget-layout';
 import { BudgetReports } from './budget/reports/reports';
 import { BudgetRules } from './budget/rules/rules';
@@ -10,6 +12,7 @@ import { authGuard } from './core/auth/auth.guard';
 import { pageTitle } from './core/routing/page-title';
 import { Layout } from './layout/layout';
 import { NotFound } from './not-found/not-found';
+import { NotificationRules } from './settings/notifications/notification-rules';
 import { ForgotPassword } from './sign-in/forgot-password';
 import { Login } from './sign-in/login';
 import { VerifyEmail } from './sign-in/verify-email';
@@ -39,6 +42,7 @@ export const routes: Routes = [
       { path: 'wexo-transactions/import', component: Import, title: pageTitle('Import Transactions') },
       { path: 'wexo-transactions/export', component: Export, title: pageTitle('Export Transactions') },
       { path: 'wexo-transactions/bulk-edit', component: BulkEdit, title: pageTitle('Bulk Edit') },
+      { path: 'wexo-budget/calendar', component: BillsCalendar, title: pageTitle('Bills Calendar') },
       {
         path: 'wexo-budget',
         component: BudgetLayout,
@@ -50,6 +54,8 @@ export const routes: Routes = [
           { path: 'accounts', redirectTo: '/wexo-accounts' },
         ],
       },
+      { path: 'wexo-accounts/manual', component: ManualAccounts, title: pageTitle('Manual Accounts') },
+      { path: 'wexo-settings/notifications', component: NotificationRules, title: pageTitle('Notifications') },
     ],
   },
   // ---- any other address ------------------------------------------------------

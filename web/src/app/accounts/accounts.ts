@@ -74,7 +74,12 @@ function errorText(err: unknown): string {
   selector: 'app-budget-accounts',
   imports: [ApxChart, HugeiconsIconComponent, IconPipe, Loader, NgTemplateOutlet, RouterLink],
   templateUrl: './accounts.html',
-  styleUrls: ['../transactions/transaction-screens.css', '../shared/finance-cards/finance-cards.css', './accounts.css'],
+  styleUrls: [
+    '../transactions/transaction-screens.css',
+    '../shared/finance-screen.css',
+    '../shared/finance-cards/finance-cards.css',
+    './accounts.css',
+  ],
   changeDetection: ChangeDetectionStrategy.OnPush,
 })
 export class BudgetAccounts {

@@ -6,7 +6,7 @@ import { BehaviorSubject } from 'rxjs';
 import { BudgetCacheService } from '../../core/finance/budget-cache.service';
 import { Dashboard, DashboardTransaction } from '../../core/finance/finance-results';
 import { DesktopService } from '../../core/native/desktop.service';
-import { BudgetTransactions, EXPLAIN_FAILED } from './budget-transactions';
+import { BudgetTransactions, EXPLAIN_FAILED, ROW_HEIGHT } from './budget-transactions';
 
 function tx(id: string, account_id: string, amount: string, description: string, category: string): DashboardTransaction {
   return { id, account_id, amount, date: '2026-11-01', description, category, status: id === 't3' ? 'pending' : 'posted', counterparty_name: '' };
@@ -73,7 +73,7 @@ describe('app-budget-transactions', () => {
   }
 
   const text = (el: Element | null) => (el?.textContent ?? '').replace(/\s+/g, ' ').trim();
-  const column = (index: number) => [...root.querySelectorAll('tbody tr')].map((tr) => text(tr.children[index]));
+  const column = (index: number) => [...root.querySelectorAll('tbody tr.tx')].map((tr) => text(tr.children[index]));
 
   it('fetches a missing dashboard once and shows its rows as the list writes them', async () => {
     await open('/list');
@@ -177,7 +177,34 @@ describe('app-budget-transactions', () => {
     desktop.invoke.and.rejectWith('model unreachable');
     explainButton(1).click();
     await settle();
-    expect(text(root.querySelectorAll('tbody tr')[1].querySelector('.explanation'))).toBe(EXPLAIN_FAILED);
+    const explanations = [...root.querySelectorAll('tbody tr.explanation-line')];
+    expect(explanations.map(text)).toEqual([EXPLAIN_FAILED]);
+    // The explanation is the line right under its row.
+    expect(explanations[0].previousElementSibling).toBe(root.querySelectorAll('tbody tr.tx')[1]);
     expect(explainButton(1).disabled).toBeFalse();
+  });
+
+  it('draws only a window of a long list, and the rows under the scroll position', async () => {
+    const many = Array.from({ length: 5000 }, (_, i) => tx(`n${i}`, 'a1', '-1', `Shop ${i}`, 'Shopping'));
+    await open('/list', (c) => (c.next = () => c.dashboard.next({ ...DASHBOARD, transactions: many })));
+    expect(text(root.querySelector('.count'))).toBe('Showing 5000 of 5000 transactions');
+    const drawn = () => column(1).map((d) => d.replace(/ Explain$/, ''));
+    expect(drawn()[0]).toBe('Shop 0');
+    expect(drawn().length).toBeGreaterThan(5);
+    expect(drawn().length).toBeLessThan(60);
+
+    const viewport = root.querySelector<HTMLElement>('.list-viewport')!;
+    expect(viewport.scrollHeight).toBeGreaterThan(5000 * ROW_HEIGHT);
+    viewport.scrollTop = 2500 * ROW_HEIGHT;
+    viewport.dispatchEvent(new Event('scroll'));
+    await settle();
+    expect(drawn()).toContain('Shop 2500');
+    expect(drawn()).not.toContain('Shop 0');
+    expect(drawn().length).toBeLessThan(60);
+
+    viewport.scrollTop = viewport.scrollHeight;
+    viewport.dispatchEvent(new Event('scroll'));
+    await settle();
+    expect(drawn().at(-1)).toBe('Shop 4999');
   });
 });

@@ -9,6 +9,7 @@ import { Dashboard } from '../../core/finance/finance-results';
 import { DesktopService } from '../../core/native/desktop.service';
 import { CategoryStyleService } from '../../shared/category-style/category-style.service';
 import { IconPipe } from '../../shared/icon/icon.pipe';
+import { ListWindow, flattenSections } from '../../shared/list-window/list-window';
 import { Loader } from '../../shared/loader/loader';
 import {
   AccountOption,
@@ -24,7 +25,16 @@ import {
 
 export const EXPLAIN_FAILED = 'Could not explain this transaction.';
 
-/** The budget area's plain list of the dashboard's transactions, with search, filters and explanations. */
+/** Heights in pixels of the table's head, of a row and of an explanation under it; the styles fit them. */
+export const TABLE_HEAD_HEIGHT = 40;
+export const ROW_HEIGHT = 48;
+export const EXPLANATION_HEIGHT = 76;
+
+/**
+ * The budget area's plain list of the dashboard's transactions, with search,
+ * filters and explanations. Only the rows in view are drawn (an explanation is
+ * a line of its own under its row), so a long history scrolls without delay.
+ */
 @Component({
   selector: 'app-budget-transactions',
   imports: [HugeiconsIconComponent, IconPipe, Loader],
@@ -48,6 +58,9 @@ export class BudgetTransactions {
   protected readonly displayDate = displayDate;
   protected readonly displayAmount = displayAmount;
   protected readonly isIncoming = isIncoming;
+  protected readonly tableHeadHeight = TABLE_HEAD_HEIGHT;
+  protected readonly rowHeight = ROW_HEIGHT;
+  protected readonly explanationHeight = EXPLANATION_HEIGHT;
 
   readonly allTransactions = signal<ListedTransaction[]>([]);
   readonly searchQuery = signal('');
@@ -64,6 +77,16 @@ export class BudgetTransactions {
       category: this.categoryFilter(),
       account: this.accountFilter(),
     }),
+  );
+
+  protected readonly list = new ListWindow(
+    computed(() =>
+      flattenSections(this.filteredTransactions(), (row) => (row._explanation === undefined ? 0 : 1), {
+        head: ROW_HEIGHT,
+        item: EXPLANATION_HEIGHT,
+      }),
+    ),
+    { above: TABLE_HEAD_HEIGHT },
   );
 
   constructor() {

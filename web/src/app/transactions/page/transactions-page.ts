@@ -12,8 +12,9 @@ import { DateChange, DatePicker } from '../../shared/date-picker/date-picker';
 import { IconPipe } from '../../shared/icon/icon.pipe';
 import { Loader } from '../../shared/loader/loader';
 import { MerchantIconService } from '../../shared/merchant-icon/merchant-icon.service';
+import { ListWindow } from '../../shared/list-window/list-window';
 import { MerchantProfiles } from '../../shared/merchant-icon/profile-match';
-import { HEADER_HEIGHT, ROW_HEIGHT, flattenGroups, lineTop, linesBetween, visibleRange } from './list-window';
+import { HEADER_HEIGHT, ROW_HEIGHT, dayLine, flattenGroups } from './day-lines';
 import {
   AccountOption,
   NO_FILTERS,
@@ -41,9 +42,6 @@ export interface DrawerSplit {
   category: string;
   amount: number;
 }
-
-/** The list's height before the viewport has been measured. */
-const DEFAULT_VIEWPORT = 800;
 
 /**
  * Every dated transaction of the shared dashboard, grouped by day, with a
@@ -89,16 +87,8 @@ export class TransactionsPage implements OnInit, OnDestroy {
   });
 
   // ---- the drawn part of the list --------------------------------------------
-  private readonly scrollTop = signal(0);
-  private readonly viewportHeight = signal(DEFAULT_VIEWPORT);
-  protected readonly flat = computed(() => flattenGroups(this.dateGroups()));
-  private readonly range = computed(() => visibleRange(this.flat(), this.scrollTop(), this.viewportHeight()));
-  protected readonly visibleLines = computed(() => {
-    const { start, end } = this.range();
-    return linesBetween(this.flat(), start, end);
-  });
-  protected readonly offsetTop = computed(() => (this.visibleLines().length ? lineTop(this.flat(), this.range().start) : 0));
-  protected readonly totalHeight = computed(() => this.flat().totalHeight);
+  protected readonly list = new ListWindow(computed(() => flattenGroups(this.dateGroups())));
+  protected readonly visibleLines = computed(() => this.list.places().map(dayLine));
   /** Logos found after an embedded image failed, by row id; an empty text means the initials show. */
   protected readonly iconOverrides = signal<ReadonlyMap<string, string>>(new Map());
 
@@ -174,11 +164,6 @@ export class TransactionsPage implements OnInit, OnDestroy {
   clearFilters(): void {
     this.filters.update((f) => ({ ...NO_FILTERS, sortAsc: f.sortAsc }));
     this.datePicker?.clear(false);
-  }
-
-  protected onScroll(viewport: HTMLElement): void {
-    this.scrollTop.set(viewport.scrollTop);
-    this.viewportHeight.set(viewport.clientHeight || DEFAULT_VIEWPORT);
   }
 
   // ---- images ----------------------------------------------------------------

@@ -1,4 +1,5 @@
-import { HEADER_HEIGHT, ROW_HEIGHT, flattenGroups, lineTop, linesBetween, visibleRange } from './list-window';
+import { lineTop, visibleRange } from '../../shared/list-window/list-window';
+import { HEADER_HEIGHT, ROW_HEIGHT, flattenGroups, linesBetween } from './day-lines';
 import { TransactionDateGroup, TransactionRow } from './transaction-rows';
 
 function groups(days: number, perDay: number): TransactionDateGroup[] {
@@ -10,7 +11,7 @@ function groups(days: number, perDay: number): TransactionDateGroup[] {
   }));
 }
 
-describe('list window', () => {
+describe('day lines', () => {
   it('numbers days as a header line followed by their rows, with each line at its offset', () => {
     const flat = flattenGroups(groups(2, 2));
     expect(linesBetween(flat, 0, 6).map((l) => l.key)).toEqual(['d:d0', 't:0-0', 't:0-1', 'd:d1', 't:1-0', 't:1-1']);
