@@ -3,36 +3,15 @@
 // shown, and toggled, each step read back through `category_rules_list`; and
 // a rule stored in another stage keeps that stage when the screen toggles it.
 import assert from 'node:assert/strict';
-import { readFile } from 'node:fs/promises';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { after, before, describe, it } from 'node:test';
 
 import { startAccountServer } from './account-server.mjs';
+import { importSample } from './sample-ledger.mjs';
 import { screenshotStates } from './screenshots.mjs';
 import { signUp, visit } from './signed-in.mjs';
 import { answer, wexoSuite } from './suite.mjs';
 
-const samplePath = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'samples', 'household-18-months.csv');
 const ALAN = { name: 'Alan Turing', email: 'alan@example.com', password: 'Bombe-Enigma-1940' };
-
-/** Uploads the sample as the file picker does and imports every row through the bridge. */
-async function importSample(page) {
-  const bytes = await readFile(samplePath);
-  const filePath = await page.evaluate(async (content) => {
-    const reply = await fetch('/__ipc/upload', {
-      method: 'POST',
-      credentials: 'same-origin',
-      headers: { 'Content-Type': 'application/octet-stream', 'X-Wexo-File-Name': 'household-18-months.csv' },
-      body: new Uint8Array(content),
-    });
-    return (await reply.json()).path;
-  }, [...bytes]);
-  const preview = await answer(page, 'transactions_import_preview', { file_path: filePath, source_type: 'mint' });
-  await answer(page, 'transactions_import_map', { job_id: preview.job_id, mapping_json: preview.detected_columns });
-  const committed = await answer(page, 'transactions_import_commit', { job_id: preview.job_id, options_json: {} });
-  assert.equal(committed.committed_count, preview.row_count);
-}
 
 const listRules = async (page) => (await answer(page, 'category_rules_list', {})).rules;
 

@@ -4,42 +4,10 @@
 // import of it finds only duplicates; and every export layout answers its
 // header and rows.
 import assert from 'node:assert/strict';
-import { readFile } from 'node:fs/promises';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { describe, it } from 'node:test';
 
+import { previewAndMap, uploadSample } from './sample-ledger.mjs';
 import { answer, wexoSuite } from './suite.mjs';
-
-const samplePath = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'samples', 'household-18-months.csv');
-
-/** Uploads the sample as the file picker does; resolves with the kept file's path. */
-async function uploadSample(page) {
-  const bytes = await readFile(samplePath);
-  return page.evaluate(async (content) => {
-    const reply = await fetch('/__ipc/upload', {
-      method: 'POST',
-      credentials: 'same-origin',
-      headers: { 'Content-Type': 'application/octet-stream', 'X-Wexo-File-Name': 'household-18-months.csv' },
-      body: new Uint8Array(content),
-    });
-    return (await reply.json()).path;
-  }, [...bytes]);
-}
-
-/** Preview and mapping with the detected columns; resolves with the job id and the mapped row count. */
-async function previewAndMap(page, filePath) {
-  const preview = await answer(page, 'transactions_import_preview', { file_path: filePath, source_type: 'mint' });
-  assert.equal(preview.headers[0], 'Date');
-  assert.equal(preview.sample_rows.length, 10);
-  const mapped = await answer(page, 'transactions_import_map', {
-    job_id: preview.job_id,
-    mapping_json: preview.detected_columns,
-  });
-  assert.equal(mapped.error_count, 0, 'every sample date reads');
-  assert.equal(mapped.mapped_count, preview.row_count);
-  return { jobId: preview.job_id, rows: preview.row_count };
-}
 
 describe('CSV import and export in a browser', () => {
   const suite = wexoSuite();
