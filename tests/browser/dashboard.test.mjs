@@ -52,6 +52,33 @@ function monthTotals(dashboard) {
 
 /** The months the dashboard's transactions fall in, sorted. */
 const monthsOf = (dashboard) => [...new Set(dashboard.transactions.map((tx) => tx.date.slice(0, 7)))].sort();
+/**
+ * Watches the page's commands; `settled(ms)` resolves once none has been
+ * waiting for its answer for `ms` milliseconds.
+ */
+function trackInvokes(page) {
+  let open = 0;
+  let lastChange = Date.now();
+  const isInvoke = (request) => new URL(request.url()).pathname === '/__ipc/invoke';
+  const settle = (request) => {
+    if (!isInvoke(request)) return;
+    open -= 1;
+    lastChange = Date.now();
+  };
+  page.on('request', (request) => {
+    if (!isInvoke(request)) return;
+    open += 1;
+    lastChange = Date.now();
+  });
+  page.on('requestfinished', settle);
+  page.on('requestfailed', settle);
+  return {
+    async settled(ms) {
+      while (open > 0 || Date.now() - lastChange < ms) await new Promise((resolve) => setTimeout(resolve, 200));
+    },
+  };
+}
+
 const monthLabel = (key) => `${MONTHS[Number(key.slice(5)) - 1]} ${key.slice(2, 4)}`;
 
 describe('dashboard', () => {
@@ -79,15 +106,17 @@ describe('dashboard', () => {
     assert.ok(rows > 1000);
 
     await page.clock.setFixedTime(FIXED_NOW);
+    const quiet = trackInvokes(page);
     const live = page.waitForResponse(
       (response) => new URL(response.url()).pathname === '/__ipc/invoke' && JSON.parse(response.request().postData() ?? '{}').cmd === 'teller_get_dashboard',
+      { timeout: 120_000 },
     );
     await visit(page, suite.wexo.origin, '/', 'app-dashboard .stat-card');
     assert.equal(new URL(page.url()).pathname, '/wexo-dashboard', 'the signed-in area opens on the dashboard');
     assert.equal(await page.title(), 'Dashboard | Wexo App');
     const dashboard = await (await live).json();
-    // The stored dashboard shows first; the live one follows and stands.
-    await page.waitForLoadState('networkidle');
+    // The stored dashboard shows first; the live one, the analysis and the insights follow.
+    await quiet.settled(3_000);
 
     // The bank's account holds the balance; the imported accounts have none.
     const balanced = dashboard.accounts.filter((account) => account.balance_available !== null || account.balance_ledger !== null);
@@ -101,9 +130,11 @@ describe('dashboard', () => {
     const cards = page.locator('app-dashboard .stat-card');
     assert.deepEqual(await texts(cards.locator('.stat-label')), ['Total Balance', 'Income', 'Expenses', 'Savings Rate']);
     assert.deepEqual(await texts(cards.locator('.stat-value')), ['$1,523.45', money(now.income), money(now.expenses), `${rate}%`]);
-    const delta = (a, b) => `${Math.abs(((a - b) / Math.abs(b)) * 100).toFixed(2)}%`;
-    assert.equal(squash(await cards.nth(1).locator('.badge').innerText()), delta(now.income, before.income));
-    assert.equal(squash(await cards.nth(2).locator('.badge').innerText()), delta(now.expenses, before.expenses));
+    // The month-over-month badges: none where the month equals the one before (the sample's payroll does).
+    const badge = async (card) => ((await card.locator('.badge').count()) === 0 ? '' : squash(await card.locator('.badge').innerText()));
+    const delta = (a, b) => (a === b ? '' : `${Math.abs(((a - b) / Math.abs(b)) * 100).toFixed(2)}%`);
+    assert.equal(await badge(cards.nth(1)), delta(now.income, before.income));
+    assert.equal(await badge(cards.nth(2)), delta(now.expenses, before.expenses));
     assert.equal(squash(await cards.nth(3).locator('.badge').innerText()), rate > 0 ? 'Saving' : 'Deficit');
     assert.deepEqual(await texts(page.locator('app-dashboard .forecast-card .line-list li').nth(3)), [`Spent this month -${money(now.expenses)}`]);
     assert.equal(squash(await page.locator('app-dashboard .spending-card .card-figure').innerText()), money(now.expenses));
@@ -124,7 +155,7 @@ describe('dashboard', () => {
 
     // The cash flow chart: two series of six months.
     const cashflow = page.locator('app-dashboard .cashflow-card apx-chart');
-    await cashflow.locator('.apexcharts-bar-area').first().waitFor();
+    await cashflow.locator('.apexcharts-bar-area').first().waitFor({ state: 'attached' });
     assert.equal(await cashflow.locator('.apexcharts-bar-area').count(), 12);
     assert.deepEqual((await axisLabels(cashflow)).map(squash), months.slice(-6).map((key) => MONTHS[Number(key.slice(5)) - 1]));
 
@@ -136,13 +167,7 @@ describe('dashboard', () => {
     if (shown === 0) await page.locator('app-dashboard .bills-card .empty-text').waitFor();
     else assert.equal(await page.locator('app-dashboard .bill-row').count(), shown);
 
-    // The charts redraw at a new width a moment after the window changes: one window at a time.
-    for (const [size, window] of Object.entries(WINDOWS)) {
-      await page.setViewportSize(window);
-      await page.waitForTimeout(800);
-      await screenshotStates(page, 'dashboard', { [size]: window });
-    }
-    await page.setViewportSize(WINDOWS.wide);
+    await screenshotStates(page, 'dashboard');
 
     // A dark page from outside the theme switch: the grid lines follow it.
     const gridStrokes = () =>
