@@ -12,7 +12,7 @@ import { fakeBankForSuite, linkBank } from './fake-bank.mjs';
 import { importSample } from './sample-ledger.mjs';
 import { WINDOWS, screenshotStates } from './screenshots.mjs';
 import { signUp, visit } from './signed-in.mjs';
-import { answer, wexoSuite } from './suite.mjs';
+import { answer, trackInvokes, wexoSuite } from './suite.mjs';
 
 const ADA = { name: 'Ada Lovelace', email: 'ada.dashboard@example.com', password: 'Analytical-Engine-1843' };
 /** Noon on 30 November 2026, local time: the last day of the sample. */
@@ -52,33 +52,6 @@ function monthTotals(dashboard) {
 
 /** The months the dashboard's transactions fall in, sorted. */
 const monthsOf = (dashboard) => [...new Set(dashboard.transactions.map((tx) => tx.date.slice(0, 7)))].sort();
-/**
- * Watches the page's commands; `settled(ms)` resolves once none has been
- * waiting for its answer for `ms` milliseconds.
- */
-function trackInvokes(page) {
-  let open = 0;
-  let lastChange = Date.now();
-  const isInvoke = (request) => new URL(request.url()).pathname === '/__ipc/invoke';
-  const settle = (request) => {
-    if (!isInvoke(request)) return;
-    open -= 1;
-    lastChange = Date.now();
-  };
-  page.on('request', (request) => {
-    if (!isInvoke(request)) return;
-    open += 1;
-    lastChange = Date.now();
-  });
-  page.on('requestfinished', settle);
-  page.on('requestfailed', settle);
-  return {
-    async settled(ms) {
-      while (open > 0 || Date.now() - lastChange < ms) await new Promise((resolve) => setTimeout(resolve, 200));
-    },
-  };
-}
-
 const monthLabel = (key) => `${MONTHS[Number(key.slice(5)) - 1]} ${key.slice(2, 4)}`;
 
 describe('dashboard', () => {
