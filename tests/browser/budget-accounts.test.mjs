@@ -9,7 +9,7 @@ import { startAccountServer } from './account-server.mjs';
 import { fakeBankForSuite, linkBank } from './fake-bank.mjs';
 import { THREE_WINDOWS, screenshotStates } from './screenshots.mjs';
 import { signUp, visit } from './signed-in.mjs';
-import { answer, wexoSuite } from './suite.mjs';
+import { answer, trackInvokes, wexoSuite } from './suite.mjs';
 
 const GRACE = { name: 'Grace Hopper', email: 'grace@example.com', password: 'Cobol-Compiler-1959' };
 
@@ -47,8 +47,11 @@ describe('budget navigation and accounts screen', () => {
     const { page } = await suite.open();
     await page.setViewportSize({ width: 1440, height: 900 });
     await signUp(page, cloud.server, GRACE);
+    const quiet = trackInvokes(page);
     await linkBank(suite.browser, page, bank.state);
     const dashboard = await answer(page, 'teller_get_dashboard', {});
+    // The dashboard that the page opens on reloads everything for the new bank: the host is let finish first.
+    await quiet.settled(2_000);
     const [linked] = dashboard.accounts;
     assert.equal(linked.id, 'acc_browser');
     assert.equal(linked.balance_available, '1523.45');

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
 import { startAccountServer } from './account-server.mjs';
-import { importSample } from './sample.mjs';
+import { importSample } from './sample-ledger.mjs';
 import { screenshotStates } from './screenshots.mjs';
 import { signUp, visit } from './signed-in.mjs';
 import { answer, wexoSuite } from './suite.mjs';
@@ -36,7 +36,8 @@ describe('category rules screen', () => {
     await signUp(page, cloud.server, ALAN);
     await importSample(page);
 
-    await visit(page, suite.wexo.origin, '/wexo-budget/rules', 'app-budget-rules .empty');
+    await visit(page, suite.wexo.origin, '/wexo-budget', 'app-budget-rules .empty');
+    assert.equal(page.url(), `${suite.wexo.origin}/wexo-budget/rules`);
     assert.equal(await page.title(), 'Rules | Wexo App');
     assert.equal((await page.locator('app-budget-layout .topbar-title').innerText()).trim(), 'Rules');
     assert.match(await page.locator('app-budget-rules .empty').innerText(), /No rules configured yet/);
@@ -114,7 +115,7 @@ describe('category rules screen', () => {
     // without a linked bank; the loader ends.
     await page.setViewportSize({ width: 820, height: 1180 });
     await page.getByRole('link', { name: 'Transactions', exact: true }).and(page.locator('app-budget-layout a')).click();
-    await page.locator('app-budget-transactions tbody tr.tx').first().waitFor();
+    await page.locator('app-budget-transactions tbody tr').first().waitFor();
     assert.equal(page.url(), `${suite.wexo.origin}/wexo-budget/transactions`);
     assert.equal((await page.locator('app-budget-layout .topbar-title').innerText()).trim(), 'Transactions');
     const rows = (await answer(page, 'transaction_query_advanced', { filter_json: {} })).transactions.length;

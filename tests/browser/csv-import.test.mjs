@@ -6,22 +6,8 @@
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 
-import { uploadSample } from './sample.mjs';
+import { previewAndMap, uploadSample } from './sample-ledger.mjs';
 import { answer, wexoSuite } from './suite.mjs';
-
-/** Preview and mapping with the detected columns; resolves with the job id and the mapped row count. */
-async function previewAndMap(page, filePath) {
-  const preview = await answer(page, 'transactions_import_preview', { file_path: filePath, source_type: 'mint' });
-  assert.equal(preview.headers[0], 'Date');
-  assert.equal(preview.sample_rows.length, 10);
-  const mapped = await answer(page, 'transactions_import_map', {
-    job_id: preview.job_id,
-    mapping_json: preview.detected_columns,
-  });
-  assert.equal(mapped.error_count, 0, 'every sample date reads');
-  assert.equal(mapped.mapped_count, preview.row_count);
-  return { jobId: preview.job_id, rows: preview.row_count };
-}
 
 describe('CSV import and export in a browser', () => {
   const suite = wexoSuite();

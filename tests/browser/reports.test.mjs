@@ -9,7 +9,7 @@ import { after, before, describe, it } from 'node:test';
 import XLSX from 'xlsx';
 
 import { startAccountServer } from './account-server.mjs';
-import { importSample } from './sample.mjs';
+import { importSample } from './sample-ledger.mjs';
 import { screenshotStates } from './screenshots.mjs';
 import { LOAD_WAIT_MS, signUp, visit } from './signed-in.mjs';
 import { answer, wexoSuite } from './suite.mjs';

@@ -19,12 +19,41 @@ export const WINDOWS = {
 export const THREE_WINDOWS = { ...WINDOWS, medium: { width: 820, height: 1180 } };
 const THEMES = ['light', 'dark'];
 
+/** How long every chart's drawing must stay unchanged before a picture is taken. */
+const CHART_QUIET_MS = 700;
+const CHART_SAMPLE_MS = 150;
+const CHART_WAIT_LIMIT_MS = 8_000;
+
+/**
+ * Waits until the page's charts have finished drawing: the library redraws
+ * a chart after a change of theme or width and animates it for a while, so
+ * the picture waits until each chart's markup has stayed the same for a
+ * moment (at most a few seconds). A page without charts is not held up.
+ */
+async function chartsSettled(page) {
+  const drawing = () => page.evaluate(() => [...document.querySelectorAll('.apexcharts-canvas')].map((chart) => chart.innerHTML).join('\n'));
+  let last = await drawing();
+  if (last === '') return;
+  let quietSince = Date.now();
+  for (const started = Date.now(); Date.now() - started < CHART_WAIT_LIMIT_MS; ) {
+    await new Promise((resolve) => setTimeout(resolve, CHART_SAMPLE_MS));
+    const now = await drawing();
+    if (now !== last) {
+      last = now;
+      quietSince = Date.now();
+    } else if (Date.now() - quietSince >= CHART_QUIET_MS) {
+      return;
+    }
+  }
+}
+
 /**
  * Writes `<name>-<theme>-<window>.png` for both themes and each of `windows`
  * (the wide and the narrow one unless given), the whole page each time, and
  * leaves the page as it was. The theme is switched as the page's pre-boot
  * script sets it (the class "dark" on the root
- * element), so that the screen keeps its state between the pictures.
+ * element), so that the screen keeps its state between the pictures; charts
+ * redraw for it and for each window, and are pictured once drawn.
  * Resolves with the paths written.
  */
 export async function screenshotStates(page, name, windows = WINDOWS) {
@@ -37,6 +66,7 @@ export async function screenshotStates(page, name, windows = WINDOWS) {
       await page.evaluate((dark) => document.documentElement.classList.toggle('dark', dark), theme === 'dark');
       for (const [size, windowSize] of Object.entries(windows)) {
         await page.setViewportSize(windowSize);
+        await chartsSettled(page);
         const path = join(screenshotDir, `${name}-${theme}-${size}.png`);
         await page.screenshot({ path, fullPage: true, animations: 'disabled' });
         written.push(path);

@@ -67,7 +67,7 @@ describe('sign-in screens', () => {
   }
 
   async function expectLayout(page) {
-    await page.waitForURL(at('/'));
+    await page.waitForURL(at('/wexo-dashboard'));
     await page.waitForSelector('app-layout app-sidebar nav');
     const items = await page.locator('app-sidebar nav a').allInnerTexts();
     assert.deepEqual(

@@ -68,3 +68,34 @@ export async function answer(page, cmd, args) {
   assert.ok('resolved' in settled, `${cmd} rejected: ${JSON.stringify(settled.rejected)}`);
   return settled.resolved;
 }
+
+/**
+ * Watches the page's commands; `settled(ms)` resolves once none has been
+ * waiting for its answer for `ms` milliseconds (and fails after `limitMs`).
+ */
+export function trackInvokes(page) {
+  let open = 0;
+  let lastChange = Date.now();
+  const isInvoke = (request) => new URL(request.url()).pathname === '/__ipc/invoke';
+  const settle = (request) => {
+    if (!isInvoke(request)) return;
+    open -= 1;
+    lastChange = Date.now();
+  };
+  page.on('request', (request) => {
+    if (!isInvoke(request)) return;
+    open += 1;
+    lastChange = Date.now();
+  });
+  page.on('requestfinished', settle);
+  page.on('requestfailed', settle);
+  return {
+    async settled(ms, limitMs = 180_000) {
+      const started = Date.now();
+      while (open > 0 || Date.now() - lastChange < ms) {
+        assert.ok(Date.now() - started < limitMs, `the page's commands still run after ${limitMs} ms`);
+        await new Promise((resolve) => setTimeout(resolve, 200));
+      }
+    },
+  };
+}

@@ -6,16 +6,14 @@
 // so the tests run in order over one store.
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { after, before, describe, it } from 'node:test';
 
 import { startAccountServer } from './account-server.mjs';
+import { samplePath } from './sample-ledger.mjs';
 import { screenshotStates } from './screenshots.mjs';
 import { signUp, visit } from './signed-in.mjs';
 import { answer, wexoSuite } from './suite.mjs';
 
-const samplePath = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'samples', 'household-18-months.csv');
 const GRACE = { name: 'Grace Hopper', email: 'grace@example.com', password: 'Compiler-A0-1952' };
 
 /** The texts of the elements, each with its white space folded. */

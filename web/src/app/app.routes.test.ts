@@ -38,12 +38,16 @@ describe('route table', () => {
     }
   });
 
-  it('puts the signed-in user in the layout at "/", and "setup" there too', async () => {
+  it('opens the dashboard inside the layout at "/", "setup" and its own address', async () => {
     state.authenticated.set(true);
-    expect((await visit('/')).screen).toBe('app-layout');
-    const setup = await visit('/setup');
-    expect(setup.url).toBe('/');
-    expect(setup.screen).toBe('app-layout');
+    // The dashboard's calls find no host here.
+    spyOn(console, 'error');
+    spyOn(console, 'warn');
+    for (const url of ['/', '/setup', '/wexo-dashboard']) {
+      const seen = await visit(url);
+      expect(seen).withContext(url).toEqual({ url: '/wexo-dashboard', title: 'Dashboard | Wexo App', screen: 'app-layout' });
+      expect(harness.fixture.nativeElement.querySelector('app-layout app-dashboard')).withContext(url).not.toBeNull();
+    }
   });
 
   it('opens the Banks screen inside the layout for a signed-in user', async () => {
@@ -135,7 +139,7 @@ describe('route table', () => {
   it('answers an unknown address with the not-found screen, outside the layout and without the guard', async () => {
     for (const signedIn of [false, true]) {
       state.authenticated.set(signedIn);
-      for (const url of ['/no-such-page', '/wexo-nowhere', '/wexo-dashboard', '/login/extra', '/wexo-connections/extra']) {
+      for (const url of ['/no-such-page', '/wexo-nowhere', '/wexo-dashboard/extra', '/login/extra', '/wexo-connections/extra']) {
         const seen = await visit(url);
         expect(seen)
           .withContext(`${url}, signed in: ${signedIn}`)

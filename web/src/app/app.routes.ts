@@ -10,6 +10,7 @@ import { BudgetTransactions } from './budget/transactions/budget-transactions';
 import { Connections } from './connections/connections';
 import { authGuard } from './core/auth/auth.guard';
 import { pageTitle } from './core/routing/page-title';
+import { Dashboard } from './dashboard/dashboard';
 import { Layout } from './layout/layout';
 import { NotFound } from './not-found/not-found';
 import { NotificationRules } from './settings/notifications/notification-rules';
@@ -29,12 +30,13 @@ export const routes: Routes = [
   { path: 'forgot-password', component: ForgotPassword, title: pageTitle('Forgot Password') },
   { path: 'setup', redirectTo: '', pathMatch: 'full' },
   // ---- the signed-in area: every screen inside the layout ------------------
-  // Its screens join as they are built; until then "/" is the layout alone.
+  // Its screens join as they are built; the dashboard is where the area opens.
   {
     path: '',
     component: Layout,
     canActivate: [authGuard],
     children: [
+      { path: 'wexo-dashboard', component: Dashboard, title: pageTitle('Dashboard') },
       { path: 'wexo-connections', component: Connections, title: pageTitle('Connections') },
       { path: 'wexo-accounts', component: BudgetAccounts, title: pageTitle('Accounts') },
       { path: 'wexo-reports', component: BudgetReports, title: pageTitle('Reports') },
@@ -56,6 +58,7 @@ export const routes: Routes = [
       },
       { path: 'wexo-accounts/manual', component: ManualAccounts, title: pageTitle('Manual Accounts') },
       { path: 'wexo-settings/notifications', component: NotificationRules, title: pageTitle('Notifications') },
+      { path: '', redirectTo: 'wexo-dashboard', pathMatch: 'full' },
     ],
   },
   // ---- any other address ------------------------------------------------------

@@ -158,4 +158,21 @@ describe('ThemeService', () => {
     expect(service.current).toBe('dark');
     expect(localStorage.getItem('wexo_theme_mode')).toBeNull();
   });
+
+  it('follows a dark class set from outside, once, without storing a mode', async () => {
+    const service = create();
+    const seen = published(service);
+    document.documentElement.classList.add('dark');
+    document.documentElement.classList.add('other');
+    await new Promise((resolve) => setTimeout(resolve));
+    expect(seen).toEqual(['light', 'dark']);
+    document.documentElement.classList.remove('dark');
+    await new Promise((resolve) => setTimeout(resolve));
+    expect(seen).toEqual(['light', 'dark', 'light']);
+    expect(localStorage.getItem('wexo_theme_mode')).toBeNull();
+    // Its own switches are published once, not again when the class changes.
+    service.applyTheme('dark');
+    await new Promise((resolve) => setTimeout(resolve));
+    expect(seen).toEqual(['light', 'dark', 'light', 'dark']);
+  });
 });

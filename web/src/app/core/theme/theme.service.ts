@@ -39,10 +39,22 @@ export class ThemeService implements OnDestroy {
   /** The operating system's colour-scheme preference while the mode is "system". */
   private watcher: { query: MediaQueryList; onChange: (e: MediaQueryListEvent) => void } | undefined;
 
+  /**
+   * The root element's dark class is what the page shows. Whoever else sets
+   * it (a host window, a screenshot harness) is followed, so that charts and
+   * every other `theme$` reader draw for the theme on screen; the stored
+   * mode stays as it is.
+   */
+  private readonly rootClass = new MutationObserver(() => {
+    const shown: Theme = document.documentElement.classList.contains(DARK_CLASS) ? 'dark' : 'light';
+    if (shown !== this.theme.value) this.theme.next(shown);
+  });
+
   constructor() {
     const mode = readStored(THEME_MODE_KEY) ?? readStored(LEGACY_THEME_KEY) ?? DEFAULT_THEME_MODE;
     if (mode === 'system') this.watchSystem();
     else this.applyTheme(mode);
+    this.rootClass.observe(document.documentElement, { attributes: true, attributeFilter: ['class'] });
   }
 
   /** The theme that is applied now. */
@@ -78,6 +90,7 @@ export class ThemeService implements OnDestroy {
 
   ngOnDestroy(): void {
     this.stopWatching();
+    this.rootClass.disconnect();
   }
 
   private watchSystem(): void {
