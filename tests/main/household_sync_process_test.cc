@@ -38,7 +38,8 @@ class Desktop {
   // "user_id=display_name/role/status" of each member, in invitation order.
   std::vector<std::string> members(const std::string& workspace_id) {
     std::vector<std::string> out;
-    for (const json& m : ok("household_member_list", {{"workspace_id", workspace_id}})["members"]) {
+    const json listed = ok("household_member_list", {{"workspace_id", workspace_id}});
+    for (const json& m : listed["members"]) {
       out.push_back(m["user_id"].get<std::string>() + "=" + m["display_name"].get<std::string>() + "/" +
                     m["role"].get<std::string>() + "/" + m["status"].get<std::string>());
     }

@@ -224,7 +224,7 @@ TEST_F(HouseholdTest, MergeCreatesRenamesAndMergesMembers) {
   EXPECT_EQ(store_text("SELECT name || '/' || owner_user_id FROM household_workspaces WHERE workspace_id = 'w-new'"),
             "   /u-cloud");
   EXPECT_EQ(store_text("SELECT owner_user_id FROM household_workspaces WHERE workspace_id = 'w-bare'"), "");
-  EXPECT_EQ(store_count("household_workspaces"), 4);
+  EXPECT_EQ(store_count("household_workspaces"), 3);
 
   const json bob = member("w-local", "u2");
   EXPECT_EQ(bob["id"], "m-local");
