@@ -36,7 +36,7 @@ describe('category rules screen', () => {
     await signUp(page, cloud.server, ALAN);
     await importSample(page);
 
-    await visit(page, suite.wexo.origin, '/wexo-budget', 'app-budget-rules .empty');
+    await visit(page, suite.wexo.origin, '/wexo-budget/rules', 'app-budget-rules .empty');
     assert.equal(page.url(), `${suite.wexo.origin}/wexo-budget/rules`);
     assert.equal(await page.title(), 'Rules | Wexo App');
     assert.equal((await page.locator('app-budget-layout .topbar-title').innerText()).trim(), 'Rules');

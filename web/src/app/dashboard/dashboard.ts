@@ -123,7 +123,13 @@ function signedCompact(value: number): string {
   selector: 'app-dashboard',
   imports: [ApxChart, HugeiconsIconComponent, IconPipe, Loader, RouterLink],
   templateUrl: './dashboard.html',
-  styleUrls: ['../transactions/transaction-screens.css', '../accounts/accounts.css', './dashboard.css'],
+  styleUrls: [
+    '../transactions/transaction-screens.css',
+    '../shared/finance-screen.css',
+    '../shared/finance-cards/finance-cards.css',
+    '../accounts/accounts.css',
+    './dashboard.css',
+  ],
   changeDetection: ChangeDetectionStrategy.OnPush,
 })
 export class Dashboard {

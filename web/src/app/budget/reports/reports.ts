@@ -37,7 +37,12 @@ function errorText(err: unknown): string {
   selector: 'app-budget-reports',
   imports: [ApxChart, HugeiconsIconComponent, IconPipe, Loader, ReportAnalysesPanel],
   templateUrl: './reports.html',
-  styleUrls: ['../../transactions/transaction-screens.css', '../../shared/finance-cards/finance-cards.css', './reports.css'],
+  styleUrls: [
+    '../../transactions/transaction-screens.css',
+    '../../shared/finance-screen.css',
+    '../../shared/finance-cards/finance-cards.css',
+    './reports.css',
+  ],
   changeDetection: ChangeDetectionStrategy.OnPush,
 })
 export class BudgetReports {

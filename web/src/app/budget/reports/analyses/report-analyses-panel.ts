@@ -30,7 +30,12 @@ export const ANALYSIS_SECTIONS = [
   selector: 'app-report-analyses',
   imports: [HugeiconsIconComponent, IconPipe],
   templateUrl: './report-analyses-panel.html',
-  styleUrls: ['../../../transactions/transaction-screens.css', '../../../shared/finance-cards/finance-cards.css', './report-analyses-panel.css'],
+  styleUrls: [
+    '../../../transactions/transaction-screens.css',
+    '../../../shared/finance-screen.css',
+    '../../../shared/finance-cards/finance-cards.css',
+    './report-analyses-panel.css',
+  ],
   changeDetection: ChangeDetectionStrategy.OnPush,
 })
 export class ReportAnalysesPanel {
