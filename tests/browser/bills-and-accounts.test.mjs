@@ -5,16 +5,14 @@
 // manual accounts created, valued, edited and deleted, their totals shown.
 // One program serves the file, so the tests run in order over one store.
 import assert from 'node:assert/strict';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { after, before, describe, it } from 'node:test';
 
 import { startAccountServer } from './account-server.mjs';
+import { importSample } from './sample-ledger.mjs';
 import { screenshotStates } from './screenshots.mjs';
 import { signUp, visit } from './signed-in.mjs';
 import { answer, wexoSuite } from './suite.mjs';
 
-const samplePath = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'samples', 'household-18-months.csv');
 const KATHERINE = { name: 'Katherine Johnson', email: 'katherine@example.com', password: 'Orbit-Trajectory-1962' };
 
 const squash = (text) => text.replace(/\s+/g, ' ').trim();
@@ -45,9 +43,7 @@ describe('bills calendar, notification rules and manual accounts screens', () =>
     await opened.page.setViewportSize({ width: 1440, height: 900 });
     if (!prepared) {
       await signUp(opened.page, cloud.server, KATHERINE);
-      const preview = await answer(opened.page, 'transactions_import_preview', { file_path: samplePath, source_type: 'mint' });
-      await answer(opened.page, 'transactions_import_map', { job_id: preview.job_id, mapping_json: preview.detected_columns });
-      await answer(opened.page, 'transactions_import_commit', { job_id: preview.job_id, options_json: {} });
+      await importSample(opened.page);
       prepared = true;
     }
     await visit(opened.page, suite.wexo.origin, path, selector);
