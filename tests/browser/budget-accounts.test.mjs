@@ -136,6 +136,8 @@ describe('budget navigation and accounts screen', () => {
     await page.setViewportSize({ width: 1440, height: 900 });
 
     await page.locator('app-budget-accounts .summary-panel').getByRole('button', { name: '%' }).click();
+    // The shares are drawn at the screen's next change detection, not within the click.
+    await page.locator('app-budget-accounts .side-head').first().filter({ hasText: '%' }).waitFor();
     assert.equal(await textOf(page.locator('app-budget-accounts .side-head').first()), 'Assets 100.0%');
 
     await group.getByRole('button', { name: 'Remove connection' }).click();
