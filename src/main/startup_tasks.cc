@@ -7,6 +7,7 @@
 
 #include "cloud/session_check.h"
 #include "config/data_dir.h"
+#include "schedules/runner.h"
 #include "teller/hourly_sync.h"
 #include "teller/notifications/desktop_notice.h"
 
@@ -47,8 +48,10 @@ void auth_bootstrap_task(const host::AppHandle& app, CloudState cloud, MobileRel
   append_relay_debug_line(mobile_enabled, has_token);
 
   // The mobile relay (started when mobile access is on and a token is held)
-  // and the schedule runner start here once they exist.
+  // starts here once it exists.
   (void)relay;
+
+  schedules::start_scheduler(app.runtime());
 
   teller::hourly_sync_task(app.runtime(), teller::notifications::notification_emitter(app));
 }
