@@ -232,6 +232,44 @@ export interface LlmSettings {
   [key: string]: unknown;
 }
 
+/** One run of a saved instruction, newest first in `last_runs`. */
+export interface ScheduleRun {
+  duration_ms: number;
+  /** "run_" and 32 hexadecimal digits. */
+  id: string;
+  /** The chat's answer, or the error text of a failed run. */
+  result_summary: string | null;
+  /** RFC 3339 in the local offset. */
+  started_at: string;
+  status: 'completed' | 'failed';
+}
+
+/** A saved instruction that the chat answers on its cron timetable. */
+export interface Schedule {
+  created_at: string;
+  /** Five fields: minute hour day-of-month month day-of-week (0 = Sunday). */
+  cron: string;
+  enabled: boolean;
+  /** "sched_" and 32 hexadecimal digits. */
+  id: string;
+  instruction: string;
+  /** At most ten. */
+  last_runs: ScheduleRun[];
+  name: string;
+  /** RFC 3339 in the local offset; null when the expression never fires. */
+  next_run: string | null;
+  schedule_label: string;
+}
+
+/** A patch of `schedule_update`: keys of another type are ignored. */
+export interface SchedulePatch {
+  name?: string;
+  instruction?: string;
+  cron?: string;
+  schedule_label?: string;
+  enabled?: boolean;
+}
+
 /** The options of the open dialog. */
 export interface OpenDialogOptions {
   title?: string;
@@ -963,6 +1001,26 @@ export interface Commands {
    */
   teller_chat: { args: { query: string }; result: { answer: string } };
 
+  // ---- saved instructions ----------------------------------------------------
+  /** Every schedule, in the order of creation; never fails. */
+  schedule_list: { args: NoArgs; result: Schedule[] };
+  /**
+   * Fails with "name, instruction, and cron are required", the expression's error ("Invalid minute field
+   * '61': value 61 out of bounds 0-59", "Cron expression must have exactly 5 fields (minute hour day month
+   * weekday)", ...) or a write error.
+   */
+  schedule_create: {
+    args: { name: string; instruction: string; cron: string; schedule_label: string };
+    result: Schedule;
+  };
+  /**
+   * Fails with "Schedule not found", "name cannot be empty", "instruction cannot be empty", "cron cannot be
+   * empty", the expression's error or a write error.
+   */
+  schedule_update: { args: { id: string; patch: SchedulePatch }; result: Schedule };
+  /** Fails with "Schedule not found" or a write error. */
+  schedule_delete: { args: { id: string }; result: { status: 'deleted' } };
+
   // ---- cash-flow simulator ---------------------------------------------------
   // Each fails with "No cached transactions. Connect a bank account first." over
   // an empty store, and (but the scenarios) with the balance fetch's own text.
@@ -1071,7 +1129,6 @@ export interface Commands {
   get_hardware_info: { args: NoArgs; result: never };
   apply_setup_config: { args: { config: JsonArg }; result: never };
   continue_task: { args: { task_id: string; message: string }; result: never };
-  schedule_create: { args: { name: string; instruction: string; cron: string; schedule_label: string }; result: never };
   schedule_create_group: { args: Record<string, unknown>; result: never };
 
   // ---- the accounts screen: net-worth history and the cloud backup's status ---
