@@ -5,6 +5,7 @@ import { ManualAccounts } from './accounts/manual/manual-accounts';
 import { BillsCalendar } from './budget/calendar/bills-calendar';
 import { BudgetLayout } from './budget/layout/budget-layout';
 import { BudgetReports } from './budget/reports/reports';
+import { BudgetRollover } from './budget/rollover/budget-rollover';
 import { BudgetRules } from './budget/rules/rules';
 import { BudgetTransactions } from './budget/transactions/budget-transactions';
 import { Connections } from './connections/connections';
@@ -53,6 +54,7 @@ export const routes: Routes = [
           { path: 'reports', component: BudgetReports, title: pageTitle('Reports') },
           { path: 'transactions', component: BudgetTransactions, title: pageTitle('Transactions') },
           { path: 'rules', component: BudgetRules, title: pageTitle('Rules') },
+          { path: 'rollover', component: BudgetRollover, title: pageTitle('Budget Rollover') },
           { path: 'accounts', redirectTo: '/wexo-accounts' },
         ],
       },
