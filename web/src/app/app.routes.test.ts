@@ -124,12 +124,13 @@ describe('route table', () => {
     expect(frame?.querySelector('.topbar-title')?.textContent).toBe('Budget');
   });
 
-  it('opens the bills calendar, manual accounts and notification rules inside the layout, outside the budget frame', async () => {
+  it('opens the bills calendar, manual accounts, notification rules and household inside the layout, outside the budget frame', async () => {
     spyOn(console, 'error'); // their reads find no host here
     const cases = [
       { url: '/wexo-budget/calendar', screen: 'app-bills-calendar', title: 'Bills Calendar | Wexo App' },
       { url: '/wexo-accounts/manual', screen: 'app-manual-accounts', title: 'Manual Accounts | Wexo App' },
       { url: '/wexo-settings/notifications', screen: 'app-notification-rules', title: 'Notifications | Wexo App' },
+      { url: '/wexo-household', screen: 'app-household', title: 'Household | Wexo App' },
     ];
     for (const c of cases) expect((await visit(c.url)).url).withContext(`${c.url}, signed out`).toBe('/login');
     state.authenticated.set(true);

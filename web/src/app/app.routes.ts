@@ -12,6 +12,7 @@ import { Connections } from './connections/connections';
 import { authGuard } from './core/auth/auth.guard';
 import { pageTitle } from './core/routing/page-title';
 import { Dashboard } from './dashboard/dashboard';
+import { Household } from './household/household';
 import { Layout } from './layout/layout';
 import { NotFound } from './not-found/not-found';
 import { NotificationRules } from './settings/notifications/notification-rules';
@@ -59,6 +60,7 @@ export const routes: Routes = [
         ],
       },
       { path: 'wexo-accounts/manual', component: ManualAccounts, title: pageTitle('Manual Accounts') },
+      { path: 'wexo-household', component: Household, title: pageTitle('Household') },
       { path: 'wexo-settings/notifications', component: NotificationRules, title: pageTitle('Notifications') },
       { path: '', redirectTo: 'wexo-dashboard', pathMatch: 'full' },
     ],
