@@ -5,12 +5,14 @@ import { ManualAccounts } from './accounts/manual/manual-accounts';
 import { BillsCalendar } from './budget/calendar/bills-calendar';
 import { BudgetLayout } from './budget/layout/budget-layout';
 import { BudgetReports } from './budget/reports/reports';
+import { BudgetRollover } from './budget/rollover/budget-rollover';
 import { BudgetRules } from './budget/rules/rules';
 import { BudgetTransactions } from './budget/transactions/budget-transactions';
 import { Connections } from './connections/connections';
 import { authGuard } from './core/auth/auth.guard';
 import { pageTitle } from './core/routing/page-title';
 import { Dashboard } from './dashboard/dashboard';
+import { Household } from './household/household';
 import { Layout } from './layout/layout';
 import { NotFound } from './not-found/not-found';
 import { NotificationRules } from './settings/notifications/notification-rules';
@@ -53,10 +55,12 @@ export const routes: Routes = [
           { path: 'reports', component: BudgetReports, title: pageTitle('Reports') },
           { path: 'transactions', component: BudgetTransactions, title: pageTitle('Transactions') },
           { path: 'rules', component: BudgetRules, title: pageTitle('Rules') },
+          { path: 'rollover', component: BudgetRollover, title: pageTitle('Budget Rollover') },
           { path: 'accounts', redirectTo: '/wexo-accounts' },
         ],
       },
       { path: 'wexo-accounts/manual', component: ManualAccounts, title: pageTitle('Manual Accounts') },
+      { path: 'wexo-household', component: Household, title: pageTitle('Household') },
       { path: 'wexo-settings/notifications', component: NotificationRules, title: pageTitle('Notifications') },
       { path: '', redirectTo: 'wexo-dashboard', pathMatch: 'full' },
     ],

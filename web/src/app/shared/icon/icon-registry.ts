@@ -135,13 +135,39 @@ import type { IconSvgObject } from '@hugeicons/angular';
 /** A drawing of the Hugeicons set, as `hugeicons-icon` takes it. */
 export type IconDrawing = IconSvgObject;
 
+/** A circle as a path: two half arcs from its leftmost point. */
+export function circlePath(cx: number, cy: number, r: number): string {
+  return `M${cx - r} ${cy}a${r} ${r} 0 1 0 ${2 * r} 0a${r} ${r} 0 1 0 ${-2 * r} 0`;
+}
+
+/**
+ * `hugeicons-icon` draws every element of a drawing as a path from its `d`,
+ * so a circle of the set would not show: each becomes the path of the same
+ * circle. Names that share a drawing still share the converted one.
+ */
+function drawnAsPaths(drawings: Record<string, IconDrawing>): Record<string, IconDrawing> {
+  const converted = new Map<IconDrawing, IconDrawing>();
+  const convert = (drawing: IconDrawing): IconDrawing =>
+    drawing.map(([tag, attrs]) => {
+      if (tag !== 'circle') return [tag, attrs] as const;
+      const { cx, cy, r, ...rest } = attrs;
+      return ['path', { ...rest, d: circlePath(Number(cx), Number(cy), Number(r)) }] as const;
+    });
+  return Object.fromEntries(
+    Object.entries(drawings).map(([name, drawing]) => {
+      if (!converted.has(drawing)) converted.set(drawing, convert(drawing));
+      return [name, converted.get(drawing)!];
+    }),
+  );
+}
+
 /**
  * Every icon name that the screens may use, each with its drawing from the
  * free Hugeicons set (24 x 24, stroked). Names that mean the same picture
  * (a chevron and its arrow, "pencil" and "edit", ...) share one drawing
  * object; every other name has a drawing of its own.
  */
-export const iconRegistry: Readonly<Record<string, IconDrawing>> = Object.freeze({
+export const iconRegistry: Readonly<Record<string, IconDrawing>> = Object.freeze(drawnAsPaths({
   'alert-circle': AlertCircleIcon,
   'alert-triangle': Alert02Icon,
   check: Tick02Icon,
@@ -286,7 +312,7 @@ export const iconRegistry: Readonly<Record<string, IconDrawing>> = Object.freeze
   'pie-chart': PieChartIcon,
   health: HealthIcon,
   'account-recovery': AccountRecoveryIcon,
-});
+}));
 
 /** The drawing of a name; a name the registry does not hold draws "plus". */
 export function iconDrawing(name: string): IconDrawing {

@@ -3,7 +3,7 @@ import { TestBed } from '@angular/core/testing';
 import { HugeiconsIconComponent } from '@hugeicons/angular';
 
 import { IconPipe } from './icon.pipe';
-import { iconRegistry } from './icon-registry';
+import { circlePath, iconRegistry } from './icon-registry';
 
 /** The names that the screens use, in the registry's order. */
 const NAMES = `alert-circle alert-triangle check check-circle check-circle-2 check-square x x-circle help-circle
@@ -51,9 +51,10 @@ describe('icon pipe', () => {
       const drawing = pipe.transform(name);
       expect(drawing).withContext(name).toBe(iconRegistry[name]);
       expect(drawing.length).withContext(name).toBeGreaterThan(0);
+      // The icon component draws each element as a path from its "d".
       for (const [tag, attrs] of drawing) {
-        expect(tag).withContext(name).toMatch(/^(path|circle|rect|line|polyline|polygon|ellipse)$/);
-        expect(typeof attrs).withContext(name).toBe('object');
+        expect(tag).withContext(name).toBe('path');
+        expect(typeof attrs['d']).withContext(name).toBe('string');
       }
     }
   });
@@ -109,5 +110,17 @@ describe('icon pipe with hugeicons-icon', () => {
     expect(svg.getAttribute('width')).toBe('20');
     expect(svg.getAttribute('viewBox')).toBe('0 0 24 24');
     expect(svg.querySelectorAll('path').length).toBe(iconRegistry['calendar'].length);
+  });
+
+  it('draws the circle of a circled icon, which the set gives as a circle element', () => {
+    const fixture = TestBed.createComponent(IconHost);
+    fixture.componentInstance.name = 'alert-circle';
+    fixture.detectChanges();
+    const paths = [...(fixture.nativeElement as HTMLElement).querySelectorAll('svg path')];
+    expect(paths.length).toBe(3);
+    expect(paths[0].getAttribute('d')).toBe(circlePath(12, 12, 10));
+    // The path covers the circle's box: from 2 to 22 each way.
+    const box = (paths[0] as SVGPathElement).getBBox();
+    expect([box.x, box.y, box.width, box.height].map(Math.round)).toEqual([2, 2, 20, 20]);
   });
 });
