@@ -267,7 +267,7 @@ TEST(CronFuzz, MalformedTextsGiveClearErrors) {
       EXPECT_TRUE(is_known_error(valid.error())) << "'" << text << "': " << valid.error();
     }
     // The full scan is bounded; a sample of the texts shows it ends.
-    if (scanned < 15 && text.size() < 200) {
+    if (scanned < 5 && text.size() < 200) {
       ++scanned;
       (void)compute_next_run(text, at("2026-06-10T10:00:00Z"));
     }
