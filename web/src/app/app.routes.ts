@@ -7,6 +7,7 @@ import { BudgetLayout } from './budget/layout/budget-layout';
 import { BudgetReports } from './budget/reports/reports';
 import { BudgetRules } from './budget/rules/rules';
 import { BudgetTransactions } from './budget/transactions/budget-transactions';
+import { Chat } from './chat/chat';
 import { Connections } from './connections/connections';
 import { authGuard } from './core/auth/auth.guard';
 import { pageTitle } from './core/routing/page-title';
@@ -14,6 +15,7 @@ import { Dashboard } from './dashboard/dashboard';
 import { Layout } from './layout/layout';
 import { NotFound } from './not-found/not-found';
 import { NotificationRules } from './settings/notifications/notification-rules';
+import { Settings } from './settings/settings';
 import { ForgotPassword } from './sign-in/forgot-password';
 import { Login } from './sign-in/login';
 import { VerifyEmail } from './sign-in/verify-email';
@@ -37,6 +39,7 @@ export const routes: Routes = [
     canActivate: [authGuard],
     children: [
       { path: 'wexo-dashboard', component: Dashboard, title: pageTitle('Dashboard') },
+      { path: 'wexo-chat', component: Chat, title: pageTitle('Wexo Agent') },
       { path: 'wexo-connections', component: Connections, title: pageTitle('Connections') },
       { path: 'wexo-accounts', component: BudgetAccounts, title: pageTitle('Accounts') },
       { path: 'wexo-reports', component: BudgetReports, title: pageTitle('Reports') },
@@ -57,6 +60,16 @@ export const routes: Routes = [
         ],
       },
       { path: 'wexo-accounts/manual', component: ManualAccounts, title: pageTitle('Manual Accounts') },
+      { path: 'wexo-settings', redirectTo: 'wexo-settings/account', pathMatch: 'full' },
+      { path: 'wexo-settings/appearance', component: Settings, title: pageTitle('Appearance'), data: { section: 'appearance' } },
+      { path: 'wexo-settings/llm', component: Settings, title: pageTitle('LLM Providers'), data: { section: 'llm' } },
+      { path: 'wexo-settings/profile', component: Settings, title: pageTitle('Profile'), data: { section: 'profile' } },
+      { path: 'wexo-settings/security', component: Settings, title: pageTitle('Security'), data: { section: 'security' } },
+      { path: 'wexo-settings/help', component: Settings, title: pageTitle('Help & Setup'), data: { section: 'help' } },
+      { path: 'wexo-settings/general', redirectTo: 'wexo-settings/account', pathMatch: 'full' },
+      { path: 'wexo-settings/relay', component: Settings, title: pageTitle('Remote Access'), data: { section: 'relay' } },
+      { path: 'wexo-settings/firewall', component: Settings, title: pageTitle('Firewall'), data: { section: 'firewall' } },
+      { path: 'wexo-settings/trust', component: Settings, title: pageTitle('Trust & Memory'), data: { section: 'trust' } },
       { path: 'wexo-settings/notifications', component: NotificationRules, title: pageTitle('Notifications') },
       { path: '', redirectTo: 'wexo-dashboard', pathMatch: 'full' },
     ],
