@@ -1,5 +1,7 @@
 import { Routes } from '@angular/router';
 
+import { Account } from './account/account';
+import { MyInfo } from './account/my-info/my-info';
 import { BudgetAccounts } from './accounts/accounts';
 import { ManualAccounts } from './accounts/manual/manual-accounts';
 import { BillsCalendar } from './budget/calendar/bills-calendar';
@@ -67,10 +69,13 @@ export const routes: Routes = [
       { path: 'wexo-settings/security', component: Settings, title: pageTitle('Security'), data: { section: 'security' } },
       { path: 'wexo-settings/help', component: Settings, title: pageTitle('Help & Setup'), data: { section: 'help' } },
       { path: 'wexo-settings/general', redirectTo: 'wexo-settings/account', pathMatch: 'full' },
+      { path: 'wexo-settings/account', component: Account, title: pageTitle('Account') },
+      { path: 'wexo-settings/my-info', component: MyInfo, title: pageTitle('Identity & Data') },
       { path: 'wexo-settings/relay', component: Settings, title: pageTitle('Remote Access'), data: { section: 'relay' } },
       { path: 'wexo-settings/firewall', component: Settings, title: pageTitle('Firewall'), data: { section: 'firewall' } },
       { path: 'wexo-settings/trust', component: Settings, title: pageTitle('Trust & Memory'), data: { section: 'trust' } },
       { path: 'wexo-settings/notifications', component: NotificationRules, title: pageTitle('Notifications') },
+      { path: 'wexo-account', redirectTo: 'wexo-settings/account', pathMatch: 'full' },
       { path: '', redirectTo: 'wexo-dashboard', pathMatch: 'full' },
     ],
   },
