@@ -24,7 +24,9 @@ import { VerifyEmail } from './sign-in/verify-email';
 import { BulkEdit } from './transactions/bulk-edit/bulk-edit';
 import { Export } from './transactions/export/export';
 import { Import } from './transactions/import/import';
+import { SkillsCatalog } from './skills/skills-catalog';
 import { TransactionsPage } from './transactions/page/transactions-page';
+import { UseCases } from './use-cases/use-cases';
 
 /** Every address of the page and its screen; the first route whose path matches wins. */
 export const routes: Routes = [
@@ -76,6 +78,8 @@ export const routes: Routes = [
       { path: 'wexo-settings/trust', component: Settings, title: pageTitle('Trust & Memory'), data: { section: 'trust' } },
       { path: 'wexo-settings/notifications', component: NotificationRules, title: pageTitle('Notifications') },
       { path: 'wexo-account', redirectTo: 'wexo-settings/account', pathMatch: 'full' },
+      { path: 'wexo-use-cases', component: UseCases, title: pageTitle('Templates') },
+      { path: 'wexo-skills', component: SkillsCatalog, title: pageTitle('Skills') },
       { path: '', redirectTo: 'wexo-dashboard', pathMatch: 'full' },
     ],
   },
