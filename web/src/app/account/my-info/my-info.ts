@@ -20,7 +20,6 @@ import {
   VAULT_FIELDS,
   cardFrom,
   emptyProfile,
-  identityFilesDocument,
   listFrom,
   parseStored,
   placeCard,
@@ -31,6 +30,7 @@ import {
   profileToSave,
   structuredFrom,
 } from './identity-records';
+import { saveIdentityFiles } from './identity-files';
 import { DIALOG_FIELDS, DIALOG_HINTS, PROFILE_INPUTS } from './dialog-fields';
 import { cardLastFour, formatPhone, maskDateOfBirth, maskLastFour, maskLicence, maskSsn } from './identity-text';
 
@@ -189,17 +189,8 @@ export class MyInfo implements OnInit, OnDestroy {
     await this.bridge.sendRpcAsync('vault_set', { field_path: field, value: JSON.stringify(value) }, 8_000);
   }
 
-  /** Hands the uploaded files the session holds to the native "myinfo" file; '' when it worked. */
-  private async writeIdentityFiles(): Promise<string> {
-    const content = identityFilesDocument(this.extras(), (key) => readSession(USER_FILE_PREFIX + key));
-    if (!content) return '';
-    try {
-      await this.desktop.invoke('save_user_file', { file_type: 'myinfo', content });
-      return '';
-    } catch (err) {
-      console.log('[MyInfo] save_user_file failed:', err);
-      return errorText(err, 'write failed');
-    }
+  private writeIdentityFiles(): Promise<string> {
+    return saveIdentityFiles(this.desktop, this.extras());
   }
 
   // ---- the profile ------------------------------------------------------------------------

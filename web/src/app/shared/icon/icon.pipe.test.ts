@@ -18,7 +18,8 @@ user-circle users shield shield-alert shield-check key eye eye-off mic mic-off b
 user-settings-01 bar-chart bar-chart-2 bar-chart-3 trending-up trending-down toggle-left toggle-right award beach
 bug building-2 calendar calendar-03 clock crown lightbulb monitor moon package plug sparkles sparkle square star
 sun zap plus trash-2 delete-02 git-branch github linkedin wifi-off floppy-disk settings settings-01 plant target
-target-02 chart-bar-line chart-line-data-01 pie-chart health account-recovery`.split(/\s+/);
+target-02 chart-bar-line chart-line-data-01 pie-chart health account-recovery cpu palette lock align-left share-2
+pen-tool heart graduation-cap folder utensils truck car log-out stop heart-pulse sidebar menu`.split(/\s+/);
 
 /** Names that mean one picture and so share one drawing. */
 const SHARED_GROUPS = [
@@ -41,8 +42,8 @@ describe('icon pipe', () => {
   const pipe = new IconPipe();
   const plus = iconRegistry['plus'];
 
-  it('holds exactly the 144 names', () => {
-    expect(NAMES.length).toBe(144);
+  it('holds exactly the 161 names', () => {
+    expect(NAMES.length).toBe(161);
     expect(Object.keys(iconRegistry).sort()).toEqual([...NAMES].sort());
   });
 
@@ -89,7 +90,7 @@ describe('icon pipe', () => {
       expect(seen.get(key)).withContext(name).toBeUndefined();
       seen.set(key, name);
     }
-    expect(seen.size).toBe(144 - grouped.size);
+    expect(seen.size).toBe(161 - grouped.size);
   });
 });
 
