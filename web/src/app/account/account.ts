@@ -58,7 +58,8 @@ export class Account implements OnInit, OnDestroy {
 
   readonly account = this.auth.account;
   readonly signedIn = computed(() => this.auth.authenticated() && this.account() !== null);
-  readonly displayName = computed(() => String(this.account()?.['display_name'] ?? ''));
+  /** The cloud's account record names the user `name`; `display_name` wins where a record has one. */
+  readonly displayName = computed(() => String(this.account()?.['display_name'] ?? this.account()?.['name'] ?? ''));
   readonly email = computed(() => String(this.account()?.['email'] ?? ''));
   readonly isDeveloper = computed(() => this.account()?.['is_developer'] === true);
   readonly initial = computed(() => initialOf(this.displayName(), this.email()));

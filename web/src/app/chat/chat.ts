@@ -143,7 +143,7 @@ export class Chat implements OnInit, AfterViewInit, OnDestroy {
       firstNameOf({
         profileName: this.profileName(),
         storedName: readStored(USER_NAME_KEY),
-        accountName: String(account?.['display_name'] ?? ''),
+        accountName: String(account?.['display_name'] ?? account?.['name'] ?? ''),
         storedEmail: readStored(USER_EMAIL_KEY),
         accountEmail: String(account?.['email'] ?? ''),
       }),
