@@ -115,7 +115,8 @@ describe('chat and settings', () => {
 
     // The chat: a question about the imported ledger goes to `teller_chat` and renders as Markdown.
     await importSample(page);
-    const question = 'What are my top spending categories?';
+    // The sample ends the month before the test's today: last month holds its latest rows.
+    const question = 'What did I spend last month?';
     const expected = await answer(page, 'teller_chat', { query: question });
     await visit(page, suite.wexo.origin, '/wexo-chat', 'app-wexo-chat .composer textarea:not([disabled])');
     assert.equal(await page.locator('.provider-card').count(), 0, 'a configured provider takes the card away');
@@ -128,7 +129,19 @@ describe('chat and settings', () => {
     const words = firstLine.replace(/[#*|]/g, ' ').trim().split(/\s+/).slice(0, 3).join(' ');
     assert.ok(squash(await card.innerText()).includes(words), `the answer card shows "${words}"`);
     assert.equal((await card.innerText()).includes('**'), false, 'the answer is rendered, not shown as Markdown source');
-    assert.ok((await card.locator('h1, h2, h3, strong, table, li').count()) > 0);
+    assert.match(expected.answer, /\*\*|^#|^\|/m, 'the report is Markdown');
+    // Each kind of Markdown the report uses becomes its element.
+    const marks = [
+      { source: /\*\*[^*]+\*\*/, element: 'strong' },
+      { source: /^#{1,6} /m, element: 'h1, h2, h3, h4, h5, h6' },
+      { source: /^\s*[-*] /m, element: 'li' },
+      { source: /^\|.*\|\s*$/m, element: 'table' },
+    ];
+    for (const mark of marks) {
+      if (mark.source.test(expected.answer)) {
+        assert.ok((await card.locator(mark.element).count()) > 0, `${mark.element} for ${JSON.stringify(expected.answer)}`);
+      }
+    }
     await screenshotStates(page, 'chat-answer', THREE_WINDOWS);
   });
 
