@@ -149,6 +149,8 @@ import WebhookIcon from '@hugeicons/core-free-icons/WebhookIcon';
 import WifiOff01Icon from '@hugeicons/core-free-icons/WifiOff01Icon';
 import type { IconSvgObject } from '@hugeicons/angular';
 
+import { asPaths } from './svg-paths';
+
 /** A drawing of the Hugeicons set, as `hugeicons-icon` takes it. */
 export type IconDrawing = IconSvgObject;
 
@@ -158,7 +160,7 @@ export type IconDrawing = IconSvgObject;
  * (a chevron and its arrow, "pencil" and "edit", ...) share one drawing
  * object; every other name has a drawing of its own.
  */
-export const iconRegistry: Readonly<Record<string, IconDrawing>> = Object.freeze({
+const DRAWINGS: Readonly<Record<string, IconDrawing>> = {
   'alert-circle': AlertCircleIcon,
   'alert-triangle': Alert02Icon,
   check: Tick02Icon,
@@ -320,7 +322,18 @@ export const iconRegistry: Readonly<Record<string, IconDrawing>> = Object.freeze
   'heart-pulse': PulseRectangle01Icon,
   sidebar: SidebarLeftIcon,
   menu: Menu01Icon,
-});
+};
+
+/** Each drawing once with its shapes as paths; names that shared a drawing still share one. */
+const converted = new Map<IconDrawing, IconDrawing>();
+export const iconRegistry: Readonly<Record<string, IconDrawing>> = Object.freeze(
+  Object.fromEntries(
+    Object.entries(DRAWINGS).map(([name, drawing]) => {
+      if (!converted.has(drawing)) converted.set(drawing, asPaths(drawing));
+      return [name, converted.get(drawing)!];
+    }),
+  ),
+);
 
 /** The drawing of a name; a name the registry does not hold draws "plus". */
 export function iconDrawing(name: string): IconDrawing {

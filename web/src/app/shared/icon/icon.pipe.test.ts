@@ -53,7 +53,7 @@ describe('icon pipe', () => {
       expect(drawing).withContext(name).toBe(iconRegistry[name]);
       expect(drawing.length).withContext(name).toBeGreaterThan(0);
       for (const [tag, attrs] of drawing) {
-        expect(tag).withContext(name).toMatch(/^(path|circle|rect|line|polyline|polygon|ellipse)$/);
+        expect(tag).withContext(name).toBe('path');
         expect(typeof attrs).withContext(name).toBe('object');
       }
     }
