@@ -1130,6 +1130,26 @@ export interface Commands {
   apply_setup_config: { args: { config: JsonArg }; result: never };
   continue_task: { args: { task_id: string; message: string }; result: never };
   schedule_create_group: { args: Record<string, unknown>; result: never };
+  /** The relay's passphrase; the relay has no passphrase command in this build. */
+  cloud_relay_set_passphrase: { args: { passphrase: string }; result: never };
+  // The skills' network firewall.
+  firewall_get_config: { args: NoArgs; result: never };
+  firewall_save_config: {
+    args: { enabled: boolean; mode: string; allowlist: string[]; blocklist: string[] };
+    result: never;
+  };
+  firewall_check_domain: { args: { domain: string }; result: never };
+  firewall_reset_defaults: { args: NoArgs; result: never };
+  firewall_get_log: { args: { limit: number }; result: never };
+  firewall_clear_log: { args: NoArgs; result: never };
+  // A marketplace developer's payouts.
+  connect_balance: { args: NoArgs; result: never };
+  payout_history: { args: NoArgs; result: never };
+  connect_status: { args: NoArgs; result: never };
+  connect_onboard: { args: NoArgs; result: never };
+  connect_dashboard: { args: NoArgs; result: never };
+  connect_withdraw: { args: { amount_cents: number }; result: never };
+  connect_refresh: { args: NoArgs; result: never };
 
   // ---- the accounts screen: net-worth history and the cloud backup's status ---
   /** The last `months_back` months with snapshots, ascending; fails with "months_back must be at most 1200, got N". */
