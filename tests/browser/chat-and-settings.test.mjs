@@ -115,8 +115,8 @@ describe('chat and settings', () => {
 
     // The chat: a question about the imported ledger goes to `teller_chat` and renders as Markdown.
     await importSample(page);
-    // The sample ends the month before the test's today: last month holds its latest rows.
-    const question = 'What did I spend last month?';
+    // An all-time report, so that the answer does not depend on today's date.
+    const question = 'What were my largest purchases of all time?';
     const expected = await answer(page, 'teller_chat', { query: question });
     await visit(page, suite.wexo.origin, '/wexo-chat', 'app-wexo-chat .composer textarea:not([disabled])');
     assert.equal(await page.locator('.provider-card').count(), 0, 'a configured provider takes the card away');
