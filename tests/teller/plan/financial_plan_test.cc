@@ -1,9 +1,10 @@
 // The plan command over a stored snapshot and cached accounts, with and
 // without a fake provider on 127.0.0.1: the rule-based plan without a model
 // (not cached), a fenced reply used and cached, a repeat answered from the
-// cache, a failed or unreadable first reply followed by the retry prompt,
-// garbage twice falling back with the warning, arguments refused before
-// anything is asked, and the snapshot's freshness test.
+// cache, a plan that cannot be cached still answered, a failed or
+// unreadable first reply followed by the retry prompt, garbage twice
+// falling back with the warning, arguments refused before anything is
+// asked, and the snapshot's freshness test.
 #include "teller/plan/financial_plan.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +150,23 @@ TEST_F(FinancialPlanTest, AFailedFirstCallIsFollowedByTheRetryPrompt) {
   EXPECT_TRUE(provider.prompts()[1].starts_with("Return only valid JSON with keys summary,"));
   EXPECT_NE(provider.prompts()[1].find("\nData:\n{\"accounts_summary\":"), std::string::npos);
   EXPECT_EQ(testing::store_count("cached_financial_plan"), 1);
+}
+
+TEST_F(FinancialPlanTest, APlanThatCannotBeCachedIsLoggedAndStillAnswered) {
+  FakeLlmProvider provider(testing::kOpenAi);
+  provider.answer(kStrictPlan);
+  testing::store_exec(
+      "CREATE TEMP TRIGGER refuse BEFORE INSERT ON cached_financial_plan BEGIN SELECT RAISE(ABORT, 'full'); END");
+  const Result<json> plan = financial_plan_generate(request());
+  testing::store_exec("DROP TRIGGER temp.refuse");
+  ASSERT_TRUE(plan.ok()) << plan.error();
+  EXPECT_EQ((*plan)["summary"], "Model plan.");
+  EXPECT_EQ(provider.prompts().size(), 1u) << "no retry for a failed save";
+  EXPECT_EQ(testing::store_count("cached_financial_plan"), 0);
+  const std::vector<std::string> warned = log_.messages("[FinancialPlan] Failed to cache plan: ");
+  ASSERT_EQ(warned.size(), 1u);
+  EXPECT_NE(warned[0].find("Failed to save cached plan: "), std::string::npos) << warned[0];
+  EXPECT_NE(warned[0].find("full"), std::string::npos) << warned[0];
 }
 
 TEST_F(FinancialPlanTest, GarbageTwiceFallsBackWithTheWarning) {
