@@ -1,6 +1,7 @@
 // The community exchange against a scripted cloud: a model-made profile is
 // offered at every run until a push of it succeeds; signed out, nothing is
-// sent and the push's refusal is logged.
+// sent and the push's refusal is logged; the pull asks from the newest stamp
+// of the store, from the start when it has none.
 #include "teller/merchant_intel/community_sync.h"
 
 #include <gtest/gtest.h>
@@ -23,8 +24,13 @@ class CommunitySyncScripted : public testing::ScriptedCloud {
   void SetUp() override {
     ScriptedCloud::SetUp();
     write_seed_version();  // the compiled-in seed is current: no background merge
+    use_records({json::parse(kAgentRecord)});
+  }
+
+  // Makes `records` the loaded store of the process.
+  static void use_records(std::vector<json> records) {
     const StoreWriter store = write_store();
-    store->records = {json::parse(kAgentRecord)};
+    store->records = std::move(records);
     apply_indexes(*store, store->records);
     store->cached_revision.reset();
     store->loaded = true;
@@ -67,6 +73,34 @@ TEST_F(CommunitySyncScripted, AProfileIsOfferedUntilAPushOfItSucceeds) {
       << failed[1];
   EXPECT_EQ(log_.messages("[MerchantIntel] Contributed"),
             std::vector<std::string>{"[MerchantIntel] Contributed 1 profiles to community"});
+}
+
+TEST_F(CommunitySyncScripted, ThePullAsksFromTheNewestStampOrFromTheStart) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> records;
+    std::string target;
+  };
+  const Case cases[] = {
+      {"no profiles", {}, "/intel/pull?since="},
+      {"profiles without a stamp", {R"({"n":["ACME"],"dc":"Shopping","s":"seed"})"}, "/intel/pull?since="},
+      {"the newest of two stamps",
+       {R"({"n":["ACME"],"u":"2024-05-01T08:00:00"})", R"({"n":["QQZX"],"u":"2025-03-02 10:30:00"})"},
+       "/intel/pull?since=2025-03-02%2010%3A30%3A00"},
+  };
+  cloud::CloudClient client;
+  client.auth_token = "token-1";
+  for (const Case& c : cases) {
+    std::vector<json> records;
+    for (const char* text : c.records) records.push_back(json::parse(text));
+    use_records(std::move(records));
+    const std::size_t before = fake.requests().size();
+    sync_on_startup(client);
+    const std::vector<testing::ReceivedRequest> sent = fake.requests();
+    ASSERT_EQ(sent.size(), before + 1) << c.name << ": one pull, nothing to contribute";
+    EXPECT_EQ(sent.back().method, "GET") << c.name;
+    EXPECT_EQ(sent.back().target, c.target) << c.name;
+  }
 }
 
 }  // namespace
