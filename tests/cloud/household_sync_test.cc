@@ -1,5 +1,6 @@
 // The household sync requests against a scripted cloud (the answers and
-// statuses the account server never gives), and the household commands
+// statuses the account server never gives, and a redirect that is not
+// followed with the bearer), and the household commands
 // through the command table against the real account server: the owner of
 // a new workspace comes from the session (one without a user id creates
 // none), and a signed-out sync sends nothing.
@@ -82,6 +83,21 @@ TEST_F(HouseholdSyncScripted, AnswersAndStatusesOfBothDirections) {
     }
   }
   EXPECT_EQ(requests_to(kPath).size(), std::size(cases)) << "one attempt each";
+}
+
+TEST_F(HouseholdSyncScripted, ARedirectIsNotFollowedWithTheBearer) {
+  testing::FakeHttpsServer elsewhere;
+  elsewhere.script(kPath, testing::json_reply(200, {{"version", 1}, {"workspaces", json::array()}}));
+  for (const bool push : {true, false}) {
+    fake.script(kPath, {.status = 307, .headers = {{"Location", elsewhere.origin() + kPath}}});
+    const Result<json> answer = push ? household_sync_push(client_, json::object()) : household_sync_pull(client_);
+    ASSERT_FALSE(answer.ok()) << push;
+    EXPECT_EQ(answer.error(), std::string("Household sync ") + (push ? "push" : "pull") +
+                                  " failed (307 Temporary Redirect): ")
+        << push;
+  }
+  EXPECT_EQ(requests_to(kPath).size(), 2u);
+  EXPECT_TRUE(elsewhere.requests().empty()) << "the token never leaves the cloud's address";
 }
 
 TEST_F(HouseholdSyncScripted, WithoutATokenNothingIsSent) {
