@@ -1,7 +1,7 @@
 // The simulator through the running program: a ledger stored in the data
 // directory, balances from the fake bank, and the forecast, one day's
-// forecast, two purchase decisions and a what-if replay answered by the
-// real command table.
+// forecast, two purchase decisions, a what-if replay, the suggested
+// scenarios and a failed balance fetch answered by the real command table.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,6 +16,8 @@
 #include "teller/cache/intelligence.h"
 #include "teller/cache/transactions.h"
 #include "teller/credentials.h"
+#include "teller/simulator/input.h"
+#include "teller/simulator/service.h"
 
 namespace wexo::testing {
 namespace {
@@ -113,6 +115,33 @@ TEST_F(SimulatorProcessTest, ForecastDecisionsAndWhatIfOverAStoredLedger) {
       shell, "simulator_what_if", {{"scenario", {{"direction", "forward"}, {"scenario_type", "AddExpense"}}}});
   EXPECT_EQ(refused["status"], 400);
   EXPECT_TRUE(refused["body"].get<std::string>().starts_with("Invalid scenario: ")) << refused.dump();
+  EXPECT_EQ(stop_shell(shell), 0);
+}
+
+TEST_F(SimulatorProcessTest, ScenariosAndAFailedBalanceFetchThroughTheProgram) {
+  FakeBank bank;
+  store_bank_credentials(bank.client_identity());
+  json broken = stored_enrollment("enr_1", "tok_1", json::array({bank_account("chk", "First Bank")}));
+  broken["access_token_encrypted"] = "AAAA";  // decodes, but is no machine-key blob: the whole fetch fails
+  ASSERT_TRUE(teller::save_enrollments(json::array({broken})).ok());
+  const SyntheticLedger ledger = make_synthetic_ledger(local_today());
+  ASSERT_TRUE(teller::cache::upsert_transactions(ledger.transactions).empty());
+  teller::cache::save_tx_intelligence(ledger.classifications);
+  const Result<teller::simulator::SimulatorInput> here = teller::simulator::load_simulator_input();
+  ASSERT_FALSE(here.ok());
+  ASSERT_FALSE(here.error().empty());
+  const Result<json> suggested = teller::simulator::scenarios_now();
+  ASSERT_TRUE(suggested.ok()) << suggested.error();
+
+  RunningShell shell = start_shell({"--headless"});
+  ASSERT_NE(shell.port, 0);
+  const json scenarios = answered(invoke_shell(shell, "simulator_scenarios"));
+  EXPECT_EQ(scenarios, *suggested);
+  EXPECT_FALSE(scenarios.empty()) << scenarios.dump();
+  const json refused = invoke_shell(shell, "simulator_forecast");
+  EXPECT_EQ(refused["status"], 400) << refused.dump();
+  EXPECT_EQ(refused["body"], here.error()) << "the fetch's message, unchanged";
+  EXPECT_TRUE(bank.requests().empty());
   EXPECT_EQ(stop_shell(shell), 0);
 }
 
