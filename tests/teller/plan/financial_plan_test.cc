@@ -4,7 +4,7 @@
 // cache, a plan that cannot be cached still answered, a failed or
 // unreadable first reply followed by the retry prompt, garbage twice
 // falling back with the warning, arguments refused before anything is
-// asked, and the snapshot's freshness test.
+// asked, and the snapshot's freshness test, also when it stays stale.
 #include "teller/plan/financial_plan.h"
 
 #include <gtest/gtest.h>
@@ -246,6 +246,19 @@ TEST_F(FinancialPlanTest, AStaleSnapshotRunsSmartAnalysis) {
                                                               {.income = 0, .recurring = 0, .variable = 0,
                                                                .cash = 3000, .debt = 4000})["summary"])
       << "the plan is made from the new snapshot";
+}
+
+TEST_F(FinancialPlanTest, ASnapshotThatStaysStaleAfterTheAnalysisIsReported) {
+  CachedTransaction tx = testing::make_tx("t1", "chk", "-42.00", "2020-01-02");
+  ASSERT_TRUE(cache::upsert_transactions({tx}).empty());  // the stored snapshot no longer matches
+  testing::store_exec(
+      "CREATE TEMP TRIGGER refuse_insert BEFORE INSERT ON classified_snapshot BEGIN SELECT RAISE(ABORT, 'full'); END;"
+      "CREATE TEMP TRIGGER refuse_update BEFORE UPDATE ON classified_snapshot BEGIN SELECT RAISE(ABORT, 'full'); END");
+  const Result<json> plan = financial_plan_generate(request());
+  testing::store_exec("DROP TRIGGER temp.refuse_insert; DROP TRIGGER temp.refuse_update");
+  ASSERT_FALSE(plan.ok());
+  EXPECT_EQ(plan.error(), kNoSnapshot);
+  EXPECT_EQ(testing::store_count("cached_financial_plan"), 0);
 }
 
 }  // namespace
