@@ -111,13 +111,22 @@ std::vector<Operation> operations() {
 // The target's path, as the fake server scripts by it.
 std::string path_of(const std::string& target) { return target.substr(0, target.find('?')); }
 
+// The requests received for `path`, whatever their query.
+std::vector<testing::ReceivedRequest> sent_to(const testing::FakeHttpsServer& fake, const std::string& path) {
+  std::vector<testing::ReceivedRequest> found;
+  for (testing::ReceivedRequest& r : fake.requests()) {
+    if (path_of(r.target) == path) found.push_back(std::move(r));
+  }
+  return found;
+}
+
 TEST_F(MarketplaceScripted, EachRequestHasItsAddressBodyAndTokenOnlyWhenSignedIn) {
   for (const Operation& op : operations()) {
     script(path_of(op.target), 200, R"({"ok":true})");
     const Result<json> answer = op.call(client_);
     ASSERT_TRUE(answer.ok()) << op.name << ": " << answer.error();
     EXPECT_EQ(*answer, (json{{"ok", true}})) << op.name;
-    const auto sent = requests_to(path_of(op.target));
+    const auto sent = sent_to(fake, path_of(op.target));
     ASSERT_EQ(sent.size(), 1u) << op.name;
     EXPECT_EQ(sent[0].method, op.method) << op.name;
     EXPECT_EQ(sent[0].target, op.target) << op.name;
@@ -138,7 +147,7 @@ TEST_F(MarketplaceScripted, SignedOutTheBearerRequestsSendNothingAndBrowsingWork
     for (const Operation& op : operations()) {
       if (op.bearer) {
         EXPECT_EQ(op.call(client_).error(), kNotLoggedIn) << op.name;
-        EXPECT_TRUE(requests_to(path_of(op.target)).empty()) << op.name;
+        EXPECT_TRUE(sent_to(fake, path_of(op.target)).empty()) << op.name;
       } else {
         script(path_of(op.target), 200, "[]");
         EXPECT_EQ(*op.call(client_), json::array()) << op.name;
@@ -246,15 +255,15 @@ TEST_F(MarketplaceCommands, SortAndPageChangeNothingAndTheirTypesAreChecked) {
   const testing::Answer found = call("marketplace_search", {{"sort", "popular"}, {"page", 3}});
   ASSERT_TRUE(found.ok) << found.body;
   EXPECT_EQ(found.body, (json{{"listings", json::array()}}));
-  ASSERT_EQ(requests_to("/marketplace/search").size(), 1u);
-  EXPECT_EQ(requests_to("/marketplace/search")[0].target, "/marketplace/search") << "no \"?\" without query or category";
+  ASSERT_EQ(sent_to(fake, "/marketplace/search").size(), 1u);
+  EXPECT_EQ(sent_to(fake, "/marketplace/search")[0].target, "/marketplace/search") << "no \"?\" without query or category";
 
   for (const json& page : {json(-1), json(1.5), json("2")}) {
     EXPECT_FALSE(call("marketplace_search", {{"page", page}}).ok) << page;
   }
   EXPECT_FALSE(call("marketplace_submit_review", {{"skill_id", "s"}, {"listing_id", "l"}, {"rating", 256}}).ok);
   EXPECT_FALSE(call("marketplace_purchase", {{"listing_id", "l"}, {"skill_id", "s"}, {"price_cents", 1.5}}).ok);
-  EXPECT_EQ(requests_to("/marketplace/search").size(), 1u) << "refused before any request";
+  EXPECT_EQ(sent_to(fake, "/marketplace/search").size(), 1u) << "refused before any request";
 }
 
 TEST_F(MarketplaceCommands, SignedOutTheBearerCommandsRejectAndSendNothing) {
