@@ -8,6 +8,7 @@
 #include "config/data_dir.h"
 #include "config/settings.h"
 #include "net/http_client.h"
+#include "net/json_body.h"
 
 namespace wexo::teller {
 namespace {
@@ -57,9 +58,9 @@ Result<json> list_institutions() {
     if (auto cached = read_cache(path)) return std::move(*cached);
     return fail("Teller API returned " + net::status_with_reason(response->status));
   }
-  if (response->body_error) return fail("error decoding response body: " + *response->body_error);
-  json institutions = json::parse(response->body, nullptr, /*allow_exceptions=*/false);
-  if (institutions.is_discarded()) return fail("error decoding response body: the body is not JSON");
+  Result<json> decoded = net::decode_json_body(*response);
+  if (!decoded) return std::move(decoded).take_error();
+  json institutions = std::move(*decoded);
   const std::size_t count = institutions.is_array() ? institutions.size() : 0;
   json object{{"cached_at", rfc3339_utc(std::chrono::system_clock::now())},
               {"count", count},

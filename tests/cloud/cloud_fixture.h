@@ -105,4 +105,21 @@ class ScriptedCloud : public StoreTest {
   FakeHttpsServer fake;
 };
 
+// A scripted cloud and a client signed in with the access token kToken.
+class SignedInScriptedCloud : public ScriptedCloud {
+ protected:
+  static constexpr const char* kToken = "token-1";
+
+  void SetUp() override {
+    ScriptedCloud::SetUp();
+    client_.auth_token = kToken;
+  }
+  // Queues a reply of `status` with `body` for the next request to `path`.
+  void script(const std::string& path, int status, std::string body) {
+    fake.script(path, {.status = status, .body = std::move(body)});
+  }
+
+  cloud::CloudClient client_;
+};
+
 }  // namespace wexo::testing

@@ -332,6 +332,84 @@ export interface CloudSignedIn {
 /** The event "cloud_oauth_complete": the end of one browser sign-in. */
 export type CloudOAuthComplete = { success: true; result: CloudSignedIn } | { success: false; error: string };
 
+/**
+ * A refusal of the cloud as it sent it. The marketplace's browsing, review
+ * and install commands answer such a body instead of rejecting with it.
+ */
+export interface CloudErrorBody {
+  code?: string;
+  message?: string;
+  detail?: unknown;
+  error?: unknown;
+}
+
+/** One skill of the marketplace's catalogue; `skill_id` is the listing id. */
+export interface MarketplaceListing {
+  listing_id: string;
+  skill_id: string;
+  name: string;
+  description: string;
+  category: string;
+  tags: string[];
+  price_cents: number;
+  download_count: number;
+  /** The average rating, one decimal; 0 without reviews. */
+  rating: number;
+  review_count: number;
+  /** `account_id` is null for the cloud's own listings. */
+  author: { name: string; account_id: string | null };
+  created_at: string;
+}
+
+export interface MarketplaceReview {
+  review_id: string;
+  user_name: string;
+  rating: number;
+  comment: string | null;
+  created_at: string;
+}
+
+export interface MarketplacePurchase {
+  purchase_id: string;
+  listing_id: string;
+  skill_name: string;
+  price_cents: number;
+  purchased_at: string;
+  status: string;
+  installed: boolean;
+  refund_eligible_until: string;
+}
+
+/** The answer of a purchase or an install. */
+export interface MarketplaceInstalled {
+  installed: boolean;
+  name: string;
+  skill_id: string;
+  listing_id?: string;
+  price_cents?: number;
+}
+
+/** The payout account's state; `stripe_connect_status` "not_connected", "pending" or "active". */
+export interface ConnectStatus {
+  account_id: string | null;
+  stripe_connect_status: string;
+  charges_enabled: boolean;
+  payouts_enabled: boolean;
+  details_submitted: boolean;
+}
+
+/** The seller's balance in cents: sales held during their refund window, then available. */
+export interface ConnectBalance {
+  held_cents: number;
+  escrow_cents: number;
+  available_cents: number;
+  paid_out_cents: number;
+  stripe_connect_status: string;
+  stripe_available_cents: number;
+  stripe_pending_cents: number;
+  currency: string;
+}
+
 /** The cloud backup's state as `vault_sync_status` reports it. */
 export type VaultSyncHealth =
   | { ok: { has_bundle: boolean } }
@@ -955,6 +1033,62 @@ export interface Commands {
   cloud_oauth_login: { args: { access_token: string; refresh_token: string }; result: CloudSignedIn };
   /** Ends the session on this desktop only. Never rejects. */
   cloud_logout: { args: NoArgs; result: { ok: true } };
+
+  // ---- the marketplace and the seller's payout account ----------------------
+  // Search, listing and reviews need no sign-in; every other requesting
+  // command rejects with "Not logged in — please sign in first." while signed
+  // out. Except for `marketplace_purchase`, a refusal of the cloud is
+  // answered as its body (CloudErrorBody), not rejected.
+  /** `sort` and `page` are not sent. */
+  marketplace_search: {
+    args: { query?: string | null; category?: string | null; sort?: string | null; page?: number | null };
+    result: { listings: MarketplaceListing[]; total: number } | CloudErrorBody;
+  };
+  marketplace_listing_detail: {
+    args: { listing_id: string };
+    result:
+      | {
+          listing: MarketplaceListing;
+          developer: { name: string; account_id: string | null };
+          reviews: MarketplaceReview[];
+          related_skills: MarketplaceListing[];
+        }
+      | CloudErrorBody;
+  };
+  /** `sort` is not sent. */
+  marketplace_reviews: {
+    args: { listing_id: string; sort?: string | null };
+    result: { reviews: MarketplaceReview[]; total: number; average_rating: number } | CloudErrorBody;
+  };
+  /** `rating` 0 to 255 passes; the cloud takes 1 to 5. `skill_id` is not sent. */
+  marketplace_submit_review: {
+    args: { skill_id: string; listing_id: string; rating: number; comment?: string | null };
+    result: { ok: true; review: MarketplaceReview } | CloudErrorBody;
+  };
+  /** Rejects with the cloud's "detail" or "error" text, else its whole body. `price_cents` is not sent. */
+  marketplace_purchase: {
+    args: { listing_id: string; skill_id: string; price_cents?: number | null };
+    result: MarketplaceInstalled;
+  };
+  marketplace_purchased: { args: NoArgs; result: { purchases: MarketplacePurchase[] } | CloudErrorBody };
+  marketplace_install: { args: { skill_id: string }; result: MarketplaceInstalled | CloudErrorBody };
+  /** Nothing is installed on this desktop in this build. */
+  marketplace_get_installed: { args: NoArgs; result: { plugins: { id: string }[]; stub: true } };
+  /** Rejects with "marketplace uninstall not yet implemented". */
+  marketplace_uninstall: { args: { skill_id: string }; result: never };
+  install_featured_skill: { args: { skill_id: string }; result: { installed: false; name: string; skill_id: string } };
+  /** The page opens `url`; rejects with "Stripe returned no onboarding URL. Server response: …" without one. */
+  connect_onboard: {
+    args: NoArgs;
+    result: { url: string; onboarding_url?: string; account_id?: string; stripe_connect_status?: string };
+  };
+  /** Rejects with the cloud's text or "Failed to fetch balance". */
+  connect_balance: { args: NoArgs; result: ConnectBalance };
+  /** Rejects with the cloud's text or "Failed to refresh Connect status". */
+  connect_refresh: { args: NoArgs; result: ConnectStatus };
+  /** Reject with the cloud's "detail" text or "Delete failed". */
+  dev_delete_listing: { args: { listing_id: string }; result: { ok: true; deleted: string } };
+  dev_delete_submission: { args: { submission_id: string }; result: { ok: true; deleted: string } };
 
   // ---- category rules: conditions_json and actions_json are JSON texts ------
   category_rules_list: { args: NoArgs; result: { rules: CategoryRule[] } };
