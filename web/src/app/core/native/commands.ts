@@ -1276,14 +1276,12 @@ export interface Commands {
   firewall_reset_defaults: { args: NoArgs; result: never };
   firewall_get_log: { args: { limit: number }; result: never };
   firewall_clear_log: { args: NoArgs; result: never };
-  // A marketplace developer's payouts.
-  connect_balance: { args: NoArgs; result: never };
+  // A marketplace developer's payouts that no native handler answers (the balance, onboarding and refresh are
+  // typed with the marketplace's commands).
   payout_history: { args: NoArgs; result: never };
   connect_status: { args: NoArgs; result: never };
-  connect_onboard: { args: NoArgs; result: never };
   connect_dashboard: { args: NoArgs; result: never };
   connect_withdraw: { args: { amount_cents: number }; result: never };
-  connect_refresh: { args: NoArgs; result: never };
 
   // ---- the accounts screen: net-worth history and the cloud backup's status ---
   /** The last `months_back` months with snapshots, ascending; fails with "months_back must be at most 1200, got N". */
