@@ -116,7 +116,7 @@ describe('chat and settings', () => {
     // The chat: a question about the imported ledger goes to `teller_chat` and renders as Markdown.
     await importSample(page);
     // An all-time report, so that the answer does not depend on today's date.
-    const question = 'What were my largest purchases of all time?';
+    const question = 'Show my largest transactions of all time';
     const expected = await answer(page, 'teller_chat', { query: question });
     await visit(page, suite.wexo.origin, '/wexo-chat', 'app-wexo-chat .composer textarea:not([disabled])');
     assert.equal(await page.locator('.provider-card').count(), 0, 'a configured provider takes the card away');
