@@ -13,12 +13,6 @@
 namespace wexo::server {
 namespace {
 
-using std::chrono::system_clock;
-
-std::int64_t now_seconds() {
-  return std::chrono::duration_cast<std::chrono::seconds>(system_clock::now().time_since_epoch()).count();
-}
-
 std::string utc_timestamp(std::int64_t seconds) {
   const std::time_t time = static_cast<std::time_t>(seconds);
   std::tm parts{};

@@ -100,10 +100,6 @@ void merge_members(json& stored_members, const json& pushed_members) {
   }
 }
 
-std::int64_t now_seconds() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
-
 Response post_sync(const RoutedRequest& in, Services& services) {
   auto account = signed_in_account(in.request, services);
   if (!account.ok()) return refusal_reply(in.request, account.refusal());

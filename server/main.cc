@@ -24,6 +24,7 @@
 #include "server/auth.h"
 #include "server/households.h"
 #include "server/listener.h"
+#include "server/marketplace_store.h"
 #include "server/pairing.h"
 #include "server/relay.h"
 #include "server/routes.h"
@@ -159,8 +160,10 @@ int main(int argc, char** argv) {
   if (!vault_bundles) return 1;
   auto households = open_store<HouseholdStore>(database);
   if (!households) return 1;
+  auto marketplace = open_store<MarketplaceStore>(database);
+  if (!marketplace) return 1;
   PairingBoard pairing;
-  Services services{auth, *intel, *vault_bundles, pairing, *households};
+  Services services{auth, *intel, *vault_bundles, pairing, *households, *marketplace};
   const std::vector<Route> table = route_table();
   if (auto checked = check_route_table(table); !checked) {
     std::cerr << "wexo-account-server: " << checked.error() << '\n';
@@ -181,11 +184,13 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // Requests are served only once the io_context runs, below.
+  services.origin = std::string(listen.tls ? "https" : "http") + "://127.0.0.1:" + std::to_string((*listener)->port());
+
   asio::signal_set signals(io, SIGINT, SIGTERM);
   signals.async_wait([&](const boost::system::error_code&, int) { io.stop(); });
 
-  std::cout << "Wexo account server listening on " << (listen.tls ? "https" : "http") << "://127.0.0.1:"
-            << (*listener)->port() << std::endl;
+  std::cout << "Wexo account server listening on " << services.origin << std::endl;
 
   std::vector<std::thread> threads;
   for (unsigned i = 1; i < kThreads; ++i) threads.emplace_back([&] { io.run(); });

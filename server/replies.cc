@@ -29,6 +29,10 @@ Response refusal_reply(const Request& request, const Refusal& refusal) {
                body.dump(-1, ' ', false, json::error_handler_t::replace));
 }
 
+Response outcome_reply(const Request& request, const Outcome<json>& outcome) {
+  return outcome.ok() ? json_reply(request, outcome.value()) : refusal_reply(request, outcome.refusal());
+}
+
 Response html_reply(const Request& request, http::status status, std::string html, std::string_view csp) {
   Response response = reply(request, status, "text/html; charset=utf-8", std::move(html));
   response.set("Content-Security-Policy", csp);

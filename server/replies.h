@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/json.h"
+#include "common/result.h"
 #include "server/http.h"
 #include "server/refusal.h"
 
@@ -18,6 +19,9 @@ Response json_reply(const Request& request, const json& body);
 // The refusal's status with its error body.
 Response refusal_reply(const Request& request, const Refusal& refusal);
 
+// 200 with the outcome's value as JSON, or its refusal.
+Response outcome_reply(const Request& request, const Outcome<json>& outcome);
+
 // `status` with `html` (UTF-8) and the content security policy `csp`.
 Response html_reply(const Request& request, http::status status, std::string html, std::string_view csp);
 
@@ -28,5 +32,12 @@ Response redirect_reply(const Request& request, std::string location);
 // The refusal for a failure inside the server (the database, the random
 // source): 500 "server_error", the cause logged and not sent.
 Refusal internal_failure(std::string_view cause);
+
+// The result's value, or internal_failure of its error.
+template <class T>
+Outcome<T> or_internal_failure(Result<T> result) {
+  if (!result) return internal_failure(result.error());
+  return std::move(*result);
+}
 
 }  // namespace wexo::server

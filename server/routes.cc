@@ -7,6 +7,8 @@
 #include "server/browser_sign_in.h"
 #include "server/households.h"
 #include "server/intel.h"
+#include "server/marketplace.h"
+#include "server/marketplace_seller.h"
 #include "server/pairing.h"
 #include "server/replies.h"
 #include "server/vault_bundles.h"
@@ -14,29 +16,28 @@
 namespace wexo::server {
 namespace {
 
-// For "/auth/:provider", the part before the parameter ("/auth/"); empty
-// for an exact path.
-std::string_view parameter_prefix(std::string_view pattern) {
-  const std::size_t colon = pattern.rfind("/:");
-  return colon == std::string_view::npos ? std::string_view() : pattern.substr(0, colon + 1);
-}
-
-bool path_matches(const Route& route, std::string_view path, std::string* parameter) {
-  const std::string_view prefix = parameter_prefix(route.path);
-  if (prefix.empty()) return path == route.path;
-  if (!path.starts_with(prefix)) return false;
-  const std::string_view segment = path.substr(prefix.size());
-  if (segment.empty() || segment.find('/') != std::string_view::npos) return false;
-  *parameter = percent_decode(segment);
-  return true;
-}
+bool is_exact(std::string_view pattern) { return pattern.find("/:") == std::string_view::npos; }
 
 }  // namespace
+
+std::optional<std::string> match_route_path(std::string_view pattern, std::string_view path) {
+  const std::size_t colon = pattern.find("/:");
+  if (colon == std::string_view::npos) return path == pattern ? std::optional<std::string>("") : std::nullopt;
+  const std::string_view prefix = pattern.substr(0, colon + 1);
+  const std::size_t name_end = pattern.find('/', colon + 1);
+  const std::string_view suffix = name_end == std::string_view::npos ? std::string_view() : pattern.substr(name_end);
+  if (path.size() < prefix.size() + suffix.size() || !path.starts_with(prefix) || !path.ends_with(suffix)) {
+    return std::nullopt;
+  }
+  const std::string_view segment = path.substr(prefix.size(), path.size() - prefix.size() - suffix.size());
+  if (segment.empty() || segment.find('/') != std::string_view::npos) return std::nullopt;
+  return percent_decode(segment);
+}
 
 std::vector<Route> route_table() {
   std::vector<Route> table;
   for (auto list : {auth_routes(), browser_sign_in_routes(), intel_routes(), vault_bundle_routes(), pairing_routes(),
-                    household_routes()}) {
+                    household_routes(), marketplace_routes(), marketplace_seller_routes()}) {
     for (auto& route : list) table.push_back(std::move(route));
   }
   return table;
@@ -62,12 +63,12 @@ Response handle_request(const Request& request, const std::vector<Route>& table,
   bool path_known = false;
   for (const bool exact : {true, false}) {
     for (const Route& route : table) {
-      if (parameter_prefix(route.path).empty() != exact) continue;
-      std::string parameter;
-      if (!path_matches(route, path, &parameter)) continue;
+      if (is_exact(route.path) != exact) continue;
+      std::optional<std::string> parameter = match_route_path(route.path, path);
+      if (!parameter) continue;
       path_known = true;
       if (route.method != request.method()) continue;
-      return route.handler(RoutedRequest{request, path, query, std::move(parameter)}, services);
+      return route.handler(RoutedRequest{request, path, query, std::move(*parameter)}, services);
     }
     if (path_known) break;
   }

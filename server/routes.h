@@ -3,13 +3,15 @@
 //
 // Each concern lists its routes beside its handlers (auth_routes.h,
 // browser_sign_in.h, ...) and `route_table` joins the lists. A route's path
-// is exact, or ends in "/:name" to take one last path segment (percent-
-// decoded) as a parameter; exact paths win over parameter paths. Handlers
+// is exact, or has one segment "/:name" (last, or followed by the rest of
+// the path) that takes one path segment, percent-decoded, as a parameter;
+// exact paths win over parameter paths. Handlers
 // run on the listener's threads and may block (a password hash takes about
 // a third of a second).
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "server/auth.h"
 #include "server/http.h"
 #include "server/intel_store.h"
+#include "server/replies.h"
 
 namespace wexo::server {
 
@@ -25,6 +28,7 @@ namespace wexo::server {
 class VaultBundleStore;
 class PairingBoard;
 class HouseholdStore;
+class MarketplaceStore;
 
 struct Services {
   AuthContext& auth;
@@ -32,6 +36,10 @@ struct Services {
   VaultBundleStore& vault_bundles;
   PairingBoard& pairing;
   HouseholdStore& households;
+  MarketplaceStore& marketplace;
+  // "http://127.0.0.1:PORT" (or https): the address under which the server
+  // builds links to its own pages. Set before the first request is served.
+  std::string origin{};
 };
 
 // A request with the parts that routing found.
@@ -49,6 +57,18 @@ struct Route {
   std::string path;  // "/auth/login", or "/auth/:provider"
   Handler handler;
 };
+
+// The parameter when `path` (a target without its query) fits `pattern`:
+// the one segment that stands for ":name", percent-decoded, or the empty
+// text for a fitting exact pattern. Nothing when it does not fit, or when
+// that segment would be empty.
+std::optional<std::string> match_route_path(std::string_view pattern, std::string_view path);
+
+// A handler that answers what `Work` gives: its value as JSON, or its refusal.
+template <Outcome<json> (*Work)(const RoutedRequest&, Services&)>
+Response outcome_handler(const RoutedRequest& in, Services& services) {
+  return outcome_reply(in.request, Work(in, services));
+}
 
 // Every route of the server.
 std::vector<Route> route_table();

@@ -1,6 +1,12 @@
 #include "server/sqlite_db.h"
 
+#include <chrono>
+
 namespace wexo::server {
+
+std::int64_t now_seconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
 
 Error database_failure(sqlite3* db, std::string_view label) {
   return fail(std::string(label) + ": " + sqlite3_errmsg(db));
@@ -33,11 +39,15 @@ Statement::Statement(sqlite3* db, std::string_view label, const char* sql, std::
   int index = 1;
   for (const SqlValue& value : values) {
     if (!ok_) break;
-    const int rc =
-        std::holds_alternative<std::int64_t>(value)
-            ? sqlite3_bind_int64(raw, index, std::get<std::int64_t>(value))
-            : sqlite3_bind_text(raw, index, std::get<std::string_view>(value).data(),
-                                static_cast<int>(std::get<std::string_view>(value).size()), SQLITE_TRANSIENT);
+    int rc = SQLITE_OK;
+    if (std::holds_alternative<std::int64_t>(value)) {
+      rc = sqlite3_bind_int64(raw, index, std::get<std::int64_t>(value));
+    } else if (std::holds_alternative<std::nullptr_t>(value)) {
+      rc = sqlite3_bind_null(raw, index);
+    } else {
+      const std::string_view text = std::get<std::string_view>(value);
+      rc = sqlite3_bind_text(raw, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    }
     ok_ = rc == SQLITE_OK;
     ++index;
   }
@@ -58,5 +68,7 @@ std::string Statement::text(int column) const {
 }
 
 std::int64_t Statement::integer(int column) const { return sqlite3_column_int64(stmt_.get(), column); }
+
+bool Statement::is_null(int column) const { return sqlite3_column_type(stmt_.get(), column) == SQLITE_NULL; }
 
 }  // namespace wexo::server

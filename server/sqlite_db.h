@@ -9,6 +9,7 @@
 
 #include <sqlite3.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
@@ -20,6 +21,10 @@
 #include "common/result.h"
 
 namespace wexo::server {
+
+// The current time in seconds since the Unix epoch: the form of the stores'
+// time columns.
+std::int64_t now_seconds();
 
 struct DatabaseCloser {
   void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
@@ -38,7 +43,8 @@ Status exec_sql(sqlite3* db, std::string_view label, const char* sql);
 // "LABEL: " followed by the connection's last message.
 Error database_failure(sqlite3* db, std::string_view label);
 
-using SqlValue = std::variant<std::string_view, std::int64_t>;
+// A parameter: a text, an integer, or SQL NULL.
+using SqlValue = std::variant<std::string_view, std::int64_t, std::nullptr_t>;
 
 // One prepared statement with its parameters bound as ?1, ?2, ...,
 // finalized when it goes. A statement that could not be prepared or bound
@@ -54,6 +60,7 @@ class Statement {
 
   std::string text(int column) const;
   std::int64_t integer(int column) const;
+  bool is_null(int column) const;
 
   // "LABEL: " followed by the engine's last message.
   Error failure() const { return database_failure(db_, label_); }

@@ -2,6 +2,7 @@
 
 #include "common/text.h"
 #include "config/settings.h"
+#include "net/json_body.h"
 #include "net/url.h"
 
 namespace wexo::cloud {
@@ -48,6 +49,21 @@ Result<net::HttpResponse> send_to_cloud(CloudClient& client, CloudService servic
   Result<net::HttpResponse> reply = client.client->send(http);
   if (!reply && request.bearer) return fail(redact(reply.error(), *request.bearer));
   return reply;
+}
+
+Result<JsonReply> send_for_json(CloudClient& client, CloudService service, const CloudRequest& request) {
+  Result<net::HttpResponse> reply = send_to_cloud(client, service, request);
+  if (!reply) return std::move(reply).take_error();
+  Result<json> body = net::decode_json_body(*reply);
+  if (!body) return std::move(body).take_error();
+  return JsonReply{.status = reply->status, .body = std::move(*body)};
+}
+
+Result<JsonReply> send_signed_in_for_json(CloudClient& client, CloudRequest request) {
+  Result<std::string> token = client.require_auth();
+  if (!token) return std::move(token).take_error();
+  request.bearer = std::move(*token);
+  return send_for_json(client, CloudService::Api, request);
 }
 
 Result<net::HttpResponse> get_with_token(CloudClient& client, std::string_view path, std::string_view token,

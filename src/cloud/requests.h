@@ -42,6 +42,21 @@ struct CloudRequest {
 // refusal (cloud_url) or curl's message, the bearer token masked.
 Result<net::HttpResponse> send_to_cloud(CloudClient& client, CloudService service, const CloudRequest& request);
 
+// A reply whose body was read as JSON.
+struct JsonReply {
+  int status = 0;
+  json body;
+};
+
+// send_to_cloud, then the whole body read as JSON whatever the status.
+// Fails like send_to_cloud, or with net::decode_json_body's text.
+Result<JsonReply> send_for_json(CloudClient& client, CloudService service, const CloudRequest& request);
+
+// send_for_json to the API server with the access token as bearer (any
+// `bearer` of the request is replaced). Fails with kNotLoggedIn, sending
+// nothing, when the client is signed out.
+Result<JsonReply> send_signed_in_for_json(CloudClient& client, CloudRequest request);
+
 // GET `path` on the auth server with `token` as the bearer: the profile
 // request ("/auth/me") of the refresh, the start-up check and the sign-ins.
 Result<net::HttpResponse> get_with_token(CloudClient& client, std::string_view path, std::string_view token,

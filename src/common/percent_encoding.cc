@@ -45,4 +45,9 @@ std::string percent_encode(std::string_view text) {
   return out;
 }
 
+std::string percent_encode_segment(std::string_view text) {
+  if (text == "." || text == "..") return text.size() == 1 ? "%2E" : "%2E%2E";
+  return percent_encode(text);
+}
+
 }  // namespace wexo

@@ -14,4 +14,9 @@ std::string percent_decode(std::string_view text);
 // it can stand as one path segment or one query value.
 std::string percent_encode(std::string_view text);
 
+// percent_encode for one path segment: the same, except that a segment of
+// "." or ".." has its dots written as %2E, so that no client or server that
+// resolves dot segments can take it for "this folder" or "the folder above".
+std::string percent_encode_segment(std::string_view text);
+
 }  // namespace wexo

@@ -8,9 +8,12 @@
 #include "commands/cloud_oauth.h"
 #include "commands/household_sync.h"
 #include "commands/llm.h"
+#include "commands/marketplace.h"
 #include "commands/mobile.h"
 #include "commands/pairing.h"
 #include "commands/profile.h"
+#include "commands/schedules.h"
+#include "commands/seller.h"
 #include "commands/stubs.h"
 #include "commands/teller/accounts.h"
 #include "commands/teller/analytics.h"
@@ -76,7 +79,8 @@ constexpr auto kTable = join_tables(commands::backend::kCommands, commands::stub
                                     commands::vault_sync::kCommands, commands::pairing::kCommands, commands::mobile::kCommands,
                                     teller::kBudgetCommands, teller::kBillCommands, teller::kNotificationCommands,
                                     teller::kHouseholdCommands, commands::household_sync::kCommands,
-                                    teller::kChatCommands);
+                                    teller::kChatCommands, commands::schedules::kCommands,
+                                    commands::marketplace::kCommands, commands::seller::kCommands);
 
 constexpr bool names_are_unique(const auto& table) {
   for (std::size_t i = 0; i < table.size(); ++i) {

@@ -6,6 +6,8 @@
 #include "cloud/mobile_relay/relay_log.h"
 #include "cloud/session_check.h"
 #include "common/calendar.h"
+#include "config/data_dir.h"
+#include "schedules/runner.h"
 #include "teller/hourly_sync.h"
 #include "teller/notifications/desktop_notice.h"
 
@@ -42,7 +44,7 @@ void auth_bootstrap_task(const host::AppHandle& app, CloudState cloud, MobileRel
   // The two locks are never held together: the cloud lock is released above.
   if (mobile_enabled && token) relay->lock()->start(std::move(*token));
 
-  // The schedule runner starts here once it exists.
+  schedules::start_scheduler(app.runtime());
 
   teller::hourly_sync_task(app.runtime(), teller::notifications::notification_emitter(app));
 }

@@ -11,7 +11,7 @@ namespace wexo {
 // "auth_ready" ({}), whether or not a user is signed in; appends the relay
 // diagnostic line to relay_debug.log; starts the mobile relay when mobile
 // access is on and an access token is held (under MobileRelayState alone);
-// then starts the hourly bank sync.
+// then starts the schedule runner and the hourly bank sync.
 void auth_bootstrap_task(const host::AppHandle& app, CloudState cloud, MobileRelayState relay);
 
 }  // namespace wexo

@@ -15,6 +15,7 @@
 
 #include "common/text.h"
 #include "config/settings.h"
+#include "net/json_body.h"
 
 namespace wexo::teller::client {
 namespace {
@@ -130,10 +131,7 @@ Result<json> BankClient::get_json(const std::string& path_and_query, std::string
     const std::string body = response->body_error ? std::string() : response->body;
     return fail("Teller API error (" + net::status_with_reason(response->status) + "): " + body);
   }
-  if (response->body_error) return fail("error decoding response body: " + *response->body_error);
-  json parsed = json::parse(response->body, nullptr, /*allow_exceptions=*/false);
-  if (parsed.is_discarded()) return fail("error decoding response body: the body is not JSON");
-  return parsed;
+  return net::decode_json_body(*response);
 }
 
 Result<std::unique_ptr<BankClient>> build_mtls_client(std::string_view certificate_pem, std::string_view key_pem) {

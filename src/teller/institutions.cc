@@ -4,9 +4,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/rfc3339.h"
 #include "config/data_dir.h"
 #include "config/settings.h"
 #include "net/http_client.h"
+#include "net/json_body.h"
 
 namespace wexo::teller {
 namespace {
@@ -39,30 +41,6 @@ bool fresh(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::string rfc3339_utc(std::chrono::system_clock::time_point at) {
-  const auto since = at.time_since_epoch();
-  const auto seconds = std::chrono::floor<std::chrono::seconds>(since);
-  const long long nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count();
-  const std::time_t whole = static_cast<std::time_t>(seconds.count());
-  std::tm utc{};
-  gmtime_r(&whole, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
-  std::string out = text;
-  if (nanos != 0) {
-    char fraction[24];
-    if (nanos % 1'000'000 == 0) {
-      std::snprintf(fraction, sizeof fraction, ".%03lld", nanos / 1'000'000);
-    } else if (nanos % 1'000 == 0) {
-      std::snprintf(fraction, sizeof fraction, ".%06lld", nanos / 1'000);
-    } else {
-      std::snprintf(fraction, sizeof fraction, ".%09lld", nanos);
-    }
-    out += fraction;
-  }
-  return out + "+00:00";
-}
-
 Result<json> list_institutions() {
   const std::filesystem::path path = cache_path();
   if (fresh(path)) {
@@ -80,9 +58,9 @@ Result<json> list_institutions() {
     if (auto cached = read_cache(path)) return std::move(*cached);
     return fail("Teller API returned " + net::status_with_reason(response->status));
   }
-  if (response->body_error) return fail("error decoding response body: " + *response->body_error);
-  json institutions = json::parse(response->body, nullptr, /*allow_exceptions=*/false);
-  if (institutions.is_discarded()) return fail("error decoding response body: the body is not JSON");
+  Result<json> decoded = net::decode_json_body(*response);
+  if (!decoded) return std::move(decoded).take_error();
+  json institutions = std::move(*decoded);
   const std::size_t count = institutions.is_array() ? institutions.size() : 0;
   json object{{"cached_at", rfc3339_utc(std::chrono::system_clock::now())},
               {"count", count},

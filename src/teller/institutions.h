@@ -18,7 +18,4 @@ namespace wexo::teller {
 // the parser's text.
 Result<json> list_institutions();
 
-// UTC time as RFC 3339 with "+00:00" and 3, 6 or 9 fraction digits when not zero.
-std::string rfc3339_utc(std::chrono::system_clock::time_point at);
-
 }  // namespace wexo::teller

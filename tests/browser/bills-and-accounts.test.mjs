@@ -1,8 +1,9 @@
 // The bills calendar, the notification rules and the manual accounts screens
 // against the real program over the imported household sample: the month's
 // bills from the recurring charges and one entered by hand, counted and
-// listed as the store holds them; rules saved, read back and tested; and
-// manual accounts created, valued, edited and deleted, their totals shown.
+// listed as the store holds them, and February 2026 under a fixed clock;
+// rules saved, read back and tested; and manual accounts created, valued,
+// edited and deleted, their totals shown.
 // One program serves the file, so the tests run in order over one store.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
@@ -108,6 +109,29 @@ describe('bills calendar, notification rules and manual accounts screens', () =>
     assert.equal(await page.locator('app-bills-calendar .upcoming-panel td.due', { hasText: 'Due today' }).count(), 0);
   });
 
+  it('shows February 2026 as 28 days from the first cell and 14 cells of March', async () => {
+    const { page } = await openAt('/wexo-budget/calendar', 'app-bills-calendar .stat-card');
+    const asked = page.waitForRequest((request) => new URL(request.url()).pathname === '/__ipc/invoke' && JSON.parse(request.postData() ?? '{}').cmd === 'bills_calendar_get');
+    await page.clock.setFixedTime(new Date(2026, 1, 10, 9, 30));
+    await visit(page, suite.wexo.origin, '/wexo-budget/calendar', 'app-bills-calendar .stat-card');
+    assert.deepEqual(JSON.parse((await asked).postData()).args, { range_start: '2026-02-01', range_end: '2026-02-28' });
+    assert.equal(squash(await page.locator('app-bills-calendar h1').innerText()), 'February 2026');
+    assert.equal(await page.getByRole('grid').getAttribute('aria-label'), 'Bills calendar for February 2026');
+    // The month begins on a Sunday: no leading cells.
+    const cells = page.locator('app-bills-calendar .day');
+    assert.equal(await cells.count(), 42);
+    const numbers = (await cells.locator('.day-number').allInnerTexts()).map(Number);
+    const outside = await cells.evaluateAll((all) => all.map((cell) => cell.classList.contains('outside')));
+    assert.deepEqual(numbers.slice(0, 28), Array.from({ length: 28 }, (_, i) => i + 1));
+    assert.deepEqual(outside.slice(0, 28), Array(28).fill(false));
+    assert.deepEqual(numbers.slice(28), Array.from({ length: 14 }, (_, i) => i + 1));
+    assert.deepEqual(outside.slice(28), Array(14).fill(true));
+    assert.equal(await cells.nth(0).getAttribute('aria-label'), 'February 1, 2026, no bills');
+    assert.equal(await cells.nth(28).getAttribute('aria-label'), 'February 1, adjacent month');
+    assert.equal(await page.locator('app-bills-calendar .day.outside .dot').count(), 0);
+    await screenshotStates(page, 'bills-calendar-february-2026');
+  });
+
   it('saves the notification rules, reads them back and sends a test', async () => {
     const { page } = await openAt('/wexo-settings/notifications', 'app-notification-rules .rule-card');
     assert.equal(await page.title(), 'Notifications | Wexo App');
@@ -155,30 +179,38 @@ describe('bills calendar, notification rules and manual accounts screens', () =>
       await page.getByLabel('Current Value ($)').fill(String(value));
       await page.getByRole('button', { name: 'Create' }).click();
     };
-    await create('Family Home', 'asset_property', 450000);
+    // 1,000 of cash and a loan of 1,500: a net worth of -$500.00.
+    await create('Rainy Day Fund', 'asset_cash', 1000);
     await toast('Account added');
-    await create('Car Loan', 'liability_loan', 18000);
+    await create('Car Loan', 'liability_loan', 1500);
     await page.locator('app-manual-accounts .account-card', { hasText: 'Car Loan' }).waitFor();
-    assert.deepEqual(await texts(page.locator('app-manual-accounts .stat-card .stat-value')), ['$432,000.00', '$450,000.00', '$18,000.00']);
+    assert.deepEqual(await texts(page.locator('app-manual-accounts .stat-card')), [
+      'Net Worth -$500.00 2 accounts',
+      'Total Assets $1,000.00 1 accounts',
+      'Total Liabilities $1,500.00 1 accounts',
+    ]);
+    const loanKind = page.locator('app-manual-accounts .account-card', { hasText: 'Car Loan' }).locator('.kind-label');
+    assert.equal(squash(await loanKind.innerText()), 'Loan (Liability)');
 
-    const home = page.locator('app-manual-accounts .account-card', { hasText: 'Family Home' });
-    await home.getByRole('button', { name: 'History' }).click();
-    await home.getByRole('button', { name: '+ Add Valuation' }).click();
-    assert.equal(await home.getByLabel('Date').inputValue(), localDay());
-    await home.getByLabel('Value').fill('455000');
-    await home.getByRole('button', { name: 'Add', exact: true }).click();
+    const fund = page.locator('app-manual-accounts .account-card', { hasText: 'Rainy Day Fund' });
+    await fund.getByRole('button', { name: 'History' }).click();
+    await fund.getByRole('button', { name: '+ Add Valuation' }).click();
+    assert.equal(await fund.getByLabel('Date').inputValue(), localDay());
+    await fund.getByLabel('Value').fill('1200');
+    await fund.getByRole('button', { name: 'Add', exact: true }).click();
     await toast('Valuation added');
-    await home.locator('.value', { hasText: '$455,000.00' }).waitFor();
-    assert.deepEqual(await texts(home.locator('.history tbody tr').first().locator('td')), [localDay(), '$455,000.00']);
+    await fund.locator('.value', { hasText: '$1,200.00' }).waitFor();
+    assert.deepEqual(await texts(fund.locator('.history tbody tr').first().locator('td')), [localDay(), '$1,200.00']);
     const listed = (await answer(page, 'manual_accounts_list', {})).accounts;
-    assert.deepEqual(listed.map((entry) => [entry.account.name, entry.account.current_value]), [['Car Loan', 18000], ['Family Home', 455000]]);
+    assert.deepEqual(listed.map((entry) => [entry.account.name, entry.account.current_value]), [['Car Loan', 1500], ['Rainy Day Fund', 1200]]);
+    await page.locator('app-manual-accounts .stat-card .stat-value', { hasText: '-$300.00' }).waitFor();
 
     await page.locator('app-manual-accounts .account-card', { hasText: 'Car Loan' }).getByRole('button', { name: 'Edit' }).click();
-    await page.getByLabel('Current Value ($)').fill('17500');
+    await page.getByLabel('Current Value ($)').fill('1000');
     await screenshotStates(page, 'manual-accounts-editing');
     await page.getByRole('button', { name: 'Update' }).click();
     await toast('Account updated');
-    await page.locator('app-manual-accounts .stat-card .stat-value', { hasText: '$437,500.00' }).waitFor();
+    await page.locator('app-manual-accounts .stat-card .stat-value', { hasText: /^\$200\.00$/ }).waitFor();
     await screenshotStates(page, 'manual-accounts-list');
 
     await page.locator('app-manual-accounts .account-card', { hasText: 'Car Loan' }).getByRole('button', { name: 'Delete' }).click();
@@ -186,6 +218,6 @@ describe('bills calendar, notification rules and manual accounts screens', () =>
     assert.equal(squash(await dialog.locator('p').innerText()), 'Are you sure you want to delete "Car Loan"? This cannot be undone.');
     await dialog.getByRole('button', { name: 'Delete' }).click();
     await toast('Deleted Car Loan');
-    assert.deepEqual((await answer(page, 'manual_accounts_list', {})).accounts.map((entry) => entry.account.name), ['Family Home']);
+    assert.deepEqual((await answer(page, 'manual_accounts_list', {})).accounts.map((entry) => entry.account.name), ['Rainy Day Fund']);
   });
 });

@@ -1,9 +1,10 @@
 // The dashboard against the real program over a stored ledger: the fake
 // bank linked (one checking account with its balance) and the household
 // sample imported, the page's clock fixed at the end of the sample's last
-// month. The headline cards show the ledger's figures, the charts are drawn
-// with the ledger's months, the range buttons change the net worth chart,
-// and the charts follow the dark theme.
+// month, in Los Angeles time. The headline cards show the ledger's figures,
+// their month-over-month badges from the 10th on, the charts are drawn with
+// the ledger's months, the range buttons change the net worth chart, and the
+// charts follow the dark theme.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
@@ -66,7 +67,7 @@ describe('dashboard', () => {
   const suite = wexoSuite({ args: () => ['--cloud', cloud.server.url], prepare: bank.prepare });
 
   it('shows the stored ledger in its cards and charts, and the charts follow the theme', async () => {
-    const { page } = await suite.open();
+    const { page } = await suite.open({ timezoneId: 'America/Los_Angeles' });
     await page.setViewportSize(WINDOWS.wide);
     await signUp(page, cloud.server, ADA);
     // Before any bank: the connect card.
@@ -152,5 +153,16 @@ describe('dashboard', () => {
       return lines.length > 0 && lines.every((line) => line.getAttribute('stroke') === '#374151');
     });
     await page.evaluate(() => document.documentElement.classList.remove('dark'));
+
+    // Before the 10th a month has too few days to compare: no badges on the 9th, the month's own from the 10th.
+    for (const [day, shown] of [[9, false], [10, true]]) {
+      await page.clock.setFixedTime(new Date(2026, 10, day, 12));
+      await visit(page, suite.wexo.origin, '/wexo-dashboard', 'app-dashboard .stat-card');
+      await quiet.settled(3_000);
+      const income = shown ? delta(now.income, before.income) : '';
+      const expenses = shown ? delta(now.expenses, before.expenses) : '';
+      assert.equal(await badge(cards.nth(1)), income, `income badge on November ${day}`);
+      assert.equal(await badge(cards.nth(2)), expenses, `expenses badge on November ${day}`);
+    }
   });
 });

@@ -21,10 +21,13 @@
 
 namespace wexo::testing {
 
-// Points the cloud's auth and API base settings at `origin`.
-inline void use_cloud_at(const std::string& origin) {
-  use_test_settings({{"cloud.auth_base_url", origin}, {"cloud.api_base_url", origin}});
+// The cloud's auth and API base settings, both at `origin`.
+inline json cloud_settings(const std::string& origin) {
+  return {{"cloud.auth_base_url", origin}, {"cloud.api_base_url", origin}};
 }
+
+// Points the cloud's auth and API base settings at `origin`.
+inline void use_cloud_at(const std::string& origin) { use_test_settings(cloud_settings(origin)); }
 
 // A scripted reply of `status` with `body` as JSON.
 inline FakeReply json_reply(int status, const json& body) {
@@ -55,9 +58,13 @@ class AccountServerCloud : public StoreTest {
   static constexpr const char* kPassword = "a long enough password";
 
   void SetUp() override {
-    use_cloud_at(server.origin());
+    point_settings();
     StoreTest::SetUp();
   }
+
+  // Writes the settings, once; a fixture that needs more than the cloud's
+  // writes them all here in one go.
+  virtual void point_settings() { use_cloud_at(server.origin()); }
 
   // Registers and verifies kEmail through the server's own endpoints.
   void make_verified_account() {
@@ -96,6 +103,23 @@ class ScriptedCloud : public StoreTest {
   }
 
   FakeHttpsServer fake;
+};
+
+// A scripted cloud and a client signed in with the access token kToken.
+class SignedInScriptedCloud : public ScriptedCloud {
+ protected:
+  static constexpr const char* kToken = "token-1";
+
+  void SetUp() override {
+    ScriptedCloud::SetUp();
+    client_.auth_token = kToken;
+  }
+  // Queues a reply of `status` with `body` for the next request to `path`.
+  void script(const std::string& path, int status, std::string body) {
+    fake.script(path, {.status = status, .body = std::move(body)});
+  }
+
+  cloud::CloudClient client_;
 };
 
 }  // namespace wexo::testing

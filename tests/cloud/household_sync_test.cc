@@ -1,11 +1,14 @@
 // The household sync requests against a scripted cloud (the answers and
-// statuses the account server never gives), and the household commands
+// statuses the account server never gives, and a redirect that is not
+// followed with the bearer), and the household commands
 // through the command table against the real account server: the owner of
-// a new workspace comes from the session, and a signed-out sync sends
-// nothing.
+// a new workspace comes from the session (one without a user id creates
+// none), and a signed-out sync sends nothing.
 #include "cloud/household_sync.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include "cloud/cloud_fixture.h"
 #include "cloud/shared_state.h"
@@ -82,6 +85,21 @@ TEST_F(HouseholdSyncScripted, AnswersAndStatusesOfBothDirections) {
   EXPECT_EQ(requests_to(kPath).size(), std::size(cases)) << "one attempt each";
 }
 
+TEST_F(HouseholdSyncScripted, ARedirectIsNotFollowedWithTheBearer) {
+  testing::FakeHttpsServer elsewhere;
+  elsewhere.script(kPath, testing::json_reply(200, {{"version", 1}, {"workspaces", json::array()}}));
+  for (const bool push : {true, false}) {
+    fake.script(kPath, {.status = 307, .headers = {{"Location", elsewhere.origin() + kPath}}});
+    const Result<json> answer = push ? household_sync_push(client_, json::object()) : household_sync_pull(client_);
+    ASSERT_FALSE(answer.ok()) << push;
+    EXPECT_EQ(answer.error(), std::string("Household sync ") + (push ? "push" : "pull") +
+                                  " failed (307 Temporary Redirect): ")
+        << push;
+  }
+  EXPECT_EQ(requests_to(kPath).size(), 2u);
+  EXPECT_TRUE(elsewhere.requests().empty()) << "the token never leaves the cloud's address";
+}
+
 TEST_F(HouseholdSyncScripted, WithoutATokenNothingIsSent) {
   for (const std::optional<std::string>& token : {std::optional<std::string>(), std::optional<std::string>("")}) {
     client_.auth_token = token;
@@ -130,6 +148,32 @@ TEST_F(HouseholdCommands, TheOwnerIsTheSignedInUserAndSignedOutSyncIsRefused) {
       call("household_member_invite", {{"workspace_id", "w"}, {"user_id", 5}, {"display_name", ""}, {"role", ""}}).ok,
       false)
       << "a user id that is not text is refused before the handler";
+}
+
+TEST_F(HouseholdCommands, ASessionWithoutAUserIdCreatesNoWorkspace) {
+  const std::string no_user_id = "The signed-in account has no user id \u2014 please sign in again.";
+  struct Case {
+    const char* name;
+    std::optional<json> account_info;
+  };
+  const Case cases[] = {
+      {"no profile", std::nullopt},
+      {"profile without an id or email", json{{"name", "Ada"}}},
+      {"empty id and email", json{{"id", ""}, {"email", ""}}},
+      {"id neither text nor integer", json{{"id", 1.5}}},
+      {"profile not an object", json("ada")},
+  };
+  auto session = app_.states().try_get<wexo::CloudState>();
+  ASSERT_NE(session, nullptr);
+  for (const Case& c : cases) {
+    {
+      auto client = (*session)->lock();
+      client->auth_token = "token-1";
+      client->account_info = c.account_info;
+    }
+    EXPECT_EQ(call("household_workspace_create", {{"name", "Home"}}).error(), no_user_id) << c.name;
+  }
+  EXPECT_EQ(call("household_workspace_list").body["workspaces"], json::array());
 }
 
 }  // namespace

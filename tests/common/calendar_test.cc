@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "support/zone_guard.h"
+
 namespace wexo {
 namespace {
 
@@ -94,29 +96,6 @@ std::string sqlite_today() {
   return today;
 }
 
-// Sets TZ for the test's duration and restores it afterwards.
-class ZoneGuard {
- public:
-  ZoneGuard() {
-    if (const char* tz = std::getenv("TZ")) saved_ = tz;
-  }
-  ~ZoneGuard() {
-    if (saved_) {
-      setenv("TZ", saved_->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-  void set(const char* tz) {
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-
- private:
-  std::optional<std::string> saved_;
-};
-
 TEST(CalendarTest, TodayIsTheLocalDate) {
   const std::string before = sqlite_today();
   const std::string today = local_date_today();
@@ -126,7 +105,7 @@ TEST(CalendarTest, TodayIsTheLocalDate) {
 
   // Fourteen hours east and twelve west of UTC are 26 hours apart, so their
   // dates always differ by one or two days: the date follows the zone.
-  ZoneGuard zone;
+  testing::ZoneGuard zone;
   zone.set("EAST-14");
   const std::string east = local_date_today();
   zone.set("WEST+12");

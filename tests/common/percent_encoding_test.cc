@@ -25,5 +25,20 @@ TEST(PercentEncoding, EncodesAllButTheUnreservedCharacters) {
   }
 }
 
+TEST(PercentEncoding, APathSegmentCannotBeADotSegment) {
+  struct Case {
+    std::string text;
+    std::string encoded;
+  };
+  const std::vector<Case> cases = {
+      {".", "%2E"},         {"..", "%2E%2E"},       {"...", "..."},     {"./a", ".%2Fa"},
+      {"../b", "..%2Fb"},   {"a/b?c", "a%2Fb%3Fc"}, {"v1.2", "v1.2"},   {"", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(percent_encode_segment(c.text), c.encoded) << c.text;
+    EXPECT_EQ(percent_decode(c.encoded), c.text) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace wexo

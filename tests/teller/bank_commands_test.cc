@@ -1,21 +1,24 @@
 // The bank commands through the command table against the fake bank: the
 // certificate-zip import, credentials, enrollments, accounts and balances,
-// the hourly sync, and the bank-link server.
+// the hourly sync and the notifications it sends, and the bank-link server.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include "host/app_handle.h"
 #include "support/fake_bank.h"
 #include "support/http_client.h"
 #include "support/test_app.h"
+#include "teller/cache/notifications.h"
 #include "teller/cache/transactions.h"
 #include "teller/callback.h"
 #include "teller/credentials.h"
 #include "teller/hourly_sync.h"
 #include "teller/link_flow.h"
+#include "teller/store_fixture.h"
 #include "vault/vault.h"
 
 namespace wexo::testing {
@@ -123,7 +126,7 @@ TEST(BankCommands, AccountsBalancesEnrollmentsAndRemoval) {
   stop_test_app(app);
 }
 
-TEST(BankCommands, TheHourlySyncStoresNewRowsAndSkipsATokenThatDoesNotDecrypt) {
+TEST(BankCommands, TheHourlySyncStoresNewRowsSkipsATokenThatDoesNotDecryptAndNotifiesOnce) {
   FakeBank bank(json{{"bank.sync_interval_seconds", 1}});
   store_bank_credentials(bank.client_identity());
   json broken = stored_enrollment("enr_bad", "tok_bad", json::array({bank_account("acc_bad", "Bad Bank")}));
@@ -137,10 +140,19 @@ TEST(BankCommands, TheHourlySyncStoresNewRowsAndSkipsATokenThatDoesNotDecrypt) {
   // The second run finds everything stored: one request per account, nothing new.
   bank.script_transaction_pages("acc_1", bank_transactions("a", 3));
   bank.script_transaction_pages("acc_2", bank_transactions("b", 3));
+  // Of the rows stored, a-89 and a-179 (-90.25 each) reach the threshold.
+  ASSERT_TRUE(teller::cache::set_notification_rules({{{"rule_id", "large"},
+                                                      {"rule_type", "large_txn"},
+                                                      {"enabled", true},
+                                                      {"threshold_amount", 90},
+                                                      {"channel", "desktop"}}})
+                  .ok());
 
+  LogCapture log;
   host::AppHandle app = make_test_app();
   Events events;
   app.events().listen("teller_data_refreshed");
+  app.events().listen("wexo://notification");
   app.events().subscribe([&](std::shared_ptr<const std::string> wire) {
     const json event = json::parse(*wire);
     std::lock_guard lock(events.mutex);
@@ -150,12 +162,29 @@ TEST(BankCommands, TheHourlySyncStoresNewRowsAndSkipsATokenThatDoesNotDecrypt) {
   EXPECT_EQ(teller::hourly_sync_interval(), std::chrono::seconds(1));
   teller::hourly_sync_task(app.runtime(), app.emitter());
   {
+    // The third run (nothing scripted: every account fails) starts only
+    // after the second one has checked the rules.
     std::unique_lock lock(events.mutex);
-    ASSERT_TRUE(events.arrived.wait_for(lock, std::chrono::seconds(20), [&] { return events.seen.size() >= 2; }));
-    EXPECT_EQ(events.seen[0], std::make_pair(std::string("teller_data_refreshed"), json({{"new_count", 254}})));
-    EXPECT_EQ(events.seen[1], std::make_pair(std::string("teller_data_refreshed"), json({{"new_count", 0}})));
+    ASSERT_TRUE(events.arrived.wait_for(lock, std::chrono::seconds(20), [&] { return events.seen.size() >= 5; }));
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < 5; ++i) names.push_back(events.seen[i].first);
+    EXPECT_EQ(names, (std::vector<std::string>{"teller_data_refreshed", "wexo://notification", "wexo://notification",
+                                               "teller_data_refreshed", "teller_data_refreshed"}));
+    EXPECT_EQ(events.seen[0].second, json({{"new_count", 254}}));
+    std::set<std::string> notified;
+    for (std::size_t i : {1u, 2u}) {
+      const json& payload = events.seen[i].second;
+      EXPECT_EQ(payload["type"], "large_txn") << payload.dump();
+      EXPECT_EQ(payload["amount"], -90.25) << payload.dump();
+      EXPECT_EQ(payload["message"], "Large transaction: $90.25 at " + payload["description"].get<std::string>());
+      notified.insert(payload["tx_id"].get<std::string>());
+    }
+    EXPECT_EQ(notified, (std::set<std::string>{"a-89", "a-179"}));
+    EXPECT_EQ(events.seen[3].second, json({{"new_count", 0}}));
   }
+  EXPECT_EQ(log.messages("[Timer] Sent"), std::vector<std::string>{"[Timer] Sent 2 notifications after hourly sync"});
   stop_test_app(app);
+  ASSERT_TRUE(teller::cache::set_notification_rules({}).ok());
   EXPECT_EQ(teller::cache::cached_tx_ids_for_account("acc_1")->size(), 251u);
   EXPECT_EQ(teller::cache::cached_tx_ids_for_account("acc_2")->size(), 3u);
   EXPECT_TRUE(bank.requests("/accounts/acc_bad").empty());

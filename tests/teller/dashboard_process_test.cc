@@ -1,6 +1,7 @@
 // The dashboards through the real program against the fake bank: the live
 // one answers the bank's accounts and transactions and stores them, the
-// cached one then answers the same accounts without a bank request.
+// cached one then answers the same accounts without a bank request, and the
+// live one infers the bills of a recurring charge into the calendar.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "common/calendar.h"
 #include "support/fake_bank.h"
 #include "support/shell_process.h"
 #include "teller/credentials.h"
@@ -67,6 +69,40 @@ TEST(DashboardProcess, LiveStoresWhatTheBankSentAndCachedAnswersItWithoutTheBank
                            "[Teller] dashboard: 2 accounts, 5 transactions, 0 failed — TOTAL "}) {
     EXPECT_NE(lines.find(line), std::string::npos) << line << " not in:\n" << lines;
   }
+}
+
+TEST(DashboardProcess, LiveInfersTheBillsOfARecurringCharge) {
+  FakeBank bank;
+  store_bank_credentials(bank.client_identity());
+  const json accounts = json::array({bank_account("acc_1", "First Bank")});
+  ASSERT_TRUE(teller::save_enrollments(json::array({stored_enrollment("enr_1", "tok_1", accounts)})).ok());
+  bank.server().script("/accounts/acc_1/balances", {.body = R"({"available":"10.00","ledger":"11.00"})"});
+  const std::string today = local_date_today();
+  json charges = json::array();
+  // 35 days apart, so that no two charges share a calendar month.
+  for (int back : {100, 65, 30}) {
+    charges.push_back({{"id", "q" + std::to_string(back)},
+                       {"amount", "-65.00"},
+                       {"date", *add_days(today, -back)},
+                       {"description", "QUUXNET BROADBAND AUTOPAY"},
+                       {"details", {{"category", "utilities"}, {"counterparty", {{"name", "Quuxnet"}}}}},
+                       {"type", "card_payment"},
+                       {"status", "posted"}});
+  }
+  bank.script_transaction_pages("acc_1", charges);
+
+  RunningShell shell = start_shell({"--headless"});
+  ASSERT_NE(shell.port, 0);
+  const json range = {{"range_start", today}, {"range_end", *add_days(today, 60)}};
+  EXPECT_EQ(answered(invoke_shell(shell, "bills_calendar_get", range))["count"], 0) << "nothing before the sync";
+  const json live = answered(invoke_shell(shell, "teller_get_dashboard"));
+  EXPECT_EQ(live["transactions"].size(), 3u);
+  const json calendar = answered(invoke_shell(shell, "bills_calendar_get", range));
+  ASSERT_EQ(calendar["count"], 2) << calendar.dump();
+  EXPECT_EQ(calendar["events"][0]["due_date"], *add_days(today, 5));
+  EXPECT_EQ(calendar["events"][1]["due_date"], *add_days(today, 40));
+  EXPECT_EQ(calendar["events"][0]["expected_amount"], 65.0);
+  EXPECT_EQ(stop_shell(shell), 0);
 }
 
 }  // namespace

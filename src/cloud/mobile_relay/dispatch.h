@@ -32,9 +32,7 @@ struct ScheduleStore {
 };
 
 struct DispatchServices {
-  // Absent while this build has no schedule store: the job commands and
-  // "agent_status" then answer {"error": "schedules_unavailable"}.
-  std::optional<ScheduleStore> schedules;
+  ScheduleStore schedules;
   std::function<Result<json>(std::string_view question)> chat;  // {"answer": text} or the engine's error
   std::function<Result<json>()> cached_dashboard;               // fails when the cache holds no account
   std::function<Result<json>()> live_dashboard;
@@ -43,10 +41,8 @@ struct DispatchServices {
   std::function<void(std::string_view)> log;  // the relay log
 };
 
-inline constexpr std::string_view kSchedulesUnavailable = "schedules_unavailable";
-
-// The chat engine, the cached and live dashboards, the smart analysis and
-// the insights of this program, logging through `log`; no schedule store.
+// The schedule file, the chat engine, the cached and live dashboards, the
+// smart analysis and the insights of this program, logging through `log`.
 DispatchServices default_services(std::function<void(std::string_view)> log);
 
 // The value of command `cmd` with `params` (see the table in dispatch.cc).

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "common/rfc3339.h"
 #include "common/text.h"
 #include "teller/analytics/merchant.h"
 #include "teller/analytics/merchant_key_memo.h"
@@ -60,27 +61,6 @@ bool counts_toward_months(std::string_view category) {
 }
 
 }  // namespace
-
-std::string rfc3339_utc(std::chrono::system_clock::time_point now) {
-  using namespace std::chrono;
-  const auto seconds = floor<std::chrono::seconds>(now);
-  const auto nanos = duration_cast<nanoseconds>(now - seconds).count();
-  const std::time_t t = system_clock::to_time_t(seconds);
-  std::tm utc{};
-  gmtime_r(&t, &utc);
-  char base[32];
-  std::strftime(base, sizeof base, "%Y-%m-%dT%H:%M:%S", &utc);
-  std::string out = base;
-  if (nanos != 0) {
-    char fraction[32];
-    std::snprintf(fraction, sizeof fraction, ".%09lld", static_cast<long long>(nanos));
-    std::string digits = fraction;
-    // 3, 6 or 9 digits: drop whole groups of three trailing zeros.
-    while (digits.size() > 4 && digits.ends_with("000")) digits.resize(digits.size() - 3);
-    out += digits;
-  }
-  return out + "+00:00";
-}
 
 MonthKeys month_keys(std::chrono::system_clock::time_point now) {
   const std::time_t t = std::chrono::system_clock::to_time_t(now);

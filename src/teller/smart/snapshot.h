@@ -38,10 +38,6 @@ json build_classified_snapshot_payload(const std::vector<json>& transactions, co
                                        const finance::IntelligenceMap& intelligence,
                                        std::chrono::system_clock::time_point now);
 
-// `now` in UTC as RFC 3339 with the offset "+00:00" and a fraction of 3, 6
-// or 9 digits, as many as needed (none when it is zero). Pure.
-std::string rfc3339_utc(std::chrono::system_clock::time_point now);
-
 // The local calendar month of `now` and the one before it, as "YYYY-MM".
 struct MonthKeys {
   std::string current;

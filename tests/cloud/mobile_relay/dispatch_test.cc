@@ -1,11 +1,14 @@
 // The relay's command table: every command with a schedule store in memory
 // (with the store's texts), the chat engine, and the dashboards, analysis
-// and insights over the test's own store.
+// and insights over the test's own store; the program's own services change
+// the schedule file.
 #include "cloud/mobile_relay/dispatch.h"
 
 #include <gtest/gtest.h>
 
 #include "cloud/mobile_relay/memory_schedules.h"
+#include "schedules/records.h"
+#include "schedules/store.h"
 #include "teller/cache/accounts.h"
 #include "teller/cache/intelligence.h"
 #include "teller/cache/transactions.h"
@@ -70,11 +73,21 @@ TEST_F(RelayDispatch, JobCommands) {
   EXPECT_EQ(run("job_delete", {{"id", created["id"]}}), (json{{"error", "not_found"}}));
 }
 
-TEST_F(RelayDispatch, WithoutAScheduleStoreTheJobCommandsSaySo) {
-  services_.schedules.reset();
-  for (const char* cmd : {"job_list", "job_get", "job_create", "job_update", "job_delete", "agent_status"}) {
-    EXPECT_EQ(run(cmd), (json{{"error", "schedules_unavailable"}})) << cmd;
-  }
+TEST_F(RelayDispatch, TheProgramsJobCommandsChangeTheScheduleFile) {
+  const DispatchServices program = default_services([](std::string_view) {});
+  const json created = dispatch("job_create", {{"name", "weekly"}, {"instruction", "spent this week?"}, {"cron", "0 18 * * 0"}},
+                                program);
+  ASSERT_TRUE(created.contains("id")) << created;
+  const std::vector<schedules::Schedule> stored = schedules::load_schedules();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(schedules::schedule_reply(stored[0]), created);
+  EXPECT_EQ(dispatch("job_list", json::object(), program), json::array({created}));
+  EXPECT_EQ(dispatch("job_create", {{"name", "n"}, {"instruction", "i"}, {"cron", "61 * * * *"}}, program),
+            (json{{"error", "Invalid minute: value 61 out of bounds (0-59)"}}));
+  EXPECT_EQ(dispatch("job_update", {{"id", created["id"]}, {"enabled", false}}, program)["enabled"], false);
+  EXPECT_FALSE(schedules::load_schedules()[0].enabled);
+  EXPECT_EQ(dispatch("job_delete", {{"id", created["id"]}}, program), (json{{"status", "deleted"}}));
+  EXPECT_TRUE(schedules::load_schedules().empty());
 }
 
 TEST_F(RelayDispatch, TasksAndUnknownCommands) {

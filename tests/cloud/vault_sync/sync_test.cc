@@ -1,8 +1,12 @@
 // The backup operations and commands against the real account server (the
-// cloud), and against a scripted cloud for the answers it never gives.
+// cloud), the automatic push after a credential import and after a new
+// enrollment, and a scripted cloud for the answers the server never gives.
 #include "cloud/vault_sync/sync.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
 
 #include "cloud/cloud_fixture.h"
 #include "cloud/shared_state.h"
@@ -10,6 +14,9 @@
 #include "cloud/vault_sync/transfer.h"
 #include "cloud/vault_sync/vault_key.h"
 #include "support/test_app.h"
+#include "teller/callback.h"
+#include "teller/link_flow.h"
+#include "teller/neighbours.h"
 #include "wexo_vault/crypto.h"
 
 namespace wexo::cloud::vault_sync {
@@ -183,6 +190,86 @@ TEST_F(VaultSyncCommands, PushPullStatusAndDeleteAnswerTheirObjects) {
   EXPECT_EQ(call("vault_sync_status").body["has_remote_bundle"], true);
   EXPECT_EQ(call("vault_sync_delete").body, (json{{"status", "deleted"}}));
   EXPECT_EQ(call("vault_sync_status").body["has_remote_bundle"], false);
+}
+
+// The automatic push as the program's setup hook installs it, for one test.
+struct VaultPushHook {
+  VaultPushHook() { teller::neighbours::set_vault_push(try_auto_push); }
+  ~VaultPushHook() { teller::neighbours::set_vault_push(nullptr); }
+  VaultPushHook(const VaultPushHook&) = delete;
+  VaultPushHook& operator=(const VaultPushHook&) = delete;
+};
+
+TEST_F(VaultSyncCommands, SavedBankCredentialsArePushedAtOnceAndRestoreElsewhere) {
+  const VaultPushHook hook;
+  ASSERT_TRUE(ensure_vault_key().ok());
+  const std::string key = *load_local_vault_key();
+  const auto zip = testing::scratch_dir() / "teller.zip";
+  testing::write_zip(zip, {{"cert.pem", testing::kBankIdentity.certificate_pem},
+                           {"key.pem", testing::kBankIdentity.private_key_pem}});
+  app_.dialog_grants().grant_read(zip);
+  ASSERT_FALSE(download_vault_bundle(client_)->has_value());
+  for (const char* app_id : {"app_saved_1", "app_saved_2"}) {
+    EXPECT_EQ(call("teller_save_credentials", {{"app_id", app_id}, {"zip_path", zip.string()}}).body,
+              (json{{"status", "ok"}}))
+        << app_id;
+    EXPECT_EQ(server_get("/vault/sync").status, 200) << app_id;
+  }
+
+  switch_to_empty_vault();
+  Result<bool> restored = pull_from_cloud_with_key(client_, key);
+  ASSERT_TRUE(restored.ok()) << restored.error();
+  EXPECT_TRUE(*restored);
+  EXPECT_EQ(vault::get("teller.app_id")->value_or(""), "app_saved_2") << "the second save was pushed too";
+  auto creds = teller::load_teller_creds();
+  ASSERT_TRUE(creds.ok()) << creds.error();
+  EXPECT_EQ(creds->certificate_pem, testing::kBankIdentity.certificate_pem);
+  EXPECT_EQ(creds->key_pem, testing::kBankIdentity.private_key_pem);
+}
+
+// The bank beside the cloud: both origins go into the one settings file.
+class VaultSyncEnrollment : public VaultSyncCloud {
+ protected:
+  void point_settings() override { bank_.emplace(testing::cloud_settings(server.origin())); }
+  std::optional<testing::FakeBank> bank_;
+};
+
+TEST_F(VaultSyncEnrollment, ANewEnrollmentIsPushedAtOnceAndRestoresElsewhere) {
+  const VaultPushHook hook;
+  testing::store_bank_credentials(bank_->client_identity(), "app_link_1");
+  ASSERT_TRUE(ensure_vault_key().ok());
+  const std::string key = *load_local_vault_key();
+  bank_->script_accounts(json::array({testing::bank_account("acc_9", "Link Bank")}));
+  bank_->script_transaction_pages("acc_9", testing::bank_transactions("n", 2));
+  ASSERT_FALSE(download_vault_bundle(client_)->has_value());
+
+  auto channel = std::make_shared<teller::callback::EnrollmentChannel>();
+  channel->send({.access_token = "tok_linked_9", .enrollment_id = "enr_9"});
+  CloudClient signed_in;
+  signed_in.auth_token = client_.auth_token;
+  std::vector<json> completed;
+  teller::run_enrollment_waiter(
+      [&](std::string_view event, const json& payload) -> Status {
+        EXPECT_EQ(event, "teller_enrollment_complete");
+        completed.push_back(payload);
+        return {};
+      },
+      host::make_shared_lock(std::move(signed_in)), channel, std::chrono::seconds(5));
+  ASSERT_EQ(completed.size(), 1u);
+  EXPECT_EQ(completed[0]["success"], true) << completed[0].dump();
+  EXPECT_EQ(server_get("/vault/sync").status, 200);
+
+  switch_to_empty_vault();
+  Result<bool> restored = pull_from_cloud_with_key(client_, key);
+  ASSERT_TRUE(restored.ok()) << restored.error();
+  EXPECT_TRUE(*restored);
+  auto enrollments = teller::load_enrollments();
+  ASSERT_TRUE(enrollments.ok()) << enrollments.error();
+  ASSERT_EQ(enrollments->size(), 1u);
+  EXPECT_EQ((*enrollments)[0].enrollment_id, "enr_9");
+  EXPECT_EQ(*teller::decrypt_token((*enrollments)[0].access_token_encrypted), "tok_linked_9");
+  EXPECT_EQ((*enrollments)[0].accounts[0].institution, "Link Bank");
+  EXPECT_EQ(vault::get("teller.app_id")->value_or(""), "app_link_1");
 }
 
 // A cloud that answers what the account server never does.

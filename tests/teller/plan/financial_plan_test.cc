@@ -1,9 +1,10 @@
 // The plan command over a stored snapshot and cached accounts, with and
 // without a fake provider on 127.0.0.1: the rule-based plan without a model
 // (not cached), a fenced reply used and cached, a repeat answered from the
-// cache, a failed or unreadable first reply followed by the retry prompt,
-// garbage twice falling back with the warning, arguments refused before
-// anything is asked, and the snapshot's freshness test.
+// cache, a plan that cannot be cached still answered, a failed or
+// unreadable first reply followed by the retry prompt, garbage twice
+// falling back with the warning, arguments refused before anything is
+// asked, and the snapshot's freshness test, also when it stays stale.
 #include "teller/plan/financial_plan.h"
 
 #include <gtest/gtest.h>
@@ -151,6 +152,23 @@ TEST_F(FinancialPlanTest, AFailedFirstCallIsFollowedByTheRetryPrompt) {
   EXPECT_EQ(testing::store_count("cached_financial_plan"), 1);
 }
 
+TEST_F(FinancialPlanTest, APlanThatCannotBeCachedIsLoggedAndStillAnswered) {
+  FakeLlmProvider provider(testing::kOpenAi);
+  provider.answer(kStrictPlan);
+  testing::store_exec(
+      "CREATE TEMP TRIGGER refuse BEFORE INSERT ON cached_financial_plan BEGIN SELECT RAISE(ABORT, 'full'); END");
+  const Result<json> plan = financial_plan_generate(request());
+  testing::store_exec("DROP TRIGGER temp.refuse");
+  ASSERT_TRUE(plan.ok()) << plan.error();
+  EXPECT_EQ((*plan)["summary"], "Model plan.");
+  EXPECT_EQ(provider.prompts().size(), 1u) << "no retry for a failed save";
+  EXPECT_EQ(testing::store_count("cached_financial_plan"), 0);
+  const std::vector<std::string> warned = log_.messages("[FinancialPlan] Failed to cache plan: ");
+  ASSERT_EQ(warned.size(), 1u);
+  EXPECT_NE(warned[0].find("Failed to save cached plan: "), std::string::npos) << warned[0];
+  EXPECT_NE(warned[0].find("full"), std::string::npos) << warned[0];
+}
+
 TEST_F(FinancialPlanTest, GarbageTwiceFallsBackWithTheWarning) {
   FakeLlmProvider provider(testing::kOpenAi);
   provider.answer("} I would rather not {\"a\": 1}");
@@ -228,6 +246,19 @@ TEST_F(FinancialPlanTest, AStaleSnapshotRunsSmartAnalysis) {
                                                               {.income = 0, .recurring = 0, .variable = 0,
                                                                .cash = 3000, .debt = 4000})["summary"])
       << "the plan is made from the new snapshot";
+}
+
+TEST_F(FinancialPlanTest, ASnapshotThatStaysStaleAfterTheAnalysisIsReported) {
+  CachedTransaction tx = testing::make_tx("t1", "chk", "-42.00", "2020-01-02");
+  ASSERT_TRUE(cache::upsert_transactions({tx}).empty());  // the stored snapshot no longer matches
+  testing::store_exec(
+      "CREATE TEMP TRIGGER refuse_insert BEFORE INSERT ON classified_snapshot BEGIN SELECT RAISE(ABORT, 'full'); END;"
+      "CREATE TEMP TRIGGER refuse_update BEFORE UPDATE ON classified_snapshot BEGIN SELECT RAISE(ABORT, 'full'); END");
+  const Result<json> plan = financial_plan_generate(request());
+  testing::store_exec("DROP TRIGGER temp.refuse_insert; DROP TRIGGER temp.refuse_update");
+  ASSERT_FALSE(plan.ok());
+  EXPECT_EQ(plan.error(), kNoSnapshot);
+  EXPECT_EQ(testing::store_count("cached_financial_plan"), 0);
 }
 
 }  // namespace

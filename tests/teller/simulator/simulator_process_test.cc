@@ -1,6 +1,7 @@
 // The simulator through the running program: a ledger stored in the data
-// directory, balances from the fake bank, and the forecast, two purchase
-// decisions and a what-if replay answered by the real command table.
+// directory, balances from the fake bank, and the forecast, one day's
+// forecast, two purchase decisions, a what-if replay, the suggested
+// scenarios and a failed balance fetch answered by the real command table.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,6 +16,8 @@
 #include "teller/cache/intelligence.h"
 #include "teller/cache/transactions.h"
 #include "teller/credentials.h"
+#include "teller/simulator/input.h"
+#include "teller/simulator/service.h"
 
 namespace wexo::testing {
 namespace {
@@ -39,8 +42,8 @@ TEST_F(SimulatorProcessTest, ForecastDecisionsAndWhatIfOverAStoredLedger) {
   card["type"] = "credit";
   const json accounts = json::array({bank_account("chk", "First Bank"), card});
   ASSERT_TRUE(teller::save_enrollments(json::array({stored_enrollment("enr_1", "tok_1", accounts)})).ok());
-  // One balance request per account and command: the forecast, two decisions and the what-if.
-  for (int command = 0; command < 4; ++command) {
+  // One balance request per account and command: the forecast, one day's forecast, two decisions and the what-if.
+  for (int command = 0; command < 5; ++command) {
     bank.server().script("/accounts/chk/balances", {.body = R"({"available":"20000.00","ledger":"20000.00"})"});
     bank.server().script("/accounts/card/balances", {.body = R"({"available":"250.00","ledger":"250.00"})"});
   }
@@ -66,6 +69,19 @@ TEST_F(SimulatorProcessTest, ForecastDecisionsAndWhatIfOverAStoredLedger) {
   for (const json& day : forecast["timeline"]) income += day["predicted_income"].get<double>();
   EXPECT_GE(income, 5000);  // at least two paydays of 2,500.00 in any 30 days
   EXPECT_EQ(bank.requests("/accounts/chk/balances").size(), 1u);
+
+  // One day's forecast is that day of the whole one: a day with a recurring event.
+  std::size_t at = 0;
+  while (at < 30 && forecast["timeline"][at]["recurring_events"].empty()) ++at;
+  ASSERT_LT(at, 30u) << forecast["timeline"].dump();
+  const json& day = forecast["timeline"][at];
+  const json one_day = answered(invoke_shell(shell, "simulator_forecast_at", {{"date", days_after(today, static_cast<int>(at) + 1)}}));
+  EXPECT_EQ(one_day, (json{{"date", day["date"]},
+                           {"predicted_balance", day["predicted_balance"]},
+                           {"upper_bound", day["upper_bound"]},
+                           {"lower_bound", day["lower_bound"]},
+                           {"events", day["recurring_events"]},
+                           {"confidence", "high"}}));
 
   const json affordable = answered(invoke_shell(shell, "simulator_decide", {{"amount", 25}}));
   EXPECT_EQ(affordable["verdict"], "Comfortable") << affordable["suggestion"];
@@ -99,6 +115,33 @@ TEST_F(SimulatorProcessTest, ForecastDecisionsAndWhatIfOverAStoredLedger) {
       shell, "simulator_what_if", {{"scenario", {{"direction", "forward"}, {"scenario_type", "AddExpense"}}}});
   EXPECT_EQ(refused["status"], 400);
   EXPECT_TRUE(refused["body"].get<std::string>().starts_with("Invalid scenario: ")) << refused.dump();
+  EXPECT_EQ(stop_shell(shell), 0);
+}
+
+TEST_F(SimulatorProcessTest, ScenariosAndAFailedBalanceFetchThroughTheProgram) {
+  FakeBank bank;
+  store_bank_credentials(bank.client_identity());
+  json broken = stored_enrollment("enr_1", "tok_1", json::array({bank_account("chk", "First Bank")}));
+  broken["access_token_encrypted"] = "AAAA";  // decodes, but is no machine-key blob: the whole fetch fails
+  ASSERT_TRUE(teller::save_enrollments(json::array({broken})).ok());
+  const SyntheticLedger ledger = make_synthetic_ledger(local_today());
+  ASSERT_TRUE(teller::cache::upsert_transactions(ledger.transactions).empty());
+  teller::cache::save_tx_intelligence(ledger.classifications);
+  const Result<teller::simulator::SimulatorInput> here = teller::simulator::load_simulator_input();
+  ASSERT_FALSE(here.ok());
+  ASSERT_FALSE(here.error().empty());
+  const Result<json> suggested = teller::simulator::scenarios_now();
+  ASSERT_TRUE(suggested.ok()) << suggested.error();
+
+  RunningShell shell = start_shell({"--headless"});
+  ASSERT_NE(shell.port, 0);
+  const json scenarios = answered(invoke_shell(shell, "simulator_scenarios"));
+  EXPECT_EQ(scenarios, *suggested);
+  EXPECT_FALSE(scenarios.empty()) << scenarios.dump();
+  const json refused = invoke_shell(shell, "simulator_forecast");
+  EXPECT_EQ(refused["status"], 400) << refused.dump();
+  EXPECT_EQ(refused["body"], here.error()) << "the fetch's message, unchanged";
+  EXPECT_TRUE(bank.requests().empty());
   EXPECT_EQ(stop_shell(shell), 0);
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "common/rfc3339.h"
 #include "teller/smart/analysis_result.h"
 #include "teller/smart/planner_rows.h"
 #include "teller/smart/snapshot.h"

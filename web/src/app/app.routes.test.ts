@@ -113,12 +113,24 @@ describe('route table', () => {
     expect(frame?.querySelector('.topbar-title')?.textContent).toBe('Transactions');
   });
 
-  it('opens the bills calendar, manual accounts and notification rules inside the layout, outside the budget frame', async () => {
+  it('opens the budget rollover inside the budget frame, under the frame heading', async () => {
+    expect((await visit('/wexo-budget/rollover')).url).withContext('signed out').toBe('/login');
+    state.authenticated.set(true);
+    const seen = await visit('/wexo-budget/rollover');
+    expect(seen).toEqual({ url: '/wexo-budget/rollover', title: 'Budget Rollover | Wexo App', screen: 'app-layout' });
+    const frame = harness.fixture.nativeElement.querySelector('app-layout app-budget-layout');
+    expect(frame?.querySelector('app-budget-rollover h1')?.textContent).toBe('Budget Rollover');
+    // The frame's tabs are the reports, transactions and rules: none holds this address.
+    expect(frame?.querySelector('.topbar-title')?.textContent).toBe('Budget');
+  });
+
+  it('opens the bills calendar, manual accounts, notification rules and household inside the layout, outside the budget frame', async () => {
     spyOn(console, 'error'); // their reads find no host here
     const cases = [
       { url: '/wexo-budget/calendar', screen: 'app-bills-calendar', title: 'Bills Calendar | Wexo App' },
       { url: '/wexo-accounts/manual', screen: 'app-manual-accounts', title: 'Manual Accounts | Wexo App' },
       { url: '/wexo-settings/notifications', screen: 'app-notification-rules', title: 'Notifications | Wexo App' },
+      { url: '/wexo-household', screen: 'app-household', title: 'Household | Wexo App' },
     ];
     for (const c of cases) expect((await visit(c.url)).url).withContext(`${c.url}, signed out`).toBe('/login');
     state.authenticated.set(true);

@@ -1,26 +1,34 @@
 import { Routes } from '@angular/router';
 
+import { Account } from './account/account';
+import { MyInfo } from './account/my-info/my-info';
 import { BudgetAccounts } from './accounts/accounts';
 import { ManualAccounts } from './accounts/manual/manual-accounts';
 import { BillsCalendar } from './budget/calendar/bills-calendar';
 import { BudgetLayout } from './budget/layout/budget-layout';
 import { BudgetReports } from './budget/reports/reports';
+import { BudgetRollover } from './budget/rollover/budget-rollover';
 import { BudgetRules } from './budget/rules/rules';
 import { BudgetTransactions } from './budget/transactions/budget-transactions';
+import { Chat } from './chat/chat';
 import { Connections } from './connections/connections';
 import { authGuard } from './core/auth/auth.guard';
 import { pageTitle } from './core/routing/page-title';
 import { Dashboard } from './dashboard/dashboard';
+import { Household } from './household/household';
 import { Layout } from './layout/layout';
 import { NotFound } from './not-found/not-found';
 import { NotificationRules } from './settings/notifications/notification-rules';
+import { Settings } from './settings/settings';
 import { ForgotPassword } from './sign-in/forgot-password';
 import { Login } from './sign-in/login';
 import { VerifyEmail } from './sign-in/verify-email';
 import { BulkEdit } from './transactions/bulk-edit/bulk-edit';
 import { Export } from './transactions/export/export';
 import { Import } from './transactions/import/import';
+import { SkillsCatalog } from './skills/skills-catalog';
 import { TransactionsPage } from './transactions/page/transactions-page';
+import { UseCases } from './use-cases/use-cases';
 
 /** Every address of the page and its screen; the first route whose path matches wins. */
 export const routes: Routes = [
@@ -37,6 +45,7 @@ export const routes: Routes = [
     canActivate: [authGuard],
     children: [
       { path: 'wexo-dashboard', component: Dashboard, title: pageTitle('Dashboard') },
+      { path: 'wexo-chat', component: Chat, title: pageTitle('Wexo Agent') },
       { path: 'wexo-connections', component: Connections, title: pageTitle('Connections') },
       { path: 'wexo-accounts', component: BudgetAccounts, title: pageTitle('Accounts') },
       { path: 'wexo-reports', component: BudgetReports, title: pageTitle('Reports') },
@@ -53,11 +62,28 @@ export const routes: Routes = [
           { path: 'reports', component: BudgetReports, title: pageTitle('Reports') },
           { path: 'transactions', component: BudgetTransactions, title: pageTitle('Transactions') },
           { path: 'rules', component: BudgetRules, title: pageTitle('Rules') },
+          { path: 'rollover', component: BudgetRollover, title: pageTitle('Budget Rollover') },
           { path: 'accounts', redirectTo: '/wexo-accounts' },
         ],
       },
       { path: 'wexo-accounts/manual', component: ManualAccounts, title: pageTitle('Manual Accounts') },
+      { path: 'wexo-household', component: Household, title: pageTitle('Household') },
+      { path: 'wexo-settings', redirectTo: 'wexo-settings/account', pathMatch: 'full' },
+      { path: 'wexo-settings/appearance', component: Settings, title: pageTitle('Appearance'), data: { section: 'appearance' } },
+      { path: 'wexo-settings/llm', component: Settings, title: pageTitle('LLM Providers'), data: { section: 'llm' } },
+      { path: 'wexo-settings/profile', component: Settings, title: pageTitle('Profile'), data: { section: 'profile' } },
+      { path: 'wexo-settings/security', component: Settings, title: pageTitle('Security'), data: { section: 'security' } },
+      { path: 'wexo-settings/help', component: Settings, title: pageTitle('Help & Setup'), data: { section: 'help' } },
+      { path: 'wexo-settings/general', redirectTo: 'wexo-settings/account', pathMatch: 'full' },
+      { path: 'wexo-settings/account', component: Account, title: pageTitle('Account') },
+      { path: 'wexo-settings/my-info', component: MyInfo, title: pageTitle('Identity & Data') },
+      { path: 'wexo-settings/relay', component: Settings, title: pageTitle('Remote Access'), data: { section: 'relay' } },
+      { path: 'wexo-settings/firewall', component: Settings, title: pageTitle('Firewall'), data: { section: 'firewall' } },
+      { path: 'wexo-settings/trust', component: Settings, title: pageTitle('Trust & Memory'), data: { section: 'trust' } },
       { path: 'wexo-settings/notifications', component: NotificationRules, title: pageTitle('Notifications') },
+      { path: 'wexo-account', redirectTo: 'wexo-settings/account', pathMatch: 'full' },
+      { path: 'wexo-use-cases', component: UseCases, title: pageTitle('Templates') },
+      { path: 'wexo-skills', component: SkillsCatalog, title: pageTitle('Skills') },
       { path: '', redirectTo: 'wexo-dashboard', pathMatch: 'full' },
     ],
   },

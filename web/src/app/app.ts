@@ -1,6 +1,8 @@
 import { ChangeDetectionStrategy, Component, OnDestroy, OnInit, inject, signal } from '@angular/core';
 import { RouterOutlet } from '@angular/router';
 
+import { resendIdentityFiles } from './account/my-info/identity-files';
+import { ChatStateService } from './chat/chat-state.service';
 import { AuthService } from './core/auth/auth.service';
 import { BudgetCacheService } from './core/finance/budget-cache.service';
 import { BridgeService } from './core/native/bridge.service';
@@ -35,6 +37,7 @@ export class App implements OnInit, OnDestroy {
   private readonly nativeApp = inject(NativeAppService);
   private readonly auth = inject(AuthService);
   private readonly cache = inject(BudgetCacheService);
+  private readonly chat = inject(ChatStateService);
 
   constructor() {
     // Created now so that the saved theme applies before any screen shows.
@@ -58,6 +61,8 @@ export class App implements OnInit, OnDestroy {
     checkConnections: () => void this.bridge.sendRpc('connections_status', {}),
     rpcResponses$: this.bridge.onPayload('rpc_response'),
     finishing: {
+      initChat: () => this.chat.init(),
+      resendIdentityFiles: () => void resendIdentityFiles(this.bridge, this.desktop),
       reportAppReady: () => this.reportAppReady(),
       checkForUpdates: () => void this.checkForUpdates(),
       bootstrapCloudBackup: () => this.backupPull.bootstrap(),

@@ -30,6 +30,8 @@ class FakePage implements StartupPorts {
     this.calls.push('checkConnections');
   }
   readonly finishing = {
+    initChat: () => void this.calls.push('initChat'),
+    resendIdentityFiles: () => void this.calls.push('resendIdentityFiles'),
     reportAppReady: () => void this.calls.push('reportAppReady'),
     checkForUpdates: () => void this.calls.push('checkForUpdates'),
     bootstrapCloudBackup: async () => {
@@ -94,7 +96,7 @@ describe('StartupSequence', () => {
     flushMicrotasks();
     expect(startup.steps()[3].detail).toBe('Gmail, Github ready');
     expect(statuses(startup)).toEqual(['done', 'done', 'done', 'done', 'active']);
-    expect(page.calls).toEqual(['connect', 'checkConnections', 'reportAppReady', 'checkForUpdates', 'bootstrapCloudBackup', 'checkAuth']);
+    expect(page.calls).toEqual(['connect', 'checkConnections', 'initChat', 'resendIdentityFiles', 'reportAppReady', 'checkForUpdates', 'bootstrapCloudBackup', 'checkAuth']);
     expect(startup.isReady()).toBeFalse();
 
     endAuth();

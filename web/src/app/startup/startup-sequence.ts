@@ -19,6 +19,10 @@ export const CONNECT_TIMEOUT_DETAIL = 'Wexo backend did not respond';
 
 /** What finishing start-up does after the connections check, in the order it runs. */
 export interface FinishingSteps {
+  /** Starts the chat's conversation service, so that it follows the bridge from now on. */
+  initChat(): void;
+  /** Hands the identity files that the page keeps to the native side; never rejects, not awaited. */
+  resendIdentityFiles(): void;
   /** Reports the start to the native side; its outcome is not awaited. */
   reportAppReady(): void;
   /** Looks for an update in the background. */
@@ -168,6 +172,8 @@ export class StartupSequence {
     this.setStep(Step.Connections, { status: 'done' });
 
     const steps = this.ports.finishing;
+    steps.initChat();
+    steps.resendIdentityFiles();
     steps.reportAppReady();
     steps.checkForUpdates();
     const pulled = await steps.bootstrapCloudBackup();

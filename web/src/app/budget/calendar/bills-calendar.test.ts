@@ -153,7 +153,7 @@ describe('app-bills-calendar', () => {
     expect(service.billsCalendarGet.calls.mostRecent().args[0]).toBe(`${localDateKey(new Date()).slice(0, 8)}01`);
   });
 
-  it('keeps the shown events when a later month fails, and lets a slow earlier answer still replace them', async () => {
+  it('keeps the shown events when a later month fails, and drops a slow earlier answer', async () => {
     spyOn(console, 'error');
     const shown = [event('a', '2026-03-04', 'upcoming')];
     service.billsCalendarGet.and.resolveTo(answer(shown));
@@ -174,13 +174,16 @@ describe('app-bills-calendar', () => {
     let slow!: (value: Answer) => void;
     service.billsCalendarGet.and.returnValue(new Promise((resolve) => (slow = resolve)));
     button('Previous month').click();
-    service.billsCalendarGet.and.resolveTo(answer([]));
+    service.billsCalendarGet.and.resolveTo(answer([event('newer', '2026-04-09', 'upcoming')]));
     button('Next month').click();
     await settle();
     expect(screen().loading()).toBeFalse();
+    expect(screen().events().map((e) => e.event_id)).toEqual(['newer']);
     slow(answer([event('late', '2026-03-09', 'paid')]));
     await settle();
-    expect(screen().events().map((e) => e.event_id)).toEqual(['late']);
+    // March's answer came after April's request: April's events stay.
+    expect(screen().events().map((e) => e.event_id)).toEqual(['newer']);
+    expect(all('.dot').length).toBe(1);
     expect(screen().loading()).toBeFalse();
   });
 

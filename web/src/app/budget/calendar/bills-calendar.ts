@@ -146,9 +146,10 @@ export class BillsCalendar implements OnInit, OnDestroy {
   // ---- the month's events ----------------------------------------------------
 
   /**
-   * Asks for the shown month's events. Only the latest request ends the
-   * loader, but any answer replaces the events, even one that comes after a
-   * later request's. A failed or late answer keeps what was shown.
+   * Asks for the shown month's events. Only the latest request's answer
+   * replaces the events and ends the loader: an earlier request that answers
+   * after it (the user moved on meanwhile) is dropped. A failed or timed-out
+   * answer keeps what was shown.
    */
   async fetch(): Promise<void> {
     const fetch = ++this.fetches;
@@ -163,10 +164,10 @@ export class BillsCalendar implements OnInit, OnDestroy {
         timer = setTimeout(() => reject(new Error('bills_calendar_get timeout')), FETCH_TIMEOUT_MS);
       });
       const answer = await Promise.race([this.transactions.billsCalendarGet(start, end), late]);
-      this.events.set(answer?.events ?? []);
+      if (fetch === this.fetches) this.events.set(answer?.events ?? []);
     } catch (err) {
       // The events shown stay (none: the month stays empty).
-      console.error('[BillsCalendar] Failed to load:', err);
+      if (fetch === this.fetches) console.error('[BillsCalendar] Failed to load:', err);
     } finally {
       clearTimeout(timer);
       clearTimeout(safety);

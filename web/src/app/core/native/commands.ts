@@ -232,6 +232,44 @@ export interface LlmSettings {
   [key: string]: unknown;
 }
 
+/** One run of a saved instruction, newest first in `last_runs`. */
+export interface ScheduleRun {
+  duration_ms: number;
+  /** "run_" and 32 hexadecimal digits. */
+  id: string;
+  /** The chat's answer, or the error text of a failed run. */
+  result_summary: string | null;
+  /** RFC 3339 in the local offset. */
+  started_at: string;
+  status: 'completed' | 'failed';
+}
+
+/** A saved instruction that the chat answers on its cron timetable. */
+export interface Schedule {
+  created_at: string;
+  /** Five fields: minute hour day-of-month month day-of-week (0 = Sunday). */
+  cron: string;
+  enabled: boolean;
+  /** "sched_" and 32 hexadecimal digits. */
+  id: string;
+  instruction: string;
+  /** At most ten. */
+  last_runs: ScheduleRun[];
+  name: string;
+  /** RFC 3339 in the local offset; null when the expression never fires. */
+  next_run: string | null;
+  schedule_label: string;
+}
+
+/** A patch of `schedule_update`: keys of another type are ignored. */
+export interface SchedulePatch {
+  name?: string;
+  instruction?: string;
+  cron?: string;
+  schedule_label?: string;
+  enabled?: boolean;
+}
+
 /** The options of the open dialog. */
 export interface OpenDialogOptions {
   title?: string;
@@ -293,6 +331,84 @@ export interface CloudSignedIn {
 
 /** The event "cloud_oauth_complete": the end of one browser sign-in. */
 export type CloudOAuthComplete = { success: true; result: CloudSignedIn } | { success: false; error: string };
+
+/**
+ * A refusal of the cloud as it sent it. The marketplace's browsing, review
+ * and install commands answer such a body instead of rejecting with it.
+ */
+export interface CloudErrorBody {
+  code?: string;
+  message?: string;
+  detail?: unknown;
+  error?: unknown;
+}
+
+/** One skill of the marketplace's catalogue; `skill_id` is the listing id. */
+export interface MarketplaceListing {
+  listing_id: string;
+  skill_id: string;
+  name: string;
+  description: string;
+  category: string;
+  tags: string[];
+  price_cents: number;
+  download_count: number;
+  /** The average rating, one decimal; 0 without reviews. */
+  rating: number;
+  review_count: number;
+  /** `account_id` is null for the cloud's own listings. */
+  author: { name: string; account_id: string | null };
+  created_at: string;
+}
+
+export interface MarketplaceReview {
+  review_id: string;
+  user_name: string;
+  rating: number;
+  comment: string | null;
+  created_at: string;
+}
+
+export interface MarketplacePurchase {
+  purchase_id: string;
+  listing_id: string;
+  skill_name: string;
+  price_cents: number;
+  purchased_at: string;
+  status: string;
+  installed: boolean;
+  refund_eligible_until: string;
+}
+
+/** The answer of a purchase or an install. */
+export interface MarketplaceInstalled {
+  installed: boolean;
+  name: string;
+  skill_id: string;
+  listing_id?: string;
+  price_cents?: number;
+}
+
+/** The payout account's state; `stripe_connect_status` "not_connected", "pending" or "active". */
+export interface ConnectStatus {
+  account_id: string | null;
+  stripe_connect_status: string;
+  charges_enabled: boolean;
+  payouts_enabled: boolean;
+  details_submitted: boolean;
+}
+
+/** The seller's balance in cents: sales held during their refund window, then available. */
+export interface ConnectBalance {
+  held_cents: number;
+  escrow_cents: number;
+  available_cents: number;
+  paid_out_cents: number;
+  stripe_connect_status: string;
+  stripe_available_cents: number;
+  stripe_pending_cents: number;
+  currency: string;
+}
 
 /** The cloud backup's state as `vault_sync_status` reports it. */
 export type VaultSyncHealth =
@@ -918,6 +1034,62 @@ export interface Commands {
   /** Ends the session on this desktop only. Never rejects. */
   cloud_logout: { args: NoArgs; result: { ok: true } };
 
+  // ---- the marketplace and the seller's payout account ----------------------
+  // Search, listing and reviews need no sign-in; every other requesting
+  // command rejects with "Not logged in — please sign in first." while signed
+  // out. Except for `marketplace_purchase`, a refusal of the cloud is
+  // answered as its body (CloudErrorBody), not rejected.
+  /** `sort` and `page` are not sent. */
+  marketplace_search: {
+    args: { query?: string | null; category?: string | null; sort?: string | null; page?: number | null };
+    result: { listings: MarketplaceListing[]; total: number } | CloudErrorBody;
+  };
+  marketplace_listing_detail: {
+    args: { listing_id: string };
+    result:
+      | {
+          listing: MarketplaceListing;
+          developer: { name: string; account_id: string | null };
+          reviews: MarketplaceReview[];
+          related_skills: MarketplaceListing[];
+        }
+      | CloudErrorBody;
+  };
+  /** `sort` is not sent. */
+  marketplace_reviews: {
+    args: { listing_id: string; sort?: string | null };
+    result: { reviews: MarketplaceReview[]; total: number; average_rating: number } | CloudErrorBody;
+  };
+  /** `rating` 0 to 255 passes; the cloud takes 1 to 5. `skill_id` is not sent. */
+  marketplace_submit_review: {
+    args: { skill_id: string; listing_id: string; rating: number; comment?: string | null };
+    result: { ok: true; review: MarketplaceReview } | CloudErrorBody;
+  };
+  /** Rejects with the cloud's "detail" or "error" text, else its whole body. `price_cents` is not sent. */
+  marketplace_purchase: {
+    args: { listing_id: string; skill_id: string; price_cents?: number | null };
+    result: MarketplaceInstalled;
+  };
+  marketplace_purchased: { args: NoArgs; result: { purchases: MarketplacePurchase[] } | CloudErrorBody };
+  marketplace_install: { args: { skill_id: string }; result: MarketplaceInstalled | CloudErrorBody };
+  /** Nothing is installed on this desktop in this build. */
+  marketplace_get_installed: { args: NoArgs; result: { plugins: { id: string }[]; stub: true } };
+  /** Rejects with "marketplace uninstall not yet implemented". */
+  marketplace_uninstall: { args: { skill_id: string }; result: never };
+  install_featured_skill: { args: { skill_id: string }; result: { installed: false; name: string; skill_id: string } };
+  /** The page opens `url`; rejects with "Stripe returned no onboarding URL. Server response: …" without one. */
+  connect_onboard: {
+    args: NoArgs;
+    result: { url: string; onboarding_url?: string; account_id?: string; stripe_connect_status?: string };
+  };
+  /** Rejects with the cloud's text or "Failed to fetch balance". */
+  connect_balance: { args: NoArgs; result: ConnectBalance };
+  /** Rejects with the cloud's text or "Failed to refresh Connect status". */
+  connect_refresh: { args: NoArgs; result: ConnectStatus };
+  /** Reject with the cloud's "detail" text or "Delete failed". */
+  dev_delete_listing: { args: { listing_id: string }; result: { ok: true; deleted: string } };
+  dev_delete_submission: { args: { submission_id: string }; result: { ok: true; deleted: string } };
+
   // ---- category rules: conditions_json and actions_json are JSON texts ------
   category_rules_list: { args: NoArgs; result: { rules: CategoryRule[] } };
   /** `stage` is "default" when absent. */
@@ -962,6 +1134,26 @@ export interface Commands {
    * or "No transaction data available. Sync your bank accounts first.".
    */
   teller_chat: { args: { query: string }; result: { answer: string } };
+
+  // ---- saved instructions ----------------------------------------------------
+  /** Every schedule, in the order of creation; never fails. */
+  schedule_list: { args: NoArgs; result: Schedule[] };
+  /**
+   * Fails with "name, instruction, and cron are required", the expression's error ("Invalid minute field
+   * '61': value 61 out of bounds 0-59", "Cron expression must have exactly 5 fields (minute hour day month
+   * weekday)", ...) or a write error.
+   */
+  schedule_create: {
+    args: { name: string; instruction: string; cron: string; schedule_label: string };
+    result: Schedule;
+  };
+  /**
+   * Fails with "Schedule not found", "name cannot be empty", "instruction cannot be empty", "cron cannot be
+   * empty", the expression's error or a write error.
+   */
+  schedule_update: { args: { id: string; patch: SchedulePatch }; result: Schedule };
+  /** Fails with "Schedule not found" or a write error. */
+  schedule_delete: { args: { id: string }; result: { status: 'deleted' } };
 
   // ---- cash-flow simulator ---------------------------------------------------
   // Each fails with "No cached transactions. Connect a bank account first." over
@@ -1071,8 +1263,25 @@ export interface Commands {
   get_hardware_info: { args: NoArgs; result: never };
   apply_setup_config: { args: { config: JsonArg }; result: never };
   continue_task: { args: { task_id: string; message: string }; result: never };
-  schedule_create: { args: { name: string; instruction: string; cron: string; schedule_label: string }; result: never };
   schedule_create_group: { args: Record<string, unknown>; result: never };
+  /** The relay's passphrase; the relay has no passphrase command in this build. */
+  cloud_relay_set_passphrase: { args: { passphrase: string }; result: never };
+  // The skills' network firewall.
+  firewall_get_config: { args: NoArgs; result: never };
+  firewall_save_config: {
+    args: { enabled: boolean; mode: string; allowlist: string[]; blocklist: string[] };
+    result: never;
+  };
+  firewall_check_domain: { args: { domain: string }; result: never };
+  firewall_reset_defaults: { args: NoArgs; result: never };
+  firewall_get_log: { args: { limit: number }; result: never };
+  firewall_clear_log: { args: NoArgs; result: never };
+  // A marketplace developer's payouts that no native handler answers (the balance, onboarding and refresh are
+  // typed with the marketplace's commands).
+  payout_history: { args: NoArgs; result: never };
+  connect_status: { args: NoArgs; result: never };
+  connect_dashboard: { args: NoArgs; result: never };
+  connect_withdraw: { args: { amount_cents: number }; result: never };
 
   // ---- the accounts screen: net-worth history and the cloud backup's status ---
   /** The last `months_back` months with snapshots, ascending; fails with "months_back must be at most 1200, got N". */

@@ -35,7 +35,12 @@ export interface RulesMessage {
   selector: 'app-notification-rules',
   imports: [Label, Loader],
   templateUrl: './notification-rules.html',
-  styleUrls: ['../../transactions/transaction-screens.css', '../../shared/finance-screen.css', './notification-rules.css'],
+  styleUrls: [
+    '../../transactions/transaction-screens.css',
+    '../../shared/finance-screen.css',
+    '../settings-sections.css',
+    './notification-rules.css',
+  ],
   changeDetection: ChangeDetectionStrategy.OnPush,
 })
 export class NotificationRules implements OnInit, OnDestroy {

@@ -29,6 +29,7 @@ import Calendar03Icon from '@hugeicons/core-free-icons/Calendar03Icon';
 import Camera01Icon from '@hugeicons/core-free-icons/Camera01Icon';
 import Cancel01Icon from '@hugeicons/core-free-icons/Cancel01Icon';
 import CancelCircleIcon from '@hugeicons/core-free-icons/CancelCircleIcon';
+import Car01Icon from '@hugeicons/core-free-icons/Car01Icon';
 import ChartBarLineIcon from '@hugeicons/core-free-icons/ChartBarLineIcon';
 import ChartLineData01Icon from '@hugeicons/core-free-icons/ChartLineData01Icon';
 import CheckmarkCircle02Icon from '@hugeicons/core-free-icons/CheckmarkCircle02Icon';
@@ -40,6 +41,7 @@ import CodeIcon from '@hugeicons/core-free-icons/CodeIcon';
 import ComputerIcon from '@hugeicons/core-free-icons/ComputerIcon';
 import Copy01Icon from '@hugeicons/core-free-icons/Copy01Icon';
 import CourtHouseIcon from '@hugeicons/core-free-icons/CourtHouseIcon';
+import CpuIcon from '@hugeicons/core-free-icons/CpuIcon';
 import CreditCardIcon from '@hugeicons/core-free-icons/CreditCardIcon';
 import CrownIcon from '@hugeicons/core-free-icons/CrownIcon';
 import DashboardSpeed02Icon from '@hugeicons/core-free-icons/DashboardSpeed02Icon';
@@ -49,12 +51,14 @@ import Dollar01Icon from '@hugeicons/core-free-icons/Dollar01Icon';
 import Download01Icon from '@hugeicons/core-free-icons/Download01Icon';
 import Download04Icon from '@hugeicons/core-free-icons/Download04Icon';
 import DragDropVerticalIcon from '@hugeicons/core-free-icons/DragDropVerticalIcon';
+import FavouriteIcon from '@hugeicons/core-free-icons/FavouriteIcon';
 import File01Icon from '@hugeicons/core-free-icons/File01Icon';
 import File02Icon from '@hugeicons/core-free-icons/File02Icon';
 import FileExportIcon from '@hugeicons/core-free-icons/FileExportIcon';
 import FileScriptIcon from '@hugeicons/core-free-icons/FileScriptIcon';
 import FlashIcon from '@hugeicons/core-free-icons/FlashIcon';
 import FloppyDiskIcon from '@hugeicons/core-free-icons/FloppyDiskIcon';
+import Folder01Icon from '@hugeicons/core-free-icons/Folder01Icon';
 import FolderOpenIcon from '@hugeicons/core-free-icons/FolderOpenIcon';
 import GitBranchIcon from '@hugeicons/core-free-icons/GitBranchIcon';
 import GithubIcon from '@hugeicons/core-free-icons/GithubIcon';
@@ -70,12 +74,14 @@ import Key01Icon from '@hugeicons/core-free-icons/Key01Icon';
 import LeftToRightListBulletIcon from '@hugeicons/core-free-icons/LeftToRightListBulletIcon';
 import LeftToRightListNumberIcon from '@hugeicons/core-free-icons/LeftToRightListNumberIcon';
 import Link01Icon from '@hugeicons/core-free-icons/Link01Icon';
-import Linkedin01Icon from '@hugeicons/core-free-icons/Linkedin01Icon';
 import LinkSquare02Icon from '@hugeicons/core-free-icons/LinkSquare02Icon';
+import Linkedin01Icon from '@hugeicons/core-free-icons/Linkedin01Icon';
 import Loading02Icon from '@hugeicons/core-free-icons/Loading02Icon';
 import Loading03Icon from '@hugeicons/core-free-icons/Loading03Icon';
+import Logout01Icon from '@hugeicons/core-free-icons/Logout01Icon';
 import Mail01Icon from '@hugeicons/core-free-icons/Mail01Icon';
 import Megaphone01Icon from '@hugeicons/core-free-icons/Megaphone01Icon';
+import Menu01Icon from '@hugeicons/core-free-icons/Menu01Icon';
 import Message01Icon from '@hugeicons/core-free-icons/Message01Icon';
 import Mic01Icon from '@hugeicons/core-free-icons/Mic01Icon';
 import MicOff01Icon from '@hugeicons/core-free-icons/MicOff01Icon';
@@ -85,8 +91,11 @@ import MoneySavingJarIcon from '@hugeicons/core-free-icons/MoneySavingJarIcon';
 import MoneySend01Icon from '@hugeicons/core-free-icons/MoneySend01Icon';
 import Moon02Icon from '@hugeicons/core-free-icons/Moon02Icon';
 import MoreVerticalIcon from '@hugeicons/core-free-icons/MoreVerticalIcon';
+import Mortarboard01Icon from '@hugeicons/core-free-icons/Mortarboard01Icon';
 import PackageIcon from '@hugeicons/core-free-icons/PackageIcon';
+import PaintBoardIcon from '@hugeicons/core-free-icons/PaintBoardIcon';
 import PauseIcon from '@hugeicons/core-free-icons/PauseIcon';
+import PenTool01Icon from '@hugeicons/core-free-icons/PenTool01Icon';
 import PencilEdit01Icon from '@hugeicons/core-free-icons/PencilEdit01Icon';
 import PieChartIcon from '@hugeicons/core-free-icons/PieChartIcon';
 import PiggyBankIcon from '@hugeicons/core-free-icons/PiggyBankIcon';
@@ -95,9 +104,11 @@ import PlayCircleIcon from '@hugeicons/core-free-icons/PlayCircleIcon';
 import PlayIcon from '@hugeicons/core-free-icons/PlayIcon';
 import Plug01Icon from '@hugeicons/core-free-icons/Plug01Icon';
 import PowerIcon from '@hugeicons/core-free-icons/PowerIcon';
+import PulseRectangle01Icon from '@hugeicons/core-free-icons/PulseRectangle01Icon';
 import ReceiptDollarIcon from '@hugeicons/core-free-icons/ReceiptDollarIcon';
 import RefreshIcon from '@hugeicons/core-free-icons/RefreshIcon';
 import RepeatIcon from '@hugeicons/core-free-icons/RepeatIcon';
+import Restaurant01Icon from '@hugeicons/core-free-icons/Restaurant01Icon';
 import SaveIcon from '@hugeicons/core-free-icons/SaveIcon';
 import Search01Icon from '@hugeicons/core-free-icons/Search01Icon';
 import SearchCheckIcon from '@hugeicons/core-free-icons/SearchCheckIcon';
@@ -106,24 +117,30 @@ import SecurityWarningIcon from '@hugeicons/core-free-icons/SecurityWarningIcon'
 import SentIcon from '@hugeicons/core-free-icons/SentIcon';
 import Settings01Icon from '@hugeicons/core-free-icons/Settings01Icon';
 import Settings02Icon from '@hugeicons/core-free-icons/Settings02Icon';
+import Share08Icon from '@hugeicons/core-free-icons/Share08Icon';
 import Shield01Icon from '@hugeicons/core-free-icons/Shield01Icon';
 import ShoppingBag01Icon from '@hugeicons/core-free-icons/ShoppingBag01Icon';
 import ShoppingCart01Icon from '@hugeicons/core-free-icons/ShoppingCart01Icon';
 import ShoppingCart02Icon from '@hugeicons/core-free-icons/ShoppingCart02Icon';
+import SidebarLeftIcon from '@hugeicons/core-free-icons/SidebarLeftIcon';
 import SparklesIcon from '@hugeicons/core-free-icons/SparklesIcon';
 import SquareIcon from '@hugeicons/core-free-icons/SquareIcon';
+import SquareLock02Icon from '@hugeicons/core-free-icons/SquareLock02Icon';
 import StarIcon from '@hugeicons/core-free-icons/StarIcon';
+import StopIcon from '@hugeicons/core-free-icons/StopIcon';
 import Store01Icon from '@hugeicons/core-free-icons/Store01Icon';
 import Sun03Icon from '@hugeicons/core-free-icons/Sun03Icon';
 import Target02Icon from '@hugeicons/core-free-icons/Target02Icon';
+import TextAlignLeftIcon from '@hugeicons/core-free-icons/TextAlignLeftIcon';
 import Tick02Icon from '@hugeicons/core-free-icons/Tick02Icon';
 import ToggleOffIcon from '@hugeicons/core-free-icons/ToggleOffIcon';
 import ToggleOnIcon from '@hugeicons/core-free-icons/ToggleOnIcon';
+import TruckIcon from '@hugeicons/core-free-icons/TruckIcon';
+import Undo02Icon from '@hugeicons/core-free-icons/Undo02Icon';
 import Upload01Icon from '@hugeicons/core-free-icons/Upload01Icon';
 import UserCircleIcon from '@hugeicons/core-free-icons/UserCircleIcon';
 import UserIcon from '@hugeicons/core-free-icons/UserIcon';
 import UserMultipleIcon from '@hugeicons/core-free-icons/UserMultipleIcon';
-import Undo02Icon from '@hugeicons/core-free-icons/Undo02Icon';
 import UserSettings01Icon from '@hugeicons/core-free-icons/UserSettings01Icon';
 import ViewIcon from '@hugeicons/core-free-icons/ViewIcon';
 import ViewOffIcon from '@hugeicons/core-free-icons/ViewOffIcon';
@@ -131,6 +148,8 @@ import Wallet01Icon from '@hugeicons/core-free-icons/Wallet01Icon';
 import WebhookIcon from '@hugeicons/core-free-icons/WebhookIcon';
 import WifiOff01Icon from '@hugeicons/core-free-icons/WifiOff01Icon';
 import type { IconSvgObject } from '@hugeicons/angular';
+
+import { asPaths } from './svg-paths';
 
 /** A drawing of the Hugeicons set, as `hugeicons-icon` takes it. */
 export type IconDrawing = IconSvgObject;
@@ -141,7 +160,7 @@ export type IconDrawing = IconSvgObject;
  * (a chevron and its arrow, "pencil" and "edit", ...) share one drawing
  * object; every other name has a drawing of its own.
  */
-export const iconRegistry: Readonly<Record<string, IconDrawing>> = Object.freeze({
+const DRAWINGS: Readonly<Record<string, IconDrawing>> = {
   'alert-circle': AlertCircleIcon,
   'alert-triangle': Alert02Icon,
   check: Tick02Icon,
@@ -286,7 +305,35 @@ export const iconRegistry: Readonly<Record<string, IconDrawing>> = Object.freeze
   'pie-chart': PieChartIcon,
   health: HealthIcon,
   'account-recovery': AccountRecoveryIcon,
-});
+  cpu: CpuIcon,
+  palette: PaintBoardIcon,
+  lock: SquareLock02Icon,
+  'align-left': TextAlignLeftIcon,
+  'share-2': Share08Icon,
+  'pen-tool': PenTool01Icon,
+  heart: FavouriteIcon,
+  'graduation-cap': Mortarboard01Icon,
+  folder: Folder01Icon,
+  utensils: Restaurant01Icon,
+  truck: TruckIcon,
+  car: Car01Icon,
+  'log-out': Logout01Icon,
+  stop: StopIcon,
+  'heart-pulse': PulseRectangle01Icon,
+  sidebar: SidebarLeftIcon,
+  menu: Menu01Icon,
+};
+
+/** Each drawing once with its shapes as paths; names that shared a drawing still share one. */
+const converted = new Map<IconDrawing, IconDrawing>();
+export const iconRegistry: Readonly<Record<string, IconDrawing>> = Object.freeze(
+  Object.fromEntries(
+    Object.entries(DRAWINGS).map(([name, drawing]) => {
+      if (!converted.has(drawing)) converted.set(drawing, asPaths(drawing));
+      return [name, converted.get(drawing)!];
+    }),
+  ),
+);
 
 /** The drawing of a name; a name the registry does not hold draws "plus". */
 export function iconDrawing(name: string): IconDrawing {

@@ -18,7 +18,8 @@ user-circle users shield shield-alert shield-check key eye eye-off mic mic-off b
 user-settings-01 bar-chart bar-chart-2 bar-chart-3 trending-up trending-down toggle-left toggle-right award beach
 bug building-2 calendar calendar-03 clock crown lightbulb monitor moon package plug sparkles sparkle square star
 sun zap plus trash-2 delete-02 git-branch github linkedin wifi-off floppy-disk settings settings-01 plant target
-target-02 chart-bar-line chart-line-data-01 pie-chart health account-recovery`.split(/\s+/);
+target-02 chart-bar-line chart-line-data-01 pie-chart health account-recovery cpu palette lock align-left share-2
+pen-tool heart graduation-cap folder utensils truck car log-out stop heart-pulse sidebar menu`.split(/\s+/);
 
 /** Names that mean one picture and so share one drawing. */
 const SHARED_GROUPS = [
@@ -41,8 +42,8 @@ describe('icon pipe', () => {
   const pipe = new IconPipe();
   const plus = iconRegistry['plus'];
 
-  it('holds exactly the 144 names', () => {
-    expect(NAMES.length).toBe(144);
+  it('holds exactly the 161 names', () => {
+    expect(NAMES.length).toBe(161);
     expect(Object.keys(iconRegistry).sort()).toEqual([...NAMES].sort());
   });
 
@@ -51,9 +52,10 @@ describe('icon pipe', () => {
       const drawing = pipe.transform(name);
       expect(drawing).withContext(name).toBe(iconRegistry[name]);
       expect(drawing.length).withContext(name).toBeGreaterThan(0);
+      // The icon component draws each element as a path from its "d".
       for (const [tag, attrs] of drawing) {
-        expect(tag).withContext(name).toMatch(/^(path|circle|rect|line|polyline|polygon|ellipse)$/);
-        expect(typeof attrs).withContext(name).toBe('object');
+        expect(tag).withContext(name).toBe('path');
+        expect(typeof attrs['d']).withContext(name).toBe('string');
       }
     }
   });
@@ -89,7 +91,7 @@ describe('icon pipe', () => {
       expect(seen.get(key)).withContext(name).toBeUndefined();
       seen.set(key, name);
     }
-    expect(seen.size).toBe(144 - grouped.size);
+    expect(seen.size).toBe(161 - grouped.size);
   });
 });
 
@@ -109,5 +111,16 @@ describe('icon pipe with hugeicons-icon', () => {
     expect(svg.getAttribute('width')).toBe('20');
     expect(svg.getAttribute('viewBox')).toBe('0 0 24 24');
     expect(svg.querySelectorAll('path').length).toBe(iconRegistry['calendar'].length);
+  });
+
+  it('draws the circle of a circled icon, which the set gives as a circle element', () => {
+    const fixture = TestBed.createComponent(IconHost);
+    fixture.componentInstance.name = 'alert-circle';
+    fixture.detectChanges();
+    const paths = [...(fixture.nativeElement as HTMLElement).querySelectorAll('svg path')];
+    expect(paths.length).toBe(3);
+    // The path covers the circle's box: from 2 to 22 each way.
+    const box = (paths[0] as SVGPathElement).getBBox();
+    expect([box.x, box.y, box.width, box.height].map(Math.round)).toEqual([2, 2, 20, 20]);
   });
 });
