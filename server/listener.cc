@@ -1,7 +1,6 @@
 #include "server/listener.h"
 
-#include <boost/asio/ssl.hpp>
-#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
 
 #include <array>
 
@@ -12,7 +11,6 @@ namespace {
 
 namespace ssl = asio::ssl;
 using tcp = asio::ip::tcp;
-using TlsStream = beast::ssl_stream<beast::tcp_stream>;
 
 constexpr std::chrono::seconds kLingerTime{2};
 constexpr std::size_t kLingerBytes = 1024 * 1024;
@@ -74,6 +72,10 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
     }
     if (ec) return close();  // the peer left, the deadline passed, or the request is broken
     beast::get_lowest_layer(stream_).expires_never();
+    const auto& upgrade = shared_->options.upgrade;
+    if (upgrade && beast::websocket::is_upgrade(parser_->get()) && upgrade->handles(parser_->get())) {
+      return upgrade->take(std::move(stream_), parser_->release());
+    }
     write(shared_->handler(parser_->get()));
   }
 

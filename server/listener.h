@@ -17,6 +17,9 @@
 #include <optional>
 #include <string>
 
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/ssl.hpp>
+
 #include "common/result.h"
 #include "server/http.h"
 
@@ -27,12 +30,26 @@ struct TlsFiles {
   std::string private_key;        // PEM file
 };
 
+using TlsStream = beast::ssl_stream<beast::tcp_stream>;
+
+// Takes over the connections whose request asks for a WebSocket upgrade on
+// a path it handles; the listener then forgets the connection. `take` runs
+// on the connection's strand, which the stream's executor is.
+class UpgradeHandler {
+ public:
+  virtual ~UpgradeHandler() = default;
+  virtual bool handles(const Request& request) const = 0;
+  virtual void take(beast::tcp_stream stream, Request request) = 0;
+  virtual void take(TlsStream stream, Request request) = 0;
+};
+
 struct ListenerOptions {
   std::uint16_t port = 0;  // 0: the system picks one
   std::optional<TlsFiles> tls;
   std::size_t header_limit = 8 * 1024;
   std::size_t body_limit = 64 * 1024;
   std::chrono::seconds read_deadline{30};
+  std::shared_ptr<UpgradeHandler> upgrade{};  // none: an upgrade request is routed like any other
 };
 
 using RequestHandler = std::function<Response(const Request&)>;

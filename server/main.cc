@@ -26,6 +26,7 @@
 #include "server/listener.h"
 #include "server/marketplace_store.h"
 #include "server/pairing.h"
+#include "server/relay.h"
 #include "server/routes.h"
 #include "server/vault_bundles.h"
 
@@ -174,6 +175,7 @@ int main(int argc, char** argv) {
   listen.port = options->port;
   listen.body_limit = kMaxRequestBody;
   if (options->tls_cert) listen.tls = TlsFiles{*options->tls_cert, *options->tls_key};
+  listen.upgrade = relay_endpoints(auth);  // the phone relay's two WebSocket endpoints
   auto listener = start_listener(io, listen, [&](const Request& request) {
     return handle_request(request, table, services);
   });

@@ -7,8 +7,8 @@ namespace wexo::cloud {
 void sign_out(const CloudState& cloud, const MobileRelayState& relay) {
   {
     auto slot = relay->lock();
-    if (slot->running) {
-      *slot = MobileRelayHandle{};  // the slot holds nothing but the task's mark: emptying it stops the relay
+    if (slot->running()) {
+      slot->stop();  // the connection is gone before the session is cleared
       log::info("[Cloud] Stopped mobile relay on logout");
     }
   }

@@ -24,13 +24,15 @@ int digits(std::string_view text, std::size_t count) {
 
 }  // namespace
 
-std::string local_date_today() {
+std::string local_date_today() { return local_time_now("%Y-%m-%d"); }
+
+std::string local_time_now(const char* format) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  char text[16];
-  std::strftime(text, sizeof text, "%Y-%m-%d", &local);
-  return text;
+  char text[64];
+  const std::size_t written = std::strftime(text, sizeof text, format, &local);
+  return std::string(text, written);
 }
 
 std::optional<std::chrono::year_month_day> parse_date(std::string_view text) {

@@ -18,6 +18,10 @@ namespace wexo {
 // must call tzset() for the change to be seen.
 std::string local_date_today();
 
+// The current local time (as local_date_today reads it) written with the
+// strftime `format` ("%H:%M:%S"); at most 63 bytes.
+std::string local_time_now(const char* format);
+
 // `text` read as a valid date "YYYY-MM-DD" (four-digit year, two-digit month
 // and day, nothing around it); nothing for any other text or for a date the
 // calendar lacks ("2023-02-29").

@@ -9,6 +9,7 @@
 #include "commands/household_sync.h"
 #include "commands/llm.h"
 #include "commands/marketplace.h"
+#include "commands/mobile.h"
 #include "commands/pairing.h"
 #include "commands/profile.h"
 #include "commands/schedules.h"
@@ -75,7 +76,7 @@ constexpr auto kTable = join_tables(commands::backend::kCommands, commands::stub
                                     teller::kCategorizeCommands, teller::kExplainCommands,
                                     teller::kDashboardCommands, teller::kMerchantIntelCommands,
                                     teller::kSmartCommands, teller::kPlanCommands, teller::kSimulatorCommands,
-                                    commands::vault_sync::kCommands, commands::pairing::kCommands,
+                                    commands::vault_sync::kCommands, commands::pairing::kCommands, commands::mobile::kCommands,
                                     teller::kBudgetCommands, teller::kBillCommands, teller::kNotificationCommands,
                                     teller::kHouseholdCommands, commands::household_sync::kCommands,
                                     teller::kChatCommands, commands::schedules::kCommands,

@@ -40,7 +40,7 @@ void claim_staging_and_remove_stale(const std::filesystem::path& own) {
 Result<SharedState> register_shared_state(const host::AppHandle& app) {
   SharedState shared{
       .cloud = host::make_shared_lock(cloud::CloudClient::create()),
-      .relay = host::make_shared_lock(cloud::MobileRelayHandle{}),
+      .relay = host::make_shared_lock(cloud::MobileRelayHandle(cloud::relay_starter(app.runtime()))),
   };
   app.states().manage<CloudState>(shared.cloud);
   app.states().manage<MobileRelayState>(shared.relay);

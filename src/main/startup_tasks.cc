@@ -1,11 +1,11 @@
 #include "main/startup_tasks.h"
 
-#include <ctime>
-#include <fstream>
 #include <optional>
 #include <string>
 
+#include "cloud/mobile_relay/relay_log.h"
 #include "cloud/session_check.h"
+#include "common/calendar.h"
 #include "config/data_dir.h"
 #include "schedules/runner.h"
 #include "teller/hourly_sync.h"
@@ -15,16 +15,10 @@ namespace wexo {
 namespace {
 
 // "[<local time>] mobile_enabled=<bool>, has_token=<bool>\n", appended to
-// relay_debug.log in the data directory; a failed write loses the line.
-void append_relay_debug_line(bool mobile_enabled, bool has_token) {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
-  std::ofstream log(config::data_dir() / "relay_debug.log", std::ios::app);
-  log << "[" << stamp << "] mobile_enabled=" << (mobile_enabled ? "true" : "false")
-      << ", has_token=" << (has_token ? "true" : "false") << "\n";
+// relay_debug.log by the relay log's one writer; a failed write loses it.
+std::string relay_debug_line(bool mobile_enabled, bool has_token) {
+  return "[" + local_time_now("%Y-%m-%d %H:%M:%S") + "] mobile_enabled=" + (mobile_enabled ? "true" : "false") +
+         ", has_token=" + (has_token ? "true" : "false") + "\n";
 }
 
 }  // namespace
@@ -39,17 +33,16 @@ void auth_bootstrap_task(const host::AppHandle& app, CloudState cloud, MobileRel
   (void)app.emit("auth_ready", json::object());  // a failed emit changes nothing
 
   bool mobile_enabled = false;
-  bool has_token = false;
+  std::optional<std::string> token;
   {
     auto client = cloud->lock();
     mobile_enabled = client->mobile_access_enabled;
-    has_token = client->auth_token.has_value();
+    token = client->auth_token;
   }
-  append_relay_debug_line(mobile_enabled, has_token);
+  cloud::mobile_relay::append_relay_log_line(app.runtime(), relay_debug_line(mobile_enabled, token.has_value()));
 
-  // The mobile relay (started when mobile access is on and a token is held)
-  // starts here once it exists.
-  (void)relay;
+  // The two locks are never held together: the cloud lock is released above.
+  if (mobile_enabled && token) relay->lock()->start(std::move(*token));
 
   schedules::start_scheduler(app.runtime());
 

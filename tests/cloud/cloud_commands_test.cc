@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "cloud/cloud_fixture.h"
+#include "support/relay_phone.h"
 #include "support/test_app.h"
 
 namespace wexo::commands::cloud {
@@ -89,13 +91,21 @@ TEST_F(CloudCommands, SignOutStopsARunningRelayFirstAndKeepsTheSettings) {
   ASSERT_TRUE(invoke_and_wait(app, "cloud_login", {{"email", kEmail}, {"password", kPassword}}).ok);
   const CloudState cloud = *app.state<CloudState>();
   const MobileRelayState relay = *app.state<MobileRelayState>();
-  cloud->lock()->set_mobile_access_enabled(true);
-  relay->lock()->running = true;
+  ASSERT_EQ(invoke_and_wait(app, "mobile_access_set_enabled", {{"enabled", true}}).body["relay_running"], true);
+  auto phone = testing::RelayPhone::connect(server.port(), server_sign_in()["access_token"]);
+  ASSERT_TRUE(phone.ok()) << phone.error();
+  ASSERT_TRUE((*phone)->receive()) << "the desktop's hello: the relay is connected";
 
   log_.clear();
   EXPECT_EQ(invoke_and_wait(app, "cloud_logout").body, (json{{"ok", true}}));
-  EXPECT_FALSE(relay->lock()->running);
+  EXPECT_FALSE(relay->lock()->running());
   EXPECT_EQ(log_.messages("[Cloud] Stopped mobile relay on logout").size(), 1u);
+  const std::vector<std::string> order = log_.messages("[");
+  const auto stopped = std::find(order.begin(), order.end(), "[MobileRelay] relay task stopped");
+  ASSERT_NE(stopped, order.end());
+  EXPECT_EQ(*std::next(stopped), "[Cloud] Stopped mobile relay on logout");
+  EXPECT_FALSE(fs::exists(wexo::cloud::session_file_path(wexo::cloud::kRelayTokenFile)));
+  EXPECT_TRUE(testing::hears_desktop_offline(**phone)) << "the relay's connection is gone";
   {
     auto client = cloud->lock();
     EXPECT_FALSE(client->auth_token || client->refresh_token || client->account_info || client->logged_in);

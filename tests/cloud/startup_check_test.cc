@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <sstream>
 #include <vector>
@@ -46,6 +47,11 @@ std::vector<bool> run_startup(const host::AppHandle& app) {
     session_file_at_ready.push_back(fs::exists(cloud::session_file_path(cloud::kAuthFile)));
   });
   auth_bootstrap_task(app, *app.state<CloudState>(), *app.state<MobileRelayState>());
+  // The relay log's lines are written by one serial writer: wait until it
+  // has written the start-up line.
+  std::promise<void> written;
+  app.runtime().spawn_serial([&written] { written.set_value(); });
+  written.get_future().wait();
   std::lock_guard lock(mutex);
   return session_file_at_ready;
 }

@@ -32,7 +32,7 @@ TEST(Setup, RegistersBothStatesAndSignalsReadiness) {
   ASSERT_NE(app.state<CloudState>(), nullptr);
   ASSERT_NE(app.state<MobileRelayState>(), nullptr);
   EXPECT_FALSE((*app.state<CloudState>())->lock()->logged_in);
-  EXPECT_FALSE((*app.state<MobileRelayState>())->lock()->running);
+  EXPECT_FALSE((*app.state<MobileRelayState>())->lock()->running());
   // A second registration keeps the first state.
   EXPECT_FALSE(app.states().manage<CloudState>(host::make_shared_lock(cloud::CloudClient{})));
 
