@@ -56,7 +56,7 @@ TEST_F(RelayDispatch, JobCommands) {
   EXPECT_EQ(run("job_create", {{"name", "n"}, {"instruction", "i"}}),
             (json{{"error", "name, instruction, and cron are required"}}));
   EXPECT_EQ(run("job_create", {{"name", "n"}, {"instruction", "i"}, {"cron", "61 * * * *"}}),
-            (json{{"error", "Invalid minute: value 61 out of bounds (0-59)"}}));
+            (json{{"error", "Invalid minute field '61': value 61 out of bounds 0-59"}}));
   const json created = run("job_create", {{"name", "   "}, {"instruction", "spent today?"}, {"cron", "0 9 * * *"}});
   EXPECT_EQ(created["name"], "   ") << "blanks pass the relay's own test";
   EXPECT_EQ(created["schedule_label"], "");
@@ -83,7 +83,7 @@ TEST_F(RelayDispatch, TheProgramsJobCommandsChangeTheScheduleFile) {
   EXPECT_EQ(schedules::schedule_reply(stored[0]), created);
   EXPECT_EQ(dispatch("job_list", json::object(), program), json::array({created}));
   EXPECT_EQ(dispatch("job_create", {{"name", "n"}, {"instruction", "i"}, {"cron", "61 * * * *"}}, program),
-            (json{{"error", "Invalid minute: value 61 out of bounds (0-59)"}}));
+            (json{{"error", "Invalid minute field '61': value 61 out of bounds 0-59"}}));
   EXPECT_EQ(dispatch("job_update", {{"id", created["id"]}, {"enabled", false}}, program)["enabled"], false);
   EXPECT_FALSE(schedules::load_schedules()[0].enabled);
   EXPECT_EQ(dispatch("job_delete", {{"id", created["id"]}}, program), (json{{"status", "deleted"}}));

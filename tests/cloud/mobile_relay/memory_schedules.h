@@ -1,5 +1,5 @@
 // A schedule store for the relay's tests that keeps its schedules in memory
-// and answers with the store's texts for the cases the relay passes on.
+// and refuses a cron expression with the schedule store's own validation.
 #pragma once
 
 #include <mutex>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cloud/mobile_relay/dispatch.h"
+#include "schedules/cron.h"
 
 namespace wexo::testing {
 
@@ -26,7 +27,7 @@ struct MemorySchedules {
         .create = [this](const std::string& name, const std::string& instruction, const std::string& cron,
                          const std::string& label) -> Result<json> {
           std::lock_guard lock(mutex);
-          if (cron == "61 * * * *") return fail("Invalid minute: value 61 out of bounds (0-59)");
+          if (Status valid = schedules::validate_cron(cron); !valid) return std::move(valid).take_error();
           json schedule{{"id", "sched_" + std::to_string(next++)}, {"name", name},       {"instruction", instruction},
                         {"cron", cron},   {"schedule_label", label}, {"enabled", true}, {"last_runs", json::array()}};
           schedules.push_back(schedule);
