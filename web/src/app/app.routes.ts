@@ -27,6 +27,12 @@ import { BulkEdit } from './transactions/bulk-edit/bulk-edit';
 import { Export } from './transactions/export/export';
 import { Import } from './transactions/import/import';
 import { SkillsCatalog } from './skills/skills-catalog';
+// ---- tasks area and webhooks
+import { TasksHistory } from './tasks/history/tasks-history';
+import { JobDetail } from './tasks/jobs/job-detail';
+import { TasksJobs } from './tasks/jobs/tasks-jobs';
+import { TasksLayout } from './tasks/tasks-layout';
+import { Webhooks } from './webhooks/webhooks';
 import { TransactionsPage } from './transactions/page/transactions-page';
 import { UseCases } from './use-cases/use-cases';
 
@@ -84,6 +90,23 @@ export const routes: Routes = [
       { path: 'wexo-account', redirectTo: 'wexo-settings/account', pathMatch: 'full' },
       { path: 'wexo-use-cases', component: UseCases, title: pageTitle('Templates') },
       { path: 'wexo-skills', component: SkillsCatalog, title: pageTitle('Skills') },
+      // ---- tasks area and webhooks ----
+      {
+        path: 'wexo-tasks',
+        component: TasksLayout,
+        children: [
+          { path: '', redirectTo: 'history', pathMatch: 'full' },
+          { path: 'history', component: TasksHistory, title: pageTitle('Runs') },
+          { path: 'jobs', component: TasksJobs, title: pageTitle('Scheduled') },
+          { path: 'jobs/:id', component: JobDetail, title: pageTitle('Job Detail') },
+          { path: 'scheduled', redirectTo: 'jobs', pathMatch: 'full' },
+          { path: 'queue', redirectTo: 'jobs', pathMatch: 'full' },
+        ],
+      },
+      { path: 'wexo-history', redirectTo: 'wexo-tasks/history', pathMatch: 'full' },
+      { path: 'wexo-schedules', redirectTo: 'wexo-tasks/scheduled', pathMatch: 'full' },
+      { path: 'schedules', redirectTo: 'wexo-tasks/jobs', pathMatch: 'full' },
+      { path: 'wexo-webhooks', component: Webhooks, title: pageTitle('Webhooks') },
       { path: '', redirectTo: 'wexo-dashboard', pathMatch: 'full' },
     ],
   },

@@ -1294,6 +1294,31 @@ export interface Commands {
     args: { days_back?: number };
     result: { timeline: { date: string; net_worth: number }[] };
   };
+
+  // ---- tasks area and webhooks: the agent engine's records -------------------
+  // The run history (`get_task_history` above), the scheduled jobs and the
+  // webhooks belong to the agent engine; no handler of this program answers
+  // these, and the host refuses each with "Command <name> not found".
+  get_suspended_tasks: { args: NoArgs; result: never };
+  get_task_detail: { args: { task_id: string }; result: never };
+  resume_suspended_task: { args: { task_id: string }; result: never };
+  replay_task: { args: { task_id: string }; result: never };
+  delete_task_history: { args: { task_id: string }; result: never };
+  clear_task_history: { args: NoArgs; result: never };
+  job_list: { args: NoArgs; result: never };
+  job_create: { args: { instruction: string; cron?: string; name?: string }; result: never };
+  job_delete: { args: { id: string; job_type: 'scheduled' }; result: never };
+  job_toggle: { args: { id: string; enabled: boolean }; result: never };
+  job_get: { args: { id: string }; result: never };
+  job_rename: { args: { id: string; name: string }; result: never };
+  webhook_list: { args: NoArgs; result: never };
+  webhook_create: {
+    args: { name: string; skill_id: string; instruction_template: string; secret?: string };
+    result: never;
+  };
+  webhook_update: { args: { hook_id: string; enabled: boolean }; result: never };
+  webhook_delete: { args: { hook_id: string }; result: never };
+  webhook_history: { args: { hook_id: string }; result: never };
 }
 
 export type CommandName = keyof Commands;
