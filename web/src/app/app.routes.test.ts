@@ -143,6 +143,25 @@ describe('route table', () => {
     }
   });
 
+  it('opens the tasks area and the webhooks inside the layout, and leads the older addresses into the area', async () => {
+    state.authenticated.set(true);
+    spyOn(console, 'warn'); // the screens' calls find no host here
+    const cases = [
+      { url: '/wexo-tasks', end: '/wexo-tasks/history', title: 'Runs | Wexo App', screen: 'app-tasks-layout app-tasks-history' },
+      { url: '/wexo-history', end: '/wexo-tasks/history', title: 'Runs | Wexo App', screen: 'app-tasks-layout app-tasks-history' },
+      { url: '/wexo-tasks/queue', end: '/wexo-tasks/jobs', title: 'Scheduled | Wexo App', screen: 'app-tasks-layout app-tasks-jobs' },
+      { url: '/wexo-schedules', end: '/wexo-tasks/jobs', title: 'Scheduled | Wexo App', screen: 'app-tasks-layout app-tasks-jobs' },
+      { url: '/schedules', end: '/wexo-tasks/jobs', title: 'Scheduled | Wexo App', screen: 'app-tasks-layout app-tasks-jobs' },
+      { url: '/wexo-tasks/jobs/j-7', end: '/wexo-tasks/jobs/j-7', title: 'Job Detail | Wexo App', screen: 'app-tasks-layout app-job-detail' },
+      { url: '/wexo-webhooks', end: '/wexo-webhooks', title: 'Webhooks | Wexo App', screen: 'app-layout app-wexo-webhooks' },
+    ];
+    for (const c of cases) {
+      const seen = await visit(c.url);
+      expect([seen.url, seen.title]).withContext(c.url).toEqual([c.end, c.title]);
+      expect(harness.fixture.nativeElement.querySelector(c.screen)).withContext(c.url).not.toBeNull();
+    }
+  });
+
   it('sends a signed-out user from "/" and "setup" to "/login"', async () => {
     expect(await visit('/')).toEqual(jasmine.objectContaining({ url: '/login', screen: 'app-wexo-login' }));
     expect((await visit('/setup')).url).toBe('/login');

@@ -82,9 +82,6 @@ import Logout01Icon from '@hugeicons/core-free-icons/Logout01Icon';
 import Mail01Icon from '@hugeicons/core-free-icons/Mail01Icon';
 import Megaphone01Icon from '@hugeicons/core-free-icons/Megaphone01Icon';
 import Menu01Icon from '@hugeicons/core-free-icons/Menu01Icon';
-// The scheduled jobs' samples.
-import Layers01Icon from '@hugeicons/core-free-icons/Layers01Icon';
-import Timer02Icon from '@hugeicons/core-free-icons/Timer02Icon';
 import Message01Icon from '@hugeicons/core-free-icons/Message01Icon';
 import Mic01Icon from '@hugeicons/core-free-icons/Mic01Icon';
 import MicOff01Icon from '@hugeicons/core-free-icons/MicOff01Icon';
@@ -325,9 +322,6 @@ const DRAWINGS: Readonly<Record<string, IconDrawing>> = {
   'heart-pulse': PulseRectangle01Icon,
   sidebar: SidebarLeftIcon,
   menu: Menu01Icon,
-  // The scheduled jobs' samples.
-  timer: Timer02Icon,
-  layers: Layers01Icon,
 };
 
 /** Each drawing once with its shapes as paths; names that shared a drawing still share one. */
