@@ -40,6 +40,8 @@ export class JobDetail implements OnInit, OnDestroy {
   private readonly router = inject(Router);
   private readonly subscriptions = new Subscription();
   private retryTimer: ReturnType<typeof setTimeout> | undefined;
+  /** Set when the screen is left, so that a late refusal schedules no retry. */
+  private left = false;
 
   readonly jobId = inject(ActivatedRoute).snapshot.paramMap.get('id') ?? '';
   readonly job = signal<Job | null>(null);
@@ -67,6 +69,7 @@ export class JobDetail implements OnInit, OnDestroy {
   }
 
   ngOnDestroy(): void {
+    this.left = true;
     this.subscriptions.unsubscribe();
     clearTimeout(this.retryTimer);
     this.retryTimer = undefined;
@@ -78,6 +81,7 @@ export class JobDetail implements OnInit, OnDestroy {
     const outcome = await rpcAnswer(this.bridge, 'job_get', { id: this.jobId }, DETAIL_WAIT_MS);
     if (outcome.kind === 'refused') {
       if (isStateNotManaged(outcome.error)) {
+        if (this.left) return;
         clearTimeout(this.retryTimer);
         this.retryTimer = setTimeout(() => void this.load(), RETRY_MS);
         return;

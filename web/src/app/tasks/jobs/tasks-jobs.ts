@@ -34,6 +34,8 @@ export class TasksJobs implements OnInit, OnDestroy {
   private readonly bridge = inject(BridgeService);
   private readonly subscriptions = new Subscription();
   private retryTimer: ReturnType<typeof setTimeout> | undefined;
+  /** Set when the screen is left, so that a late refusal schedules no retry. */
+  private left = false;
   private retries = 0;
 
   protected readonly samples = JOB_SAMPLES;
@@ -62,6 +64,7 @@ export class TasksJobs implements OnInit, OnDestroy {
   }
 
   ngOnDestroy(): void {
+    this.left = true;
     this.subscriptions.unsubscribe();
     clearTimeout(this.retryTimer);
   }
@@ -71,7 +74,7 @@ export class TasksJobs implements OnInit, OnDestroy {
     this.errorMessage.set('');
     const outcome = await rpcAnswer(this.bridge, 'job_list', {}, LIST_WAIT_MS);
     if (outcome.kind === 'refused') {
-      if (isStateNotManaged(outcome.error) && this.retries < MAX_RETRIES) {
+      if (isStateNotManaged(outcome.error) && !this.left && this.retries < MAX_RETRIES) {
         this.retries++;
         clearTimeout(this.retryTimer);
         this.retryTimer = setTimeout(() => void this.load(), RETRY_MS);
