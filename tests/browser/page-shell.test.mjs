@@ -58,7 +58,7 @@ describe('page shell', () => {
     // page still loads the page's scripts rather than the shell in their place.
     const opened = await suite.open();
     const { page } = opened;
-    await page.goto(`${suite.wexo.origin}/wexo-tasks/history`);
+    await page.goto(`${suite.wexo.origin}/wexo-nowhere/history`);
     await page.waitForSelector('app-not-found h1');
     assert.equal(await page.title(), 'Not Found | Wexo App');
   });
