@@ -47,17 +47,22 @@ describe('app-scanner', () => {
     root = fixture.nativeElement as HTMLElement;
   });
 
-  function start(): void {
+  function open(): void {
     fixture.detectChanges();
     flushMicrotasks();
     fixture.detectChanges();
+  }
+
+  function start(): void {
+    open();
     (root.querySelector('.scan-button') as HTMLButtonElement).click();
     fixture.detectChanges();
   }
 
   it('holds the progress at 90% until the analysis answers, then shows "Complete!" for half a second', fakeAsync(() => {
-    start();
+    open();
     expect(squash(root.querySelector('.privacy'))).toBe('100% local analysis. No data leaves your device.');
+    start();
     expect(squash(root.querySelector('.percent'))).toBe('0%');
     tick(SCAN_TICK_MS * 3);
     fixture.detectChanges();

@@ -1,15 +1,15 @@
-import { ChangeDetectionStrategy, Component, OnDestroy, OnInit, computed, inject, signal } from '@angular/core';
 import { NgTemplateOutlet } from '@angular/common';
+import { ChangeDetectionStrategy, Component, OnDestroy, OnInit, computed, inject, signal } from '@angular/core';
 import { HugeiconsIconComponent } from '@hugeicons/angular';
 
 import { llmConfigured } from '../budget/insights/insight-types';
+import { merchantProfilesOf } from '../budget/subscriptions/subscription-rows';
+import { EXPLAIN_FAILED } from '../budget/transactions/budget-transactions';
 import { SignInState } from '../core/auth/sign-in-state';
 import { SmartAnalysis } from '../core/finance/finance-results';
 import { DesktopService } from '../core/native/desktop.service';
-import { EXPLAIN_FAILED } from '../budget/transactions/budget-transactions';
 import { IconPipe } from '../shared/icon/icon.pipe';
 import { MerchantIconService } from '../shared/merchant-icon/merchant-icon.service';
-import { merchantProfilesOf } from '../budget/subscriptions/subscription-rows';
 import {
   DETAIL_TABS,
   DetailTab,
