@@ -38,6 +38,26 @@ async function holdCommand(page, cmd) {
   return held;
 }
 
+/** Resolves with the response to the page's next call of `cmd`. */
+function nextReply(page, cmd) {
+  return page.waitForResponse(
+    (response) =>
+      new URL(response.url()).pathname === '/__ipc/invoke' && JSON.parse(response.request().postData() ?? '{}').cmd === cmd,
+  );
+}
+
+/** An RFC 3339 time as the page shows it in Los Angeles. */
+const laTime = (value) =>
+  new Intl.DateTimeFormat('en-US', {
+    timeZone: 'America/Los_Angeles',
+    month: '2-digit',
+    day: '2-digit',
+    year: 'numeric',
+    hour: '2-digit',
+    minute: '2-digit',
+    hour12: true,
+  }).format(new Date(value));
+
 /** Accepts or dismisses the next confirmation the page asks; resolves with its text. */
 function answerNextQuestion(page, accept) {
   return new Promise((resolve) =>
@@ -73,7 +93,6 @@ describe('smart screens', () => {
     const { page } = await suite.open({ timezoneId: 'America/Los_Angeles' });
     await page.setViewportSize({ width: 1440, height: 900 });
     await signedInWithSample(page);
-    const analysis = await answer(page, 'teller_smart_analyze', {});
 
     await visit(page, suite.wexo.origin, '/wexo-scanner', 'app-scanner .scan-button');
     assert.equal(await page.title(), 'Smart Scanner | Wexo App');
@@ -107,7 +126,10 @@ describe('smart screens', () => {
       ['done', 'done', 'done', 'done', 'done', 'current'],
     );
 
+    const answered = nextReply(page, 'teller_smart_analyze');
     held.release();
+    // The report is the scan's own answer.
+    const analysis = await (await answered).json();
     await page.locator('.step-text', { hasText: 'Complete!' }).waitFor();
     assert.equal(squash(await page.locator('.percent').textContent()), '100%');
     await page.locator('app-scanner h1', { hasText: 'Scan Complete' }).waitFor();
@@ -212,9 +234,10 @@ describe('smart screens', () => {
     const cells = async () => texts(row.locator('td'));
     let [, frequency, status, next] = await cells();
     assert.deepEqual([frequency, status], ['Every day at 8:00 AM', 'Active']);
-    assert.match(next, /^\d{2}\/\d{2}\/\d{4}, 08:00 AM$/);
     const stored = await answer(page, 'schedule_list', {});
     assert.deepEqual(stored.map((s) => [s.name, s.cron, s.schedule_label, s.enabled]), [['Morning Balance Check', '0 8 * * *', 'Every day at 8:00 AM', true]]);
+    // The program computes the next run in its own time zone; the page shows it in the browser's.
+    assert.equal(next, laTime(stored[0].next_run));
     await row.click();
     await page.getByText('No runs yet').waitFor();
     await screenshotStates(page, 'scheduled-list');
@@ -233,7 +256,9 @@ describe('smart screens', () => {
     await visit(page, origin, '/wexo-budget/scheduled', 'app-budget-scheduled-tasks .schedule-row');
     [, , status, next] = await texts(page.locator('.schedule-row').first().locator('td'));
     assert.equal(status, 'Active', 'active after a reload');
-    assert.match(next, /^\d{2}\/\d{2}\/\d{4}, 08:00 AM$/);
+    const resumed = await answer(page, 'schedule_list', {});
+    assert.ok(resumed[0].enabled && resumed[0].next_run, 'the program gives the resumed schedule a next run');
+    assert.equal(next, laTime(resumed[0].next_run));
 
     // Cancelling the question keeps the schedule; accepting deletes it.
     const target = page.locator('.schedule-row', { hasText: 'Morning Balance Check' });
