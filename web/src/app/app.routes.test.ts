@@ -124,13 +124,17 @@ describe('route table', () => {
     expect(frame?.querySelector('.topbar-title')?.textContent).toBe('Budget');
   });
 
-  it('opens the bills calendar, manual accounts, notification rules and household inside the layout, outside the budget frame', async () => {
+  it('opens the bills calendar, manual accounts, notification rules, household, subscriptions, insights, schedules and the scanner inside the layout, outside the budget frame', async () => {
     spyOn(console, 'error'); // their reads find no host here
     const cases = [
       { url: '/wexo-budget/calendar', screen: 'app-bills-calendar', title: 'Bills Calendar | Wexo App' },
       { url: '/wexo-accounts/manual', screen: 'app-manual-accounts', title: 'Manual Accounts | Wexo App' },
       { url: '/wexo-settings/notifications', screen: 'app-notification-rules', title: 'Notifications | Wexo App' },
       { url: '/wexo-household', screen: 'app-household', title: 'Household | Wexo App' },
+      { url: '/wexo-budget/subscriptions', screen: 'app-budget-schedules', title: 'Subscriptions | Wexo App' },
+      { url: '/wexo-budget/insights', screen: 'app-budget-insights', title: 'Smart Insights | Wexo App' },
+      { url: '/wexo-budget/scheduled', screen: 'app-budget-scheduled-tasks', title: 'Scheduled Tasks | Wexo App' },
+      { url: '/wexo-scanner', screen: 'app-scanner', title: 'Smart Scanner | Wexo App' },
     ];
     for (const c of cases) expect((await visit(c.url)).url).withContext(`${c.url}, signed out`).toBe('/login');
     state.authenticated.set(true);

@@ -9,6 +9,9 @@ import { BudgetLayout } from './budget/layout/budget-layout';
 import { BudgetReports } from './budget/reports/reports';
 import { BudgetRollover } from './budget/rollover/budget-rollover';
 import { BudgetRules } from './budget/rules/rules';
+import { BudgetInsights } from './budget/insights/insights';
+import { BudgetScheduledTasks } from './budget/scheduled-tasks/scheduled-tasks';
+import { BudgetSubscriptions } from './budget/subscriptions/subscriptions';
 import { BudgetTransactions } from './budget/transactions/budget-transactions';
 import { Chat } from './chat/chat';
 import { Connections } from './connections/connections';
@@ -19,6 +22,7 @@ import { Household } from './household/household';
 import { Layout } from './layout/layout';
 import { NotFound } from './not-found/not-found';
 import { NotificationRules } from './settings/notifications/notification-rules';
+import { Scanner } from './scanner/scanner';
 import { Settings } from './settings/settings';
 import { ForgotPassword } from './sign-in/forgot-password';
 import { Login } from './sign-in/login';
@@ -60,6 +64,11 @@ export const routes: Routes = [
       { path: 'wexo-transactions/export', component: Export, title: pageTitle('Export Transactions') },
       { path: 'wexo-transactions/bulk-edit', component: BulkEdit, title: pageTitle('Bulk Edit') },
       { path: 'wexo-budget/calendar', component: BillsCalendar, title: pageTitle('Bills Calendar') },
+      // ---- subscriptions, smart insights, scheduled tasks and the smart scanner ----
+      { path: 'wexo-budget/subscriptions', component: BudgetSubscriptions, title: pageTitle('Subscriptions') },
+      { path: 'wexo-budget/insights', component: BudgetInsights, title: pageTitle('Smart Insights') },
+      { path: 'wexo-budget/scheduled', component: BudgetScheduledTasks, title: pageTitle('Scheduled Tasks') },
+      { path: 'wexo-scanner', component: Scanner, title: pageTitle('Smart Scanner') },
       {
         path: 'wexo-budget',
         component: BudgetLayout,

@@ -147,6 +147,18 @@ import ViewOffIcon from '@hugeicons/core-free-icons/ViewOffIcon';
 import Wallet01Icon from '@hugeicons/core-free-icons/Wallet01Icon';
 import WebhookIcon from '@hugeicons/core-free-icons/WebhookIcon';
 import WifiOff01Icon from '@hugeicons/core-free-icons/WifiOff01Icon';
+// The smart scanner's and the insights' drawings.
+import Alert01Icon from '@hugeicons/core-free-icons/Alert01Icon';
+import Briefcase01Icon from '@hugeicons/core-free-icons/Briefcase01Icon';
+import ChartDecreaseIcon from '@hugeicons/core-free-icons/ChartDecreaseIcon';
+import Coffee01Icon from '@hugeicons/core-free-icons/Coffee01Icon';
+import GiftIcon from '@hugeicons/core-free-icons/GiftIcon';
+import HourglassIcon from '@hugeicons/core-free-icons/HourglassIcon';
+import Layers01Icon from '@hugeicons/core-free-icons/Layers01Icon';
+import MedicalFileIcon from '@hugeicons/core-free-icons/MedicalFileIcon';
+import MoneyRemove02Icon from '@hugeicons/core-free-icons/MoneyRemove02Icon';
+import PawPrintIcon from '@hugeicons/core-free-icons/PawPrintIcon';
+import Time04Icon from '@hugeicons/core-free-icons/Time04Icon';
 import type { IconSvgObject } from '@hugeicons/angular';
 
 import { asPaths } from './svg-paths';
@@ -322,6 +334,21 @@ const DRAWINGS: Readonly<Record<string, IconDrawing>> = {
   'heart-pulse': PulseRectangle01Icon,
   sidebar: SidebarLeftIcon,
   menu: Menu01Icon,
+  // ---- the smart scanner and the insights ----
+  coffee: Coffee01Icon,
+  layers: Layers01Icon,
+  'money-remove-02': MoneyRemove02Icon,
+  'calendar-01': Calendar01Icon,
+  hourglass: HourglassIcon,
+  'chart-decrease': ChartDecreaseIcon,
+  'time-04': Time04Icon,
+  'restaurant-01': Restaurant01Icon,
+  'alert-01': Alert01Icon,
+  'medical-file': MedicalFileIcon,
+  'dog-01': PawPrintIcon,
+  gift: GiftIcon,
+  'clock-01': Clock01Icon,
+  'briefcase-01': Briefcase01Icon,
 };
 
 /** Each drawing once with its shapes as paths; names that shared a drawing still share one. */

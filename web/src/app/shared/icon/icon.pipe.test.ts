@@ -19,7 +19,9 @@ user-settings-01 bar-chart bar-chart-2 bar-chart-3 trending-up trending-down tog
 bug building-2 calendar calendar-03 clock crown lightbulb monitor moon package plug sparkles sparkle square star
 sun zap plus trash-2 delete-02 git-branch github linkedin wifi-off floppy-disk settings settings-01 plant target
 target-02 chart-bar-line chart-line-data-01 pie-chart health account-recovery cpu palette lock align-left share-2
-pen-tool heart graduation-cap folder utensils truck car log-out stop heart-pulse sidebar menu`.split(/\s+/);
+pen-tool heart graduation-cap folder utensils truck car log-out stop heart-pulse sidebar menu coffee layers
+money-remove-02 calendar-01 hourglass chart-decrease time-04 restaurant-01 alert-01 medical-file dog-01 gift clock-01
+briefcase-01`.split(/\s+/);
 
 /** Names that mean one picture and so share one drawing. */
 const SHARED_GROUPS = [
@@ -36,14 +38,17 @@ const SHARED_GROUPS = [
   ['sparkles', 'sparkle'],
   ['trash-2', 'delete-02'],
   ['target', 'target-02'],
+  ['calendar', 'calendar-01'],
+  ['utensils', 'restaurant-01'],
+  ['clock', 'clock-01'],
 ];
 
 describe('icon pipe', () => {
   const pipe = new IconPipe();
   const plus = iconRegistry['plus'];
 
-  it('holds exactly the 161 names', () => {
-    expect(NAMES.length).toBe(161);
+  it('holds exactly the 175 names', () => {
+    expect(NAMES.length).toBe(175);
     expect(Object.keys(iconRegistry).sort()).toEqual([...NAMES].sort());
   });
 
@@ -91,7 +96,7 @@ describe('icon pipe', () => {
       expect(seen.get(key)).withContext(name).toBeUndefined();
       seen.set(key, name);
     }
-    expect(seen.size).toBe(161 - grouped.size);
+    expect(seen.size).toBe(175 - grouped.size);
   });
 });
 
