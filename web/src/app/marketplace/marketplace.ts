@@ -695,18 +695,7 @@ export class Marketplace implements OnInit {
   }
 
   onIconChosen(event: Event): void {
-    const input = event.target as HTMLInputElement;
-    const file = input.files?.[0];
-    input.value = '';
-    if (!file) return;
-    const failed = iconFileError(file.type, file.size);
-    if (failed) {
-      this.showError(failed);
-      return;
-    }
-    const reader = new FileReader();
-    reader.onload = () => {
-      const url = String(reader.result);
+    this.readChosenImage(event, iconFileError, (url) => {
       const image = new Image();
       image.onload = () => {
         const wrong = iconSizeError(image.naturalWidth, image.naturalHeight);
@@ -715,7 +704,22 @@ export class Marketplace implements OnInit {
       };
       image.onerror = () => this.showError('Icon must be a PNG or JPEG image.');
       image.src = url;
-    };
+    });
+  }
+
+  /** Reads the first chosen file as a data URL once `check` passes it; a failed check shows its text. */
+  private readChosenImage(event: Event, check: (type: string, size: number) => string | null, use: (url: string) => void): void {
+    const input = event.target as HTMLInputElement;
+    const file = input.files?.[0];
+    input.value = '';
+    if (!file) return;
+    const failed = check(file.type, file.size);
+    if (failed) {
+      this.showError(failed);
+      return;
+    }
+    const reader = new FileReader();
+    reader.onload = () => use(String(reader.result));
     reader.readAsDataURL(file);
   }
 
@@ -808,22 +812,10 @@ export class Marketplace implements OnInit {
   }
 
   onProfileImageChosen(event: Event): void {
-    const input = event.target as HTMLInputElement;
-    const file = input.files?.[0];
-    input.value = '';
-    if (!file) return;
-    const failed = profileImageError(file.type, file.size);
-    if (failed) {
-      this.showError(failed);
-      return;
-    }
-    const reader = new FileReader();
-    reader.onload = () => {
-      const url = String(reader.result);
+    this.readChosenImage(event, profileImageError, (url) => {
       this.profileImage.set(url);
       this.storeProfileImage();
-    };
-    reader.readAsDataURL(file);
+    });
   }
 
   private storeProfileImage(): void {
