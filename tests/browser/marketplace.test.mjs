@@ -67,7 +67,7 @@ describe('marketplace screen', () => {
     await screen(page).getByLabel('Sort').selectOption({ label: 'Top Rated' });
     assert.deepEqual(await cardNames(page), all);
 
-    await screen(page).getByRole('button', { name: 'Premium' }).click();
+    await screen(page).getByRole('button', { name: 'Premium', exact: true }).click();
     assert.equal(await countLine(page), '0 skills');
     assert.deepEqual(await texts(screen(page).locator('.empty-result').locator('h2, p, button')), [
       'No skills found',
@@ -84,13 +84,13 @@ describe('marketplace screen', () => {
     await screen(page).getByLabel('Search skills').fill('budget coach');
     await screen(page).getByLabel('Search skills').press('Enter');
     const card = screen(page).locator('.skill-card', { has: page.locator('.skill-name', { hasText: /^Budget Coach$/ }) });
-    await card.getByRole('button', { name: 'Get' }).click();
+    await card.getByRole('button', { name: 'Get', exact: true }).click();
     await message(page, 'success', 'Installed: Budget Coach');
     // Bought now: the card offers the install (this build installs nothing on the desktop).
-    await card.getByRole('button', { name: 'Install' }).waitFor();
+    await card.getByRole('button', { name: 'Install', exact: true }).waitFor();
 
     // The detail view, with the cloud's fields merged in and its reviews.
-    await card.getByRole('button', { name: 'Details' }).click();
+    await card.getByRole('button', { name: 'Details', exact: true }).click();
     const detail = screen(page).locator('.detail');
     await detail.locator('.detail-name', { hasText: 'Budget Coach' }).waitFor();
     assert.equal(squash(await detail.locator('.main-button').innerText()), 'Install');
@@ -116,7 +116,7 @@ describe('marketplace screen', () => {
     assert.match(squash(await row.locator('.purchase-text').innerText()), /^Budget Coach Free · \d\d\/\d\d\/\d{4}$/);
     assert.deepEqual(await texts(row.locator('.purchase-actions button')), ['Installed', 'Review']);
     await screenshotStates(page, 'marketplace-library');
-    await row.getByRole('button', { name: 'Installed' }).click();
+    await row.getByRole('button', { name: 'Installed', exact: true }).click();
     await message(page, 'error', 'marketplace uninstall not yet implemented');
 
     await screen(page).getByRole('tab', { name: 'Published' }).click();

@@ -476,7 +476,14 @@ export class Marketplace implements OnInit {
       const open = this.selectedListing();
       if (!open || open.listing_id !== listing.listing_id) return;
       if (!('listing' in reply)) return;
-      const merged: Listing = { ...open, ...(reply.listing as unknown as Partial<Listing>) };
+      // The cloud names the author and the review count its own way.
+      const cloudListing = reply.listing as unknown as Partial<Listing> & { author?: { name?: string }; review_count?: number };
+      const merged: Listing = {
+        ...open,
+        ...cloudListing,
+        author_name: cloudListing.author_name ?? cloudListing.author?.name ?? open.author_name,
+        rating_count: cloudListing.rating_count ?? cloudListing.review_count ?? open.rating_count,
+      };
       this.selectedListing.set(merged);
       const given = reply.developer as unknown as Partial<Developer> | undefined;
       const developer: Developer = given
