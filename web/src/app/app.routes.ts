@@ -20,6 +20,7 @@ import { pageTitle } from './core/routing/page-title';
 import { Dashboard } from './dashboard/dashboard';
 import { Household } from './household/household';
 import { Layout } from './layout/layout';
+import { Marketplace } from './marketplace/marketplace';
 import { NotFound } from './not-found/not-found';
 import { NotificationRules } from './settings/notifications/notification-rules';
 import { Scanner } from './scanner/scanner';
@@ -116,6 +117,15 @@ export const routes: Routes = [
       { path: 'wexo-schedules', redirectTo: 'wexo-tasks/scheduled', pathMatch: 'full' },
       { path: 'schedules', redirectTo: 'wexo-tasks/jobs', pathMatch: 'full' },
       { path: 'wexo-webhooks', component: Webhooks, title: pageTitle('Webhooks') },
+      // ---- the marketplace: one screen per section, each kept when left ----
+      { path: 'wexo-marketplace', component: Marketplace, title: pageTitle('Marketplace'), data: { section: 'browse' } },
+      { path: 'wexo-marketplace/purchases', component: Marketplace, title: pageTitle('My Purchases'), data: { section: 'my-purchases' } },
+      { path: 'wexo-marketplace/requests', component: Marketplace, title: pageTitle('Request Skill'), data: { section: 'request-skill' } },
+      { path: 'wexo-marketplace/sell', component: Marketplace, title: pageTitle('Sell a Skill'), data: { section: 'sell-skill' } },
+      { path: 'wexo-marketplace/my-skills', component: Marketplace, title: pageTitle('My Skills'), data: { section: 'my-skills' } },
+      { path: 'wexo-marketplace/profile', component: Marketplace, title: pageTitle('Developer Profile'), data: { section: 'profile' } },
+      { path: 'wexo-marketplace/earnings', component: Marketplace, title: pageTitle('Earnings'), data: { section: 'earnings' } },
+      { path: 'wexo-developer', redirectTo: 'wexo-marketplace/earnings', pathMatch: 'full' },
       { path: '', redirectTo: 'wexo-dashboard', pathMatch: 'full' },
     ],
   },

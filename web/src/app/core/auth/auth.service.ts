@@ -17,6 +17,18 @@ export const CLOUD_AUTH_BASE = new InjectionToken<string>('CLOUD_AUTH_BASE', {
   factory: () => 'https://auth.wexo.app',
 });
 
+/** The cloud API server's address; server-sent links on its host may be opened. */
+export const CLOUD_API_BASE = new InjectionToken<string>('CLOUD_API_BASE', {
+  providedIn: 'root',
+  factory: () => 'https://api.wexo.app',
+});
+
+/** The payment service's address, which hosts the seller payout onboarding. */
+export const PAYMENT_SERVICE_BASE = new InjectionToken<string>('PAYMENT_SERVICE_BASE', {
+  providedIn: 'root',
+  factory: () => 'https://connect.stripe.com',
+});
+
 /** Sends the whole page to another address (outside the shell's browser sign-in). */
 export const LEAVE_PAGE = new InjectionToken<(url: string) => void>('LEAVE_PAGE', {
   providedIn: 'root',

@@ -1282,6 +1282,37 @@ export interface Commands {
   connect_status: { args: NoArgs; result: never };
   connect_dashboard: { args: NoArgs; result: never };
   connect_withdraw: { args: { amount_cents: number }; result: never };
+  // ---- marketplace screen: the cloud's developer, request and checkout calls, sent by message id ----
+  bounty_list: { args: { status: string }; result: never };
+  bounty_fund: { args: { title: string; description: string; reward_cents: number }; result: never };
+  marketplace_checkout: { args: { listing_id: string; skill_id: string }; result: never };
+  request_refund: { args: { purchase_id: string; reason: string }; result: never };
+  submit_skill: {
+    args: {
+      skill_id: string;
+      name: string;
+      description: string;
+      category: string;
+      icon: string;
+      icon_image?: string;
+      version: string;
+      price_cents: number;
+      tags: string[];
+      source_code: string;
+      skill_json: Record<string, unknown>;
+    };
+    result: never;
+  };
+  developer_get_submissions: { args: NoArgs; result: never };
+  dev_my_listings: { args: NoArgs; result: never };
+  dev_dashboard_stats: { args: NoArgs; result: never };
+  dev_sales_history: { args: { limit: number }; result: never };
+  dev_reviews: { args: NoArgs; result: never };
+  dev_profile_get: { args: { user_id: string }; result: never };
+  dev_profile_update: {
+    args: { bio: string; skills: string[]; experience: string; portfolio_url: string; github_url: string };
+    result: never;
+  };
 
   // ---- the accounts screen: net-worth history and the cloud backup's status ---
   /** The last `months_back` months with snapshots, ascending; fails with "months_back must be at most 1200, got N". */
