@@ -29,6 +29,9 @@ import { Import } from './transactions/import/import';
 import { SkillsCatalog } from './skills/skills-catalog';
 import { TransactionsPage } from './transactions/page/transactions-page';
 import { UseCases } from './use-cases/use-cases';
+// goals and the budget planner
+import { BudgetPlanner } from './budget-planner/budget-planner';
+import { Goals } from './goals/goals';
 
 /** Every address of the page and its screen; the first route whose path matches wins. */
 export const routes: Routes = [
@@ -84,6 +87,9 @@ export const routes: Routes = [
       { path: 'wexo-account', redirectTo: 'wexo-settings/account', pathMatch: 'full' },
       { path: 'wexo-use-cases', component: UseCases, title: pageTitle('Templates') },
       { path: 'wexo-skills', component: SkillsCatalog, title: pageTitle('Skills') },
+      // ---- goals and the budget planner ----
+      { path: 'wexo-goals', component: Goals, title: pageTitle('Goals') },
+      { path: 'wexo-budget-new', component: BudgetPlanner, title: pageTitle('Budget Planner') },
       { path: '', redirectTo: 'wexo-dashboard', pathMatch: 'full' },
     ],
   },
