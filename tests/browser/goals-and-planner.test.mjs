@@ -1,5 +1,5 @@
 // The goals screen and the budget planner against the real program over the
-// imported sample: goals added through the wizard land in local storage, the
+// imported sample and the fake bank linked: goals added through the wizard land in local storage, the
 // planner budgets their contributions beside the month's categories, a goal
 // saved elsewhere shows once the window has the focus again, and the month
 // downloads as CSV. The page's clock is fixed in November 2026, the sample's
@@ -9,6 +9,7 @@ import { readFile } from 'node:fs/promises';
 import { after, before, describe, it } from 'node:test';
 
 import { startAccountServer } from './account-server.mjs';
+import { fakeBankForSuite, linkBank } from './fake-bank.mjs';
 import { importSample } from './sample-ledger.mjs';
 import { screenshotStates } from './screenshots.mjs';
 import { signUp, visit } from './signed-in.mjs';
@@ -41,12 +42,14 @@ describe('goals and the budget planner', () => {
   after(async () => {
     await cloud.server?.stop();
   });
-  const suite = wexoSuite({ args: () => ['--cloud', cloud.server.url] });
+  const bank = fakeBankForSuite();
+  const suite = wexoSuite({ args: () => ['--cloud', cloud.server.url], prepare: bank.prepare });
 
   it('adds goals in the wizard and budgets them in the planner beside the month of the sample', async () => {
     const { page } = await suite.open({ timezoneId: 'America/Los_Angeles' });
     await page.setViewportSize({ width: 1440, height: 900 });
     await signUp(page, cloud.server, GRACE);
+    await linkBank(suite.browser, page, bank.state);
     await importSample(page);
     await page.clock.setFixedTime(NOVEMBER);
 
@@ -70,10 +73,11 @@ describe('goals and the budget planner', () => {
     // Targets: the first entry a target without a date, the second a date only until its target is set.
     await wizard.getByLabel('Target amount').fill('1200');
     await wizard.locator('.entry', { hasText: 'Vacation' }).click();
-    await page.evaluate(() => {
-      const field = document.querySelector('app-goals #goal-date');
-      field?._flatpickr?.setDate('2027-04-15', true);
-    });
+    await wizard.getByLabel('Target date (optional)').click();
+    const calendar = wizard.locator('.flatpickr-calendar.open');
+    for (let i = 0; i < 5; i++) await calendar.locator('.flatpickr-next-month').click();
+    await calendar.locator('.flatpickr-day[aria-label="April 15, 2027"]').click();
+    assert.equal(await wizard.getByLabel('Target date (optional)').inputValue(), 'April 15, 2027');
     assert.equal(squash(await reason.innerText()), 'Add a target amount for "Vacation" or clear its date');
     await wizard.getByLabel('Target amount').fill('2000');
     assert.equal(squash(await reason.innerText()), '');
@@ -108,10 +112,12 @@ describe('goals and the budget planner', () => {
     await screenshotStates(page, 'goals-list');
 
     // ---- the planner ------------------------------------------------------------------
-    await visit(page, suite.wexo.origin, '/wexo-budget-new', 'app-budget-planner .section-panel');
+    await visit(page, suite.wexo.origin, '/wexo-budget-new', 'app-budget-planner');
+    // The live dashboard asks the fake bank first, which takes a while.
+    await page.locator('app-budget-planner .section-panel').first().waitFor({ timeout: 120_000 });
     assert.equal(await page.title(), 'Budget Planner | Wexo App');
     assert.equal(squash(await page.locator('app-budget-planner .month-title').innerText()), 'November 2026');
-    const row = (key) => page.locator(`app-budget-planner tr[data-row="${key}"]`);
+    const row = (key) => page.locator(`app-budget-planner tr[data-row=${JSON.stringify(key)}]`);
     const budgetOf = (key) => row(key).locator('.budget-field').inputValue();
     for (const goal of goals) await row(`goal:${goal.id}`).waitFor();
     assert.deepEqual([await budgetOf(`goal:${goals[0].id}`), await budgetOf(`goal:${goals[1].id}`)], ['$100', '$320']);
