@@ -53,7 +53,12 @@ const ITEM_DATE = new Intl.DateTimeFormat('en-US', { month: 'short', day: 'numer
   selector: 'app-budget-planner',
   imports: [HugeiconsIconComponent, IconPipe, Loader],
   templateUrl: './budget-planner.html',
-  styleUrls: ['../transactions/transaction-screens.css', '../shared/finance-screen.css', './budget-planner.css'],
+  styleUrls: [
+    '../transactions/transaction-screens.css',
+    '../shared/finance-screen.css',
+    '../shared/finance-cards/finance-cards.css',
+    './budget-planner.css',
+  ],
   changeDetection: ChangeDetectionStrategy.OnPush,
 })
 export class BudgetPlanner {
