@@ -40,6 +40,9 @@ import { TasksLayout } from './tasks/tasks-layout';
 import { Webhooks } from './webhooks/webhooks';
 import { TransactionsPage } from './transactions/page/transactions-page';
 import { UseCases } from './use-cases/use-cases';
+// goals and the budget planner
+import { BudgetPlanner } from './budget-planner/budget-planner';
+import { Goals } from './goals/goals';
 
 /** Every address of the page and its screen; the first route whose path matches wins. */
 export const routes: Routes = [
@@ -126,6 +129,9 @@ export const routes: Routes = [
       { path: 'wexo-marketplace/profile', component: Marketplace, title: pageTitle('Developer Profile'), data: { section: 'profile' } },
       { path: 'wexo-marketplace/earnings', component: Marketplace, title: pageTitle('Earnings'), data: { section: 'earnings' } },
       { path: 'wexo-developer', redirectTo: 'wexo-marketplace/earnings', pathMatch: 'full' },
+      // ---- goals and the budget planner ----
+      { path: 'wexo-goals', component: Goals, title: pageTitle('Goals') },
+      { path: 'wexo-budget-new', component: BudgetPlanner, title: pageTitle('Budget Planner') },
       { path: '', redirectTo: 'wexo-dashboard', pathMatch: 'full' },
     ],
   },
