@@ -29,6 +29,10 @@ import { Import } from './transactions/import/import';
 import { SkillsCatalog } from './skills/skills-catalog';
 import { TransactionsPage } from './transactions/page/transactions-page';
 import { UseCases } from './use-cases/use-cases';
+// The financial planner.
+import { Decision } from './planner/decision/decision';
+import { Simulator } from './planner/frame/simulator';
+import { Plan } from './planner/plan/plan';
 
 /** Every address of the page and its screen; the first route whose path matches wins. */
 export const routes: Routes = [
@@ -84,6 +88,19 @@ export const routes: Routes = [
       { path: 'wexo-account', redirectTo: 'wexo-settings/account', pathMatch: 'full' },
       { path: 'wexo-use-cases', component: UseCases, title: pageTitle('Templates') },
       { path: 'wexo-skills', component: SkillsCatalog, title: pageTitle('Skills') },
+      // ---- the financial planner ----
+      {
+        path: 'wexo-simulator',
+        component: Simulator,
+        title: pageTitle('Financial Planner'),
+        children: [
+          { path: '', redirectTo: 'plan', pathMatch: 'full' },
+          { path: 'plan', component: Plan, title: pageTitle('My Plan') },
+          { path: 'decide', component: Decision, title: pageTitle('Can I Afford It') },
+          { path: 'forecast', redirectTo: 'plan', pathMatch: 'full' },
+          { path: 'what-if', redirectTo: 'plan', pathMatch: 'full' },
+        ],
+      },
       { path: '', redirectTo: 'wexo-dashboard', pathMatch: 'full' },
     ],
   },

@@ -53,6 +53,13 @@ export interface DecisionInputs {
   recurring: string;
 }
 
+/** A number field's value: null when empty or unreadable. */
+export function numberOf(value: string): number | null {
+  if (value.trim() === '') return null;
+  const number = Number(value);
+  return Number.isFinite(number) ? number : null;
+}
+
 /** Whether the amount allows a check: present and above 0. */
 export function amountReady(amount: number | null | undefined): boolean {
   return typeof amount === 'number' && Number.isFinite(amount) && amount > 0;

@@ -7,6 +7,7 @@
 
 import { isDebtAccount } from '../../core/finance/finance-getters';
 import { Dashboard, DashboardAccount, MonthSummary, SmartAnalysis } from '../../core/finance/finance-results';
+import { Goal, goalNumber } from '../../goals/goal-model';
 import { csvField } from '../../transactions/page/transactions-csv';
 import { accountDisplayLabel } from '../../shared/merchant-icon/account-display-label';
 
@@ -38,15 +39,7 @@ export interface PlanCharge {
 }
 
 /** The fields of a goal that the planner reads. */
-export interface PlanGoalInput {
-  id: string;
-  name: string;
-  type: string;
-  targetAmount: number;
-  savedAmount: number;
-  monthlyContribution: number;
-  targetDate: string;
-}
+export type PlanGoalInput = Pick<Goal, 'id' | 'name' | 'type' | 'targetAmount' | 'savedAmount' | 'monthlyContribution' | 'targetDate'>;
 
 export interface RetirementInputs {
   current_age: number | null;
@@ -264,7 +257,7 @@ export function planFigures(
     savingsRate: totalIncome <= 0 ? 0 : Math.round(((totalIncome - monthlySpending) / totalIncome) * 100),
     totalCharges,
     variableSpending: Math.max(0, monthlySpending - totalCharges),
-    goalsTotal: sum(goals.map((goal) => goal.targetAmount)),
+    goalsTotal: sum(goals.map((goal) => goalNumber(goal.targetAmount))),
     savingsAccountCount: savings.length,
   };
 }
@@ -334,7 +327,7 @@ export function planInputsCsv(
   }
   for (const entry of income) rows.push(['Monthly Income', entry.name, entry.source, fixed2(entry.amount)]);
   for (const charge of charges) rows.push(['Recurring Charges', charge.name, charge.source, fixed2(charge.amount)]);
-  for (const goal of goals) rows.push(['Goals', goal.name, goal.type, fixed2(goal.targetAmount)]);
+  for (const goal of goals) rows.push(['Goals', String(goal.name ?? ''), String(goal.type ?? ''), fixed2(goalNumber(goal.targetAmount))]);
   const lines = rows.map((row) => row.map(csvField).join(','));
   const summary: [string, string][] = [
     ['Cash & Savings', fixed2(figures.depositoryTotal)],
