@@ -19,7 +19,7 @@ user-settings-01 bar-chart bar-chart-2 bar-chart-3 trending-up trending-down tog
 bug building-2 calendar calendar-03 clock crown lightbulb monitor moon package plug sparkles sparkle square star
 sun zap plus trash-2 delete-02 git-branch github linkedin wifi-off floppy-disk settings settings-01 plant target
 target-02 chart-bar-line chart-line-data-01 pie-chart health account-recovery cpu palette lock align-left share-2
-pen-tool heart graduation-cap folder utensils truck car log-out stop heart-pulse sidebar menu`.split(/\s+/);
+pen-tool heart graduation-cap folder utensils truck car log-out stop heart-pulse sidebar menu rocket`.split(/\s+/);
 
 /** Names that mean one picture and so share one drawing. */
 const SHARED_GROUPS = [
@@ -42,8 +42,8 @@ describe('icon pipe', () => {
   const pipe = new IconPipe();
   const plus = iconRegistry['plus'];
 
-  it('holds exactly the 161 names', () => {
-    expect(NAMES.length).toBe(161);
+  it('holds exactly the 162 names', () => {
+    expect(NAMES.length).toBe(162);
     expect(Object.keys(iconRegistry).sort()).toEqual([...NAMES].sort());
   });
 
@@ -91,7 +91,7 @@ describe('icon pipe', () => {
       expect(seen.get(key)).withContext(name).toBeUndefined();
       seen.set(key, name);
     }
-    expect(seen.size).toBe(161 - grouped.size);
+    expect(seen.size).toBe(162 - grouped.size);
   });
 });
 
