@@ -16,7 +16,7 @@ import { startFakeProvider } from './fake-provider.mjs';
 import { importSample } from './sample-ledger.mjs';
 import { WINDOWS, screenshotStates } from './screenshots.mjs';
 import { signUp, visit } from './signed-in.mjs';
-import { answer, wexoSuite } from './suite.mjs';
+import { answer, trackInvokes, wexoSuite } from './suite.mjs';
 
 const ADA = { name: 'Ada Lovelace', email: 'ada.planner@example.com', password: 'Analytical-Engine-1843' };
 const KEY = 'sk-test-planner-1234567890';
@@ -115,7 +115,6 @@ describe('financial planner', () => {
     await signUp(page, outside.cloud, ADA);
     await linkBank(suite.browser, page, bank.state);
     assert.ok((await importSample(page)) > 1000);
-    const analysis = await answer(page, 'teller_smart_analyze', {});
     /** The page's local today, "YYYY-MM-DD". */
     const today = await page.evaluate(() => {
       const now = new Date();
@@ -123,11 +122,31 @@ describe('financial planner', () => {
     });
 
     // ---- the plan inputs, without a language model ----
+    const quiet = trackInvokes(page);
     await visit(page, suite.wexo.origin, '/wexo-simulator', 'app-plan .plan-figures');
     assert.equal(new URL(page.url()).pathname, '/wexo-simulator/plan');
     assert.equal(await page.title(), 'My Plan | Wexo App');
     assert.deepEqual(await texts(page.locator('app-simulator .planner-tab')), ['My Plan', 'Can I Afford It?']);
-    await page.locator('app-plan [data-section="income"] .entry-row').first().waitFor();
+    // The analysis follows the dashboard; its recurring charges fill the list, largest first.
+    await page.locator('app-plan [data-section="expenses"] .entry-row').first().waitFor({ timeout: 120_000 });
+    // The live dashboard and the analysis after it have come; the analysis the page took is the stored one.
+    await quiet.settled(3_000);
+    const analysis = await answer(page, 'teller_smart_analyze', {});
+    // The planner's charges, or the active ones of the recurring-charge detector when it has none.
+    const listed = analysis.planner.recurring_charges.length > 0
+      ? analysis.planner.recurring_charges
+      : analysis.recurring.recurring_charges.filter((c) => c.is_active !== false);
+    const charges = listed
+      .filter((c) => (c.name || c.merchant))
+      .map((c) => Math.abs(Number(String(c.amount ?? c.monthly_amount).replace(/[^0-9.-]/g, ''))))
+      .filter((amount) => amount > 0)
+      .sort((a, b) => b - a);
+    assert.ok(charges.length > 6, 'the sample has more charges than the folded list shows');
+    assert.deepEqual(
+      await texts(page.locator('app-plan [data-section="expenses"] .entry-amount')),
+      charges.slice(0, 5).map((amount) => `${whole(amount)}/mo`),
+    );
+    assert.equal(squash(await page.getByRole('button', { name: /^Show all/ }).innerText()), `Show all ${charges.length} charges`);
     const income = average(analysis.monthly_summaries, today.slice(0, 7), 'income');
     const spending = average(analysis.monthly_summaries, today.slice(0, 7), 'expenses');
     const rate = income <= 0 ? 0 : Math.round(((income - spending) / income) * 100);
