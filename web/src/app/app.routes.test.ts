@@ -166,6 +166,25 @@ describe('route table', () => {
     }
   });
 
+  // ---- the financial planner ----
+  it('opens the planner frame with its plan and decision tabs; the other tab paths open the plan', async () => {
+    spyOn(console, 'error'); // the screens find no host here
+    const cases = [
+      { url: '/wexo-simulator', landing: '/wexo-simulator/plan', screen: 'app-plan', title: 'My Plan | Wexo App' },
+      { url: '/wexo-simulator/plan', landing: '/wexo-simulator/plan', screen: 'app-plan', title: 'My Plan | Wexo App' },
+      { url: '/wexo-simulator/forecast', landing: '/wexo-simulator/plan', screen: 'app-plan', title: 'My Plan | Wexo App' },
+      { url: '/wexo-simulator/what-if', landing: '/wexo-simulator/plan', screen: 'app-plan', title: 'My Plan | Wexo App' },
+      { url: '/wexo-simulator/decide', landing: '/wexo-simulator/decide', screen: 'app-decision', title: 'Can I Afford It | Wexo App' },
+    ];
+    expect((await visit('/wexo-simulator')).url).withContext('signed out').toBe('/login');
+    state.authenticated.set(true);
+    for (const c of cases) {
+      const seen = await visit(c.url);
+      expect(seen).withContext(c.url).toEqual({ url: c.landing, title: c.title, screen: 'app-layout' });
+      expect(harness.fixture.nativeElement.querySelector(`app-layout app-simulator ${c.screen}`)).withContext(c.url).not.toBeNull();
+    }
+  });
+
   it('sends a signed-out user from "/" and "setup" to "/login"', async () => {
     expect(await visit('/')).toEqual(jasmine.objectContaining({ url: '/login', screen: 'app-wexo-login' }));
     expect((await visit('/setup')).url).toBe('/login');

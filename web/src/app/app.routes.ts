@@ -43,6 +43,10 @@ import { UseCases } from './use-cases/use-cases';
 // goals and the budget planner
 import { BudgetPlanner } from './budget-planner/budget-planner';
 import { Goals } from './goals/goals';
+// The financial planner.
+import { Decision } from './planner/decision/decision';
+import { Simulator } from './planner/frame/simulator';
+import { Plan } from './planner/plan/plan';
 
 /** Every address of the page and its screen; the first route whose path matches wins. */
 export const routes: Routes = [
@@ -132,6 +136,19 @@ export const routes: Routes = [
       // ---- goals and the budget planner ----
       { path: 'wexo-goals', component: Goals, title: pageTitle('Goals') },
       { path: 'wexo-budget-new', component: BudgetPlanner, title: pageTitle('Budget Planner') },
+      // ---- the financial planner ----
+      {
+        path: 'wexo-simulator',
+        component: Simulator,
+        title: pageTitle('Financial Planner'),
+        children: [
+          { path: '', redirectTo: 'plan', pathMatch: 'full' },
+          { path: 'plan', component: Plan, title: pageTitle('My Plan') },
+          { path: 'decide', component: Decision, title: pageTitle('Can I Afford It') },
+          { path: 'forecast', redirectTo: 'plan', pathMatch: 'full' },
+          { path: 'what-if', redirectTo: 'plan', pathMatch: 'full' },
+        ],
+      },
       { path: '', redirectTo: 'wexo-dashboard', pathMatch: 'full' },
     ],
   },

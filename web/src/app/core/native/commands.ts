@@ -232,6 +232,19 @@ export interface LlmSettings {
   [key: string]: unknown;
 }
 
+/** A manual income source as the planner stores it; the store keeps whatever fields it is sent. */
+export interface ManualIncomeSource {
+  source_id: string;
+  name: string;
+  amount: number;
+  frequency: string;
+  category?: string;
+  subcategory?: string;
+  normalized_token?: string;
+  notes?: string;
+  [field: string]: unknown;
+}
+
 /** One run of a saved instruction, newest first in `last_runs`. */
 export interface ScheduleRun {
   duration_ms: number;
@@ -1170,6 +1183,15 @@ export interface Commands {
   /** Fails with "Invalid scenario: ..." or a text naming what the scenario lacks. */
   simulator_what_if: { args: { scenario: WhatIfScenario }; result: WhatIfResult };
   simulator_scenarios: { args: NoArgs; result: SimulatorScenarios };
+
+  // ---- the financial planner: manual income sources ---------------------------
+  /** Ordered by name; fails with the store's error. */
+  manual_income_list: { args: NoArgs; result: { ok: true; sources: ManualIncomeSource[] } };
+  /** `source_json` must be an object; a missing or blank `source_id` gets a new UUID. */
+  manual_income_upsert: { args: { source_json: ManualIncomeSource }; result: { ok: true; source_id: string } };
+  /** An unknown id succeeds. */
+  manual_income_delete: { args: { source_id: string }; result: { ok: true; source_id: string } };
+  manual_income_clear_all: { args: NoArgs; result: { ok: true; removed: number } };
 
   // ---- language-model settings -----------------------------------------------
   load_llm_config: { args: NoArgs; result: LlmSettings };

@@ -109,6 +109,7 @@ import ReceiptDollarIcon from '@hugeicons/core-free-icons/ReceiptDollarIcon';
 import RefreshIcon from '@hugeicons/core-free-icons/RefreshIcon';
 import RepeatIcon from '@hugeicons/core-free-icons/RepeatIcon';
 import Restaurant01Icon from '@hugeicons/core-free-icons/Restaurant01Icon';
+import Rocket01Icon from '@hugeicons/core-free-icons/Rocket01Icon';
 import SaveIcon from '@hugeicons/core-free-icons/SaveIcon';
 import Search01Icon from '@hugeicons/core-free-icons/Search01Icon';
 import SearchCheckIcon from '@hugeicons/core-free-icons/SearchCheckIcon';
@@ -349,6 +350,8 @@ const DRAWINGS: Readonly<Record<string, IconDrawing>> = {
   gift: GiftIcon,
   'clock-01': Clock01Icon,
   'briefcase-01': Briefcase01Icon,
+  // The financial planner's risk choices.
+  rocket: Rocket01Icon,
 };
 
 /** Each drawing once with its shapes as paths; names that shared a drawing still share one. */

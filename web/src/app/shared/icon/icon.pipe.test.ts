@@ -21,7 +21,7 @@ sun zap plus trash-2 delete-02 git-branch github linkedin wifi-off floppy-disk s
 target-02 chart-bar-line chart-line-data-01 pie-chart health account-recovery cpu palette lock align-left share-2
 pen-tool heart graduation-cap folder utensils truck car log-out stop heart-pulse sidebar menu coffee layers
 money-remove-02 calendar-01 hourglass chart-decrease time-04 restaurant-01 alert-01 medical-file dog-01 gift clock-01
-briefcase-01`.split(/\s+/);
+briefcase-01 rocket`.split(/\s+/);
 
 /** Names that mean one picture and so share one drawing. */
 const SHARED_GROUPS = [
@@ -47,8 +47,8 @@ describe('icon pipe', () => {
   const pipe = new IconPipe();
   const plus = iconRegistry['plus'];
 
-  it('holds exactly the 175 names', () => {
-    expect(NAMES.length).toBe(175);
+  it('holds exactly the 176 names', () => {
+    expect(NAMES.length).toBe(176);
     expect(Object.keys(iconRegistry).sort()).toEqual([...NAMES].sort());
   });
 
@@ -96,7 +96,7 @@ describe('icon pipe', () => {
       expect(seen.get(key)).withContext(name).toBeUndefined();
       seen.set(key, name);
     }
-    expect(seen.size).toBe(175 - grouped.size);
+    expect(seen.size).toBe(176 - grouped.size);
   });
 });
 
