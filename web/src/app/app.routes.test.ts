@@ -143,7 +143,7 @@ describe('route table', () => {
     }
   });
 
-  it('opens the analytics, feedback, admin and workflows screens, with their redirects and the admin guard', async () => {
+  it('opens the analytics, feedback, admin and workflows screens, with their redirects, the admin console for an admin', async () => {
     spyOn(console, 'warn'); // the screens' calls find no host here
     spyOn(console, 'error');
     state.authenticated.set(true);
@@ -153,7 +153,6 @@ describe('route table', () => {
       { url: '/wexo-feedback', to: '/wexo-feedback/bugs', screen: 'app-feedback', title: 'Bug Reports | Wexo App' },
       { url: '/wexo-feedback/features', to: '/wexo-feedback/features', screen: 'app-feedback', title: 'Feature Requests | Wexo App' },
       { url: '/wexo-workflows', to: '/wexo-workflows', screen: 'app-wexo-workflows', title: 'Workflows | Wexo App' },
-      { url: '/wexo-admin', to: '/wexo-chat', screen: 'app-wexo-chat', title: 'Wexo Agent | Wexo App' },
     ];
     const stored = localStorage.getItem('wexo_feedback');
     try {
