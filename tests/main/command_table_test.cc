@@ -29,6 +29,17 @@ TEST_F(CommandTableTest, NamesMatchExactly) {
   EXPECT_EQ(invoke_and_wait(app_, "plan_generate").error(), "Command plan_generate not found");
 }
 
+// The review queue, the task statistics and the workflows have no handler: the admin console, the analytics
+// and the workflows screens show this refusal.
+TEST_F(CommandTableTest, ReviewQueueTaskStatisticsAndWorkflowsAreRefused) {
+  for (const char* name : {"admin_list_submissions", "admin_review_submission", "analytics_summary", "analytics_by_skill",
+                           "analytics_by_date", "workflow_list", "workflow_create", "workflow_delete", "workflow_run",
+                           "workflow_history"}) {
+    EXPECT_EQ(invoke_and_wait(app_, name, {{"workflow_id", "w1"}, {"period", "all"}}).error(),
+              "Command " + std::string(name) + " not found");
+  }
+}
+
 TEST_F(CommandTableTest, IsBackendReadyIgnoresItsArguments) {
   EXPECT_EQ(invoke_and_wait(app_, "is_backend_ready", {{"x", 1}, {"app", "no"}}).body, json(true));
 }
@@ -86,6 +97,7 @@ TEST_F(CommandTableTest, PlaceholderCommandsAnswerTheirFixedValues) {
       {"connections_status", {}, R"({"connections":[],"total_available":0,"total_connected":0})"},
       {"telemetry_track_app_ready", {}, R"({"status":"ok"})"},
       {"telemetry_fetch_analytics", {}, R"({"events":[],"total":0})"},
+      {"telemetry_fetch_analytics", {{"admin_key", "operator-key"}}, R"({"events":[],"total":0})"},
       {"snaptrade_has_credentials", {}, R"({"client_id_preview":null,"configured":false,"user_registered":false})"},
       {"snaptrade_clear_credentials", {}, R"({"status":"cleared"})"},
       {"snaptrade_list_authorizations", {}, R"({"authorizations":[]})"},

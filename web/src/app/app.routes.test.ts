@@ -185,6 +185,33 @@ describe('route table', () => {
     }
   });
 
+  it('opens the analytics, feedback, admin and workflows screens, with their redirects, the admin console for an admin', async () => {
+    spyOn(console, 'warn'); // the screens' calls find no host here
+    spyOn(console, 'error');
+    state.authenticated.set(true);
+    const cases = [
+      { url: '/wexo-settings/analytics', to: '/wexo-settings/analytics', screen: 'app-wexo-analytics', title: 'Analytics | Wexo App' },
+      { url: '/wexo-analytics', to: '/wexo-settings/analytics', screen: 'app-wexo-analytics', title: 'Analytics | Wexo App' },
+      { url: '/wexo-feedback', to: '/wexo-feedback/bugs', screen: 'app-feedback', title: 'Bug Reports | Wexo App' },
+      { url: '/wexo-feedback/features', to: '/wexo-feedback/features', screen: 'app-feedback', title: 'Feature Requests | Wexo App' },
+      { url: '/wexo-workflows', to: '/wexo-workflows', screen: 'app-wexo-workflows', title: 'Workflows | Wexo App' },
+    ];
+    const stored = localStorage.getItem('wexo_feedback');
+    try {
+      for (const c of cases) {
+        const seen = await visit(c.url);
+        expect(seen).withContext(c.url).toEqual({ url: c.to, title: c.title, screen: 'app-layout' });
+        expect(harness.fixture.nativeElement.querySelector(`app-layout ${c.screen}`)).withContext(c.url).not.toBeNull();
+      }
+      state.account.set({ role: 'admin' });
+      expect(await visit('/wexo-admin')).toEqual({ url: '/wexo-admin', title: 'Admin | Wexo App', screen: 'app-layout' });
+      expect(harness.fixture.nativeElement.querySelector('app-layout app-wexo-admin')).not.toBeNull();
+    } finally {
+      if (stored === null) localStorage.removeItem('wexo_feedback');
+      else localStorage.setItem('wexo_feedback', stored);
+    }
+  });
+
   it('sends a signed-out user from "/" and "setup" to "/login"', async () => {
     expect(await visit('/')).toEqual(jasmine.objectContaining({ url: '/login', screen: 'app-wexo-login' }));
     expect((await visit('/setup')).url).toBe('/login');

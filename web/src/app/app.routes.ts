@@ -1,6 +1,8 @@
 import { Routes } from '@angular/router';
 
 import { Account } from './account/account';
+import { Admin } from './admin/admin';
+import { TaskAnalytics } from './analytics/task-analytics';
 import { MyInfo } from './account/my-info/my-info';
 import { BudgetAccounts } from './accounts/accounts';
 import { ManualAccounts } from './accounts/manual/manual-accounts';
@@ -15,6 +17,7 @@ import { BudgetSubscriptions } from './budget/subscriptions/subscriptions';
 import { BudgetTransactions } from './budget/transactions/budget-transactions';
 import { Chat } from './chat/chat';
 import { Connections } from './connections/connections';
+import { adminGuard } from './core/auth/admin.guard';
 import { authGuard } from './core/auth/auth.guard';
 import { pageTitle } from './core/routing/page-title';
 import { Dashboard } from './dashboard/dashboard';
@@ -30,6 +33,7 @@ import { Login } from './sign-in/login';
 import { VerifyEmail } from './sign-in/verify-email';
 import { BulkEdit } from './transactions/bulk-edit/bulk-edit';
 import { Export } from './transactions/export/export';
+import { Feedback } from './feedback/feedback';
 import { Import } from './transactions/import/import';
 import { SkillsCatalog } from './skills/skills-catalog';
 // ---- tasks area and webhooks
@@ -47,6 +51,7 @@ import { Goals } from './goals/goals';
 import { Decision } from './planner/decision/decision';
 import { Simulator } from './planner/frame/simulator';
 import { Plan } from './planner/plan/plan';
+import { Workflows } from './workflows/workflows';
 
 /** Every address of the page and its screen; the first route whose path matches wins. */
 export const routes: Routes = [
@@ -105,6 +110,15 @@ export const routes: Routes = [
       { path: 'wexo-settings/trust', component: Settings, title: pageTitle('Trust & Memory'), data: { section: 'trust' } },
       { path: 'wexo-settings/notifications', component: NotificationRules, title: pageTitle('Notifications') },
       { path: 'wexo-account', redirectTo: 'wexo-settings/account', pathMatch: 'full' },
+      // ---- admin console, task analytics, feedback board, workflows ----
+      { path: 'wexo-settings/analytics', component: TaskAnalytics, title: pageTitle('Analytics') },
+      { path: 'wexo-feedback', redirectTo: 'wexo-feedback/bugs', pathMatch: 'full' },
+      { path: 'wexo-feedback/bugs', component: Feedback, title: pageTitle('Bug Reports'), data: { section: 'bug' } },
+      { path: 'wexo-feedback/features', component: Feedback, title: pageTitle('Feature Requests'), data: { section: 'feature' } },
+      { path: 'wexo-admin', component: Admin, title: pageTitle('Admin'), canActivate: [adminGuard] },
+      { path: 'wexo-analytics', redirectTo: 'wexo-settings/analytics', pathMatch: 'full' },
+      { path: 'wexo-workflows', component: Workflows, title: pageTitle('Workflows') },
+      // ---- end of admin console, task analytics, feedback board, workflows ----
       { path: 'wexo-use-cases', component: UseCases, title: pageTitle('Templates') },
       { path: 'wexo-skills', component: SkillsCatalog, title: pageTitle('Skills') },
       // ---- tasks area and webhooks ----

@@ -772,7 +772,8 @@ export interface Commands {
   };
   /** The host reads none of the report's fields. */
   telemetry_track_app_ready: { args: AppReadyReport; result: StatusReply<'ok'> };
-  telemetry_fetch_analytics: { args: NoArgs; result: { events: unknown[]; total: number } };
+  /** `admin_key` is sent by the admin console and not read. */
+  telemetry_fetch_analytics: { args: { admin_key?: string | null }; result: { events: unknown[]; total: number } };
 
   // ---- brokerage, tool servers, OAuth: not in this build ---------------------
   snaptrade_has_credentials: {
@@ -1335,6 +1336,20 @@ export interface Commands {
     args: { bio: string; skills: string[]; experience: string; portfolio_url: string; github_url: string };
     result: never;
   };
+  // The admin console's review queue, the task analytics and the workflows: no native handler answers them.
+  admin_list_submissions: { args: { admin_key: string; status: string; page: number }; result: never };
+  admin_review_submission: {
+    args: { admin_key: string; submission_id: string; action: 'approve' | 'reject'; notes: string };
+    result: never;
+  };
+  analytics_summary: { args: { period: string }; result: never };
+  analytics_by_skill: { args: { period: string }; result: never };
+  analytics_by_date: { args: { period: string }; result: never };
+  workflow_list: { args: NoArgs; result: never };
+  workflow_create: { args: { name: string; steps: JsonArg; trigger: JsonArg; on_error: string }; result: never };
+  workflow_delete: { args: { workflow_id: string }; result: never };
+  workflow_run: { args: { workflow_id: string }; result: never };
+  workflow_history: { args: { workflow_id: string }; result: never };
 
   // ---- the accounts screen: net-worth history and the cloud backup's status ---
   /** The last `months_back` months with snapshots, ascending; fails with "months_back must be at most 1200, got N". */

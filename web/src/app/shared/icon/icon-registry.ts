@@ -36,6 +36,7 @@ import CheckmarkCircle02Icon from '@hugeicons/core-free-icons/CheckmarkCircle02I
 import CheckmarkSquare02Icon from '@hugeicons/core-free-icons/CheckmarkSquare02Icon';
 import CircleArrowDown01Icon from '@hugeicons/core-free-icons/CircleArrowDown01Icon';
 import CircleArrowUp01Icon from '@hugeicons/core-free-icons/CircleArrowUp01Icon';
+import ClipboardIcon from '@hugeicons/core-free-icons/ClipboardIcon';
 import Clock01Icon from '@hugeicons/core-free-icons/Clock01Icon';
 import CodeIcon from '@hugeicons/core-free-icons/CodeIcon';
 import ComputerIcon from '@hugeicons/core-free-icons/ComputerIcon';
@@ -288,6 +289,7 @@ const DRAWINGS: Readonly<Record<string, IconDrawing>> = {
   calendar: Calendar01Icon,
   'calendar-03': Calendar03Icon,
   clock: Clock01Icon,
+  clipboard: ClipboardIcon,
   crown: CrownIcon,
   lightbulb: BulbIcon,
   monitor: ComputerIcon,

@@ -16,7 +16,7 @@ upload paperclip code image camera credit-card wallet landmark bank dollar-sign 
 money-bag money-send money-receive-01 building-06 invoice shopping-bag shopping-cart shopping-cart-02 store user
 user-circle users shield shield-alert shield-check key eye eye-off mic mic-off bot ai-brain-02 speedometer-02
 user-settings-01 bar-chart bar-chart-2 bar-chart-3 trending-up trending-down toggle-left toggle-right award beach
-bug building-2 calendar calendar-03 clock crown lightbulb monitor moon package plug sparkles sparkle square star
+bug building-2 calendar calendar-03 clock clipboard crown lightbulb monitor moon package plug sparkles sparkle square star
 sun zap plus trash-2 delete-02 git-branch github linkedin wifi-off floppy-disk settings settings-01 plant target
 target-02 chart-bar-line chart-line-data-01 pie-chart health account-recovery cpu palette lock align-left share-2
 pen-tool heart graduation-cap folder utensils truck car log-out stop heart-pulse sidebar menu coffee layers
@@ -47,8 +47,8 @@ describe('icon pipe', () => {
   const pipe = new IconPipe();
   const plus = iconRegistry['plus'];
 
-  it('holds exactly the 176 names', () => {
-    expect(NAMES.length).toBe(176);
+  it('holds exactly the 177 names', () => {
+    expect(NAMES.length).toBe(177);
     expect(Object.keys(iconRegistry).sort()).toEqual([...NAMES].sort());
   });
 
@@ -96,7 +96,7 @@ describe('icon pipe', () => {
       expect(seen.get(key)).withContext(name).toBeUndefined();
       seen.set(key, name);
     }
-    expect(seen.size).toBe(176 - grouped.size);
+    expect(seen.size).toBe(NAMES.length - grouped.size);
   });
 });
 
