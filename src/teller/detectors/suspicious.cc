@@ -76,20 +76,43 @@ struct Baselines {
   std::unordered_map<std::string_view, std::pair<double, std::size_t>> account_sum;  // sum, count
 };
 
-// The merchant key of every transaction (empty for those without spending),
-// and the counts and sums of the first pass.
-Baselines build_baselines(const std::vector<json>& transactions, const std::vector<std::string>& merchants) {
+// What both passes read of one transaction, worked out once per transaction.
+struct TxFacts {
+  std::optional<double> amount;  // the spending amount
+  const std::string* merchant;   // the merchant key; empty without a spending amount
+  bool excluded = false;         // the description names a payment that is no purchase
+};
+
+// The facts of every transaction; the merchant keys live in `keys`.
+std::vector<TxFacts> facts_of(const std::vector<json>& transactions, MerchantKeyMemo& keys) {
+  static const std::string kNoMerchant;
+  std::vector<TxFacts> facts;
+  facts.reserve(transactions.size());
+  for (const json& tx : transactions) {
+    TxFacts f{finance::spending_amount(tx), &kNoMerchant, false};
+    if (f.amount) {
+      const std::string_view description = tx_text_or_empty(tx, "description");
+      f.merchant = &keys.key_of(description);
+      f.excluded = contains_any(ascii_lower(description), EXCLUSION_KEYWORDS);
+    }
+    facts.push_back(f);
+  }
+  return facts;
+}
+
+// The counts and sums of the first pass.
+Baselines build_baselines(const std::vector<json>& transactions, const std::vector<TxFacts>& facts) {
   Baselines b;
   for (std::size_t i = 0; i < transactions.size(); ++i) {
     const json& tx = transactions[i];
-    const auto amount = finance::spending_amount(tx);
+    const auto& amount = facts[i].amount;
     if (!amount) continue;
-    const std::string& merchant = merchants[i];
+    const std::string& merchant = *facts[i].merchant;
     ++b.same_day[same_day_key(merchant, tx_text_or_empty(tx, "date"), *amount)];
     if (is_one_of(tx_text_or_empty(tx, "tx_type"), BASELINE_EXCLUDED_TYPES)) continue;
     if (!merchant.empty()) ++b.merchant_count[merchant];
     if (tx_text(tx, "status") == "pending") continue;
-    if (contains_any(ascii_lower(tx_text_or_empty(tx, "description")), EXCLUSION_KEYWORDS)) continue;
+    if (facts[i].excluded) continue;
     auto& [sum, count] = b.account_sum[tx_text_or_empty(tx, "account_id")];
     sum += *amount;
     ++count;
@@ -144,30 +167,26 @@ json flagged_record(const json& tx, const std::string& merchant, double amount, 
 }
 
 std::vector<json> flag_transactions(const std::vector<json>& transactions) {
-  std::vector<std::string> merchants;
-  merchants.reserve(transactions.size());
   MerchantKeyMemo keys;
-  for (const json& tx : transactions) {
-    merchants.push_back(finance::spending_amount(tx) ? keys.key_of(tx_text_or_empty(tx, "description"))
-                                                     : std::string());
-  }
-  const Baselines baselines = build_baselines(transactions, merchants);
+  const std::vector<TxFacts> facts = facts_of(transactions, keys);
+  const Baselines baselines = build_baselines(transactions, facts);
 
   std::vector<json> flagged;
   std::unordered_set<std::string_view> reported;  // views into the transactions
   for (std::size_t i = 0; i < transactions.size(); ++i) {
     const json& tx = transactions[i];
     if (tx_text(tx, "status") == "pending") continue;
-    const auto amount = finance::spending_amount(tx);
+    const auto& amount = facts[i].amount;
     if (!amount) continue;
     const std::string_view id = tx_text_or_empty(tx, "id");
     if (reported.contains(id)) continue;
     if (is_one_of(tx_text_or_empty(tx, "tx_type"), NEVER_FLAGGED_TYPES)) continue;
-    if (contains_any(ascii_lower(tx_text_or_empty(tx, "description")), EXCLUSION_KEYWORDS)) continue;
-    json reasons = reasons_for(tx, merchants[i], *amount, baselines);
+    if (facts[i].excluded) continue;
+    const std::string& merchant = *facts[i].merchant;
+    json reasons = reasons_for(tx, merchant, *amount, baselines);
     if (reasons.empty()) continue;
     reported.insert(id);
-    flagged.push_back(flagged_record(tx, merchants[i], *amount, std::move(reasons)));
+    flagged.push_back(flagged_record(tx, merchant, *amount, std::move(reasons)));
   }
   std::stable_sort(flagged.begin(), flagged.end(),
                    [](const json& a, const json& b) { return text_of(a, "date") > text_of(b, "date"); });

@@ -34,12 +34,29 @@ double sum_of(const std::vector<json>& rows) {
   return total;
 }
 
-json transaction_row(const json& tx, const std::string& merchant, double amount, const json& merchant_map,
+// planner_display_name per merchant key, each key resolved once: a history
+// repeats a few thousand merchants over tens of thousands of rows.
+class DisplayNames {
+ public:
+  explicit DisplayNames(const json& merchant_map) : merchant_map_(merchant_map) {}
+
+  const std::string& of(const std::string& merchant) {
+    auto it = names_.find(merchant);
+    if (it == names_.end()) it = names_.emplace(merchant, planner_display_name(merchant, merchant_map_)).first;
+    return it->second;
+  }
+
+ private:
+  const json& merchant_map_;
+  std::unordered_map<std::string, std::string> names_;  // merchant key -> display name
+};
+
+json transaction_row(const json& tx, const std::string& merchant, double amount, DisplayNames& names,
                      const std::pair<std::string, std::string>& category) {
   return json{
       {"id", std::string(finance::tx_text_or_empty(tx, "id"))},
       {"date", std::string(finance::tx_text_or_empty(tx, "date"))},
-      {"name", planner_display_name(merchant, merchant_map)},
+      {"name", names.of(merchant)},
       {"merchant", merchant},
       {"amount", amount},
       {"category", category.first},
@@ -49,10 +66,17 @@ json transaction_row(const json& tx, const std::string& merchant, double amount,
   };
 }
 
+// Stable: rows of the same date keep their order. Each row's date is read
+// once, not at every comparison.
 void sort_newest_first(std::vector<json>& rows) {
-  std::stable_sort(rows.begin(), rows.end(), [](const json& a, const json& b) {
-    return finance::tx_text_or_empty(a, "date") > finance::tx_text_or_empty(b, "date");
-  });
+  std::vector<std::pair<std::string_view, std::size_t>> order;  // (date, position)
+  order.reserve(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) order.emplace_back(finance::tx_text_or_empty(rows[i], "date"), i);
+  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<json> sorted;
+  sorted.reserve(rows.size());
+  for (const auto& entry : order) sorted.push_back(std::move(rows[entry.second]));
+  rows = std::move(sorted);
 }
 
 bool counts_toward_months(std::string_view category) {
@@ -95,6 +119,7 @@ json build_classified_snapshot_payload(const std::vector<json>& transactions, co
   std::unordered_map<std::string, double> category_totals;
   double variable_total = 0;
   analytics::MerchantKeyMemo keys;
+  DisplayNames names(merchant_map);
   for (const json& tx : transactions) {
     if (finance::tx_text(tx, "status") == std::optional<std::string_view>("pending")) continue;
     const std::string& merchant = keys.key_of(finance::tx_text_or_empty(tx, "description"));
@@ -105,7 +130,7 @@ json build_classified_snapshot_payload(const std::vector<json>& transactions, co
 
     if (const auto income = finance::income_amount_with_overrides(tx, no_overrides)) {
       if (finance::is_non_spending(category.first) || income_keys.contains(key)) continue;
-      one_time_income.push_back(transaction_row(tx, merchant, *income, merchant_map, category));
+      one_time_income.push_back(transaction_row(tx, merchant, *income, names, category));
       continue;
     }
     const auto spent = finance::spending_amount(tx);
@@ -122,7 +147,7 @@ json build_classified_snapshot_payload(const std::vector<json>& transactions, co
         variable_total += *spent;
       }
     }
-    one_time_expense.push_back(transaction_row(tx, merchant, *spent, merchant_map, category));
+    one_time_expense.push_back(transaction_row(tx, merchant, *spent, names, category));
   }
   sort_newest_first(one_time_income);
   sort_newest_first(one_time_expense);
