@@ -96,24 +96,35 @@ inline TwinKey twin_key(std::string_view account_id, std::string_view date, std:
 
 template <class Tx>
 std::size_t remove_pending_twins(std::vector<Tx>& txs) {
-  std::unordered_set<detail::TwinKey, detail::TwinKeyHash> posted;
+  // Pending records are few: their keys are gathered first, and only those
+  // that a posted record shares are looked for, so a store of posted
+  // records alone costs one pass and no set of all its keys.
+  using KeySet = std::unordered_set<detail::TwinKey, detail::TwinKeyHash>;
+  KeySet pending;
   for (const Tx& tx : txs) {
-    if (tx.status == "posted") posted.insert(detail::twin_key(tx.account_id, tx.date, tx.amount));
+    if (tx.status == "pending") pending.insert(detail::twin_key(tx.account_id, tx.date, tx.amount));
   }
-  if (posted.empty()) return 0;
+  if (pending.empty()) return 0;
+  KeySet twinned;
+  for (const Tx& tx : txs) {
+    if (tx.status != "posted") continue;
+    const detail::TwinKey key = detail::twin_key(tx.account_id, tx.date, tx.amount);
+    if (pending.contains(key)) twinned.insert(key);
+  }
+  if (twinned.empty()) return 0;
   // The keys view the records' own texts, so the filtering must not move a
   // record before its key has been looked up: decide first, then compact.
   std::vector<bool> drop(txs.size(), false);
   std::size_t dropped = 0;
   for (std::size_t i = 0; i < txs.size(); ++i) {
     const Tx& tx = txs[i];
-    if (tx.status == "pending" && posted.contains(detail::twin_key(tx.account_id, tx.date, tx.amount))) {
+    if (tx.status == "pending" && twinned.contains(detail::twin_key(tx.account_id, tx.date, tx.amount))) {
       drop[i] = true;
       ++dropped;
     }
   }
-  if (dropped == 0) return 0;
-  posted.clear();
+  pending.clear();
+  twinned.clear();
   std::size_t kept = 0;
   for (std::size_t i = 0; i < txs.size(); ++i) {
     if (drop[i]) continue;

@@ -63,9 +63,10 @@ bool is_stop_word(std::string_view word) {
 }
 
 bool names_a_merchant(std::string_view candidate, const Transactions& txs) {
+  FuzzyMerchantMatcher match(candidate);
   for (const CachedTransaction& tx : txs) {
-    if (fuzzy_merchant_match(candidate, tx.description)) return true;
-    if (!tx.counterparty.empty() && fuzzy_merchant_match(candidate, tx.counterparty)) return true;
+    if (match.matches(tx.description)) return true;
+    if (!tx.counterparty.empty() && match.matches(tx.counterparty)) return true;
   }
   return false;
 }

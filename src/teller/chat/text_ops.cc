@@ -124,4 +124,10 @@ bool fuzzy_merchant_match(std::string_view query, std::string_view text) {
   return false;
 }
 
+bool FuzzyMerchantMatcher::matches(std::string_view text) {
+  const auto [verdict, fresh] = verdicts_.try_emplace(text, false);
+  if (fresh) verdict->second = fuzzy_merchant_match(query_, text);
+  return verdict->second;
+}
+
 }  // namespace wexo::teller::chat

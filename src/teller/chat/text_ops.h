@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace wexo::teller::chat {
 
@@ -43,5 +44,18 @@ std::size_t edit_distance(std::string_view a, std::string_view b);
 // max(ceil(0.3 x min(query bytes, word bytes)), 1) of one of the text's
 // words. An empty query (after the filter) never matches.
 bool fuzzy_merchant_match(std::string_view query, std::string_view text);
+
+// fuzzy_merchant_match of one query against many texts, each distinct text
+// judged once: a history repeats a few thousand descriptions a hundred
+// thousand times. The texts must outlive the matcher. Not thread-safe.
+class FuzzyMerchantMatcher {
+ public:
+  explicit FuzzyMerchantMatcher(std::string_view query) : query_(query) {}
+  bool matches(std::string_view text);
+
+ private:
+  std::string query_;
+  std::unordered_map<std::string_view, bool> verdicts_;
+};
 
 }  // namespace wexo::teller::chat

@@ -25,34 +25,69 @@ std::vector<TellerEnrollment> stored_enrollments() {
 
 }  // namespace
 
-std::vector<json> build_tx_values(const std::vector<CachedTransaction>& transactions,
-                                  const std::vector<TellerEnrollment>& enrollments) {
+namespace {
+
+// The value of one transaction. Its members are placed in the object's own
+// key order, each one after the last (no search of the tree), and the texts
+// are moved from `tx` when the caller hands it over: a history of a hundred
+// thousand transactions builds over a million members.
+template <class Tx>
+json tx_value(Tx&& tx, const std::unordered_map<std::string_view, AccountInfo>& accounts) {
+  static const std::string kNone;
+  static const std::string kDepository = "depository";
+  const auto found = accounts.find(tx.account_id);
+  const bool known = found != accounts.end();
+  const auto text = [](auto&& field) { return std::string(std::forward<decltype(field)>(field)); };
+  json value(json::value_t::object);
+  json::object_t& members = value.get_ref<json::object_t&>();
+  const auto add = [&members](const char* key, std::string text) {
+    members.emplace_hint(members.end(), key, std::move(text));
+  };
+  // Sorted by key, as the object keeps them.
+  add("account_id", text(std::forward<Tx>(tx).account_id));
+  add("account_last_four", known ? found->second.account->last_four : kNone);
+  add("account_name", known ? found->second.account->name : kNone);
+  add("account_type", known ? found->second.account->type : kDepository);
+  add("amount", text(std::forward<Tx>(tx).amount));
+  add("category", tx.category.empty() ? std::string("Uncategorized") : text(std::forward<Tx>(tx).category));
+  add("counterparty_name", text(std::forward<Tx>(tx).counterparty));
+  add("date", text(std::forward<Tx>(tx).date));
+  add("description", text(std::forward<Tx>(tx).description));
+  add("id", text(std::forward<Tx>(tx).id));
+  add("institution", known ? *found->second.institution : kNone);
+  add("status", text(std::forward<Tx>(tx).status));
+  add("tx_type", text(std::forward<Tx>(tx).tx_type));
+  return value;
+}
+
+std::unordered_map<std::string_view, AccountInfo> accounts_by_id(const std::vector<TellerEnrollment>& enrollments) {
   std::unordered_map<std::string_view, AccountInfo> accounts;
   for (const TellerEnrollment& enrollment : enrollments) {
     for (const TellerAccount& account : enrollment.accounts) {
       accounts.insert_or_assign(account.id, AccountInfo{&account, &enrollment.institution_name});
     }
   }
-  static const std::string kNone;
+  return accounts;
+}
+
+// build_tx_values over a list that it may empty: the texts move into the values.
+std::vector<json> take_tx_values(std::vector<CachedTransaction>&& transactions,
+                                 const std::vector<TellerEnrollment>& enrollments) {
+  const auto accounts = accounts_by_id(enrollments);
   std::vector<json> values;
   values.reserve(transactions.size());
-  for (const CachedTransaction& tx : transactions) {
-    const auto found = accounts.find(tx.account_id);
-    const bool known = found != accounts.end();
-    values.push_back({{"id", tx.id},
-                      {"amount", tx.amount},
-                      {"date", tx.date},
-                      {"description", tx.description},
-                      {"category", tx.category.empty() ? std::string("Uncategorized") : tx.category},
-                      {"counterparty_name", tx.counterparty},
-                      {"tx_type", tx.tx_type},
-                      {"status", tx.status},
-                      {"account_id", tx.account_id},
-                      {"account_type", known ? found->second.account->type : std::string("depository")},
-                      {"account_name", known ? found->second.account->name : kNone},
-                      {"account_last_four", known ? found->second.account->last_four : kNone},
-                      {"institution", known ? *found->second.institution : kNone}});
-  }
+  for (CachedTransaction& tx : transactions) values.push_back(tx_value(std::move(tx), accounts));
+  return values;
+}
+
+}  // namespace
+
+std::vector<json> build_tx_values(const std::vector<CachedTransaction>& transactions,
+                                  const std::vector<TellerEnrollment>& enrollments) {
+  const auto accounts = accounts_by_id(enrollments);
+  std::vector<json> values;
+  values.reserve(transactions.size());
+  for (const CachedTransaction& tx : transactions) values.push_back(tx_value(tx, accounts));
   return values;
 }
 
@@ -61,7 +96,7 @@ Result<History> load_history() {
   if (!stored) return std::move(stored).take_error();
   if (stored->empty()) return fail(kNoTransactions);
   History history;
-  history.transactions = build_tx_values(*stored, stored_enrollments());
+  history.transactions = take_tx_values(std::move(*stored), stored_enrollments());
   auto tokens = cache::list_manual_income_tokens();
   if (!tokens) return std::move(tokens).take_error();
   history.manual_income_tokens = std::move(*tokens);

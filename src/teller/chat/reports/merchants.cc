@@ -57,11 +57,11 @@ std::string handle_merchant_search(const Transactions& txs, const ReportClock& c
     }
   }
   if (matches.empty()) {
+    FuzzyMerchantMatcher match(needle);
     for (const CachedTransaction& tx : txs) {
       if (!in_month(tx)) continue;
-      if (fuzzy_merchant_match(needle, tx.description) ||
-          (!tx.counterparty.empty() && fuzzy_merchant_match(needle, tx.counterparty)) ||
-          (!tx.merchant_override.empty() && fuzzy_merchant_match(needle, tx.merchant_override))) {
+      if (match.matches(tx.description) || (!tx.counterparty.empty() && match.matches(tx.counterparty)) ||
+          (!tx.merchant_override.empty() && match.matches(tx.merchant_override))) {
         matches.push_back(&tx);
       }
     }

@@ -4,7 +4,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <map>
+#include <span>
+#include <string_view>
+#include <unordered_map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -52,25 +54,58 @@ std::string handle_refunds(const Transactions& txs, const ReportClock& clock) {
 }
 
 std::string handle_duplicate_charges(const Transactions& txs) {
+  // A debit with its group: the merchant key (an index into `keys`) and the
+  // amount in cents.
   struct Member {
     const CachedTransaction* tx;
     double amount;                            // absolute
     std::chrono::sys_days day;
+    std::uint32_t key;
+    std::int64_t cents;
   };
-  std::map<std::pair<std::string, std::int64_t>, std::vector<Member>> groups;
+  // A history repeats a few thousand descriptions many times over: each
+  // distinct one is keyed once.
+  std::vector<std::string> keys;
+  std::unordered_map<std::string_view, std::uint32_t> key_of_description;
+  std::vector<Member> debits;
   for (const CachedTransaction& tx : txs) {
     const auto value = amount_value(tx);
     if (!value || *value >= 0) continue;
     const auto date = parse_date(tx.date);
     if (!date) continue;  // a charge without a readable date pairs with nothing
-    groups[{merchant_key(tx.description), round_to_int64(*value * 100)}].push_back(
-        {&tx, std::fabs(*value), std::chrono::sys_days(*date)});
+    const auto [known, fresh] = key_of_description.try_emplace(tx.description, keys.size());
+    if (fresh) keys.push_back(merchant_key(tx.description));
+    debits.push_back({&tx, std::fabs(*value), std::chrono::sys_days(*date), known->second, round_to_int64(*value * 100)});
+  }
+
+  // The groups in the order of their (merchant key, cents), each group's
+  // members in list order: equal keys get one rank, and a stable sort by
+  // rank and cents lays each group out as one run.
+  std::vector<std::uint32_t> by_text(keys.size());
+  for (std::uint32_t i = 0; i < by_text.size(); ++i) by_text[i] = i;
+  std::sort(by_text.begin(), by_text.end(), [&keys](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
+  std::vector<std::uint32_t> rank(keys.size());
+  for (std::uint32_t i = 0, r = 0; i < by_text.size(); ++i) {
+    if (i > 0 && keys[by_text[i]] != keys[by_text[i - 1]]) ++r;
+    rank[by_text[i]] = r;
+  }
+  std::stable_sort(debits.begin(), debits.end(), [&rank](const Member& a, const Member& b) {
+    return rank[a.key] != rank[b.key] ? rank[a.key] < rank[b.key] : a.cents < b.cents;
+  });
+  std::vector<std::span<const Member>> groups;
+  for (std::size_t begin = 0, end = 0; begin < debits.size(); begin = end) {
+    end = begin + 1;
+    while (end < debits.size() && rank[debits[end].key] == rank[debits[begin].key] &&
+           debits[end].cents == debits[begin].cents) {
+      ++end;
+    }
+    groups.emplace_back(debits.data() + begin, end - begin);
   }
 
   // Every pair is counted; only the first rows are kept for the table.
   std::vector<std::pair<const Member*, const Member*>> shown;
   std::size_t pair_count = 0;
-  for (const auto& [key, members] : groups) {
+  for (const std::span<const Member> members : groups) {
     // A group read from a latest-first list runs from late to early dates:
     // then the pairs of a member end at the first member more than three
     // days older, which keeps a merchant with thousands of equal charges
