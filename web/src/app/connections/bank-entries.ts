@@ -1,5 +1,6 @@
 import { TellerEnrollmentSummary } from '../core/native/commands';
 import { BANK_DOMAINS, NOT_BANK_NAMES, POPULAR_BANK_IDS, UNRANKED } from './bank-catalog';
+import { ProviderEntry } from './provider-catalog';
 
 /** One bank card of the Banks screen. */
 export interface BankEntry {
@@ -9,7 +10,8 @@ export interface BankEntry {
   category: 'banking';
   categoryLabel: 'Banking';
   tags: string[];
-  isOfficial: true;
+  /** The service's own maker publishes it: true for every bank of the provider. */
+  isOfficial: boolean;
   /** The bank has a stored enrollment (`configured` always equals it for banks). */
   connected: boolean;
   configured: boolean;
@@ -124,6 +126,29 @@ function bankEntry(id: string, name: string, description: string, connected: boo
     loading: false,
     error: '',
   };
+}
+
+/**
+ * The cards that a list of connectable services adds to the screen: only its
+ * banking services (finance services such as payment or accounting tools are
+ * not banks). The tool-provider catalogue holds none of them.
+ */
+export function bankingProviderCards(providers: readonly ProviderEntry[]): BankEntry[] {
+  return providers
+    .filter((provider) => provider.category === 'banking')
+    .map((provider) => ({
+      id: provider.providerId,
+      name: provider.displayName,
+      description: provider.description,
+      category: 'banking',
+      categoryLabel: 'Banking',
+      tags: [],
+      isOfficial: false,
+      connected: false,
+      configured: false,
+      loading: false,
+      error: '',
+    }));
 }
 
 /** One card per institution, then one connected card per linked bank that matched none. */

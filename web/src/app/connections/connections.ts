@@ -19,6 +19,7 @@ import {
   LinkedBank,
   SortMode,
   bankInitials,
+  bankingProviderCards,
   buildBankEntries,
   discColourIndex,
   matchEnrollments,
@@ -26,6 +27,8 @@ import {
   visibleEntries,
 } from './bank-entries';
 import { BankLinkService } from './bank-link.service';
+import { toProviderEntry } from './provider-catalog';
+import { PROVIDER_CATALOG } from './provider-catalog.data';
 import { removalQuestion } from './removal-question';
 import { TellerSetup } from './teller-setup';
 
@@ -81,6 +84,8 @@ export class Connections implements OnInit, OnDestroy {
   /** The provider's banks by entry id, for the logos. */
   private readonly institutionById = computed(() => new Map(this.bank.institutions().map((i) => [i.id, i])));
 
+  /** The cards that the tool-provider catalogue adds, before the provider's banks. */
+  private readonly catalogueCards = bankingProviderCards(PROVIDER_CATALOG.map(toProviderEntry));
   /** Entry id to the enrollment id that links it. */
   private enrollmentOf = new Map<string, string>();
   private linkedBanks: LinkedBank[] = [];
@@ -127,7 +132,10 @@ export class Connections implements OnInit, OnDestroy {
       this.enrollmentOf = new Map();
       this.linkedBanks = [];
     }
-    this.entries.set(buildBankEntries(this.bank.institutions(), this.enrollmentOf, this.linkedBanks));
+    this.entries.set([
+      ...this.catalogueCards,
+      ...buildBankEntries(this.bank.institutions(), this.enrollmentOf, this.linkedBanks),
+    ]);
   }
 
   // ---- search, sort, progressive rendering ------------------------------------
