@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <optional>
 #include <string>
 
@@ -77,10 +78,17 @@ ForecastResult build_forecast_with_events(const ForecastInputs& inputs, std::uin
   double start = 0;
   for (const AccountBalance& balance : inputs.balances) start += balance.second;
 
+  // The three readings of the history are independent and each scans every
+  // transaction, so the income streams and the recurring charges are found
+  // on threads of their own beside the spending profile.
+  auto streams_found = std::async(std::launch::async, [&inputs, &context] {
+    return detect_income_streams(inputs.transactions, inputs.manual_income_tokens, context.lookup);
+  });
+  auto charges_found =
+      std::async(std::launch::async, [&inputs, &context] { return running_charges(inputs.transactions, context); });
   const SpendingProfile profile = build_spending_profile(inputs.transactions, context.today);
-  const std::vector<IncomeStream> streams =
-      detect_income_streams(inputs.transactions, inputs.manual_income_tokens, context.lookup);
-  const std::vector<ParsedRecurringCharge> charges = running_charges(inputs.transactions, context);
+  const std::vector<IncomeStream> streams = streams_found.get();
+  const std::vector<ParsedRecurringCharge> charges = charges_found.get();
 
   double monthly_recurring = 0;
   double yearly_recurring = 0;
