@@ -10,7 +10,7 @@ import { RequestArgs, RequestName } from '../core/native/bridge-requests';
 import { describeCron } from '../shared/cron/describe-cron';
 import { IconPipe } from '../shared/icon/icon.pipe';
 import { PageBreadcrumb } from '../shared/page-breadcrumb/page-breadcrumb';
-import { runTimeText } from '../shared/run-time/run-time';
+import { eventTimeText } from '../shared/event-time/event-time';
 import {
   BuilderState,
   BuilderStep,
@@ -65,7 +65,7 @@ export class Workflows {
   protected readonly customPreset = CUSTOM_PRESET;
   protected readonly skillInfo = skillInfo;
   protected readonly describeCron = describeCron;
-  protected readonly runTimeText = runTimeText;
+  protected readonly eventTimeText = eventTimeText;
   protected readonly runLook = runLook;
 
   readonly connected = this.bridge.connected;
