@@ -1,8 +1,10 @@
 // Each chat report over 100,000 stored transactions, read back from the
 // store once, at the ledger's newest day (so that "this month" holds about
 // 5,000 of them); then whole questions through the engine, the store's read
-// included. No model is set up: the classifier is never reached. Goal:
-// every report under 200 ms.
+// included: once with the store unchanged since the last question (the
+// kept list of transaction_snapshot.h), once after a write (the list read
+// anew). No model is set up: the classifier is never reached. Goal: every
+// report under 200 ms.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -14,6 +16,7 @@
 
 #include "bench_ledger.h"
 #include "run_in_temporary_home.h"
+#include "teller/cache/edits.h"
 #include "teller/cache/transactions.h"
 #include "teller/chat/dispatch.h"
 #include "teller/chat/engine.h"
@@ -49,6 +52,22 @@ void time_report(benchmark::State& state, const char* id, json params) {
 void ask(benchmark::State& state, const char* question) {
   const chat::ReportClock clock = ledger_clock();
   for (auto _ : state) {
+    auto reply = chat::teller_chat(question, clock);
+    if (!reply) state.SkipWithError(reply.error().c_str());
+    benchmark::DoNotOptimize(reply);
+  }
+}
+
+// The same after a write that the store's version counts (an exclusion
+// mark set to its own value), made outside the timing.
+void ask_after_write(benchmark::State& state, const char* question) {
+  const chat::ReportClock clock = ledger_clock();
+  const std::vector<std::string> one = {stored().front().id};
+  for (auto _ : state) {
+    state.PauseTiming();
+    const wexo::Status written = wexo::teller::cache::set_excluded(one, stored().front().excluded ? 1 : 0);
+    state.ResumeTiming();
+    if (!written) state.SkipWithError(written.error().c_str());
     auto reply = chat::teller_chat(question, clock);
     if (!reply) state.SkipWithError(reply.error().c_str());
     benchmark::DoNotOptimize(reply);
@@ -107,6 +126,10 @@ int main(int argc, char** argv) {
   }
   for (const char* question : kQuestions) {
     benchmark::RegisterBenchmark((std::string("engine/") + question).c_str(), ask, question)
+        ->Unit(benchmark::kMillisecond);
+  }
+  for (const char* question : kQuestions) {
+    benchmark::RegisterBenchmark((std::string("engine-after-write/") + question).c_str(), ask_after_write, question)
         ->Unit(benchmark::kMillisecond);
   }
   return wexo::bench::run_in_temporary_home(argc, argv, [] {

@@ -3,7 +3,8 @@
 // 365-day forecast from the transaction values (spending profile, income
 // streams, recurring charges and the day loop), and the same preceded by
 // reading the stored history as the forecast command does (the store's
-// loader and the transaction values), without the bank's balances.
+// loader and the transaction values), without the bank's balances: with
+// the store unchanged since the last command, and after a write.
 //
 //   build-rel/bench/simulator_bench [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
@@ -12,6 +13,7 @@
 
 #include "bench_ledger.h"
 #include "run_in_temporary_home.h"
+#include "teller/cache/edits.h"
 #include "teller/merchant_intel/cascade.h"
 #include "teller/merchant_intel/store.h"
 #include "teller/simulator/forecast.h"
@@ -55,9 +57,22 @@ void BM_Forecast365(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kTransactions);
 }
 
-void BM_LoadStoredHistoryAndForecast365(benchmark::State& state) {
+// `write_first`: a write that the store's version counts (an exclusion
+// mark set to its own value) before each run, outside the timing, so that
+// the stored transactions are read anew.
+void load_and_forecast(benchmark::State& state, bool write_first) {
   const simulator::SimulatorContext context = ledger_context();
+  const wexo::teller::CachedTransaction& first = wexo::bench::ledger_of(kTransactions).txs.front();
   for (auto _ : state) {
+    if (write_first) {
+      state.PauseTiming();
+      const wexo::Status written = wexo::teller::cache::set_excluded({first.id}, first.excluded ? 1 : 0);
+      state.ResumeTiming();
+      if (!written) {
+        state.SkipWithError(written.error().c_str());
+        return;
+      }
+    }
     auto history = simulator::load_history();
     if (!history) {
       state.SkipWithError(history.error().c_str());
@@ -70,8 +85,25 @@ void BM_LoadStoredHistoryAndForecast365(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kTransactions);
 }
 
+void BM_LoadStoredHistoryAndForecast365(benchmark::State& state) { load_and_forecast(state, false); }
+void BM_LoadStoredHistoryAndForecast365AfterWrite(benchmark::State& state) { load_and_forecast(state, true); }
+
+void BM_LoadStoredHistory(benchmark::State& state) {
+  for (auto _ : state) {
+    auto history = simulator::load_history();
+    if (!history) {
+      state.SkipWithError(history.error().c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(history);
+  }
+  state.SetItemsProcessed(state.iterations() * kTransactions);
+}
+
 BENCHMARK(BM_Forecast365)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadStoredHistory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadStoredHistoryAndForecast365)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadStoredHistoryAndForecast365AfterWrite)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

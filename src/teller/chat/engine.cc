@@ -3,7 +3,7 @@
 #include <string>
 
 #include "common/text.h"
-#include "teller/cache/transactions.h"
+#include "teller/cache/transaction_snapshot.h"
 #include "teller/chat/classifier.h"
 #include "teller/chat/dispatch.h"
 #include "teller/chat/fuzzy.h"
@@ -25,10 +25,10 @@ std::string answer_question(std::string_view question, const Transactions& txs, 
 
 Result<json> teller_chat(std::string_view question, const ReportClock& clock) {
   if (trim(question).empty()) return fail(std::string(kEmptyQuery));
-  Result<std::vector<CachedTransaction>> txs = cache::ensure_cached_transactions();
+  Result<cache::SharedTransactions> txs = cache::shared_cached_transactions();
   if (!txs) return std::move(txs).take_error();
-  if (txs->empty()) return fail(std::string(kNoTransactions));
-  return json{{"answer", answer_question(question, *txs, clock)}};
+  if ((*txs)->empty()) return fail(std::string(kNoTransactions));
+  return json{{"answer", answer_question(question, **txs, clock)}};
 }
 
 }  // namespace wexo::teller::chat

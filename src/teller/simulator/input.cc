@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "teller/cache/manual_income.h"
-#include "teller/cache/transactions.h"
+#include "teller/cache/transaction_snapshot.h"
 #include "teller/credentials.h"
 
 namespace wexo::teller::simulator {
@@ -28,35 +28,33 @@ std::vector<TellerEnrollment> stored_enrollments() {
 namespace {
 
 // The value of one transaction. Its members are placed in the object's own
-// key order, each one after the last (no search of the tree), and the texts
-// are moved from `tx` when the caller hands it over: a history of a hundred
-// thousand transactions builds over a million members.
-template <class Tx>
-json tx_value(Tx&& tx, const std::unordered_map<std::string_view, AccountInfo>& accounts) {
+// key order, each one after the last (no search of the tree): a history of
+// a hundred thousand transactions builds over a million members.
+json tx_value(const CachedTransaction& tx, const std::unordered_map<std::string_view, AccountInfo>& accounts) {
   static const std::string kNone;
   static const std::string kDepository = "depository";
+  static const std::string kUncategorized = "Uncategorized";
   const auto found = accounts.find(tx.account_id);
   const bool known = found != accounts.end();
-  const auto text = [](auto&& field) { return std::string(std::forward<decltype(field)>(field)); };
   json value(json::value_t::object);
   json::object_t& members = value.get_ref<json::object_t&>();
-  const auto add = [&members](const char* key, std::string text) {
-    members.emplace_hint(members.end(), key, std::move(text));
+  const auto add = [&members](const char* key, const std::string& text) {
+    members.emplace_hint(members.end(), key, text);
   };
   // Sorted by key, as the object keeps them.
-  add("account_id", text(std::forward<Tx>(tx).account_id));
+  add("account_id", tx.account_id);
   add("account_last_four", known ? found->second.account->last_four : kNone);
   add("account_name", known ? found->second.account->name : kNone);
   add("account_type", known ? found->second.account->type : kDepository);
-  add("amount", text(std::forward<Tx>(tx).amount));
-  add("category", tx.category.empty() ? std::string("Uncategorized") : text(std::forward<Tx>(tx).category));
-  add("counterparty_name", text(std::forward<Tx>(tx).counterparty));
-  add("date", text(std::forward<Tx>(tx).date));
-  add("description", text(std::forward<Tx>(tx).description));
-  add("id", text(std::forward<Tx>(tx).id));
+  add("amount", tx.amount);
+  add("category", tx.category.empty() ? kUncategorized : tx.category);
+  add("counterparty_name", tx.counterparty);
+  add("date", tx.date);
+  add("description", tx.description);
+  add("id", tx.id);
   add("institution", known ? *found->second.institution : kNone);
-  add("status", text(std::forward<Tx>(tx).status));
-  add("tx_type", text(std::forward<Tx>(tx).tx_type));
+  add("status", tx.status);
+  add("tx_type", tx.tx_type);
   return value;
 }
 
@@ -68,16 +66,6 @@ std::unordered_map<std::string_view, AccountInfo> accounts_by_id(const std::vect
     }
   }
   return accounts;
-}
-
-// build_tx_values over a list that it may empty: the texts move into the values.
-std::vector<json> take_tx_values(std::vector<CachedTransaction>&& transactions,
-                                 const std::vector<TellerEnrollment>& enrollments) {
-  const auto accounts = accounts_by_id(enrollments);
-  std::vector<json> values;
-  values.reserve(transactions.size());
-  for (CachedTransaction& tx : transactions) values.push_back(tx_value(std::move(tx), accounts));
-  return values;
 }
 
 }  // namespace
@@ -92,11 +80,11 @@ std::vector<json> build_tx_values(const std::vector<CachedTransaction>& transact
 }
 
 Result<History> load_history() {
-  auto stored = cache::ensure_cached_transactions();
+  auto stored = cache::shared_cached_transactions();
   if (!stored) return std::move(stored).take_error();
-  if (stored->empty()) return fail(kNoTransactions);
+  if ((*stored)->empty()) return fail(kNoTransactions);
   History history;
-  history.transactions = take_tx_values(std::move(*stored), stored_enrollments());
+  history.transactions = build_tx_values(**stored, stored_enrollments());
   auto tokens = cache::list_manual_income_tokens();
   if (!tokens) return std::move(tokens).take_error();
   history.manual_income_tokens = std::move(*tokens);

@@ -34,8 +34,9 @@ std::vector<json> build_tx_values(const std::vector<CachedTransaction>& transact
                                   const std::vector<TellerEnrollment>& enrollments);
 
 // The history of a simulator command: every stored transaction as a value
-// (the enrollments from the vault; when they cannot be read every account
-// is unknown) and the manual income tokens.
+// (from the store's kept list, transaction_snapshot.h; the enrollments from
+// the vault, and when they cannot be read every account is unknown) and the
+// manual income tokens.
 struct History {
   std::vector<json> transactions;
   finance::IncomeOverrides manual_income_tokens;

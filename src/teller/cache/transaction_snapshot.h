@@ -1,0 +1,35 @@
+// The stored transactions as ensure_cached_transactions gives them, kept in
+// memory and shared by the readers that only read them (the chat, the
+// simulator) until the store changes.
+//
+// The list is read again whenever the store's version differs from the one
+// taken before the kept list was read. The version is the engine's own
+// account of change, so it moves with every writer without any writer
+// taking part: the rows this process's connection inserted, updated or
+// deleted (sqlite3_total_changes64, any table), the commits of every other
+// connection, in this process or another (PRAGMA data_version), and the
+// schema's changes (PRAGMA schema_version). A write that changes nothing the
+// list shows still makes the next read a fresh one; a list is never served
+// after a write that it does not show.
+//
+// Thread-safe; each call takes the store's lock only for its own reads.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "common/result.h"
+#include "teller/types.h"
+
+namespace wexo::teller::cache {
+
+using SharedTransactions = std::shared_ptr<const std::vector<CachedTransaction>>;
+
+// The list of ensure_cached_transactions: the kept one while the store is
+// unchanged, else one read now (and kept). Never null on success; the list
+// stays valid for as long as the caller holds it, later writes leaving it
+// as it was. Fails as ensure_cached_transactions does, or with the engine's
+// message when the version cannot be read.
+Result<SharedTransactions> shared_cached_transactions();
+
+}  // namespace wexo::teller::cache

@@ -1,0 +1,141 @@
+// The kept list of stored transactions: served again while the store is
+// unchanged, read anew after any write, whichever writer and connection made it.
+#include "teller/cache/transaction_snapshot.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "store_fixture.h"
+#include "teller/cache/connection.h"
+#include "teller/cache/edits.h"
+#include "teller/cache/intelligence.h"
+#include "teller/cache/purge.h"
+#include "teller/cache/transactions.h"
+
+namespace wexo::teller::cache {
+namespace {
+
+using testing::make_tx;
+using testing::store_exec;
+
+// Every field of each record, one line per record, for comparing whole lists.
+std::string lines_of(const std::vector<CachedTransaction>& txs) {
+  std::string out;
+  for (const CachedTransaction& tx : txs) {
+    for (const std::string* field : {&tx.id, &tx.account_id, &tx.amount, &tx.date, &tx.description, &tx.category,
+                                     &tx.counterparty, &tx.tx_type, &tx.status, &tx.merchant_override,
+                                     &tx.source_type, &tx.import_job_id}) {
+      out += *field + "|";
+    }
+    out += tx.excluded ? "excluded\n" : "kept\n";
+  }
+  return out;
+}
+
+std::string fresh_lines() {
+  auto fresh = ensure_cached_transactions();
+  return fresh ? lines_of(*fresh) : "<" + fresh.error() + ">";
+}
+
+SharedTransactions shared() {
+  auto list = shared_cached_transactions();
+  EXPECT_TRUE(list.ok()) << list.error();
+  return list ? *list : SharedTransactions();
+}
+
+class TransactionSnapshotTest : public testing::StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    upsert_transactions({make_tx("t1", "A", "-10.00", "2024-01-01"), make_tx("t2", "A", "-20.00", "2024-01-02"),
+                         make_tx("t3", "B", "-30.00", "2024-01-03", "pending")});
+    save_tx_intelligence({{"t1", "debit", "card", "Groceries", ""}});
+  }
+};
+
+TEST_F(TransactionSnapshotTest, AnUnchangedStoreGivesTheKeptList) {
+  const SharedTransactions first = shared();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(lines_of(*first), fresh_lines());
+  EXPECT_EQ(first->size(), 3u);
+  EXPECT_EQ(shared().get(), first.get()) << "nothing was written, so nothing is read again";
+}
+
+TEST_F(TransactionSnapshotTest, AnEmptyStoreGivesAnEmptyList) {
+  ASSERT_TRUE(wipe_all_user_data().ok());
+  const SharedTransactions list = shared();
+  ASSERT_TRUE(list);
+  EXPECT_TRUE(list->empty());
+}
+
+struct WriteCase {
+  const char* name;
+  std::function<void()> write;
+};
+
+// Every writer of what the list shows: the bank rows, the classifications,
+// the user's edits, the removals, a raw statement, and another connection.
+const WriteCase kWrites[] = {
+    {"a new transaction", [] { upsert_transactions({make_tx("t4", "A", "-40.00", "2024-01-04")}); }},
+    {"a changed amount", [] { upsert_transactions({make_tx("t2", "A", "-25.00", "2024-01-02")}); }},
+    {"the posted twin of a pending one", [] { upsert_transactions({make_tx("t5", "B", "30.00", "2024-01-03")}); }},
+    {"an exclusion", [] { ASSERT_TRUE(set_excluded({"t2"}, 1).ok()); }},
+    {"a merchant override", [] { ASSERT_TRUE(set_merchant_override({"t3"}, "Corner Shop").ok()); }},
+    {"a category override", [] { ASSERT_TRUE(override_category({"t2"}, "Dining", "").ok()); }},
+    {"a classification", [] { save_tx_intelligence({{"t3", "debit", "card", "Travel", ""}}); }},
+    {"cleared classifications", [] { ASSERT_TRUE(clear_auto_tx_intelligence().ok()); }},
+    {"a purged account", [] { ASSERT_TRUE(purge_account_data({"B"}).ok()); }},
+    {"wiped user data", [] { ASSERT_TRUE(wipe_all_user_data().ok()); }},
+    {"a raw statement", [] { store_exec("UPDATE transactions SET description = 'Renamed' WHERE id = 't1'"); }},
+    {"another connection",
+     [] {
+       auto other = open_cache_database(store_file());
+       ASSERT_TRUE(other.ok()) << other.error();
+       ASSERT_TRUE(other->exec("UPDATE transactions SET date = '2024-02-01' WHERE id = 't1'").ok());
+     }},
+    {"a dropped and remade classification table", [] {
+       // Dropping a table removes its rows without counting them as
+       // changes; only the schema's version moves.
+       std::vector<std::string> definitions;
+       {
+         auto conn = db();
+         ASSERT_TRUE(conn.ok()) << conn.error();
+         auto stmt = (*conn)->prepare(
+             "SELECT sql FROM sqlite_master WHERE tbl_name = 'transaction_intelligence' AND sql IS NOT NULL "
+             "ORDER BY type = 'index'");
+         ASSERT_TRUE(stmt.ok()) << stmt.error();
+         while (stmt->step() == SQLITE_ROW) {
+           definitions.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt->get(), 0)));
+         }
+       }
+       ASSERT_FALSE(definitions.empty());
+       store_exec("DROP TABLE transaction_intelligence");
+       for (const std::string& sql : definitions) store_exec(sql);
+     }},
+};
+
+TEST_F(TransactionSnapshotTest, EveryWriteIsSeenByTheNextRead) {
+  for (const WriteCase& c : kWrites) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    const SharedTransactions before = shared();
+    ASSERT_TRUE(before);
+    const std::string before_lines = lines_of(*before);
+    ASSERT_EQ(shared().get(), before.get());
+
+    c.write();
+    const SharedTransactions after = shared();
+    ASSERT_TRUE(after);
+    EXPECT_NE(after.get(), before.get()) << c.name;
+    EXPECT_EQ(lines_of(*after), fresh_lines()) << c.name;
+    EXPECT_NE(lines_of(*after), before_lines) << c.name << ": the write changed the list";
+    EXPECT_EQ(lines_of(*before), before_lines) << c.name << ": a list already handed out stays as it was";
+    EXPECT_EQ(shared().get(), after.get()) << c.name << ": the new list is kept in turn";
+  }
+}
+
+}  // namespace
+}  // namespace wexo::teller::cache
