@@ -194,7 +194,10 @@ describe('marketplace screen', () => {
     ];
     for (const [tab, lines] of tabs) {
       await screen(page).getByRole('tab', { name: tab }).click();
-      assert.deepEqual(await texts(screen(page).locator('.earnings-empty').locator('h2, p')), lines);
+      // The tab's panel is drawn after the click has returned.
+      const empty = screen(page).locator('.earnings-empty');
+      await empty.locator('h2', { hasText: lines[0] }).waitFor();
+      assert.deepEqual(await texts(empty.locator('h2, p')), lines);
     }
     // The test cloud's onboarding page is plain http on this machine: not opened.
     await screen(page).getByRole('button', { name: 'Connect Bank' }).click();
