@@ -6,13 +6,12 @@
 // edited and deleted, their totals shown.
 // One program serves the file, so the tests run in order over one store.
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
+import { after, describe, it } from 'node:test';
 
-import { startAccountServer } from './account-server.mjs';
 import { importSample } from './sample-ledger.mjs';
 import { screenshotStates } from './screenshots.mjs';
-import { signUp, visit } from './signed-in.mjs';
-import { answer, wexoSuite } from './suite.mjs';
+import { signedInSuite, visit } from './signed-in.mjs';
+import { answer } from './suite.mjs';
 
 const KATHERINE = { name: 'Katherine Johnson', email: 'katherine@example.com', password: 'Orbit-Trajectory-1962' };
 
@@ -28,28 +27,9 @@ function localDay(days = 0) {
 const money = (value) => `$${Math.abs(value).toLocaleString('en-US', { minimumFractionDigits: 2, maximumFractionDigits: 2 })}`;
 
 describe('bills calendar, notification rules and manual accounts screens', () => {
-  const cloud = { server: undefined };
-  before(async () => {
-    cloud.server = await startAccountServer();
-  });
-  after(async () => {
-    await cloud.server?.stop();
-  });
-  const suite = wexoSuite({ args: () => ['--cloud', cloud.server.url] });
-
-  let prepared = false;
-  /** A fresh page at `path` once `selector` shows; the first one signs up and imports the sample. */
-  async function openAt(path, selector) {
-    const opened = await suite.open();
-    await opened.page.setViewportSize({ width: 1440, height: 900 });
-    if (!prepared) {
-      await signUp(opened.page, cloud.server, KATHERINE);
-      await importSample(opened.page);
-      prepared = true;
-    }
-    await visit(opened.page, suite.wexo.origin, path, selector);
-    return opened;
-  }
+  // The first page signs up and imports the sample.
+  const suite = signedInSuite(KATHERINE, { setUp: importSample });
+  const { openAt } = suite;
 
   it('shows the month of bills from the recurring charges and one entered by hand', async () => {
     const { page } = await openAt('/wexo-budget/calendar', 'app-bills-calendar .stat-card');

@@ -3,13 +3,12 @@
 // the navigation, its link filtering the budget list, the collapse, and the
 // accounts screen's totals, class group and connection removal.
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
+import { after, describe, it } from 'node:test';
 
-import { startAccountServer } from './account-server.mjs';
 import { fakeBankForSuite, linkBank } from './fake-bank.mjs';
 import { THREE_WINDOWS, screenshotStates } from './screenshots.mjs';
-import { signUp, visit } from './signed-in.mjs';
-import { answer, trackInvokes, wexoSuite } from './suite.mjs';
+import { signedInSuite, visit } from './signed-in.mjs';
+import { answer, trackInvokes } from './suite.mjs';
 
 const GRACE = { name: 'Grace Hopper', email: 'grace@example.com', password: 'Cobol-Compiler-1959' };
 
@@ -33,20 +32,11 @@ function navWidth(page, width) {
 }
 
 describe('budget navigation and accounts screen', () => {
-  const cloud = { server: undefined };
-  before(async () => {
-    cloud.server = await startAccountServer();
-  });
-  after(async () => {
-    await cloud.server?.stop();
-  });
   const bank = fakeBankForSuite();
-  const suite = wexoSuite({ args: () => ['--cloud', cloud.server.url], prepare: bank.prepare });
+  const suite = signedInSuite(GRACE, { prepare: bank.prepare });
 
   it('lists the linked account with its balance in the budget navigation, and its link filters the list', async () => {
-    const { page } = await suite.open();
-    await page.setViewportSize({ width: 1440, height: 900 });
-    await signUp(page, cloud.server, GRACE);
+    const { page } = await suite.signedIn();
     const quiet = trackInvokes(page);
     await linkBank(suite.browser, page, bank.state);
     const dashboard = await answer(page, 'teller_get_dashboard', {});
@@ -90,8 +80,7 @@ describe('budget navigation and accounts screen', () => {
   });
 
   it('shows the account under Cash with the totals, and removes the connection', async () => {
-    const { page } = await suite.open();
-    await page.setViewportSize({ width: 1440, height: 900 });
+    const { page } = await suite.signedIn();
     await visit(page, suite.wexo.origin, '/wexo-budget/accounts', 'app-budget-accounts .group');
     assert.equal(page.url(), `${suite.wexo.origin}/wexo-accounts`);
     assert.equal(await page.title(), 'Accounts | Wexo App');

@@ -3,12 +3,11 @@
 // the screen, and the stored months read back. The page's clock is fixed in
 // January, where the screen proposes December of the year before.
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
+import { before, describe, it } from 'node:test';
 
-import { startAccountServer } from './account-server.mjs';
 import { THREE_WINDOWS, screenshotStates } from './screenshots.mjs';
-import { signUp, visit } from './signed-in.mjs';
-import { answer, wexoSuite } from './suite.mjs';
+import { signedInSuite, visit } from './signed-in.mjs';
+import { answer } from './suite.mjs';
 
 const KATHERINE = { name: 'Katherine Johnson', email: 'katherine@example.com', password: 'Orbit-Trajectory-1962' };
 /** Mid-January 2027 in the browser's time zone. */
@@ -24,19 +23,10 @@ const PLAN = [
 ];
 
 describe('budget rollover screen', () => {
-  const cloud = { server: undefined };
-  before(async () => {
-    cloud.server = await startAccountServer();
-  });
-  after(async () => {
-    await cloud.server?.stop();
-  });
-  const suite = wexoSuite({ args: () => ['--cloud', cloud.server.url] });
+  const suite = signedInSuite(KATHERINE);
 
   it('previews and applies the carry-over of a stored month into the next', async () => {
-    const { page } = await suite.open();
-    await page.setViewportSize({ width: 1440, height: 900 });
-    await signUp(page, cloud.server, KATHERINE);
+    const { page } = await suite.signedIn();
     for (const month of ['2026-12', '2027-01']) {
       const stored = await answer(page, 'budget_month_set', { month, categories_json: PLAN });
       assert.equal(stored.category_count, PLAN.length);

@@ -3,13 +3,12 @@
 // shown, and toggled, each step read back through `category_rules_list`; and
 // a rule stored in another stage keeps that stage when the screen toggles it.
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 
-import { startAccountServer } from './account-server.mjs';
 import { importSample } from './sample-ledger.mjs';
 import { screenshotStates } from './screenshots.mjs';
-import { signUp, visit } from './signed-in.mjs';
-import { answer, wexoSuite } from './suite.mjs';
+import { signedInSuite, visit } from './signed-in.mjs';
+import { answer } from './suite.mjs';
 
 const ALAN = { name: 'Alan Turing', email: 'alan@example.com', password: 'Bombe-Enigma-1940' };
 
@@ -21,19 +20,10 @@ async function texts(locator) {
 }
 
 describe('category rules screen', () => {
-  const cloud = { server: undefined };
-  before(async () => {
-    cloud.server = await startAccountServer();
-  });
-  after(async () => {
-    await cloud.server?.stop();
-  });
-  const suite = wexoSuite({ args: () => ['--cloud', cloud.server.url] });
+  const suite = signedInSuite(ALAN);
 
   it('creates, tests and toggles a rule over the imported sample, keeping a pre-stage rule in its stage', async () => {
-    const { page } = await suite.open();
-    await page.setViewportSize({ width: 1440, height: 900 });
-    await signUp(page, cloud.server, ALAN);
+    const { page } = await suite.signedIn();
     await importSample(page);
 
     await visit(page, suite.wexo.origin, '/wexo-budget/rules', 'app-budget-rules .empty');

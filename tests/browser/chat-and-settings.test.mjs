@@ -8,12 +8,11 @@ import { mkdir, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
-import { startAccountServer } from './account-server.mjs';
 import { startFakeProvider } from './fake-provider.mjs';
 import { importSample } from './sample-ledger.mjs';
 import { THREE_WINDOWS, screenshotStates } from './screenshots.mjs';
-import { signUp, visit } from './signed-in.mjs';
-import { answer, wexoSuite } from './suite.mjs';
+import { signedInSuite, visit } from './signed-in.mjs';
+import { answer } from './suite.mjs';
 
 const ADA = { name: 'Ada Lovelace', email: 'ada@example.com', password: 'Analytical-Engine-1843' };
 const KEY = 'sk-test-4c9e1a7b7890';
@@ -33,17 +32,14 @@ function watchSaves(page) {
 }
 
 describe('chat and settings', () => {
-  const outside = { cloud: undefined, provider: undefined };
+  const outside = { provider: undefined };
   before(async () => {
-    outside.cloud = await startAccountServer();
     outside.provider = await startFakeProvider({ acceptedKey: KEY, reply: 'Hi' });
   });
   after(async () => {
-    await outside.cloud?.stop();
     await outside.provider?.stop();
   });
-  const suite = wexoSuite({
-    args: () => ['--cloud', outside.cloud.url],
+  const suite = signedInSuite(ADA, {
     // The program trusts the fake's certificate authority and sends OpenAI requests to it.
     prepare: async (home) => {
       await mkdir(join(home, '.wexo'), { recursive: true, mode: 0o700 });
@@ -56,9 +52,7 @@ describe('chat and settings', () => {
   });
 
   it('configures a provider, tests it, saves masked keys and answers a bank question in the chat', async () => {
-    const { page } = await suite.open();
-    await page.setViewportSize({ width: 1440, height: 900 });
-    await signUp(page, outside.cloud, ADA);
+    const { page } = await suite.signedIn();
     const saves = watchSaves(page);
 
     // Nothing is set up yet: the empty chat asks for a provider.
@@ -146,8 +140,7 @@ describe('chat and settings', () => {
   });
 
   it('keeps the chosen theme across a reload', async () => {
-    const { page } = await suite.open();
-    await page.setViewportSize({ width: 1440, height: 900 });
+    const { page } = await suite.signedIn();
     await visit(page, suite.wexo.origin, '/wexo-settings/appearance', 'app-theme-tiles');
     await page.getByRole('radio', { name: 'Dark' }).click();
     assert.equal(await page.evaluate(() => document.documentElement.classList.contains('dark')), true);
@@ -161,8 +154,7 @@ describe('chat and settings', () => {
   });
 
   it('shows the other settings, account, identity, skills and templates screens', async () => {
-    const { page } = await suite.open();
-    await page.setViewportSize({ width: 1440, height: 900 });
+    const { page } = await suite.signedIn();
     const screens = [
       { path: '/wexo-settings/appearance', ready: 'app-appearance-section', name: 'settings-appearance' },
       { path: '/wexo-settings/security', ready: 'app-security-section input', name: 'settings-security' },

@@ -6,14 +6,13 @@
 // the ledger's months, the range buttons change the net worth chart, and the
 // charts follow the dark theme.
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
+import { before, describe, it } from 'node:test';
 
-import { startAccountServer } from './account-server.mjs';
 import { fakeBankForSuite, linkBank } from './fake-bank.mjs';
 import { importSample } from './sample-ledger.mjs';
-import { WINDOWS, screenshotStates } from './screenshots.mjs';
-import { signUp, visit } from './signed-in.mjs';
-import { answer, trackInvokes, wexoSuite } from './suite.mjs';
+import { screenshotStates } from './screenshots.mjs';
+import { signedInSuite, visit } from './signed-in.mjs';
+import { answer, trackInvokes } from './suite.mjs';
 
 const ADA = { name: 'Ada Lovelace', email: 'ada.dashboard@example.com', password: 'Analytical-Engine-1843' };
 /** Noon on 30 November 2026, local time: the last day of the sample. */
@@ -56,20 +55,11 @@ const monthsOf = (dashboard) => [...new Set(dashboard.transactions.map((tx) => t
 const monthLabel = (key) => `${MONTHS[Number(key.slice(5)) - 1]} ${key.slice(2, 4)}`;
 
 describe('dashboard', () => {
-  const cloud = { server: undefined };
-  before(async () => {
-    cloud.server = await startAccountServer();
-  });
-  after(async () => {
-    await cloud.server?.stop();
-  });
   const bank = fakeBankForSuite();
-  const suite = wexoSuite({ args: () => ['--cloud', cloud.server.url], prepare: bank.prepare });
+  const suite = signedInSuite(ADA, { prepare: bank.prepare });
 
   it('shows the stored ledger in its cards and charts, and the charts follow the theme', async () => {
-    const { page } = await suite.open({ timezoneId: 'America/Los_Angeles' });
-    await page.setViewportSize(WINDOWS.wide);
-    await signUp(page, cloud.server, ADA);
+    const { page } = await suite.signedIn({ timezoneId: 'America/Los_Angeles' });
     // Before any bank: the connect card.
     await visit(page, suite.wexo.origin, '/', 'app-dashboard .state-card');
     assert.equal(squash(await page.locator('app-dashboard .state-card h2').innerText()), 'No accounts connected');

@@ -4,12 +4,10 @@
 // this program answers, so each shows the refusal or its empty state, and
 // none of them claims a change that did not happen.
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
+import { after, describe, it } from 'node:test';
 
-import { startAccountServer } from './account-server.mjs';
 import { screenshotStates } from './screenshots.mjs';
-import { signUp, visit } from './signed-in.mjs';
-import { wexoSuite } from './suite.mjs';
+import { signedInSuite, visit } from './signed-in.mjs';
 
 const ADA = { name: 'Ada Lovelace', email: 'ada@example.com', password: 'Analytical-Engine-1843' };
 
@@ -23,26 +21,8 @@ const invoked = (page, cmd) =>
     .then(async (r) => ({ status: r.status(), body: await r.json() }));
 
 describe('feedback board, analytics, admin console and workflows', () => {
-  const cloud = { server: undefined };
-  before(async () => {
-    cloud.server = await startAccountServer();
-  });
-  after(async () => {
-    await cloud.server?.stop();
-  });
-  const suite = wexoSuite({ args: () => ['--cloud', cloud.server.url] });
-
-  let signedUp = false;
-  async function openAt(path, selector) {
-    const opened = await suite.open();
-    await opened.page.setViewportSize({ width: 1440, height: 900 });
-    if (!signedUp) {
-      await signUp(opened.page, cloud.server, ADA);
-      signedUp = true;
-    }
-    await visit(opened.page, suite.wexo.origin, path, selector);
-    return opened;
-  }
+  const suite = signedInSuite(ADA);
+  const openAt = suite.openAt;
 
   it('seeds the feedback board with six samples, keeps votes and new items in local storage, and seeds again when it is gone', async () => {
     const { page } = await openAt('/wexo-feedback', 'app-feedback .item');

@@ -6,14 +6,13 @@
 // last month.
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 
-import { startAccountServer } from './account-server.mjs';
 import { fakeBankForSuite, linkBank } from './fake-bank.mjs';
 import { importSample } from './sample-ledger.mjs';
 import { screenshotStates } from './screenshots.mjs';
-import { signUp, visit } from './signed-in.mjs';
-import { answer, wexoSuite } from './suite.mjs';
+import { signedInSuite, visit } from './signed-in.mjs';
+import { answer } from './suite.mjs';
 
 const GRACE = { name: 'Grace Hopper', email: 'grace.goals@example.com', password: 'Compiler-Cobol-1959' };
 const NOVEMBER = new Date(2026, 10, 20, 10, 0, 0);
@@ -35,20 +34,11 @@ function monthSpending(dashboard, month, category) {
 }
 
 describe('goals and the budget planner', () => {
-  const cloud = { server: undefined };
-  before(async () => {
-    cloud.server = await startAccountServer();
-  });
-  after(async () => {
-    await cloud.server?.stop();
-  });
   const bank = fakeBankForSuite();
-  const suite = wexoSuite({ args: () => ['--cloud', cloud.server.url], prepare: bank.prepare });
+  const suite = signedInSuite(GRACE, { prepare: bank.prepare });
 
   it('adds goals in the wizard and budgets them in the planner beside the month of the sample', async () => {
-    const { page } = await suite.open({ timezoneId: 'America/Los_Angeles' });
-    await page.setViewportSize({ width: 1440, height: 900 });
-    await signUp(page, cloud.server, GRACE);
+    const { page } = await suite.signedIn({ timezoneId: 'America/Los_Angeles' });
     await linkBank(suite.browser, page, bank.state);
     await importSample(page);
     await page.clock.setFixedTime(NOVEMBER);

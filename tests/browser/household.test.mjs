@@ -4,12 +4,11 @@
 // and what a signed-out program answers. One program serves the file, so the
 // tests run in order over one store.
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 
-import { startAccountServer } from './account-server.mjs';
 import { screenshotStates } from './screenshots.mjs';
-import { signUp, visit } from './signed-in.mjs';
-import { answer, wexoSuite } from './suite.mjs';
+import { signedInSuite, visit } from './signed-in.mjs';
+import { answer } from './suite.mjs';
 
 const GRACE = { name: 'Grace Hopper', email: 'grace@example.com', password: 'Compiler-Cobol-1959' };
 
@@ -17,26 +16,8 @@ const squash = (text) => text.replace(/\s+/g, ' ').trim();
 const texts = async (locator) => (await locator.allInnerTexts()).map(squash);
 
 describe('household screen', () => {
-  const cloud = { server: undefined };
-  before(async () => {
-    cloud.server = await startAccountServer();
-  });
-  after(async () => {
-    await cloud.server?.stop();
-  });
-  const suite = wexoSuite({ args: () => ['--cloud', cloud.server.url] });
-
-  let signedUp = false;
-  async function openHousehold(selector) {
-    const opened = await suite.open();
-    await opened.page.setViewportSize({ width: 1440, height: 900 });
-    if (!signedUp) {
-      await signUp(opened.page, cloud.server, GRACE);
-      signedUp = true;
-    }
-    await visit(opened.page, suite.wexo.origin, '/wexo-household', selector);
-    return opened;
-  }
+  const suite = signedInSuite(GRACE);
+  const openHousehold = (selector) => suite.openAt('/wexo-household', selector);
 
   const toast = (page, text) => page.locator('app-toast-host .toast', { hasText: text }).first().waitFor();
   const card = (page, name) => page.locator('app-household .workspace-card', { has: page.locator('.workspace-name', { hasText: new RegExp(`^${name}$`) }) });

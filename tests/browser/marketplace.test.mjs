@@ -5,12 +5,10 @@
 // command answers. One program serves the file, so the tests run in order
 // over one signed-in account.
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 
-import { startAccountServer } from './account-server.mjs';
 import { screenshotStates } from './screenshots.mjs';
-import { signUp, visit } from './signed-in.mjs';
-import { wexoSuite } from './suite.mjs';
+import { signedInSuite, visit } from './signed-in.mjs';
 
 const ADA = { name: 'Ada Lovelace', email: 'ada@example.com', password: 'Analytical-Engine-1843' };
 
@@ -18,26 +16,8 @@ const squash = (text) => text.replace(/\s+/g, ' ').trim();
 const texts = async (locator) => (await locator.allInnerTexts()).map(squash);
 
 describe('marketplace screen', () => {
-  const cloud = { server: undefined };
-  before(async () => {
-    cloud.server = await startAccountServer();
-  });
-  after(async () => {
-    await cloud.server?.stop();
-  });
-  const suite = wexoSuite({ args: () => ['--cloud', cloud.server.url] });
-
-  let signedUp = false;
-  async function openMarketplace(path, selector) {
-    const opened = await suite.open();
-    await opened.page.setViewportSize({ width: 1440, height: 900 });
-    if (!signedUp) {
-      await signUp(opened.page, cloud.server, ADA);
-      signedUp = true;
-    }
-    await visit(opened.page, suite.wexo.origin, path, selector);
-    return opened;
-  }
+  const suite = signedInSuite(ADA);
+  const openMarketplace = suite.openAt;
 
   const screen = (page) => page.locator('app-wexo-marketplace');
   const cardNames = (page) => texts(screen(page).locator('.skill-card .skill-name'));

@@ -10,13 +10,12 @@ import { readFile, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
-import { startAccountServer } from './account-server.mjs';
 import { fakeBankForSuite, linkBank } from './fake-bank.mjs';
 import { startFakeProvider } from './fake-provider.mjs';
 import { importSample } from './sample-ledger.mjs';
-import { WINDOWS, screenshotStates } from './screenshots.mjs';
-import { signUp, visit } from './signed-in.mjs';
-import { answer, trackInvokes, wexoSuite } from './suite.mjs';
+import { screenshotStates } from './screenshots.mjs';
+import { signedInSuite, visit } from './signed-in.mjs';
+import { answer, trackInvokes } from './suite.mjs';
 
 const ADA = { name: 'Ada Lovelace', email: 'ada.planner@example.com', password: 'Analytical-Engine-1843' };
 const KEY = 'sk-test-planner-1234567890';
@@ -84,18 +83,15 @@ function average(summaries, thisMonth, field) {
 }
 
 describe('financial planner', () => {
-  const outside = { cloud: undefined, provider: undefined };
+  const outside = { provider: undefined };
   before(async () => {
-    outside.cloud = await startAccountServer();
     outside.provider = await startFakeProvider({ acceptedKey: KEY, reply: JSON.stringify(PLAN) });
   });
   after(async () => {
-    await outside.cloud?.stop();
     await outside.provider?.stop();
   });
   const bank = fakeBankForSuite();
-  const suite = wexoSuite({
-    args: () => ['--cloud', outside.cloud.url],
+  const suite = signedInSuite(ADA, {
     // The fake bank writes the settings with its own certificate authority; the
     // provider's joins it, and OpenAI requests go to the provider.
     prepare: async (home) => {
@@ -110,9 +106,7 @@ describe('financial planner', () => {
   });
 
   it('gathers the ledger, exports it, asks for a plan with and without goals, and checks a purchase', async () => {
-    const { page } = await suite.open({ timezoneId: 'America/Los_Angeles' });
-    await page.setViewportSize(WINDOWS.wide);
-    await signUp(page, outside.cloud, ADA);
+    const { page } = await suite.signedIn({ timezoneId: 'America/Los_Angeles' });
     await linkBank(suite.browser, page, bank.state);
     assert.ok((await importSample(page)) > 1000);
     /** The page's local today, "YYYY-MM-DD". */

@@ -8,11 +8,10 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import XLSX from 'xlsx';
 
-import { startAccountServer } from './account-server.mjs';
 import { importSample } from './sample-ledger.mjs';
 import { screenshotStates } from './screenshots.mjs';
-import { LOAD_WAIT_MS, signUp, visit } from './signed-in.mjs';
-import { answer, wexoSuite } from './suite.mjs';
+import { LOAD_WAIT_MS, signedInSuite, visit } from './signed-in.mjs';
+import { answer } from './suite.mjs';
 
 const KATHERINE = { name: 'Katherine Johnson', email: 'katherine@example.com', password: 'Orbit-Trajectory-1962' };
 /** Mid-November 2026 in Los Angeles, the sample's last month; already the 21st in UTC. */
@@ -59,20 +58,11 @@ async function fileAppears(path, ms = 10_000) {
 }
 
 describe('reports screen', () => {
-  const cloud = { server: undefined };
-  before(async () => {
-    cloud.server = await startAccountServer();
-  });
-  after(async () => {
-    await cloud.server?.stop();
-  });
-  const suite = wexoSuite({ checkPolicy: true, args: () => ['--cloud', cloud.server.url] });
+  const suite = signedInSuite(KATHERINE, { checkPolicy: true });
 
   it('reports the imported months by period, draws the charts and exports the workbook', async () => {
-    const { page } = await suite.open({ timezoneId: 'America/Los_Angeles' });
+    const { page } = await suite.signedIn({ timezoneId: 'America/Los_Angeles' });
     await page.clock.setFixedTime(NOW);
-    await page.setViewportSize({ width: 1440, height: 900 });
-    await signUp(page, cloud.server, KATHERINE);
     await importSample(page);
     const analysis = await answer(page, 'teller_smart_analyze', {});
     const november = analysis.monthly_summaries['2026-11'];

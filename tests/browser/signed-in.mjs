@@ -2,9 +2,12 @@
 // registered and verified on the test's own account server through the
 // bridge, which keeps the session in the program for every later page.
 import assert from 'node:assert/strict';
+import { after, before } from 'node:test';
 
+import { startAccountServer } from './account-server.mjs';
 import { waitForApp } from './browser.mjs';
-import { bridgeInvoke } from './suite.mjs';
+import { WINDOWS } from './screenshots.mjs';
+import { bridgeInvoke, wexoSuite } from './suite.mjs';
 
 /** Each load runs the start-up, which ends with the sign-in check. */
 export const LOAD_WAIT_MS = 20_000;
@@ -34,4 +37,45 @@ export async function visit(page, origin, path, selector) {
   await page.goto(`${origin}${path}`);
   await waitForApp(page);
   await page.waitForSelector(selector);
+}
+
+/**
+ * Call inside a describe block: a wexoSuite whose Wexo signs in to an account
+ * server of the suite's own (`suite.cloud.server`), with two more ways to open
+ * a page. `suite.signedIn(options)` gives a fresh wide page (openWexo's
+ * options) signed in as `user`: the first one signs up and then runs
+ * `setUp(page)`, such as importing the sample, once for the whole suite; the
+ * program keeps the session for every later page. `suite.openAt(path,
+ * selector, options)` does the same and then loads `path` until `selector`
+ * shows. `prepare` and `checkPolicy` go to wexoSuite; hooks registered before
+ * this call (say, one starting a fake provider) run before Wexo starts.
+ */
+export function signedInSuite(user, { prepare, checkPolicy, setUp } = {}) {
+  const cloud = { server: undefined };
+  before(async () => {
+    cloud.server = await startAccountServer();
+  });
+  after(async () => {
+    await cloud.server?.stop();
+  });
+  const suite = wexoSuite({ checkPolicy, prepare, args: () => ['--cloud', cloud.server.url] });
+  suite.cloud = cloud;
+
+  let ready;
+  suite.signedIn = async (options) => {
+    const opened = await suite.open(options);
+    await opened.page.setViewportSize(WINDOWS.wide);
+    ready ??= (async () => {
+      await signUp(opened.page, cloud.server, user);
+      await setUp?.(opened.page);
+    })();
+    await ready;
+    return opened;
+  };
+  suite.openAt = async (path, selector, options) => {
+    const opened = await suite.signedIn(options);
+    await visit(opened.page, suite.wexo.origin, path, selector);
+    return opened;
+  };
+  return suite;
 }

@@ -7,11 +7,10 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
-import { startAccountServer } from './account-server.mjs';
 import { importSample } from './sample-ledger.mjs';
 import { screenshotStates } from './screenshots.mjs';
-import { signUp, visit } from './signed-in.mjs';
-import { answer, wexoSuite } from './suite.mjs';
+import { signedInSuite, visit } from './signed-in.mjs';
+import { answer } from './suite.mjs';
 
 const GRACE = { name: 'Grace Hopper', email: 'grace@example.com', password: 'Compiler-Cobol-1959' };
 
@@ -69,30 +68,11 @@ function answerNextQuestion(page, accept) {
 }
 
 describe('smart screens', () => {
-  const cloud = { server: undefined };
-  before(async () => {
-    cloud.server = await startAccountServer();
-  });
-  after(async () => {
-    await cloud.server?.stop();
-  });
-  const suite = wexoSuite({ checkPolicy: true, args: () => ['--cloud', cloud.server.url] });
-
-  /** The signed-in user with the sample imported, once for the whole suite. */
-  let prepared;
-  async function signedInWithSample(page) {
-    await page.waitForFunction(() => window.__wexoBridge !== undefined);
-    prepared ??= (async () => {
-      await signUp(page, cloud.server, GRACE);
-      await importSample(page);
-    })();
-    await prepared;
-  }
+  // The signed-in user with the sample imported, once for the whole suite.
+  const suite = signedInSuite(GRACE, { checkPolicy: true, setUp: importSample });
 
   it('scans: the progress waits at 90% for the held analysis, then the report shows what it found', async () => {
-    const { page } = await suite.open({ timezoneId: 'America/Los_Angeles' });
-    await page.setViewportSize({ width: 1440, height: 900 });
-    await signedInWithSample(page);
+    const { page } = await suite.signedIn({ timezoneId: 'America/Los_Angeles' });
 
     await visit(page, suite.wexo.origin, '/wexo-scanner', 'app-scanner .scan-button');
     assert.equal(await page.title(), 'Smart Scanner | Wexo App');
@@ -162,9 +142,7 @@ describe('smart screens', () => {
   });
 
   it('lists the sample\'s subscriptions with their yearly costs', async () => {
-    const { page } = await suite.open({ timezoneId: 'America/Los_Angeles' });
-    await page.setViewportSize({ width: 1440, height: 900 });
-    await signedInWithSample(page);
+    const { page } = await suite.signedIn({ timezoneId: 'America/Los_Angeles' });
     const analysis = await answer(page, 'teller_smart_analyze', {});
     const charges = analysis.recurring.recurring_charges;
 
@@ -199,9 +177,7 @@ describe('smart screens', () => {
   });
 
   it('asks for a language-model provider before showing insights', async () => {
-    const { page } = await suite.open();
-    await page.setViewportSize({ width: 1440, height: 900 });
-    await signedInWithSample(page);
+    const { page } = await suite.signedIn();
     await visit(page, suite.wexo.origin, '/wexo-budget/insights', 'app-budget-insights .state-card');
     assert.equal(await page.title(), 'Smart Insights | Wexo App');
     assert.equal(squash(await page.locator('app-budget-insights h2').innerText()), 'AI provider required');
@@ -211,9 +187,7 @@ describe('smart screens', () => {
   });
 
   it('creates a schedule from a template, pauses, resumes and deletes it, each change kept over a reload', async () => {
-    const { page } = await suite.open({ timezoneId: 'America/Los_Angeles' });
-    await page.setViewportSize({ width: 1440, height: 900 });
-    await signedInWithSample(page);
+    const { page } = await suite.signedIn({ timezoneId: 'America/Los_Angeles' });
     const origin = suite.wexo.origin;
     await visit(page, origin, '/wexo-budget/scheduled', 'app-budget-scheduled-tasks .screen-head');
     assert.equal(await page.title(), 'Scheduled Tasks | Wexo App');

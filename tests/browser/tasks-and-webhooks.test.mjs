@@ -5,12 +5,11 @@
 // its empty state or the refusal's text, and never a change that the host
 // refused to make.
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 
-import { startAccountServer } from './account-server.mjs';
 import { screenshotStates } from './screenshots.mjs';
-import { signUp, visit } from './signed-in.mjs';
-import { answer, bridgeInvoke, wexoSuite } from './suite.mjs';
+import { signedInSuite, visit } from './signed-in.mjs';
+import { answer, bridgeInvoke } from './suite.mjs';
 
 const ALAN = { name: 'Alan Turing', email: 'alan@example.com', password: 'Bombe-Enigma-1940' };
 
@@ -30,23 +29,9 @@ function watchCommands(page) {
 }
 
 describe('tasks area and webhooks', () => {
-  const cloud = { server: undefined };
-  before(async () => {
-    cloud.server = await startAccountServer();
-  });
-  after(async () => {
-    await cloud.server?.stop();
-  });
-  const suite = wexoSuite({ args: () => ['--cloud', cloud.server.url] });
-
-  let signedUp = false;
+  const suite = signedInSuite(ALAN);
   async function open(path, selector) {
-    const opened = await suite.open();
-    await opened.page.setViewportSize({ width: 1440, height: 900 });
-    if (!signedUp) {
-      await signUp(opened.page, cloud.server, ALAN);
-      signedUp = true;
-    }
+    const opened = await suite.signedIn();
     const sent = watchCommands(opened.page);
     await visit(opened.page, suite.wexo.origin, path, selector);
     return { ...opened, sent };

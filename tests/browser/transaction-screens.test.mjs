@@ -6,13 +6,12 @@
 // so the tests run in order over one store.
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
-import { after, before, describe, it } from 'node:test';
+import { before, describe, it } from 'node:test';
 
-import { startAccountServer } from './account-server.mjs';
 import { samplePath } from './sample-ledger.mjs';
 import { screenshotStates } from './screenshots.mjs';
-import { signUp, visit } from './signed-in.mjs';
-import { answer, wexoSuite } from './suite.mjs';
+import { signedInSuite, visit } from './signed-in.mjs';
+import { answer } from './suite.mjs';
 
 const GRACE = { name: 'Grace Hopper', email: 'grace@example.com', password: 'Compiler-A0-1952' };
 
@@ -70,27 +69,8 @@ async function saveDownload(page) {
 }
 
 describe('transaction import, export and bulk edit screens', () => {
-  const cloud = { server: undefined };
-  before(async () => {
-    cloud.server = await startAccountServer();
-  });
-  after(async () => {
-    await cloud.server?.stop();
-  });
-  const suite = wexoSuite({ args: () => ['--cloud', cloud.server.url] });
-
-  let signedUp = false;
-  /** A fresh page at `path` of the signed-in area, once `selector` shows. */
-  async function openAt(path, selector) {
-    const opened = await suite.open();
-    await opened.page.setViewportSize({ width: 1440, height: 900 });
-    if (!signedUp) {
-      await signUp(opened.page, cloud.server, GRACE);
-      signedUp = true;
-    }
-    await visit(opened.page, suite.wexo.origin, path, selector);
-    return opened;
-  }
+  const suite = signedInSuite(GRACE);
+  const openAt = suite.openAt;
 
   const sampleRows = async () => (await readFile(samplePath, 'utf8')).split('\n').filter((line) => line !== '').length - 1;
 

@@ -3,13 +3,12 @@
 // a note, tags and split lines set in the details drawer that are there
 // again when the drawer is opened anew, and in the store.
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 
-import { startAccountServer } from './account-server.mjs';
 import { fakeBankForSuite, linkBank } from './fake-bank.mjs';
 import { screenshotStates } from './screenshots.mjs';
-import { signUp, visit } from './signed-in.mjs';
-import { answer, wexoSuite } from './suite.mjs';
+import { signedInSuite, visit } from './signed-in.mjs';
+import { answer } from './suite.mjs';
 
 const ADA = { name: 'Ada Lovelace', email: 'ada@example.com', password: 'Analytical-Engine-1843' };
 
@@ -22,20 +21,11 @@ function nextReply(page, cmd) {
 }
 
 describe('transactions screen', () => {
-  const cloud = { server: undefined };
-  before(async () => {
-    cloud.server = await startAccountServer();
-  });
-  after(async () => {
-    await cloud.server?.stop();
-  });
   const bank = fakeBankForSuite();
-  const suite = wexoSuite({ args: () => ['--cloud', cloud.server.url], prepare: bank.prepare });
+  const suite = signedInSuite(ADA, { prepare: bank.prepare });
 
   it('lists the stored transactions and keeps a note, tags and split lines set in the drawer', async () => {
-    const { page } = await suite.open();
-    await page.setViewportSize({ width: 1440, height: 900 });
-    await signUp(page, cloud.server, ADA);
+    const { page } = await suite.signedIn();
     await linkBank(suite.browser, page, bank.state);
     const errands = await answer(page, 'tags_create', { name: 'Errands', color: '#3b82f6' });
     await answer(page, 'tags_create', { name: 'Shared', color: '#10b981' });
