@@ -2,6 +2,7 @@
 
 #include "common/percent_encoding.h"
 #include "common/json_depth.h"
+#include "host/json_text.h"
 
 namespace wexo::host {
 namespace {
@@ -85,9 +86,12 @@ HttpResponse make_response(const HttpRequest& request, http::status status, std:
 
 HttpResponse invoke_response(const HttpRequest& request, bool ok, const json& body) {
   // Text that is not UTF-8 (a file's contents, say) is sent with U+FFFD
-  // in place of its ill-formed bytes rather than failing the answer.
+  // in place of its ill-formed bytes rather than failing the answer. An
+  // answer that is JSON text already goes as it is.
+  const std::optional<std::string_view> text = json_text_of(body);
   HttpResponse response = make_response(request, ok ? http::status::ok : http::status::bad_request,
-                                        "application/json", body.dump(-1, ' ', false, json::error_handler_t::replace));
+                                        "application/json",
+                                        text ? std::string(*text) : body.dump(-1, ' ', false, json::error_handler_t::replace));
   response.set(http::field::cache_control, "no-store");
   return response;
 }

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "host/json_text.h"
 #include "host/routes.h"
 
 namespace wexo::host {
@@ -128,6 +129,28 @@ TEST(Routes, InvokeBodyMustBeAnObjectWithACommandName) {
     const auto parsed = parse_invoke_body(body);
     ASSERT_FALSE(parsed.ok()) << body;
     EXPECT_EQ(parsed.error(), error) << body;
+  }
+}
+
+// An answer written as JSON text goes out as it is; any other value, a
+// binary one too, is serialised.
+TEST(Routes, InvokeResponseSendsJsonTextAsItIs) {
+  const HttpRequest r = request(http::verb::post, "/__ipc/invoke", {{"Host", "127.0.0.1:4321"}});
+  struct Case {
+    json answer;
+    std::string body;
+    bool text;
+  };
+  const Case cases[] = {
+      {json_text_answer(R"({"b":[1, 2],"a":"\u00e9"})"), R"({"b":[1, 2],"a":"\u00e9"})", true},
+      {json_text_answer(""), "", true},
+      {json{{"b", 1}, {"a", "x"}}, R"({"a":"x","b":1})", false},
+      {json::binary({1, 2}, 7), R"({"bytes":[1,2],"subtype":7})", false},
+      {json::binary({1, 2}), R"({"bytes":[1,2],"subtype":null})", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(invoke_response(r, true, c.answer).body(), c.body) << c.body;
+    EXPECT_EQ(json_text_of(c.answer).has_value(), c.text) << c.body;
   }
 }
 

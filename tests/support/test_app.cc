@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "host/ipc.h"
+#include "host/json_text.h"
 #include "host/plugins/plugins.h"
 #include "main/command_table.h"
 #include "main/setup.h"
@@ -57,6 +58,8 @@ Answer invoke_and_wait(const host::AppHandle& app, std::string command, json arg
   auto future = promise->get_future();
   host::invoke(app, host::Invocation{std::move(command), std::move(args),
                                      host::Responder([promise](bool ok, json body) {
+                                       // An answer written as text is read as the page reads it.
+                                       if (const auto text = host::json_text_of(body)) body = json::parse(*text);
                                        promise->set_value(Answer{ok, std::move(body)});
                                      })});
   if (future.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {

@@ -15,6 +15,7 @@
 #include "teller/cache/accounts.h"
 #include "teller/cache/transactions.h"
 #include "teller/credentials.h"
+#include "teller/dashboard/cached.h"
 #include "teller/edits/transaction_edits.h"
 #include "teller/cache/intelligence.h"
 #include "store_fixture.h"
@@ -319,6 +320,37 @@ TEST_F(DashboardWithImportTest, CachedListsImportedRowsWithTheirStoredCategories
                                                  {"description", "ZQXW QQQ 11"},
                                                  {"id", "imp_2"},
                                                  {"status", "posted"}}));
+}
+
+// The text that the page receives is the value's own compact text, byte for
+// byte, whatever the stored texts hold.
+TEST_F(DashboardWithImportTest, CachedTextIsTheValuesCompactText) {
+  const std::string descriptions[] = {
+      "say \"hi\"", "back\\slash", "line\nbreak\ttab\r\b\f", std::string("nul\0byte", 8), "\x01\x1f\x7f control",
+      "Caf\xc3\xa9 \xe2\x98\x95", "ill-formed \xff\xfe\xc3", "", "\xe2\x82",
+  };
+  std::vector<teller::CachedTransaction> rows;
+  int n = 0;
+  for (const std::string& description : descriptions) {
+    rows.push_back(imported_tx("odd_" + std::to_string(n), "import", "-1.0" + std::to_string(n), "2026-02-0" + std::to_string(n % 3 + 1),
+                               description));
+    ++n;
+  }
+  rows.back().id = "id \xc3(\"";
+  rows.back().status = "pending";
+  ASSERT_TRUE(teller::cache::upsert_transactions(rows).empty());
+  script_bank_round();
+  ASSERT_TRUE(invoke_and_wait(app_, "teller_get_dashboard").ok);
+
+  const Result<json> value = teller::dashboard::cached_dashboard();
+  const Result<std::string> text = teller::dashboard::cached_dashboard_text();
+  ASSERT_TRUE(value.ok()) << value.error();
+  ASSERT_TRUE(text.ok()) << text.error();
+  EXPECT_EQ(*text, value->dump(-1, ' ', false, json::error_handler_t::replace));
+  EXPECT_EQ(value->at("transactions").size(), 11u + std::size(descriptions));
+  // Through the command table, as the page reads it.
+  EXPECT_EQ(invoke_and_wait(app_, "teller_get_dashboard_cached").body,
+            json::parse(value->dump(-1, ' ', false, json::error_handler_t::replace)));
 }
 
 TEST_F(DashboardWithImportTest, ThePseudoAccountsNeverReachBalancesNetWorthOrTheStoredAccounts) {

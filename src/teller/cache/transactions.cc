@@ -200,12 +200,23 @@ Result<std::vector<CachedTransaction>> read_all_transactions() {
 }
 
 Result<std::vector<CachedTransaction>> read_account_transactions(std::string_view account_id) {
-  return db_read_all(kSelectAccount, {account_id}, [](RowReader& row) {
+  auto conn = db();
+  if (!conn) return std::move(conn).take_error();
+  auto stmt = prepare_bound(**conn, kSelectAccount, {account_id});
+  if (!stmt) return std::move(stmt).take_error();
+  // Reserved at the account's count: a hundred thousand records of twelve
+  // texts would otherwise move several times over while the list grows.
+  std::vector<CachedTransaction> txs;
+  txs.reserve(static_cast<std::size_t>(
+      integer_or_zero(**conn, "SELECT COUNT(*) FROM transactions WHERE account_id = ?1", {account_id})));
+  const auto map = [](RowReader& row) {
     CachedTransaction tx;
     read_fields(row, tx);
     tx.category = row.text(12);
     return row.finish(std::move(tx));
-  });
+  };
+  read_rows(*stmt, map, [&txs](CachedTransaction tx) { txs.push_back(std::move(tx)); });
+  return txs;
 }
 
 Status bind_transaction(Statement& stmt, const CachedTransaction& tx) {

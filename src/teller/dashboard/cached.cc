@@ -12,8 +12,20 @@
 #include "teller/dashboard/rows.h"
 
 namespace wexo::teller::dashboard {
+namespace {
 
-Result<json> cached_dashboard() {
+// What the cached dashboard lists, before it is written as a value or as text.
+// The store's loader has already put the classification's category, or
+// "Uncategorized" for none or an empty one, in each record: the rule of
+// finance::resolve_category, read in the same statement as the row, so no
+// map of every classification is loaded beside it.
+struct Listing {
+  json accounts;                          // the JSON array of accounts
+  std::vector<CachedTransaction> txs;     // pending twins removed
+  std::vector<std::size_t> newest_first;  // positions in `txs`
+};
+
+Result<Listing> cached_listing() {
   auto accounts = cache::load_cached_accounts();
   if (!accounts) {
     log::warn("[Teller] cached dashboard: accounts unreadable: " + accounts.error());
@@ -40,23 +52,46 @@ Result<json> cached_dashboard() {
   // The imported rows follow the bank's, so equal dates keep account order.
   append(imported.transactions);
   cache::remove_pending_twins(txs);
-
-  // The store's loader has already put the classification's category, or
-  // "Uncategorized" for none or an empty one, in each record: the rule of
-  // finance::resolve_category, read in the same statement as the row, so no
-  // map of every classification is loaded beside it.
-  std::vector<json> rows;
-  rows.reserve(txs.size());
-  for (CachedTransaction& tx : txs) rows.push_back(cached_transaction_row(tx, std::move(tx.category)));
-  json transactions = rows_in_order(rows, newest_first_order(txs));
   log::info("[Teller] cached dashboard: " + std::to_string(accounts->size()) + " accounts, " +
-            std::to_string(imported.accounts.size()) + " imported, " +
-            std::to_string(transactions.size()) + " transactions");
+            std::to_string(imported.accounts.size()) + " imported, " + std::to_string(txs.size()) + " transactions");
 
-  json account_array = json::array();
-  for (json& account : *accounts) account_array.push_back(std::move(account));
-  for (json& account : imported.accounts) account_array.push_back(std::move(account));
-  return json{{"accounts", std::move(account_array)}, {"from_cache", true}, {"transactions", std::move(transactions)}};
+  Listing listing{json::array(), std::move(txs), {}};
+  listing.newest_first = newest_first_order(listing.txs);
+  for (json& account : *accounts) listing.accounts.push_back(std::move(account));
+  for (json& account : imported.accounts) listing.accounts.push_back(std::move(account));
+  return listing;
+}
+
+}  // namespace
+
+Result<json> cached_dashboard() {
+  auto listing = cached_listing();
+  if (!listing) return std::move(listing).take_error();
+  std::vector<json> rows;
+  rows.reserve(listing->txs.size());
+  for (CachedTransaction& tx : listing->txs) rows.push_back(cached_transaction_row(tx, std::move(tx.category)));
+  json transactions = rows_in_order(rows, listing->newest_first);
+  return json{
+      {"accounts", std::move(listing->accounts)}, {"from_cache", true}, {"transactions", std::move(transactions)}};
+}
+
+Result<std::string> cached_dashboard_text() {
+  auto listing = cached_listing();
+  if (!listing) return std::move(listing).take_error();
+  // About 190 bytes a row; reserving them spares the copies of a growing text.
+  std::string out;
+  out.reserve(1024 + 200 * listing->txs.size());
+  out += "{\"accounts\":";
+  out += listing->accounts.dump(-1, ' ', false, json::error_handler_t::replace);
+  out += ",\"from_cache\":true,\"transactions\":[";
+  bool first = true;
+  for (std::size_t at : listing->newest_first) {
+    if (!first) out += ',';
+    first = false;
+    append_cached_transaction_row(out, listing->txs[at]);
+  }
+  out += "]}";
+  return out;
 }
 
 }  // namespace wexo::teller::dashboard

@@ -2,6 +2,8 @@
 // refresh left them in the store, answered without asking the bank.
 #pragma once
 
+#include <string>
+
 #include "common/json.h"
 #include "common/result.h"
 
@@ -20,5 +22,12 @@ inline constexpr const char* kNoCache = "no_cache";
 // cannot be read, which is logged). Reads the store only; writes nothing.
 // Thread-safe.
 Result<json> cached_dashboard();
+
+// cached_dashboard() as the compact JSON text that the page receives (keys
+// in ascending order, text that is not UTF-8 with U+FFFD in place of its
+// ill-formed bytes), written row by row without building the value: at a
+// hundred thousand rows the value and its serialisation cost many times the
+// writing.
+Result<std::string> cached_dashboard_text();
 
 }  // namespace wexo::teller::dashboard

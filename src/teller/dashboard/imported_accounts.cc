@@ -28,8 +28,12 @@ ImportedAccounts load_imported_accounts(const std::vector<json>& listed) {
     imported.accounts.push_back(imported_account_row(id));
     auto stored = cache::get_cached_transactions(id);
     if (!stored) continue;  // the store has logged it; the account shows no transactions
-    imported.transactions.insert(imported.transactions.end(), std::make_move_iterator(stored->begin()),
-                                 std::make_move_iterator(stored->end()));
+    if (imported.transactions.empty()) {
+      imported.transactions = std::move(*stored);  // the usual single account: no pass over its records
+    } else {
+      imported.transactions.insert(imported.transactions.end(), std::make_move_iterator(stored->begin()),
+                                   std::make_move_iterator(stored->end()));
+    }
   }
   return imported;
 }

@@ -1,5 +1,7 @@
 #include "teller/dashboard/rows.h"
 
+#include <utility>
+
 namespace wexo::teller::dashboard {
 
 json account_row(const TellerAccount& account, std::string_view enrollment_id) {
@@ -55,6 +57,33 @@ json cached_transaction_row(const CachedTransaction& tx, std::string category) {
               {"description", tx.description},
               {"id", tx.id},
               {"status", tx.status}};
+}
+
+namespace {
+
+// `text` as a JSON string member value.
+void append_text(std::string& out, std::string_view text) {
+  if (append_json_string(out, text)) return;
+  out += json(text).dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+}  // namespace
+
+void append_cached_transaction_row(std::string& out, const CachedTransaction& tx) {
+  // cached_transaction_row's members in ascending key order, as a JSON object writes them.
+  const std::pair<std::string_view, const std::string*> members[] = {
+      {"account_id", &tx.account_id},   {"amount", &tx.amount}, {"category", &tx.category}, {"date", &tx.date},
+      {"description", &tx.description}, {"id", &tx.id},         {"status", &tx.status}};
+  char separator = '{';
+  for (const auto& [key, value] : members) {
+    out += separator;
+    separator = ',';
+    out += '"';
+    out += key;
+    out += "\":";
+    append_text(out, *value);
+  }
+  out += '}';
 }
 
 json rows_in_order(std::vector<json>& rows, const std::vector<std::size_t>& order) {

@@ -46,6 +46,11 @@ json live_transaction_row(const TellerTransaction& tx, std::string category, con
 // "status"}: one transaction of the cached dashboard.
 json cached_transaction_row(const CachedTransaction& tx, std::string category);
 
+// cached_transaction_row(tx, tx.category) as compact JSON text, appended to
+// `out`: members in the same order, text that is not UTF-8 with U+FFFD in
+// place of its ill-formed bytes, as the invoke response writes a value.
+void append_cached_transaction_row(std::string& out, const CachedTransaction& tx);
+
 // The positions of `txs` in newest-first order: by "date" text compared
 // bytewise, the greater first; equal dates keep their order (stable).
 template <class Tx>

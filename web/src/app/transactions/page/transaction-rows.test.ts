@@ -6,6 +6,7 @@ import {
   buildRows,
   dayLabel,
   distinctCategories,
+  isNewestFirst,
   filterAndGroup,
   fmtMoney,
   localDateKey,
@@ -116,6 +117,30 @@ describe('filtering, sorting and grouping', () => {
       { filters: { dateTo: '2026-12-02' }, ids: ['d', 'b'] },
     ];
     for (const c of cases) expect(ids(c.filters)).withContext(JSON.stringify(c.filters)).toEqual(c.ids);
+  });
+
+  it('orders a newest-first list as it orders any other', () => {
+    const newestFirst = buildRows(
+      dashboard(
+        ['2026-12-03', '2026-12-03', '2026-12-02', '2026-12-01', '2026-12-01', '2026-12-01'].map((date, i) => tx({ id: `n${i}`, date })),
+      ),
+      resolve,
+    );
+    const idsOf = (asc: boolean) =>
+      filterAndGroup(newestFirst, { ...NO_FILTERS, sortAsc: asc }, options).groups.flatMap((g) => g.transactions.map((r) => r.id));
+    expect(idsOf(false)).toEqual(['n0', 'n1', 'n2', 'n3', 'n4', 'n5']);
+    expect(idsOf(true)).toEqual(['n3', 'n4', 'n5', 'n2', 'n0', 'n1']);
+  });
+
+  it('tells a newest-first list, undated items aside', () => {
+    const cases: [string[], boolean][] = [
+      [[], true],
+      [['2026-12-03'], true],
+      [['2026-12-03', '2026-12-03', '', '2026-12-01'], true],
+      [['', '2026-12-01', '2026-12-02'], false],
+      [['2026-12-01', '2026-12-03'], false],
+    ];
+    for (const [dates, expected] of cases) expect(isNewestFirst(dates.map((date) => ({ date })))).withContext(dates.join(',')).toBe(expected);
   });
 
   it('groups by day with the plain sum of signed amounts and a long US label', () => {

@@ -132,6 +132,17 @@ export function buildRows(dashboard: Dashboard, resolveIcon: IconResolver): Tran
   return rows;
 }
 
+/** Whether the items with a date come newest first (equal dates in any order), as the dashboards list them. */
+export function isNewestFirst(items: readonly { date: string }[]): boolean {
+  let last = '';
+  for (const item of items) {
+    if (!item.date) continue;
+    if (last !== '' && item.date > last) return false;
+    last = item.date;
+  }
+  return true;
+}
+
 /** The rows with their look resolved again; the resolver's name now wins over the dashboard's. */
 export function reresolveRows(rows: TransactionRow[], resolveIcon: IconResolver): TransactionRow[] {
   const resolve = memoised(resolveIcon);
@@ -166,31 +177,34 @@ export function localDateKey(date: Date): string {
   return `${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}`;
 }
 
-/** The rows sorted by date ascending, stable; kept per list, since every filter change needs it. */
-const ascendingByList = new WeakMap<TransactionRow[], TransactionRow[]>();
+/** The rows in either date order, both stable; kept per list, since every filter change needs one. */
+const ordersByList = new WeakMap<TransactionRow[], { asc: TransactionRow[]; desc: TransactionRow[] }>();
 
-function ascending(rows: TransactionRow[]): TransactionRow[] {
-  let sorted = ascendingByList.get(rows);
-  if (!sorted) {
-    sorted = [...rows].sort((a, b) => (a.date < b.date ? -1 : a.date > b.date ? 1 : 0));
-    ascendingByList.set(rows, sorted);
+/** The runs of one date in the opposite order, each run's rows in their own order. */
+function daysReversed(rows: TransactionRow[]): TransactionRow[] {
+  const out: TransactionRow[] = [];
+  let end = rows.length;
+  while (end > 0) {
+    let start = end - 1;
+    while (start > 0 && rows[start - 1].date === rows[end - 1].date) start--;
+    for (let i = start; i < end; i++) out.push(rows[i]);
+    end = start;
   }
-  return sorted;
+  return out;
 }
 
 /** The rows by date, newest first unless `asc`; rows of one date keep the dashboard's order either way. */
 function inDateOrder(rows: TransactionRow[], asc: boolean): TransactionRow[] {
-  const sorted = ascending(rows);
-  if (asc) return sorted;
-  const out: TransactionRow[] = [];
-  let end = sorted.length;
-  while (end > 0) {
-    let start = end - 1;
-    while (start > 0 && sorted[start - 1].date === sorted[end - 1].date) start--;
-    for (let i = start; i < end; i++) out.push(sorted[i]);
-    end = start;
+  let orders = ordersByList.get(rows);
+  if (!orders) {
+    // The dashboards list newest first: that list is its own newest-first order, and turning its days around,
+    // one pass, gives the other, where a sort would take many.
+    const newestFirst = isNewestFirst(rows);
+    const ascending = newestFirst ? daysReversed(rows) : [...rows].sort((a, b) => (a.date < b.date ? -1 : a.date > b.date ? 1 : 0));
+    orders = { asc: ascending, desc: newestFirst ? rows : daysReversed(ascending) };
+    ordersByList.set(rows, orders);
   }
-  return out;
+  return asc ? orders.asc : orders.desc;
 }
 
 const labels = new Map<string, string>();
