@@ -11,12 +11,10 @@ import { after, describe, it } from 'node:test';
 import { importSample } from './sample-ledger.mjs';
 import { screenshotStates } from './screenshots.mjs';
 import { signedInSuite, visit } from './signed-in.mjs';
-import { answer } from './suite.mjs';
+import { answer, squash, texts } from './suite.mjs';
 
 const KATHERINE = { name: 'Katherine Johnson', email: 'katherine@example.com', password: 'Orbit-Trajectory-1962' };
 
-const squash = (text) => text.replace(/\s+/g, ' ').trim();
-const texts = async (locator) => (await locator.allInnerTexts()).map(squash);
 const pad = (n) => String(n).padStart(2, '0');
 /** "YYYY-MM-DD" of the local day `days` after today (the browser runs in the test's time zone). */
 function localDay(days = 0) {

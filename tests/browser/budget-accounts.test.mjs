@@ -8,11 +8,10 @@ import { after, describe, it } from 'node:test';
 import { fakeBankForSuite, linkBank } from './fake-bank.mjs';
 import { THREE_WINDOWS, screenshotStates } from './screenshots.mjs';
 import { signedInSuite, visit } from './signed-in.mjs';
-import { answer, trackInvokes } from './suite.mjs';
+import { answer, squash, trackInvokes } from './suite.mjs';
 
 const GRACE = { name: 'Grace Hopper', email: 'grace@example.com', password: 'Cobol-Compiler-1959' };
 
-const squash = (text) => text.replace(/\s+/g, ' ').trim();
 const textOf = async (locator) => squash(await locator.innerText());
 
 /** "$1,523.45" from a balance text, as the screens write money. */

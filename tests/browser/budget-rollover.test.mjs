@@ -7,14 +7,11 @@ import { before, describe, it } from 'node:test';
 
 import { THREE_WINDOWS, screenshotStates } from './screenshots.mjs';
 import { signedInSuite, visit } from './signed-in.mjs';
-import { answer } from './suite.mjs';
+import { answer, squash, texts } from './suite.mjs';
 
 const KATHERINE = { name: 'Katherine Johnson', email: 'katherine@example.com', password: 'Orbit-Trajectory-1962' };
 /** Mid-January 2027 in the browser's time zone. */
 const JANUARY = new Date(2027, 0, 14, 10, 0, 0);
-
-const squash = (text) => text.replace(/\s+/g, ' ').trim();
-const texts = async (locator) => (await locator.allInnerTexts()).map(squash);
 
 const PLAN = [
   { category: 'Groceries', budgeted: 400, rollover_mode: 'carry_positive' },

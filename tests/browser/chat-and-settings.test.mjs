@@ -12,13 +12,11 @@ import { startFakeProvider } from './fake-provider.mjs';
 import { importSample } from './sample-ledger.mjs';
 import { THREE_WINDOWS, screenshotStates } from './screenshots.mjs';
 import { signedInSuite, visit } from './signed-in.mjs';
-import { answer } from './suite.mjs';
+import { answer, squash } from './suite.mjs';
 
 const ADA = { name: 'Ada Lovelace', email: 'ada@example.com', password: 'Analytical-Engine-1843' };
 const KEY = 'sk-test-4c9e1a7b7890';
 const MASKED = 'sk-t••••7890';
-
-const squash = (text) => text.replace(/\s+/g, ' ').trim();
 
 /** The `config` of every `save_llm_config` the page sends. */
 function watchSaves(page) {

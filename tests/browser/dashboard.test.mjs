@@ -12,7 +12,7 @@ import { fakeBankForSuite, linkBank } from './fake-bank.mjs';
 import { importSample } from './sample-ledger.mjs';
 import { screenshotStates } from './screenshots.mjs';
 import { signedInSuite, visit } from './signed-in.mjs';
-import { answer, trackInvokes } from './suite.mjs';
+import { answer, squash, texts, trackInvokes } from './suite.mjs';
 
 const ADA = { name: 'Ada Lovelace', email: 'ada.dashboard@example.com', password: 'Analytical-Engine-1843' };
 /** Noon on 30 November 2026, local time: the last day of the sample. */
@@ -20,9 +20,6 @@ const FIXED_NOW = new Date(2026, 10, 30, 12);
 const THIS_MONTH = '2026-11';
 const LAST_MONTH = '2026-10';
 const MONTHS = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
-
-const squash = (text) => text.replace(/\s+/g, ' ').trim();
-const texts = async (locator) => (await locator.allInnerTexts()).map(squash);
 
 /** "$1,523.45", "-$20.00". */
 function money(value) {

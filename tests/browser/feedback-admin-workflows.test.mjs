@@ -8,11 +8,10 @@ import { after, describe, it } from 'node:test';
 
 import { screenshotStates } from './screenshots.mjs';
 import { signedInSuite, visit } from './signed-in.mjs';
+import { settledTexts, squash, texts } from './suite.mjs';
 
 const ADA = { name: 'Ada Lovelace', email: 'ada@example.com', password: 'Analytical-Engine-1843' };
 
-const squash = (text) => text.replace(/\s+/g, ' ').trim();
-const texts = async (locator) => (await locator.allInnerTexts()).map(squash);
 const stored = (page) => page.evaluate(() => JSON.parse(localStorage.getItem('wexo_feedback') ?? 'null'));
 /** The host's answer to the next call of `cmd`: its status and its body. */
 const invoked = (page, cmd) =>
@@ -54,10 +53,10 @@ describe('feedback board, analytics, admin console and workflows', () => {
 
     // Searching in any letter case; sorting newest first.
     await page.getByLabel('Search').fill('vs CODE');
-    assert.deepEqual(await texts(titles), ['Desktop vision fails to find elements in VS Code']);
+    await settledTexts(titles, ['Desktop vision fails to find elements in VS Code']);
     await page.getByLabel('Search').fill('');
     await page.getByRole('button', { name: 'Newest' }).click();
-    assert.deepEqual((await texts(titles)).map((t) => t.slice(0, 12)), ['Desktop visi', 'App hangs wh', 'Vault passph']);
+    await settledTexts(titles, ['Desktop visi', 'App hangs wh', 'Vault passph'], { map: (t) => t.slice(0, 12) });
 
     // Expanded, with its steps kept as written and a new comment.
     await page.locator('app-feedback .item-body', { hasText: 'App hangs' }).click();
@@ -89,9 +88,9 @@ describe('feedback board, analytics, admin console and workflows', () => {
     await page.getByRole('link', { name: /Features/ }).click();
     await page.waitForURL('**/wexo-feedback/features');
     assert.equal(await page.title(), 'Feature Requests | Wexo App');
-    assert.deepEqual(await texts(titles), ['Voice input for agent commands', 'Global hotkey to open Wexo from anywhere', 'Dark mode toggle in sidebar']);
+    await settledTexts(titles, ['Voice input for agent commands', 'Global hotkey to open Wexo from anywhere', 'Dark mode toggle in sidebar']);
     await page.getByLabel('Search').fill('vs code');
-    assert.deepEqual(await texts(page.locator('app-feedback .state-card p')), ['No feature requests found', 'Try adjusting your filters.']);
+    await settledTexts(page.locator('app-feedback .state-card p'), ['No feature requests found', 'Try adjusting your filters.']);
     await page.getByLabel('Search').fill('');
     await screenshotStates(page, 'feedback-features');
 

@@ -12,12 +12,11 @@ import { fakeBankForSuite, linkBank } from './fake-bank.mjs';
 import { importSample } from './sample-ledger.mjs';
 import { screenshotStates } from './screenshots.mjs';
 import { signedInSuite, visit } from './signed-in.mjs';
-import { answer } from './suite.mjs';
+import { answer, squash } from './suite.mjs';
 
 const GRACE = { name: 'Grace Hopper', email: 'grace.goals@example.com', password: 'Compiler-Cobol-1959' };
 const NOVEMBER = new Date(2026, 10, 20, 10, 0, 0);
 
-const squash = (text) => text.replace(/\s+/g, ' ').trim();
 const storedGoals = (page) => page.evaluate(() => JSON.parse(localStorage.getItem('wexo_goals') ?? 'null'));
 const whole = (value) => `${Math.round(value) < 0 ? '-' : ''}$${Math.abs(Math.round(value)).toLocaleString('en-US')}`;
 

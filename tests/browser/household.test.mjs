@@ -8,12 +8,9 @@ import { describe, it } from 'node:test';
 
 import { screenshotStates } from './screenshots.mjs';
 import { signedInSuite, visit } from './signed-in.mjs';
-import { answer } from './suite.mjs';
+import { answer, squash, texts } from './suite.mjs';
 
 const GRACE = { name: 'Grace Hopper', email: 'grace@example.com', password: 'Compiler-Cobol-1959' };
-
-const squash = (text) => text.replace(/\s+/g, ' ').trim();
-const texts = async (locator) => (await locator.allInnerTexts()).map(squash);
 
 describe('household screen', () => {
   const suite = signedInSuite(GRACE);

@@ -9,11 +9,9 @@ import { describe, it } from 'node:test';
 
 import { screenshotStates } from './screenshots.mjs';
 import { signedInSuite, visit } from './signed-in.mjs';
+import { settledTexts, squash, texts } from './suite.mjs';
 
 const ADA = { name: 'Ada Lovelace', email: 'ada@example.com', password: 'Analytical-Engine-1843' };
-
-const squash = (text) => text.replace(/\s+/g, ' ').trim();
-const texts = async (locator) => (await locator.allInnerTexts()).map(squash);
 
 describe('marketplace screen', () => {
   const suite = signedInSuite(ADA);
@@ -174,10 +172,7 @@ describe('marketplace screen', () => {
     ];
     for (const [tab, lines] of tabs) {
       await screen(page).getByRole('tab', { name: tab }).click();
-      // The tab's panel is drawn after the click has returned.
-      const empty = screen(page).locator('.earnings-empty');
-      await empty.locator('h2', { hasText: lines[0] }).waitFor();
-      assert.deepEqual(await texts(empty.locator('h2, p')), lines);
+      await settledTexts(screen(page).locator('.earnings-empty').locator('h2, p'), lines);
     }
     // The test cloud's onboarding page is plain http on this machine: not opened.
     await screen(page).getByRole('button', { name: 'Connect Bank' }).click();

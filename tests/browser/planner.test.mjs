@@ -15,7 +15,7 @@ import { startFakeProvider } from './fake-provider.mjs';
 import { importSample } from './sample-ledger.mjs';
 import { screenshotStates } from './screenshots.mjs';
 import { signedInSuite, visit } from './signed-in.mjs';
-import { answer, trackInvokes } from './suite.mjs';
+import { answer, squash, texts, trackInvokes } from './suite.mjs';
 
 const ADA = { name: 'Ada Lovelace', email: 'ada.planner@example.com', password: 'Analytical-Engine-1843' };
 const KEY = 'sk-test-planner-1234567890';
@@ -61,8 +61,6 @@ const GOALS = [
   },
 ];
 
-const squash = (text) => text.replace(/\s+/g, ' ').trim();
-const texts = async (locator) => (await locator.allInnerTexts()).map(squash);
 const whole = (value) => `$${Math.round(Math.abs(value)).toLocaleString('en-US')}`;
 
 /** The arguments of the next `cmd` the page sends, with its answer. */

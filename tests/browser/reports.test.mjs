@@ -11,15 +11,13 @@ import XLSX from 'xlsx';
 import { importSample } from './sample-ledger.mjs';
 import { screenshotStates } from './screenshots.mjs';
 import { LOAD_WAIT_MS, signedInSuite, visit } from './signed-in.mjs';
-import { answer } from './suite.mjs';
+import { answer, squash, texts } from './suite.mjs';
 
 const KATHERINE = { name: 'Katherine Johnson', email: 'katherine@example.com', password: 'Orbit-Trajectory-1962' };
 /** Mid-November 2026 in Los Angeles, the sample's last month; already the 21st in UTC. */
 const NOW = new Date('2026-11-20T20:30:00-08:00');
 const MONTHS = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
 
-const squash = (text) => text.replace(/\s+/g, ' ').trim();
-const texts = async (locator) => (await locator.allInnerTexts()).map(squash);
 /** The texts of a chart's axis labels, which are SVG text (no inner text). */
 const axisLabels = async (chart) => (await chart.locator('.apexcharts-xaxis-label tspan').allTextContents()).map(squash);
 const money = (value) => `$${Math.abs(value).toLocaleString('en-US', { minimumFractionDigits: 2, maximumFractionDigits: 2 })}`;

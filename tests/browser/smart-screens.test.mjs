@@ -10,12 +10,10 @@ import { after, before, describe, it } from 'node:test';
 import { importSample } from './sample-ledger.mjs';
 import { screenshotStates } from './screenshots.mjs';
 import { signedInSuite, visit } from './signed-in.mjs';
-import { answer } from './suite.mjs';
+import { answer, squash, texts } from './suite.mjs';
 
 const GRACE = { name: 'Grace Hopper', email: 'grace@example.com', password: 'Compiler-Cobol-1959' };
 
-const squash = (text) => text.replace(/\s+/g, ' ').trim();
-const texts = async (locator) => (await locator.allInnerTexts()).map(squash);
 const magnitude = (value) => {
   const n = Number.parseFloat(String(value ?? '').replace(/[^0-9.-]/g, ''));
   return Number.isFinite(n) ? Math.abs(n) : 0;

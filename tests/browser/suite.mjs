@@ -2,6 +2,7 @@
 // suite, a fresh page per test, and the checks that hold for every page.
 import assert from 'node:assert/strict';
 import { after, afterEach, before } from 'node:test';
+import { isDeepStrictEqual } from 'node:util';
 
 import { foreignRequests, launchBrowser, openWexo } from './browser.mjs';
 import { startWexo } from './wexo.mjs';
@@ -48,6 +49,27 @@ export function wexoSuite({ checkPolicy = false, prepare, args = [] } = {}) {
   });
 
   return suite;
+}
+
+/** `text` with its runs of white space made one blank, trimmed. */
+export const squash = (text) => text.replace(/\s+/g, ' ').trim();
+
+/** The inner texts of every element `locator` finds, squashed. */
+export const texts = async (locator) => (await locator.allInnerTexts()).map(squash);
+
+/**
+ * Waits until the texts of `locator`, each passed through `map`, are
+ * `expected`: for a list that redraws after the click or input that changed
+ * it. Fails with the last texts read once `timeoutMs` has passed.
+ */
+export async function settledTexts(locator, expected, { map = (text) => text, timeoutMs = 5_000 } = {}) {
+  const deadline = Date.now() + timeoutMs;
+  let shown = (await texts(locator)).map(map);
+  while (!isDeepStrictEqual(shown, expected) && Date.now() < deadline) {
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    shown = (await texts(locator)).map(map);
+  }
+  assert.deepEqual(shown, expected);
 }
 
 /** Invokes a command through the page's bridge; gives how its promise settled. */

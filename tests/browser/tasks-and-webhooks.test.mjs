@@ -9,11 +9,10 @@ import { describe, it } from 'node:test';
 
 import { screenshotStates } from './screenshots.mjs';
 import { signedInSuite, visit } from './signed-in.mjs';
-import { answer, bridgeInvoke } from './suite.mjs';
+import { answer, bridgeInvoke, squash } from './suite.mjs';
 
 const ALAN = { name: 'Alan Turing', email: 'alan@example.com', password: 'Bombe-Enigma-1940' };
 
-const squash = (text) => text.replace(/\s+/g, ' ').trim();
 /** The host's reply to the page's next call of `cmd`. */
 const invoked = (page, cmd) =>
   page.waitForResponse((r) => new URL(r.url()).pathname === '/__ipc/invoke' && JSON.parse(r.request().postData() ?? '{}').cmd === cmd);
