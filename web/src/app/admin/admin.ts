@@ -43,6 +43,7 @@ const FILTERS: readonly { value: SubmissionFilter; label: string }[] = [
     '../transactions/transaction-screens.css',
     '../shared/finance-screen.css',
     '../shared/finance-cards/finance-cards.css',
+    '../shared/board-screens.css',
     '../shared/tones/tones.css',
     './admin.css',
   ],

@@ -34,7 +34,12 @@ const ANALYTICS_WAIT_MS = 8_000;
   selector: 'app-wexo-analytics',
   imports: [HugeiconsIconComponent, IconPipe, RouterLink],
   templateUrl: './task-analytics.html',
-  styleUrls: ['../transactions/transaction-screens.css', '../shared/finance-screen.css', './task-analytics.css'],
+  styleUrls: [
+    '../transactions/transaction-screens.css',
+    '../shared/finance-screen.css',
+    '../shared/board-screens.css',
+    './task-analytics.css',
+  ],
   changeDetection: ChangeDetectionStrategy.OnPush,
 })
 export class TaskAnalytics implements OnInit {

@@ -57,6 +57,8 @@ const ITEM_DATE = new Intl.DateTimeFormat('en-US', { month: 'short', day: 'numer
     '../transactions/transaction-screens.css',
     '../shared/finance-screen.css',
     '../shared/finance-cards/finance-cards.css',
+    '../shared/icon-button.css',
+    '../shared/planning-screens.css',
     './budget-planner.css',
   ],
   changeDetection: ChangeDetectionStrategy.OnPush,

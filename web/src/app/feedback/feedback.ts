@@ -66,6 +66,7 @@ const SEVERITY_OPTIONS = [
     '../transactions/transaction-screens.css',
     '../shared/finance-screen.css',
     '../shared/finance-cards/finance-cards.css',
+    '../shared/board-screens.css',
     '../shared/tones/tones.css',
     './feedback.css',
   ],

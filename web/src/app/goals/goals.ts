@@ -47,7 +47,13 @@ const newId = () => crypto.randomUUID();
   selector: 'app-goals',
   imports: [HugeiconsIconComponent, IconPipe, Label, Loader, DatePicker],
   templateUrl: './goals.html',
-  styleUrls: ['../transactions/transaction-screens.css', '../shared/finance-screen.css', './goals.css'],
+  styleUrls: [
+    '../transactions/transaction-screens.css',
+    '../shared/finance-screen.css',
+    '../shared/icon-button.css',
+    '../shared/planning-screens.css',
+    './goals.css',
+  ],
   changeDetection: ChangeDetectionStrategy.OnPush,
 })
 export class Goals {

@@ -93,7 +93,12 @@ type EarningsTab = 'overview' | 'sales' | 'reviews' | 'payouts';
   selector: 'app-wexo-marketplace',
   imports: [HugeiconsIconComponent, IconPipe, NgTemplateOutlet],
   templateUrl: './marketplace.html',
-  styleUrls: ['../transactions/transaction-screens.css', '../shared/finance-screen.css', './marketplace.css'],
+  styleUrls: [
+    '../transactions/transaction-screens.css',
+    '../shared/finance-screen.css',
+    '../shared/board-screens.css',
+    './marketplace.css',
+  ],
   changeDetection: ChangeDetectionStrategy.OnPush,
 })
 export class Marketplace implements OnInit {

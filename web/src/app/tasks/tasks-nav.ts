@@ -1,19 +1,14 @@
 import { ChangeDetectionStrategy, Component, inject, signal } from '@angular/core';
 import { toSignal } from '@angular/core/rxjs-interop';
-import { NavigationEnd, Router, RouterLink } from '@angular/router';
+import { NavigationEnd, Router } from '@angular/router';
 import { HugeiconsIconComponent } from '@hugeicons/angular';
 import { filter, map } from 'rxjs';
 
 import { IconPipe } from '../shared/icon/icon.pipe';
-
-export interface TasksNavItem {
-  label: string;
-  icon: string;
-  path: string;
-}
+import { SideNavItem, SideNavItems } from '../shared/side-nav/side-nav-items';
 
 /** The two screens of the tasks area. */
-export const TASKS_NAV_ITEMS: readonly TasksNavItem[] = [
+export const TASKS_NAV_ITEMS: readonly SideNavItem[] = [
   { label: 'Runs', icon: 'clock', path: '/wexo-tasks/history' },
   { label: 'Scheduled', icon: 'calendar', path: '/wexo-tasks/jobs' },
 ];
@@ -33,7 +28,7 @@ export function currentAddress(): () => string {
 /** The tasks area's side column: "Activity" with its two screens; it collapses to icons. */
 @Component({
   selector: 'app-tasks-nav',
-  imports: [HugeiconsIconComponent, IconPipe, RouterLink],
+  imports: [HugeiconsIconComponent, IconPipe, SideNavItems],
   template: `
     <nav class="budget-nav tasks-nav" [class.collapsed]="collapsed()" aria-label="Activity">
       <div class="head">
@@ -50,28 +45,10 @@ export function currentAddress(): () => string {
           <hugeicons-icon [icon]="(collapsed() ? 'chevron-right' : 'chevron-left') | icon" [size]="18" [strokeWidth]="1.75" />
         </button>
       </div>
-      <ul class="items">
-        @for (item of items; track item.path) {
-          <li>
-            <a
-              class="item"
-              [routerLink]="item.path"
-              [class.active]="address().startsWith(item.path)"
-              [attr.aria-current]="address().startsWith(item.path) ? 'page' : null"
-              [attr.title]="collapsed() ? item.label : null"
-              [attr.aria-label]="collapsed() ? item.label : null"
-            >
-              <hugeicons-icon [icon]="item.icon | icon" [size]="18" [strokeWidth]="1.75" />
-              @if (!collapsed()) {
-                <span class="label">{{ item.label }}</span>
-              }
-            </a>
-          </li>
-        }
-      </ul>
+      <app-side-nav-items [items]="items" [isActive]="isActive" [collapsed]="collapsed()" />
     </nav>
   `,
-  styleUrls: ['../budget/nav/budget-nav.css'],
+  styleUrls: ['../shared/side-nav/side-nav.css'],
   styles: `
     .tasks-nav:not(.collapsed) {
       width: 220px;
@@ -82,5 +59,6 @@ export function currentAddress(): () => string {
 export class TasksNav {
   protected readonly items = TASKS_NAV_ITEMS;
   protected readonly address = currentAddress();
+  protected readonly isActive = (path: string): boolean => this.address().startsWith(path);
   readonly collapsed = signal(false);
 }

@@ -5,10 +5,10 @@ import { Subscription, merge } from 'rxjs';
 import { BridgeService } from '../core/native/bridge.service';
 import { rpcAnswer } from '../core/native/rpc-answer';
 import { eventTimeText } from '../shared/event-time/event-time';
+import { ErrorBar } from '../shared/error-bar/error-bar';
 import { IconPipe } from '../shared/icon/icon.pipe';
-import { Loader } from '../shared/loader/loader';
 import { PageBreadcrumb } from '../shared/page-breadcrumb/page-breadcrumb';
-import { MessageBox } from '../transactions/message-box';
+import { StateCard } from '../shared/state-card/state-card';
 import {
   WEBHOOK_EXAMPLES,
   WEBHOOK_SKILLS,
@@ -37,11 +37,12 @@ export const COPIED_MS = 2_000;
  */
 @Component({
   selector: 'app-wexo-webhooks',
-  imports: [HugeiconsIconComponent, IconPipe, Loader, MessageBox, PageBreadcrumb],
+  imports: [ErrorBar, HugeiconsIconComponent, IconPipe, PageBreadcrumb, StateCard],
   templateUrl: './webhooks.html',
   styleUrls: [
     '../transactions/transaction-screens.css',
     '../shared/finance-screen.css',
+    '../shared/icon-button.css',
     '../tasks/tasks-screens.css',
     '../tasks/jobs/jobs.css',
     './webhooks.css',

@@ -8,6 +8,7 @@ import { BankLinkService } from '../../connections/bank-link.service';
 import { BudgetCacheService } from '../../core/finance/budget-cache.service';
 import { isNavPathActive } from '../../layout/active-state';
 import { IconPipe } from '../../shared/icon/icon.pipe';
+import { SideNavItems } from '../../shared/side-nav/side-nav-items';
 import { itemsWithScreens } from '../layout/budget-nav-items';
 import { BUDGET_SIDE_ITEMS, BudgetNavAccount, budgetNavAccounts, navAccountLabel, navMoneyText } from './budget-nav-accounts';
 
@@ -18,9 +19,9 @@ import { BUDGET_SIDE_ITEMS, BudgetNavAccount, budgetNavAccounts, navAccountLabel
  */
 @Component({
   selector: 'app-budget-nav',
-  imports: [RouterLink, HugeiconsIconComponent, IconPipe],
+  imports: [RouterLink, HugeiconsIconComponent, IconPipe, SideNavItems],
   templateUrl: './budget-nav.html',
-  styleUrl: './budget-nav.css',
+  styleUrls: ['../../shared/side-nav/side-nav.css', './budget-nav.css'],
   changeDetection: ChangeDetectionStrategy.OnPush,
 })
 export class BudgetNav {
@@ -55,9 +56,8 @@ export class BudgetNav {
     });
   }
 
-  isActive(path: string): boolean {
-    return isNavPathActive(path, this.url());
-  }
+  /** Whether the page shows the screen at `path`, following every navigation. */
+  protected readonly isActive = (path: string): boolean => isNavPathActive(path, this.url());
 
   toggleCollapsed(): void {
     this.collapsed.update((collapsed) => !collapsed);

@@ -113,6 +113,7 @@ function newSourceId(): string {
     '../../transactions/transaction-screens.css',
     '../../shared/finance-screen.css',
     '../../shared/finance-cards/finance-cards.css',
+    '../../shared/icon-button.css',
     './plan.css',
   ],
   changeDetection: ChangeDetectionStrategy.OnPush,

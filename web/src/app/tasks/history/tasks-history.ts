@@ -7,9 +7,9 @@ import { ChatStateService } from '../../chat/chat-state.service';
 import { BridgeService } from '../../core/native/bridge.service';
 import { answerFields } from '../../core/native/rpc-answer';
 import { eventTimeText } from '../../shared/event-time/event-time';
+import { ErrorBar } from '../../shared/error-bar/error-bar';
 import { IconPipe } from '../../shared/icon/icon.pipe';
-import { Loader } from '../../shared/loader/loader';
-import { MessageBox } from '../../transactions/message-box';
+import { StateCard } from '../../shared/state-card/state-card';
 import { failureText } from '../../transactions/failure-text';
 import {
   RunRow,
@@ -55,9 +55,9 @@ interface DeleteTarget {
  */
 @Component({
   selector: 'app-tasks-history',
-  imports: [HugeiconsIconComponent, IconPipe, Loader, MessageBox, RouterLink],
+  imports: [ErrorBar, HugeiconsIconComponent, IconPipe, RouterLink, StateCard],
   templateUrl: './tasks-history.html',
-  styleUrls: ['../../transactions/transaction-screens.css', '../../shared/finance-screen.css', '../tasks-screens.css', './tasks-history.css'],
+  styleUrls: ['../../transactions/transaction-screens.css', '../../shared/finance-screen.css', '../../shared/icon-button.css', '../tasks-screens.css', './tasks-history.css'],
   changeDetection: ChangeDetectionStrategy.OnPush,
 })
 export class TasksHistory implements OnInit, OnDestroy {

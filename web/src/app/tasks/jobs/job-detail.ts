@@ -29,6 +29,7 @@ export const DETAIL_WAIT_MS = 10_000;
   styleUrls: [
     '../../transactions/transaction-screens.css',
     '../../shared/finance-screen.css',
+    '../../shared/icon-button.css',
     '../tasks-screens.css',
     './jobs.css',
     './job-detail.css',

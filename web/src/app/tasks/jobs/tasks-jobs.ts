@@ -7,9 +7,9 @@ import { BridgeService } from '../../core/native/bridge.service';
 import { rpcAnswer } from '../../core/native/rpc-answer';
 import { describeCron } from '../../shared/cron/describe-cron';
 import { eventTimeText } from '../../shared/event-time/event-time';
+import { ErrorBar } from '../../shared/error-bar/error-bar';
 import { IconPipe } from '../../shared/icon/icon.pipe';
-import { Loader } from '../../shared/loader/loader';
-import { MessageBox } from '../../transactions/message-box';
+import { StateCard } from '../../shared/state-card/state-card';
 import { JOB_SAMPLES, Job, JobSample, createJobArgs, isStateNotManaged, jobTitle, jobsFrom } from './job-shapes';
 import { onTaskQueueUpdated } from './queue-events';
 
@@ -25,9 +25,9 @@ const MAX_RETRIES = 5;
  */
 @Component({
   selector: 'app-tasks-jobs',
-  imports: [HugeiconsIconComponent, IconPipe, Loader, MessageBox, RouterLink],
+  imports: [ErrorBar, HugeiconsIconComponent, IconPipe, RouterLink, StateCard],
   templateUrl: './tasks-jobs.html',
-  styleUrls: ['../../transactions/transaction-screens.css', '../../shared/finance-screen.css', '../tasks-screens.css', './jobs.css'],
+  styleUrls: ['../../transactions/transaction-screens.css', '../../shared/finance-screen.css', '../../shared/icon-button.css', '../tasks-screens.css', './jobs.css'],
   changeDetection: ChangeDetectionStrategy.OnPush,
 })
 export class TasksJobs implements OnInit, OnDestroy {
