@@ -168,7 +168,7 @@ describe('feedback board, analytics, admin console and workflows', () => {
 
     await page.getByRole('tab', { name: 'Analytics' }).click();
     await page.getByText('Total Installs').waitFor();
-    assert.deepEqual(await texts(page.locator('app-wexo-admin .stat-value')), ['0', '0', '—', '—']);
+    await settledTexts(page.locator('app-wexo-admin .stat-value'), ['0', '0', '—', '—']);
     assert.deepEqual(await texts(page.locator('app-wexo-admin .stat-sub')), ['+0 this week']);
     assert.equal(await page.locator('app-wexo-admin .bar-panels .muted', { hasText: 'No data yet' }).count(), 5);
     assert.equal(await page.getByText('Daily Active Users — Last 7 Days').count(), 0);

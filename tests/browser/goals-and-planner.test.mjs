@@ -12,7 +12,7 @@ import { fakeBankForSuite, linkBank } from './fake-bank.mjs';
 import { importSample } from './sample-ledger.mjs';
 import { screenshotStates } from './screenshots.mjs';
 import { signedInSuite, visit } from './signed-in.mjs';
-import { answer, squash } from './suite.mjs';
+import { answer, settledTexts, squash } from './suite.mjs';
 
 const GRACE = { name: 'Grace Hopper', email: 'grace.goals@example.com', password: 'Compiler-Cobol-1959' };
 const NOVEMBER = new Date(2026, 10, 20, 10, 0, 0);
@@ -53,7 +53,7 @@ describe('goals and the budget planner', () => {
     const proceed = wizard.getByRole('button', { name: 'Continue' });
     await page.getByRole('button', { name: 'Add goals' }).click();
     assert.equal(await proceed.isDisabled(), true);
-    assert.equal(squash(await reason.innerText()), 'Pick at least one goal to continue');
+    await settledTexts(reason, ['Pick at least one goal to continue']);
     await wizard.getByRole('button', { name: 'Emergency Fund' }).click();
     await wizard.getByRole('button', { name: 'Vacation' }).click();
     await screenshotStates(page, 'goals-wizard-select');
@@ -67,13 +67,13 @@ describe('goals and the budget planner', () => {
     for (let i = 0; i < 5; i++) await calendar.locator('.flatpickr-next-month').click();
     await calendar.locator('.flatpickr-day[aria-label="April 15, 2027"]').click();
     assert.equal(await wizard.getByLabel('Target date (optional)').inputValue(), 'April 15, 2027');
-    assert.equal(squash(await reason.innerText()), 'Add a target amount for "Vacation" or clear its date');
+    await settledTexts(reason, ['Add a target amount for "Vacation" or clear its date']);
     await wizard.getByLabel('Target amount').fill('2000');
-    assert.equal(squash(await reason.innerText()), '');
+    await settledTexts(reason, ['']);
     await proceed.click();
 
     await wizard.getByLabel('Vacation · Amount already saved').fill('2500');
-    assert.equal(squash(await reason.innerText()), '"Vacation" already exceeds its target');
+    await settledTexts(reason, ['"Vacation" already exceeds its target']);
     await wizard.getByLabel('Vacation · Amount already saved').fill('400');
     await proceed.click();
 

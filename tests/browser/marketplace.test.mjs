@@ -19,13 +19,15 @@ describe('marketplace screen', () => {
 
   const screen = (page) => page.locator('app-wexo-marketplace');
   const cardNames = (page) => texts(screen(page).locator('.skill-card .skill-name'));
-  const countLine = (page) => screen(page).locator('.count-line').innerText();
+  // The list redraws after the input or click that changed it: these wait for it.
+  const settledCards = (page, names) => settledTexts(screen(page).locator('.skill-card .skill-name'), names);
+  const settledCount = (page, line) => settledTexts(screen(page).locator('.count-line'), [line]);
   const message = (page, kind, text) => screen(page).locator(`.${kind}-message`, { hasText: text }).waitFor();
 
   it('searches the catalogue and filters it by category and price', async () => {
     const { page } = await openMarketplace('/wexo-marketplace', 'app-wexo-marketplace .skill-card');
     assert.equal(await page.title(), 'Marketplace | Wexo App');
-    assert.equal(await countLine(page), '144 skills');
+    await settledCount(page, '144 skills');
     const all = await cardNames(page);
     assert.equal(all[0], 'Self-Improving Agent');
     // Signed in: the developer links show.
@@ -34,20 +36,20 @@ describe('marketplace screen', () => {
 
     await screen(page).getByLabel('Search skills').fill('obsidian');
     await screen(page).getByLabel('Search skills').press('Enter');
-    await page.waitForFunction(() => document.querySelector('app-wexo-marketplace .count-line')?.textContent?.trim() === '2 skills');
-    assert.deepEqual(await cardNames(page), ['Obsidian Notes', 'Obsidian Daily']);
+    await settledCount(page, '2 skills');
+    await settledCards(page, ['Obsidian Notes', 'Obsidian Daily']);
 
     // Every community skill is without a category, so each category keeps them all.
     await screen(page).getByLabel('Search skills').fill('');
     await screen(page).getByLabel('Search skills').press('Enter');
     await screen(page).getByLabel('Category').selectOption({ label: 'Finance' });
-    assert.equal(await countLine(page), '144 skills');
+    await settledCount(page, '144 skills');
     await screen(page).getByLabel('Sort').selectOption({ label: 'Top Rated' });
-    assert.deepEqual(await cardNames(page), all);
+    await settledCards(page, all);
 
     await screen(page).getByRole('button', { name: 'Premium', exact: true }).click();
-    assert.equal(await countLine(page), '0 skills');
-    assert.deepEqual(await texts(screen(page).locator('.empty-result').locator('h2, p, button')), [
+    await settledCount(page, '0 skills');
+    await settledTexts(screen(page).locator('.empty-result').locator('h2, p, button'), [
       'No skills found',
       'Try a different search or category',
       'Request a skill',
@@ -77,7 +79,7 @@ describe('marketplace screen', () => {
     const submit = detail.getByRole('button', { name: 'Submit Review' });
     assert.equal(await submit.isDisabled(), true, 'no star chosen yet');
     await detail.getByRole('button', { name: '4 stars' }).click();
-    assert.equal(await detail.locator('.rating-chosen').innerText(), '4/5');
+    await settledTexts(detail.locator('.rating-chosen'), ['4/5']);
     await detail.getByLabel('Review', { exact: true }).fill('  Clear monthly summaries.  ');
     await submit.click();
     await message(page, 'success', 'Review submitted!');
@@ -92,13 +94,13 @@ describe('marketplace screen', () => {
     assert.equal(await page.title(), 'My Skills | Wexo App');
     const row = screen(page).locator('.purchase-row').first();
     assert.match(squash(await row.locator('.purchase-text').innerText()), /^Budget Coach Free · \d\d\/\d\d\/\d{4}$/);
-    assert.deepEqual(await texts(row.locator('.purchase-actions button')), ['Installed', 'Review']);
+    await settledTexts(row.locator('.purchase-actions button'), ['Installed', 'Review']);
     await screenshotStates(page, 'marketplace-library');
     await row.getByRole('button', { name: 'Installed', exact: true }).click();
     await message(page, 'error', 'marketplace uninstall not yet implemented');
 
     await screen(page).getByRole('tab', { name: 'Published' }).click();
-    assert.deepEqual(await texts(screen(page).locator('.published-empty').locator('h2, p, button')), [
+    await settledTexts(screen(page).locator('.published-empty').locator('h2, p, button'), [
       'No skills published yet',
       'Publish a skill to start earning',
       'Publish a Skill',
@@ -159,8 +161,8 @@ describe('marketplace screen', () => {
     const { page } = await openMarketplace('/wexo-marketplace/earnings', 'app-wexo-marketplace .payout-banner');
     assert.equal(await page.title(), 'Earnings | Wexo App');
     await page.waitForFunction(() => document.querySelectorAll('app-wexo-marketplace .stat-card').length === 3);
-    assert.deepEqual(await texts(screen(page).locator('.stat-card .stat-value')), ['$0.00', '$0.00', '$0.00']);
-    assert.deepEqual(await texts(screen(page).locator('.published-empty').locator('h2, p, button')), [
+    await settledTexts(screen(page).locator('.stat-card .stat-value'), ['$0.00', '$0.00', '$0.00']);
+    await settledTexts(screen(page).locator('.published-empty').locator('h2, p, button'), [
       'No skills published yet',
       'Publish a skill to start earning',
       'Publish Your First Skill',
@@ -184,8 +186,8 @@ describe('marketplace screen', () => {
     const preview = screen(page).locator('.profile-preview');
     await screen(page).getByLabel('Bio').fill('b'.repeat(200));
     await screen(page).getByLabel('Skills', { exact: true }).fill('TypeScript, , Python');
-    assert.equal(await preview.locator('.preview-bio').innerText(), `${'b'.repeat(120)}...`);
-    assert.deepEqual(await texts(preview.locator('.chip')), ['TypeScript', 'Python']);
+    await settledTexts(preview.locator('.preview-bio'), [`${'b'.repeat(120)}...`]);
+    await settledTexts(preview.locator('.chip'), ['TypeScript', 'Python']);
     await screen(page).getByRole('button', { name: 'Save Profile' }).click();
     await screen(page).getByRole('button', { name: 'Save Profile' }).waitFor();
     await screenshotStates(page, 'marketplace-profile');

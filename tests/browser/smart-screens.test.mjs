@@ -10,7 +10,7 @@ import { after, before, describe, it } from 'node:test';
 import { importSample } from './sample-ledger.mjs';
 import { screenshotStates } from './screenshots.mjs';
 import { signedInSuite, visit } from './signed-in.mjs';
-import { answer, squash, texts } from './suite.mjs';
+import { answer, settledTexts, squash, texts } from './suite.mjs';
 
 const GRACE = { name: 'Grace Hopper', email: 'grace@example.com', password: 'Compiler-Cobol-1959' };
 
@@ -196,7 +196,7 @@ describe('smart screens', () => {
     await page.locator('.editor-error', { hasText: 'Name is required' }).waitFor();
     await page.getByRole('button', { name: /Morning Balance Check/ }).click();
     assert.equal(await page.getByLabel('Name').inputValue(), 'Morning Balance Check');
-    assert.equal(squash(await page.locator('.parsed').innerText()), 'Every day at 8:00 AM (0 8 * * *)');
+    await settledTexts(page.locator('.parsed'), ['Every day at 8:00 AM (0 8 * * *)']);
     await screenshotStates(page, 'scheduled-editor');
     await page.getByRole('button', { name: 'Create Schedule' }).click();
 
