@@ -83,12 +83,9 @@ Result<History> load_history() {
   auto stored = cache::shared_cached_transactions();
   if (!stored) return std::move(stored).take_error();
   if ((*stored)->empty()) return fail(kNoTransactions);
-  History history;
-  history.transactions = build_tx_values(**stored, stored_enrollments());
   auto tokens = cache::list_manual_income_tokens();
   if (!tokens) return std::move(tokens).take_error();
-  history.manual_income_tokens = std::move(*tokens);
-  return history;
+  return History{build_tx_values(**stored, stored_enrollments()), std::move(*tokens)};
 }
 
 Result<SimulatorInput> load_simulator_input(const std::optional<std::vector<std::string>>& account_ids) {
