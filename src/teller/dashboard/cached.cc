@@ -1,6 +1,5 @@
 #include "teller/dashboard/cached.h"
 
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,22 +34,15 @@ Result<Listing> cached_listing() {
   if (accounts->empty() && imported.accounts.empty()) return fail(kNoCache);
 
   std::vector<CachedTransaction> txs;
-  const auto append = [&txs](std::vector<CachedTransaction>& more) {
-    if (txs.empty()) {
-      txs = std::move(more);
-    } else {
-      txs.insert(txs.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
-    }
-  };
   for (const json& account : *accounts) {
     const auto id = find_text(account, "id");
     if (!id) continue;
     auto stored = cache::get_cached_transactions(*id);
     if (!stored) continue;  // the store has logged it; the account shows no transactions
-    append(*stored);
+    append_transactions(txs, std::move(*stored));
   }
   // The imported rows follow the bank's, so equal dates keep account order.
-  append(imported.transactions);
+  append_transactions(txs, std::move(imported.transactions));
   cache::remove_pending_twins(txs);
   log::info("[Teller] cached dashboard: " + std::to_string(accounts->size()) + " accounts, " +
             std::to_string(imported.accounts.size()) + " imported, " + std::to_string(txs.size()) + " transactions");

@@ -1,6 +1,5 @@
 #include "teller/dashboard/imported_accounts.h"
 
-#include <iterator>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -28,12 +27,7 @@ ImportedAccounts load_imported_accounts(const std::vector<json>& listed) {
     imported.accounts.push_back(imported_account_row(id));
     auto stored = cache::get_cached_transactions(id);
     if (!stored) continue;  // the store has logged it; the account shows no transactions
-    if (imported.transactions.empty()) {
-      imported.transactions = std::move(*stored);  // the usual single account: no pass over its records
-    } else {
-      imported.transactions.insert(imported.transactions.end(), std::make_move_iterator(stored->begin()),
-                                   std::make_move_iterator(stored->end()));
-    }
+    append_transactions(imported.transactions, std::move(*stored));
   }
   return imported;
 }

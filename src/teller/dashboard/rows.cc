@@ -1,5 +1,6 @@
 #include "teller/dashboard/rows.h"
 
+#include <iterator>
 #include <utility>
 
 namespace wexo::teller::dashboard {
@@ -84,6 +85,14 @@ void append_cached_transaction_row(std::string& out, const CachedTransaction& tx
     append_text(out, *value);
   }
   out += '}';
+}
+
+void append_transactions(std::vector<CachedTransaction>& to, std::vector<CachedTransaction>&& more) {
+  if (to.empty()) {
+    to = std::move(more);
+  } else {
+    to.insert(to.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+  }
 }
 
 json rows_in_order(std::vector<json>& rows, const std::vector<std::size_t>& order) {
