@@ -12,7 +12,7 @@ import { startFakeProvider } from './fake-provider.mjs';
 import { importSample } from './sample-ledger.mjs';
 import { THREE_WINDOWS, screenshotStates } from './screenshots.mjs';
 import { signedInSuite, visit } from './signed-in.mjs';
-import { answer, squash } from './suite.mjs';
+import { answer, settledValue, squash } from './suite.mjs';
 
 const ADA = { name: 'Ada Lovelace', email: 'ada@example.com', password: 'Analytical-Engine-1843' };
 const KEY = 'sk-test-4c9e1a7b7890';
@@ -62,7 +62,7 @@ describe('chat and settings', () => {
     await visit(page, suite.wexo.origin, '/wexo-settings/llm', 'app-llm-section .tier-card');
     assert.equal(await page.title(), 'LLM Providers | Wexo App');
     await page.locator('#provider-power').selectOption('openai');
-    assert.equal(await page.locator('#model-power').inputValue(), 'gpt-4.1');
+    await settledValue(page.locator('#model-power'), 'gpt-4.1');
     await page.locator('#key-power').fill('sk-wrong-key-000000');
     await page.getByRole('button', { name: 'Test connection' }).click();
     await page.locator('.test-result.fail', { hasText: 'Incorrect API key provided.' }).waitFor();

@@ -12,7 +12,7 @@ import { fakeBankForSuite, linkBank } from './fake-bank.mjs';
 import { importSample } from './sample-ledger.mjs';
 import { screenshotStates } from './screenshots.mjs';
 import { signedInSuite, visit } from './signed-in.mjs';
-import { answer, settledTexts, squash } from './suite.mjs';
+import { answer, settledTexts, settledValue, squash } from './suite.mjs';
 
 const GRACE = { name: 'Grace Hopper', email: 'grace.goals@example.com', password: 'Compiler-Cobol-1959' };
 const NOVEMBER = new Date(2026, 10, 20, 10, 0, 0);
@@ -66,7 +66,7 @@ describe('goals and the budget planner', () => {
     const calendar = wizard.locator('.flatpickr-calendar.open');
     for (let i = 0; i < 5; i++) await calendar.locator('.flatpickr-next-month').click();
     await calendar.locator('.flatpickr-day[aria-label="April 15, 2027"]').click();
-    assert.equal(await wizard.getByLabel('Target date (optional)').inputValue(), 'April 15, 2027');
+    await settledValue(wizard.getByLabel('Target date (optional)'), 'April 15, 2027');
     await settledTexts(reason, ['Add a target amount for "Vacation" or clear its date']);
     await wizard.getByLabel('Target amount').fill('2000');
     await settledTexts(reason, ['']);

@@ -15,7 +15,7 @@ import { startFakeProvider } from './fake-provider.mjs';
 import { importSample } from './sample-ledger.mjs';
 import { screenshotStates } from './screenshots.mjs';
 import { signedInSuite, visit } from './signed-in.mjs';
-import { answer, squash, texts, trackInvokes } from './suite.mjs';
+import { answer, settledValue, squash, texts, trackInvokes } from './suite.mjs';
 
 const ADA = { name: 'Ada Lovelace', email: 'ada.planner@example.com', password: 'Analytical-Engine-1843' };
 const KEY = 'sk-test-planner-1234567890';
@@ -264,6 +264,6 @@ describe('financial planner', () => {
     await screenshotStates(page, 'planner-decision-result');
 
     await page.getByRole('button', { name: 'Back' }).click();
-    assert.equal(await page.locator('#decision-amount').inputValue(), '250');
+    await settledValue(page.locator('#decision-amount'), '250');
   });
 });

@@ -10,7 +10,7 @@ import { after, before, describe, it } from 'node:test';
 import { importSample } from './sample-ledger.mjs';
 import { screenshotStates } from './screenshots.mjs';
 import { signedInSuite, visit } from './signed-in.mjs';
-import { answer, settledTexts, squash, texts } from './suite.mjs';
+import { answer, settledTexts, settledValue, squash, texts } from './suite.mjs';
 
 const GRACE = { name: 'Grace Hopper', email: 'grace@example.com', password: 'Compiler-Cobol-1959' };
 
@@ -195,7 +195,7 @@ describe('smart screens', () => {
     await page.getByRole('button', { name: 'Create Schedule' }).click();
     await page.locator('.editor-error', { hasText: 'Name is required' }).waitFor();
     await page.getByRole('button', { name: /Morning Balance Check/ }).click();
-    assert.equal(await page.getByLabel('Name').inputValue(), 'Morning Balance Check');
+    await settledValue(page.getByLabel('Name'), 'Morning Balance Check');
     await settledTexts(page.locator('.parsed'), ['Every day at 8:00 AM (0 8 * * *)']);
     await screenshotStates(page, 'scheduled-editor');
     await page.getByRole('button', { name: 'Create Schedule' }).click();

@@ -58,19 +58,26 @@ export const squash = (text) => text.replace(/\s+/g, ' ').trim();
 export const texts = async (locator) => (await locator.allInnerTexts()).map(squash);
 
 /**
- * Waits until the texts of `locator`, each passed through `map`, are
- * `expected`: for a list that redraws after the click or input that changed
- * it. Fails with the last texts read once `timeoutMs` has passed.
+ * Waits until `read()` gives `expected`: for what redraws after the click or
+ * input that changed it. Fails with the last value read once `timeoutMs` has
+ * passed.
  */
-export async function settledTexts(locator, expected, { map = (text) => text, timeoutMs = 5_000 } = {}) {
+export async function settled(read, expected, { timeoutMs = 5_000 } = {}) {
   const deadline = Date.now() + timeoutMs;
-  let shown = (await texts(locator)).map(map);
+  let shown = await read();
   while (!isDeepStrictEqual(shown, expected) && Date.now() < deadline) {
     await new Promise((resolve) => setTimeout(resolve, 50));
-    shown = (await texts(locator)).map(map);
+    shown = await read();
   }
   assert.deepEqual(shown, expected);
 }
+
+/** Waits until the texts of `locator`, each passed through `map`, are `expected`. */
+export const settledTexts = (locator, expected, { map = (text) => text, timeoutMs } = {}) =>
+  settled(async () => (await texts(locator)).map(map), expected, { timeoutMs });
+
+/** Waits until the form field `locator` holds `expected`. */
+export const settledValue = (locator, expected, options) => settled(() => locator.inputValue(), expected, options);
 
 /** Invokes a command through the page's bridge; gives how its promise settled. */
 export function bridgeInvoke(page, cmd, args = {}) {

@@ -9,7 +9,7 @@ import { describe, it } from 'node:test';
 
 import { screenshotStates } from './screenshots.mjs';
 import { signedInSuite, visit } from './signed-in.mjs';
-import { answer, bridgeInvoke, squash } from './suite.mjs';
+import { answer, bridgeInvoke, settledValue, squash } from './suite.mjs';
 
 const ALAN = { name: 'Alan Turing', email: 'alan@example.com', password: 'Bombe-Enigma-1940' };
 
@@ -94,8 +94,8 @@ describe('tasks area and webhooks', () => {
 
     // A sample fills the input.
     await page.getByRole('button', { name: /Weekly/ }).click();
-    assert.equal(
-      await input.inputValue(),
+    await settledValue(
+      input,
       'Every Friday at 5pm: Summarize all completed tasks this week, create a brief report, and email it to my team',
     );
 
