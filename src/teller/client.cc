@@ -79,8 +79,10 @@ Result<std::vector<Record>> map_array(Result<json> body, Map map) {
   return records;
 }
 
+// The account id is one path segment whatever it holds: an id of ".." must
+// not turn "/accounts/../transactions" into another resource of the API.
 std::string account_path(std::string_view account_id, std::string_view tail) {
-  return "/accounts/" + percent_encode(account_id) + std::string(tail);
+  return "/accounts/" + percent_encode_segment(account_id) + std::string(tail);
 }
 
 void perf_line(const std::string& line) { std::fprintf(stderr, "[Teller][perf] sync %s\n", line.c_str()); }

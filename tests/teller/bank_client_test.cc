@@ -112,6 +112,11 @@ TEST(BankClient, RecordsTakeOnlyTextMembersAndTheAccountIdIsOneSegment) {
   EXPECT_EQ(balance->available, "0");
   EXPECT_EQ(balance->ledger, "10.50");
   EXPECT_EQ(balance->currency, "USD");
+  // A dot segment stays a segment: no request for "/balances" of the API's root.
+  bank.server().script("/accounts/%2E%2E/balances", {.body = R"({"available": "1.00", "ledger": "2.00"})"});
+  auto dots = client::get_balance(*bank_client, "tok", "..");
+  ASSERT_TRUE(dots.ok()) << dots.error();
+  EXPECT_EQ(dots->ledger, "2.00");
 
   const auto tx = client::transaction_from_json(json{{"id", "x"}, {"amount", 12.5}}, "acc");
   EXPECT_EQ(tx.amount, "0");
