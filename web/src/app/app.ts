@@ -4,7 +4,7 @@ import { RouterOutlet } from '@angular/router';
 import { resendIdentityFiles } from './account/my-info/identity-files';
 import { ChatStateService } from './chat/chat-state.service';
 import { AuthService } from './core/auth/auth.service';
-import { BudgetCacheService } from './core/finance/budget-cache.service';
+import { BudgetCacheService, StoredDashboardRequest } from './core/finance/budget-cache.service';
 import { BridgeService } from './core/native/bridge.service';
 import { DesktopService } from './core/native/desktop.service';
 import { NativeAppService } from './core/native/native-app.service';
@@ -66,13 +66,21 @@ export class App implements OnInit, OnDestroy {
       reportAppReady: () => this.reportAppReady(),
       checkForUpdates: () => void this.checkForUpdates(),
       bootstrapCloudBackup: () => this.backupPull.bootstrap(),
-      checkAuth: () => this.auth.checkAuth(),
+      checkAuth: () => this.auth.checkAuth(this.takeStoredDashboard()),
       startPeriodicPull: () => this.backupPull.startPeriodic(),
       refreshAll: () => void this.cache.refreshAll(),
     },
   });
 
+  /**
+   * The stored dashboard, asked for as the page starts: its answer (a large
+   * one over a long history) is on its way while the connection, backup and
+   * sign-in checks run one after another. The sign-in check takes it once.
+   */
+  private storedDashboard: StoredDashboardRequest | undefined;
+
   ngOnInit(): void {
+    this.storedDashboard = this.cache.requestStoredDashboard();
     void this.setWindowTitle();
     void this.signInFromLaunchLinks();
     this.startup.start();
@@ -81,6 +89,12 @@ export class App implements OnInit, OnDestroy {
   ngOnDestroy(): void {
     this.startup.destroy();
     this.backupPull.stop();
+  }
+
+  private takeStoredDashboard(): StoredDashboardRequest | undefined {
+    const request = this.storedDashboard;
+    this.storedDashboard = undefined;
+    return request;
   }
 
   /** The update overlay's button: restarts into the installed version. */
