@@ -9,6 +9,7 @@ import { BridgeService } from './core/native/bridge.service';
 import { DesktopService } from './core/native/desktop.service';
 import { NativeAppService } from './core/native/native-app.service';
 import { ThemeService } from './core/theme/theme.service';
+import { MerchantIconService } from './shared/merchant-icon/merchant-icon.service';
 import { appReadyReport } from './startup/app-ready-report';
 import { CloudBackupPull } from './startup/backup-pull';
 import { acceptSignInLink, signInLinks } from './startup/launch-link';
@@ -38,6 +39,7 @@ export class App implements OnInit, OnDestroy {
   private readonly auth = inject(AuthService);
   private readonly cache = inject(BudgetCacheService);
   private readonly chat = inject(ChatStateService);
+  private readonly icons = inject(MerchantIconService);
 
   constructor() {
     // Created now so that the saved theme applies before any screen shows.
@@ -81,6 +83,8 @@ export class App implements OnInit, OnDestroy {
 
   ngOnInit(): void {
     this.storedDashboard = this.cache.requestStoredDashboard();
+    // The merchant icons' manifest, read before a list screen builds its rows, spares it a second pass over them.
+    void this.icons.init();
     void this.setWindowTitle();
     void this.signInFromLaunchLinks();
     this.startup.start();
