@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <utility>
 
@@ -12,7 +11,6 @@
 #include "teller/cache/connection.h"
 #include "teller/cache/intelligence.h"
 #include "teller/cache/purge.h"
-#include "teller/cache/store_version.h"
 #include "teller/cache/transactions.h"
 #include "teller/dashboard/cached.h"
 
@@ -105,7 +103,7 @@ TEST_F(CachedDashboardTextTest, EveryWriteIsSeenByTheNextText) {
 TEST_F(CachedDashboardTextTest, TheWarmUpWritesOnceTheStoreHasSettled) {
   const SharedText before = text();
   ASSERT_TRUE(before);
-  std::optional<cache::StoreVersion> seen;
+  WarmLooks seen;
   EXPECT_FALSE(warm_cached_dashboard_if_settled(seen)) << "the first look only notes the version";
   EXPECT_FALSE(warm_cached_dashboard_if_settled(seen)) << "the kept text is current";
 
@@ -120,6 +118,20 @@ TEST_F(CachedDashboardTextTest, TheWarmUpWritesOnceTheStoreHasSettled) {
   EXPECT_EQ(*after, value_text());
   EXPECT_NE(*after, *before);
   EXPECT_FALSE(warm_cached_dashboard_if_settled(seen)) << "nothing changed since";
+}
+
+TEST_F(CachedDashboardTextTest, TheWarmUpTriesAStoreWithoutAccountsOncePerVersion) {
+  ASSERT_TRUE(cache::wipe_all_user_data().ok());
+  WarmLooks seen;
+  EXPECT_FALSE(warm_cached_dashboard_if_settled(seen));
+  EXPECT_TRUE(warm_cached_dashboard_if_settled(seen)) << "settled, and no text kept";
+  EXPECT_FALSE(warm_cached_dashboard_if_settled(seen)) << "already tried for this version";
+  cache::upsert_transactions({imported("t4", "-40.00", "2024-01-04")});
+  EXPECT_FALSE(warm_cached_dashboard_if_settled(seen));
+  EXPECT_TRUE(warm_cached_dashboard_if_settled(seen)) << "a new version is tried again";
+  const SharedText now = text();
+  ASSERT_TRUE(now);
+  EXPECT_EQ(*now, value_text());
 }
 
 }  // namespace

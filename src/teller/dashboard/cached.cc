@@ -128,17 +128,19 @@ void warm_cached_dashboard() {
   (void)cached_dashboard_text();
 }
 
-bool warm_cached_dashboard_if_settled(std::optional<cache::StoreVersion>& last_seen) {
+bool warm_cached_dashboard_if_settled(WarmLooks& looks) {
   auto version = cache::read_store_version();
   if (!version) return false;  // the request meets the failure itself
-  const bool settled = last_seen == *version;
-  last_seen = *version;
-  if (!settled) return false;
+  const bool settled = looks.seen == *version;
+  looks.seen = *version;
+  if (!settled || looks.written == *version) return false;
+  looks.written = *version;
   {
     KeptText& kept = kept_text();
     std::lock_guard lock(kept.mutex);
     if (kept.version == *version) return false;
   }
+  // A store whose text cannot be written (no account yet) is tried once per version, not at every look.
   warm_cached_dashboard();
   return true;
 }
@@ -147,12 +149,12 @@ namespace {
 
 // The runtime outlives every task it runs, so a look may hold it by reference.
 void schedule_warm_look(host::Runtime& runtime, std::chrono::milliseconds interval,
-                        std::shared_ptr<std::optional<cache::StoreVersion>> last_seen) {
-  runtime.run_after(interval, [&runtime, interval, last_seen] {
+                        std::shared_ptr<WarmLooks> looks) {
+  runtime.run_after(interval, [&runtime, interval, looks] {
     // Writing the text is CPU-bound work: it goes to the blocking pool.
-    runtime.spawn_blocking([&runtime, interval, last_seen] {
-      (void)warm_cached_dashboard_if_settled(*last_seen);
-      schedule_warm_look(runtime, interval, last_seen);
+    runtime.spawn_blocking([&runtime, interval, looks] {
+      (void)warm_cached_dashboard_if_settled(*looks);
+      schedule_warm_look(runtime, interval, looks);
     });
   });
 }
@@ -160,7 +162,7 @@ void schedule_warm_look(host::Runtime& runtime, std::chrono::milliseconds interv
 }  // namespace
 
 void keep_cached_dashboard_warm(host::Runtime& runtime, std::chrono::milliseconds interval) {
-  schedule_warm_look(runtime, interval, std::make_shared<std::optional<cache::StoreVersion>>());
+  schedule_warm_look(runtime, interval, std::make_shared<WarmLooks>());
 }
 
 }  // namespace wexo::teller::dashboard

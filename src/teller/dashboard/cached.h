@@ -47,13 +47,19 @@ Result<SharedText> cached_dashboard_text();
 // writing the text does.
 void warm_cached_dashboard();
 
+// What the background warm-up has seen: the store's version at its previous
+// look, and the last version it wrote the text for.
+struct WarmLooks {
+  std::optional<cache::StoreVersion> seen;
+  std::optional<cache::StoreVersion> written;
+};
+
 // One look of the background warm-up: writes the text anew (and answers
-// true) when the store's version is the one of the previous look,
-// `last_seen`, and not the kept text's one; a store still being written
-// is left until it settles. `last_seen` becomes the version now. Answers
-// false when the version cannot be read. Thread-safe for distinct
-// `last_seen`.
-bool warm_cached_dashboard_if_settled(std::optional<cache::StoreVersion>& last_seen);
+// true) when the store's version is the one of the previous look and
+// neither the kept text's nor one already written for; a store still being
+// written is left until it settles. Updates `looks`. Answers false when the
+// version cannot be read. Thread-safe for distinct `looks`.
+bool warm_cached_dashboard_if_settled(WarmLooks& looks);
 
 // Looks every `interval`, one look after another, on the runtime's
 // blocking pool for its lifetime, so that the page's next request after a
