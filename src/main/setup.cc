@@ -7,6 +7,7 @@
 #include "main/stale_files.h"
 #include "main/startup_tasks.h"
 #include "teller/cache/connection.h"
+#include "teller/dashboard/cached.h"
 #include "teller/neighbours.h"
 #include "vault/vault.h"
 
@@ -58,8 +59,15 @@ Status setup(const host::AppHandle& app) {
   teller::neighbours::set_vault_push(cloud::vault_sync::try_auto_push);
   // Creating or migrating the store takes longer than everything else the
   // start does, and no answer but the store's own needs it: it runs beside
-  // serving, and every store operation waits for its outcome in db().
-  app.runtime().spawn_blocking(open_store_or_report);
+  // serving, and every store operation waits for its outcome in db(). The
+  // cached dashboard's text is written next, while the page is still
+  // loading, and again after each change of the store, so that a page's
+  // first request finds it rather than reading every stored transaction.
+  app.runtime().spawn_blocking([&runtime = app.runtime()] {
+    open_store_or_report();
+    teller::dashboard::warm_cached_dashboard();
+    teller::dashboard::keep_cached_dashboard_warm(runtime);
+  });
 
   Result<SharedState> shared = register_shared_state(app);
   if (!shared) return std::move(shared).take_error();

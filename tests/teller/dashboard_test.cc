@@ -343,10 +343,10 @@ TEST_F(DashboardWithImportTest, CachedTextIsTheValuesCompactText) {
   ASSERT_TRUE(invoke_and_wait(app_, "teller_get_dashboard").ok);
 
   const Result<json> value = teller::dashboard::cached_dashboard();
-  const Result<std::string> text = teller::dashboard::cached_dashboard_text();
+  const Result<teller::dashboard::SharedText> text = teller::dashboard::cached_dashboard_text();
   ASSERT_TRUE(value.ok()) << value.error();
   ASSERT_TRUE(text.ok()) << text.error();
-  EXPECT_EQ(*text, value->dump(-1, ' ', false, json::error_handler_t::replace));
+  EXPECT_EQ(**text, value->dump(-1, ' ', false, json::error_handler_t::replace));
   EXPECT_EQ(value->at("transactions").size(), 11u + std::size(descriptions));
   // Through the command table, as the page reads it.
   EXPECT_EQ(invoke_and_wait(app_, "teller_get_dashboard_cached").body,

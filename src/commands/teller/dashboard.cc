@@ -14,9 +14,9 @@ Result<json> teller_get_dashboard(const host::Call&) { return wexo::teller::dash
 // Every stored row goes to the page: written as text at once rather than
 // built as a value for the host to serialise.
 Result<json> teller_get_dashboard_cached(const host::Call&) {
-  Result<std::string> text = wexo::teller::dashboard::cached_dashboard_text();
+  Result<wexo::teller::dashboard::SharedText> text = wexo::teller::dashboard::cached_dashboard_text();
   if (!text) return std::move(text).take_error();
-  return host::json_text_answer(*text);
+  return host::json_text_answer(**text);
 }
 
 }  // namespace wexo::commands::teller

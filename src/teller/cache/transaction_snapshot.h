@@ -2,15 +2,9 @@
 // memory and shared by the readers that only read them (the chat, the
 // simulator) until the store changes.
 //
-// The list is read again whenever the store's version differs from the one
-// taken before the kept list was read. The version is the engine's own
-// account of change, so it moves with every writer without any writer
-// taking part: the rows this process's connection inserted, updated or
-// deleted (sqlite3_total_changes64, any table), the commits of every other
-// connection, in this process or another (PRAGMA data_version), and the
-// schema's changes (PRAGMA schema_version). A write that changes nothing the
-// list shows still makes the next read a fresh one; a list is never served
-// after a write that it does not show.
+// The list is read again whenever the store's version (store_version.h)
+// differs from the one taken before the kept list was read, so a list is
+// never served after a write that it does not show.
 //
 // Thread-safe; each call takes the store's lock only for its own reads.
 #pragma once

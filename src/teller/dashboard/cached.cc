@@ -1,11 +1,16 @@
 #include "teller/dashboard/cached.h"
 
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "common/log.h"
 #include "teller/cache/accounts.h"
+#include "teller/cache/store_version.h"
 #include "teller/cache/transactions.h"
 #include "teller/dashboard/imported_accounts.h"
 #include "teller/dashboard/rows.h"
@@ -67,7 +72,9 @@ Result<json> cached_dashboard() {
       {"accounts", std::move(listing->accounts)}, {"from_cache", true}, {"transactions", std::move(transactions)}};
 }
 
-Result<std::string> cached_dashboard_text() {
+namespace {
+
+Result<std::string> written_dashboard_text() {
   auto listing = cached_listing();
   if (!listing) return std::move(listing).take_error();
   // About 190 bytes a row; reserving them spares the copies of a growing text.
@@ -84,6 +91,78 @@ Result<std::string> cached_dashboard_text() {
   }
   out += "]}";
   return out;
+}
+
+// The last text written, with the store's version read before its rows.
+// The mutex is held while a text is written, so that a request arriving
+// during a warm-up waits for that text rather than writing its own beside it.
+struct KeptText {
+  std::mutex mutex;
+  std::optional<cache::StoreVersion> version;  // guarded by mutex
+  SharedText text;                             // guarded by mutex
+};
+
+KeptText& kept_text() {
+  static KeptText instance;
+  return instance;
+}
+
+}  // namespace
+
+Result<SharedText> cached_dashboard_text() {
+  KeptText& kept = kept_text();
+  std::lock_guard lock(kept.mutex);
+  auto version = cache::read_store_version();
+  if (version && kept.version == *version) return kept.text;
+  auto text = written_dashboard_text();
+  if (!text) return std::move(text).take_error();
+  auto shared = std::make_shared<const std::string>(std::move(*text));
+  // Without a version nothing is kept: the next call writes again.
+  kept.version = version ? std::optional(*version) : std::nullopt;
+  kept.text = shared;
+  return SharedText(std::move(shared));
+}
+
+void warm_cached_dashboard() {
+  // A store without accounts answers no_cache at once; nothing to keep then.
+  (void)cached_dashboard_text();
+}
+
+bool warm_cached_dashboard_if_settled(WarmLooks& looks) {
+  auto version = cache::read_store_version();
+  if (!version) return false;  // the request meets the failure itself
+  const bool settled = looks.seen == *version;
+  looks.seen = *version;
+  if (!settled || looks.written == *version) return false;
+  looks.written = *version;
+  {
+    KeptText& kept = kept_text();
+    std::lock_guard lock(kept.mutex);
+    if (kept.version == *version) return false;
+  }
+  // A store whose text cannot be written (no account yet) is tried once per version, not at every look.
+  warm_cached_dashboard();
+  return true;
+}
+
+namespace {
+
+// The runtime outlives every task it runs, so a look may hold it by reference.
+void schedule_warm_look(host::Runtime& runtime, std::chrono::milliseconds interval,
+                        std::shared_ptr<WarmLooks> looks) {
+  runtime.run_after(interval, [&runtime, interval, looks] {
+    // Writing the text is CPU-bound work: it goes to the blocking pool.
+    runtime.spawn_blocking([&runtime, interval, looks] {
+      (void)warm_cached_dashboard_if_settled(*looks);
+      schedule_warm_look(runtime, interval, looks);
+    });
+  });
+}
+
+}  // namespace
+
+void keep_cached_dashboard_warm(host::Runtime& runtime, std::chrono::milliseconds interval) {
+  schedule_warm_look(runtime, interval, std::make_shared<WarmLooks>());
 }
 
 }  // namespace wexo::teller::dashboard

@@ -2,10 +2,15 @@
 // refresh left them in the store, answered without asking the bank.
 #pragma once
 
+#include <chrono>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "common/json.h"
 #include "common/result.h"
+#include "host/runtime.h"
+#include "teller/cache/store_version.h"
 
 namespace wexo::teller::dashboard {
 
@@ -23,11 +28,42 @@ inline constexpr const char* kNoCache = "no_cache";
 // Thread-safe.
 Result<json> cached_dashboard();
 
+using SharedText = std::shared_ptr<const std::string>;
+
 // cached_dashboard() as the compact JSON text that the page receives (keys
 // in ascending order, text that is not UTF-8 with U+FFFD in place of its
 // ill-formed bytes), written row by row without building the value: at a
 // hundred thousand rows the value and its serialisation cost many times the
-// writing.
-Result<std::string> cached_dashboard_text();
+// writing. The text is kept and answered again while the store's version
+// (cache/store_version.h) is the one read before it was written, so no write
+// is ever missing from it. Never null on success; the text stays valid for as
+// long as the caller holds it. Fails as cached_dashboard() does. Thread-safe;
+// calls wait while another writes the text.
+Result<SharedText> cached_dashboard_text();
+
+// Writes and keeps the text of cached_dashboard_text() ahead of the first
+// request, so that it is answered without reading the store. Failures are
+// left to the request, which meets them again. Thread-safe; takes as long as
+// writing the text does.
+void warm_cached_dashboard();
+
+// What the background warm-up has seen: the store's version at its previous
+// look, and the last version it wrote the text for.
+struct WarmLooks {
+  std::optional<cache::StoreVersion> seen;
+  std::optional<cache::StoreVersion> written;
+};
+
+// One look of the background warm-up: writes the text anew (and answers
+// true) when the store's version is the one of the previous look and
+// neither the kept text's nor one already written for; a store still being
+// written is left until it settles. Updates `looks`. Answers false when the
+// version cannot be read. Thread-safe for distinct `looks`.
+bool warm_cached_dashboard_if_settled(WarmLooks& looks);
+
+// Looks every `interval`, one look after another, on the runtime's
+// blocking pool for its lifetime, so that the page's next request after a
+// write (a sync, an import, an edit) finds the text written. Returns at once.
+void keep_cached_dashboard_warm(host::Runtime& runtime, std::chrono::milliseconds interval = std::chrono::seconds(2));
 
 }  // namespace wexo::teller::dashboard

@@ -15,7 +15,12 @@ describe('App start-up', () => {
     checkAuth: jasmine.createSpy('checkAuth'),
     handleOAuthCallback: jasmine.createSpy('handleOAuthCallback'),
   };
-  const cache = { purgeAllCaches: jasmine.createSpy('purgeAllCaches'), refreshAll: jasmine.createSpy('refreshAll') };
+  const storedDashboard = { generation: 0, answer: new Promise<never>(() => undefined) };
+  const cache = {
+    purgeAllCaches: jasmine.createSpy('purgeAllCaches'),
+    refreshAll: jasmine.createSpy('refreshAll'),
+    requestStoredDashboard: jasmine.createSpy('requestStoredDashboard').and.returnValue(storedDashboard),
+  };
 
   const el = () => fixture.nativeElement as HTMLElement;
   const commands = () => sent.map((c) => c.cmd);
@@ -32,6 +37,7 @@ describe('App start-up', () => {
     };
     auth.checkAuth.calls.reset();
     auth.handleOAuthCallback.calls.reset();
+    cache.requestStoredDashboard.calls.reset();
     auth.checkAuth.and.returnValue(new Promise<void>((resolve) => (endAuthCheck = resolve)));
     spyOn(console, 'warn');
     spyOn(console, 'info');
@@ -71,6 +77,8 @@ describe('App start-up', () => {
 
   it('titles the window, signs in with the launch link and tries the cloud backup', async () => {
     await until(() => auth.checkAuth.calls.count() === 1);
+    expect(cache.requestStoredDashboard).toHaveBeenCalledTimes(1);
+    expect(auth.checkAuth).withContext('the stored dashboard asked for at the start').toHaveBeenCalledWith(storedDashboard);
     expect(sent).toContain({ cmd: 'plugin:window|set_title', args: { value: 'Wexo v1.3.0' } });
     expect(auth.handleOAuthCallback).toHaveBeenCalledOnceWith('h.p.s', 'r1', 'st1');
     expect(commands()).toContain('vault_ensure_key');

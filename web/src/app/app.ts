@@ -4,11 +4,12 @@ import { RouterOutlet } from '@angular/router';
 import { resendIdentityFiles } from './account/my-info/identity-files';
 import { ChatStateService } from './chat/chat-state.service';
 import { AuthService } from './core/auth/auth.service';
-import { BudgetCacheService } from './core/finance/budget-cache.service';
+import { BudgetCacheService, StoredDashboardRequest } from './core/finance/budget-cache.service';
 import { BridgeService } from './core/native/bridge.service';
 import { DesktopService } from './core/native/desktop.service';
 import { NativeAppService } from './core/native/native-app.service';
 import { ThemeService } from './core/theme/theme.service';
+import { MerchantIconService } from './shared/merchant-icon/merchant-icon.service';
 import { appReadyReport } from './startup/app-ready-report';
 import { CloudBackupPull } from './startup/backup-pull';
 import { acceptSignInLink, signInLinks } from './startup/launch-link';
@@ -38,6 +39,7 @@ export class App implements OnInit, OnDestroy {
   private readonly auth = inject(AuthService);
   private readonly cache = inject(BudgetCacheService);
   private readonly chat = inject(ChatStateService);
+  private readonly icons = inject(MerchantIconService);
 
   constructor() {
     // Created now so that the saved theme applies before any screen shows.
@@ -66,13 +68,23 @@ export class App implements OnInit, OnDestroy {
       reportAppReady: () => this.reportAppReady(),
       checkForUpdates: () => void this.checkForUpdates(),
       bootstrapCloudBackup: () => this.backupPull.bootstrap(),
-      checkAuth: () => this.auth.checkAuth(),
+      checkAuth: () => this.auth.checkAuth(this.takeStoredDashboard()),
       startPeriodicPull: () => this.backupPull.startPeriodic(),
       refreshAll: () => void this.cache.refreshAll(),
     },
   });
 
+  /**
+   * The stored dashboard, asked for as the page starts: its answer (a large
+   * one over a long history) is on its way while the connection, backup and
+   * sign-in checks run one after another. The sign-in check takes it once.
+   */
+  private storedDashboard: StoredDashboardRequest | undefined;
+
   ngOnInit(): void {
+    this.storedDashboard = this.cache.requestStoredDashboard();
+    // The merchant icons' manifest, read before a list screen builds its rows, spares it a second pass over them.
+    void this.icons.init();
     void this.setWindowTitle();
     void this.signInFromLaunchLinks();
     this.startup.start();
@@ -81,6 +93,12 @@ export class App implements OnInit, OnDestroy {
   ngOnDestroy(): void {
     this.startup.destroy();
     this.backupPull.stop();
+  }
+
+  private takeStoredDashboard(): StoredDashboardRequest | undefined {
+    const request = this.storedDashboard;
+    this.storedDashboard = undefined;
+    return request;
   }
 
   /** The update overlay's button: restarts into the installed version. */

@@ -182,11 +182,13 @@ describe('AuthService', () => {
         const error = spyOn(console, 'error');
         native.handlers['cloud_account_status'] = c.status;
         const auth = create();
-        await auth.checkAuth();
+        const storedDashboard = { generation: 0, answer: new Promise<never>(() => undefined) };
+        await auth.checkAuth(storedDashboard);
         expect(auth.loading()).withContext(c.name).toBeFalse();
         expect(auth.authenticated()).withContext(c.name).toBe(c.authenticated);
         expect(auth.account()).withContext(c.name).toEqual(c.account as never);
         expect(cache.preload).toHaveBeenCalledTimes(c.authenticated ? 1 : 0);
+        if (c.authenticated) expect(cache.preload).withContext('the dashboard asked for ahead').toHaveBeenCalledWith(storedDashboard);
         expect(c.line[1] === 'log' ? log : error).toHaveBeenCalledWith(c.line[0], ...(c.line[1] === 'error' ? [jasmine.anything()] : []));
         expect(router.navigateByUrl).not.toHaveBeenCalled();
       });

@@ -2,7 +2,7 @@ import { Injectable, InjectionToken, inject, signal } from '@angular/core';
 import { Router } from '@angular/router';
 import { filter, firstValueFrom } from 'rxjs';
 
-import { BudgetCacheService } from '../finance/budget-cache.service';
+import { BudgetCacheService, StoredDashboardRequest } from '../finance/budget-cache.service';
 import { RequestArgs, RequestName, RequestResult } from '../native/bridge-requests';
 import { BridgeService } from '../native/bridge.service';
 import { CloudAccount, CloudOAuthComplete } from '../native/commands';
@@ -120,15 +120,17 @@ export class AuthService {
    * answers `cloud_account_status` only once it has checked the session that
    * it restored at start, so the page asks at once rather than waiting for
    * "auth_ready", which the host sends once, mostly before the page listens.
+   * A signed-in session's preload takes `storedDashboard`, the stored
+   * dashboard asked for ahead; without a session it is dropped.
    */
-  async checkAuth(): Promise<void> {
+  async checkAuth(storedDashboard?: StoredDashboardRequest): Promise<void> {
     this.loading.set(true);
     try {
       const status = await this.desktop.invoke('cloud_account_status', {});
       if (status.authenticated) {
         console.log('[Auth] Authenticated from persisted session');
         this.setSignedIn(status.account ?? null);
-        void this.cache.preload();
+        void this.cache.preload(storedDashboard);
       } else {
         console.log('[Auth] No persisted session');
         this.authenticated.set(false);

@@ -182,6 +182,40 @@ describe('BudgetCacheService', () => {
       expect(listenCount).toBe(1);
     });
 
+    it('takes the stored dashboard asked for ahead, and asks again when a purge came in between', async () => {
+      answerEveryLoad();
+      const cache = create();
+      const ahead = cache.requestStoredDashboard();
+      expect(commands()).toEqual(['teller_get_dashboard_cached']);
+      expect(current(cache.dashboard$)).withContext('nothing is published before the preload').toBeNull();
+      await ahead.answer;
+      await settle();
+      expect(current(cache.dashboard$)).toBeNull();
+
+      handlers['teller_get_dashboard'] = () => new Promise(() => undefined);
+      await cache.preload(ahead);
+      expect(current(cache.dashboard$)?.accounts[0].id).toBe('cached');
+      expect(commands().filter((cmd) => cmd === 'teller_get_dashboard_cached').length).withContext('one request').toBe(1);
+
+      const stale = cache.requestStoredDashboard();
+      cache.purgeAllCaches();
+      handlers['teller_get_dashboard_cached'] = () => ({ ...dashboard('after purge'), from_cache: true });
+      await cache.preload(stale);
+      expect(current(cache.dashboard$)?.accounts[0].id).toBe('after purge');
+      expect(commands().filter((cmd) => cmd === 'teller_get_dashboard_cached').length).toBe(3);
+    });
+
+    it('leaves a failed request asked for ahead to the preload, which marks nothing loaded', async () => {
+      spyOn(console, 'error');
+      spyOn(console, 'warn');
+      const cache = create();
+      const ahead = cache.requestStoredDashboard();
+      await settle();
+      await cache.preload(ahead);
+      expect(current(cache.loaded$)).toBeFalse();
+      expect(commands().filter((cmd) => cmd === 'teller_get_dashboard_cached').length).toBe(1);
+    });
+
     it('runs the five requests strictly one after another, a failure not stopping the next', async () => {
       spyOn(console, 'error');
       const pending = new Map<string, Deferred>();

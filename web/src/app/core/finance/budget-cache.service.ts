@@ -28,6 +28,16 @@ export const INSIGHTS_STORAGE_KEY = 'wexo.budgetCache.insights.v2';
 export const ANOMALIES_STORAGE_KEY = 'wexo.budgetCache.anomalies.v2';
 const STORAGE_KEYS = [ANALYSIS_STORAGE_KEY, INSIGHTS_STORAGE_KEY, ANOMALIES_STORAGE_KEY];
 
+/**
+ * A request for the stored dashboard sent ahead of `preload()` (at the page's
+ * start, while the start-up checks run), with the purge generation it was
+ * sent in.
+ */
+export interface StoredDashboardRequest {
+  readonly generation: number;
+  readonly answer: Promise<Dashboard>;
+}
+
 /** A stored result older than this is dropped. */
 export const STORED_RESULT_MAX_AGE_MS = 43_200_000;
 
@@ -150,15 +160,18 @@ export class BudgetCacheService {
   // ---- loading ----------------------------------------------------------------
 
   /**
-   * The first load after a sign-in: the stored dashboard at once, the
-   * listener for new bank data, the merchant exchange in the background, and
-   * a full `refresh()` started without waiting. Resolves once that refresh
-   * has been started.
+   * The first load after a sign-in: the stored dashboard at once (the answer
+   * of `ahead` when it was sent since the last purge), the listener for new
+   * bank data, the merchant exchange in the background, and a full
+   * `refresh()` started without waiting. Resolves once that refresh has been
+   * started.
    */
-  async preload(): Promise<void> {
+  async preload(ahead?: StoredDashboardRequest): Promise<void> {
     const generation = this.generation;
     try {
-      const cached: Dashboard = await this.desktop.invoke('teller_get_dashboard_cached', {});
+      // An answer asked for before a purge may be another user's: it is asked for again.
+      const request = ahead?.generation === generation ? ahead.answer : this.desktop.invoke('teller_get_dashboard_cached', {});
+      const cached: Dashboard = await request;
       if (generation === this.generation) {
         this.dashboard.next(cached);
         this.loaded.next(true);
@@ -171,6 +184,18 @@ export class BudgetCacheService {
       .invoke('merchant_intel_sync', {})
       .catch((err: unknown) => console.warn('[BudgetCache] merchant_intel_sync failed:', err));
     void this.refresh();
+  }
+
+  /**
+   * Sends the request of `preload()`'s stored dashboard now and publishes
+   * nothing: the caller hands the request to `preload()` once someone is
+   * signed in, or drops it. A failure is `preload()`'s to meet.
+   */
+  requestStoredDashboard(): StoredDashboardRequest {
+    const answer: Promise<Dashboard> = this.desktop.invoke('teller_get_dashboard_cached', {});
+    // Ignored here on purpose: a dropped request's failure means nothing, and `preload()` meets a kept one's.
+    answer.catch(() => undefined);
+    return { generation: this.generation, answer };
   }
 
   /** Reloads the dashboard, the pending categories, the analysis, the anomalies and the insights, one after another. */

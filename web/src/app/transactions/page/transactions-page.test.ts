@@ -39,6 +39,9 @@ describe('app-transactions-page', () => {
   let desktop: jasmine.SpyObj<DesktopService>;
   let fixture: ComponentFixture<TransactionsPage>;
   let root: HTMLElement;
+  let manifestReady: boolean;
+  /** Every text that the page had resolved to a merchant's look. */
+  let resolved: string[];
 
   function create(): void {
     fixture = TestBed.createComponent(TransactionsPage);
@@ -77,9 +80,15 @@ describe('app-transactions-page', () => {
       if (cmd === 'teller_explain_transaction') return Promise.resolve({ explanation: 'A card payment at a merchant.', parsed_company: '', clean_summary: '', source: 'rules' });
       return Promise.reject(new Error(`unexpected ${cmd}`));
     }) as never);
+    manifestReady = false;
+    resolved = [];
     const icons = {
       init: () => Promise.resolve(),
-      resolveIcon: (name: string) => ({ displayName: name.toUpperCase(), iconUrl: '', domain: '', initials: 'M', color: '#334155' }),
+      manifestReady: () => manifestReady,
+      resolveIcon: (name: string) => {
+        resolved.push(name);
+        return { displayName: name.toUpperCase(), iconUrl: '', domain: '', initials: 'M', color: '#334155' };
+      },
       fetchLogo: () => Promise.resolve(''),
       defaultIcon: '/merchant-icons/default.svg',
     };
@@ -106,6 +115,21 @@ describe('app-transactions-page', () => {
     await settle();
     expect(root.querySelector('wexo-loader')).toBeNull();
     expect(text('.count')).toBe('Showing 3 of 3 transactions');
+  });
+
+  it('resolves the rows\' look again once the icon manifest is in, unless they were built with it', async () => {
+    for (const ready of [false, true]) {
+      manifestReady = ready;
+      resolved = [];
+      dashboard.next(dashboardOf(3));
+      create();
+      await settle();
+      const distinct = new Set(resolved).size;
+      expect(distinct).toBeGreaterThan(0);
+      expect(resolved.length).withContext(`manifest ready: ${ready}`).toBe(ready ? distinct : 2 * distinct);
+      fixture.destroy();
+      root.remove();
+    }
   });
 
   it('does not ask again while a dashboard is held or being fetched', () => {

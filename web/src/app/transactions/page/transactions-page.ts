@@ -108,12 +108,18 @@ export class TransactionsPage implements OnInit, OnDestroy {
   private datePicker: Instance | undefined;
 
   ngOnInit(): void {
-    void this.icons.init().then(() => this.reresolveIcons());
+    // Rows built once the manifest is in already have their look; over a long history going over them
+    // again costs as much as building them.
+    let builtWithManifest = false;
+    void this.icons.init().then(() => {
+      if (!builtWithManifest) this.reresolveIcons();
+    });
     let held = false;
     this.subscriptions.add(
       this.cache.dashboard$.subscribe((dashboard) => {
         if (!dashboard) return;
         held = true;
+        builtWithManifest = this.icons.manifestReady();
         this.accountOptions.set(accountOptions(dashboard));
         this.allTransactions.set(buildRows(dashboard, (text) => this.icons.resolveIcon(text, this.merchantProfiles)));
         this.loading.set(false);
