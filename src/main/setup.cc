@@ -61,12 +61,11 @@ Status setup(const host::AppHandle& app) {
   // start does, and no answer but the store's own needs it: it runs beside
   // serving, and every store operation waits for its outcome in db(). The
   // cached dashboard's text is written next, while the page is still
-  // loading, and again after each change of the store, so that a page's
-  // first request finds it rather than reading every stored transaction.
-  app.runtime().spawn_blocking([&runtime = app.runtime()] {
+  // loading, so that the page's first request finds it rather than reading
+  // every stored transaction.
+  app.runtime().spawn_blocking([] {
     open_store_or_report();
     teller::dashboard::warm_cached_dashboard();
-    teller::dashboard::keep_cached_dashboard_warm(runtime);
   });
 
   Result<SharedState> shared = register_shared_state(app);

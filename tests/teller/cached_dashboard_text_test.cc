@@ -1,6 +1,5 @@
 // The cached dashboard's kept text: answered again while the store is
-// unchanged, written anew after any write, and written ahead by the warm-up
-// once the store has settled.
+// unchanged, written anew after any write, and written ahead by the warm-up.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -100,38 +99,21 @@ TEST_F(CachedDashboardTextTest, EveryWriteIsSeenByTheNextText) {
   }
 }
 
-TEST_F(CachedDashboardTextTest, TheWarmUpWritesOnceTheStoreHasSettled) {
-  const SharedText before = text();
-  ASSERT_TRUE(before);
-  WarmLooks seen;
-  EXPECT_FALSE(warm_cached_dashboard_if_settled(seen)) << "the first look only notes the version";
-  EXPECT_FALSE(warm_cached_dashboard_if_settled(seen)) << "the kept text is current";
-
-  cache::upsert_transactions({imported("t3", "-30.00", "2024-01-03")});
-  EXPECT_FALSE(warm_cached_dashboard_if_settled(seen)) << "the store has just changed";
+TEST_F(CachedDashboardTextTest, TheWarmUpWritesTheTextThatTheFirstRequestFinds) {
   testing::LogCapture log;
-  EXPECT_TRUE(warm_cached_dashboard_if_settled(seen)) << "settled, and not the kept text's version";
+  warm_cached_dashboard();
   ASSERT_EQ(log.messages(kListingLine).size(), 1u) << "the warm-up read the store";
+  const SharedText first = text();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(log.messages(kListingLine).size(), 1u) << "the request found the text written";
+  EXPECT_EQ(*first, value_text());
+
+  // A write after the warm-up is in the next answer.
+  cache::upsert_transactions({imported("t3", "-30.00", "2024-01-03")});
   const SharedText after = text();
   ASSERT_TRUE(after);
-  EXPECT_EQ(log.messages(kListingLine).size(), 1u) << "the request found the text written";
   EXPECT_EQ(*after, value_text());
-  EXPECT_NE(*after, *before);
-  EXPECT_FALSE(warm_cached_dashboard_if_settled(seen)) << "nothing changed since";
-}
-
-TEST_F(CachedDashboardTextTest, TheWarmUpTriesAStoreWithoutAccountsOncePerVersion) {
-  ASSERT_TRUE(cache::wipe_all_user_data().ok());
-  WarmLooks seen;
-  EXPECT_FALSE(warm_cached_dashboard_if_settled(seen));
-  EXPECT_TRUE(warm_cached_dashboard_if_settled(seen)) << "settled, and no text kept";
-  EXPECT_FALSE(warm_cached_dashboard_if_settled(seen)) << "already tried for this version";
-  cache::upsert_transactions({imported("t4", "-40.00", "2024-01-04")});
-  EXPECT_FALSE(warm_cached_dashboard_if_settled(seen));
-  EXPECT_TRUE(warm_cached_dashboard_if_settled(seen)) << "a new version is tried again";
-  const SharedText now = text();
-  ASSERT_TRUE(now);
-  EXPECT_EQ(*now, value_text());
+  EXPECT_NE(*after, *first);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "teller/dashboard/cached.h"
 
-#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -126,43 +125,6 @@ Result<SharedText> cached_dashboard_text() {
 void warm_cached_dashboard() {
   // A store without accounts answers no_cache at once; nothing to keep then.
   (void)cached_dashboard_text();
-}
-
-bool warm_cached_dashboard_if_settled(WarmLooks& looks) {
-  auto version = cache::read_store_version();
-  if (!version) return false;  // the request meets the failure itself
-  const bool settled = looks.seen == *version;
-  looks.seen = *version;
-  if (!settled || looks.written == *version) return false;
-  looks.written = *version;
-  {
-    KeptText& kept = kept_text();
-    std::lock_guard lock(kept.mutex);
-    if (kept.version == *version) return false;
-  }
-  // A store whose text cannot be written (no account yet) is tried once per version, not at every look.
-  warm_cached_dashboard();
-  return true;
-}
-
-namespace {
-
-// The runtime outlives every task it runs, so a look may hold it by reference.
-void schedule_warm_look(host::Runtime& runtime, std::chrono::milliseconds interval,
-                        std::shared_ptr<WarmLooks> looks) {
-  runtime.run_after(interval, [&runtime, interval, looks] {
-    // Writing the text is CPU-bound work: it goes to the blocking pool.
-    runtime.spawn_blocking([&runtime, interval, looks] {
-      (void)warm_cached_dashboard_if_settled(*looks);
-      schedule_warm_look(runtime, interval, looks);
-    });
-  });
-}
-
-}  // namespace
-
-void keep_cached_dashboard_warm(host::Runtime& runtime, std::chrono::milliseconds interval) {
-  schedule_warm_look(runtime, interval, std::make_shared<WarmLooks>());
 }
 
 }  // namespace wexo::teller::dashboard

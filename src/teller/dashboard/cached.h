@@ -2,15 +2,11 @@
 // refresh left them in the store, answered without asking the bank.
 #pragma once
 
-#include <chrono>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "common/json.h"
 #include "common/result.h"
-#include "host/runtime.h"
-#include "teller/cache/store_version.h"
 
 namespace wexo::teller::dashboard {
 
@@ -46,24 +42,5 @@ Result<SharedText> cached_dashboard_text();
 // left to the request, which meets them again. Thread-safe; takes as long as
 // writing the text does.
 void warm_cached_dashboard();
-
-// What the background warm-up has seen: the store's version at its previous
-// look, and the last version it wrote the text for.
-struct WarmLooks {
-  std::optional<cache::StoreVersion> seen;
-  std::optional<cache::StoreVersion> written;
-};
-
-// One look of the background warm-up: writes the text anew (and answers
-// true) when the store's version is the one of the previous look and
-// neither the kept text's nor one already written for; a store still being
-// written is left until it settles. Updates `looks`. Answers false when the
-// version cannot be read. Thread-safe for distinct `looks`.
-bool warm_cached_dashboard_if_settled(WarmLooks& looks);
-
-// Looks every `interval`, one look after another, on the runtime's
-// blocking pool for its lifetime, so that the page's next request after a
-// write (a sync, an import, an edit) finds the text written. Returns at once.
-void keep_cached_dashboard_warm(host::Runtime& runtime, std::chrono::milliseconds interval = std::chrono::seconds(2));
 
 }  // namespace wexo::teller::dashboard
