@@ -1,10 +1,11 @@
 // Timings of the cash-flow simulator over the generated ledger of the
 // analytics benchmarks (bench_ledger.h) at 100,000 transactions: the
-// 365-day forecast from the transaction values (spending profile, income
-// streams, recurring charges and the day loop), and the same preceded by
-// reading the stored history as the forecast command does (the store's
-// loader and the transaction values), without the bank's balances: with
-// the store unchanged since the last command, and after a write.
+// 365-day forecast from the transaction records and from the transaction
+// values (spending profile, income streams, recurring charges and the day
+// loop), and the same preceded by reading the stored history as the
+// forecast command does (the store's kept list and the records), without
+// the bank's balances: with the store unchanged since the last command,
+// and after a write.
 //
 //   build-rel/bench/simulator_bench [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
@@ -40,9 +41,19 @@ std::vector<wexo::teller::TellerEnrollment> ledger_enrollments() {
   return {enrollment};
 }
 
+const simulator::AccountsById& ledger_accounts() {
+  static const simulator::AccountsById accounts = simulator::accounts_by_id(ledger_enrollments());
+  return accounts;
+}
+
+const std::vector<wexo::teller::finance::TxRecord>& ledger_records() {
+  static const std::vector<wexo::teller::finance::TxRecord> records =
+      simulator::tx_records(wexo::bench::ledger_of(kTransactions).txs, ledger_accounts());
+  return records;
+}
+
 const std::vector<json>& ledger_values() {
-  static const std::vector<json> values =
-      simulator::build_tx_values(wexo::bench::ledger_of(kTransactions).txs, ledger_enrollments());
+  static const std::vector<json> values = simulator::tx_values(ledger_records());
   return values;
 }
 
@@ -50,7 +61,16 @@ const std::vector<wexo::teller::AccountBalance> kBalances = {{"chk", 12000}, {"c
 const std::vector<simulator::FinancialSignal> kNoSignals;
 const wexo::teller::finance::IncomeOverrides kNoTokens;
 
+// Over the records, as the forecast commands read the history.
 void BM_Forecast365(benchmark::State& state) {
+  const simulator::SimulatorContext context = ledger_context();
+  const simulator::RecordForecastInputs inputs{ledger_records(), kBalances, kNoSignals, kNoTokens};
+  for (auto _ : state) benchmark::DoNotOptimize(simulator::build_forecast(inputs, 365, context));
+  state.SetItemsProcessed(state.iterations() * kTransactions);
+}
+
+// Over the transaction values, as the what-if command reads the history.
+void BM_Forecast365OverValues(benchmark::State& state) {
   const simulator::SimulatorContext context = ledger_context();
   const simulator::ForecastInputs inputs{ledger_values(), kBalances, kNoSignals, kNoTokens};
   for (auto _ : state) benchmark::DoNotOptimize(simulator::build_forecast(inputs, 365, context));
@@ -78,8 +98,8 @@ void load_and_forecast(benchmark::State& state, bool write_first) {
       state.SkipWithError(history.error().c_str());
       return;
     }
-    const simulator::ForecastInputs inputs{history->transactions, kBalances, kNoSignals,
-                                           history->manual_income_tokens};
+    const simulator::RecordForecastInputs inputs{history->transactions, kBalances, kNoSignals,
+                                                 history->manual_income_tokens};
     benchmark::DoNotOptimize(simulator::build_forecast(inputs, 365, context));
   }
   state.SetItemsProcessed(state.iterations() * kTransactions);
@@ -101,6 +121,7 @@ void BM_LoadStoredHistory(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Forecast365)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Forecast365OverValues)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadStoredHistory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadStoredHistoryAndForecast365)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadStoredHistoryAndForecast365AfterWrite)->Unit(benchmark::kMillisecond);
@@ -108,12 +129,16 @@ BENCHMARK(BM_LoadStoredHistoryAndForecast365AfterWrite)->Unit(benchmark::kMillis
 }  // namespace
 
 // The merchant store is loaded and its memo warm before any timing, as in a
-// running program, and the ledger is stored in the temporary data directory.
+// running program, the ledger is stored in the temporary data directory,
+// and its list read once and kept.
 int main(int argc, char** argv) {
   return wexo::bench::run_in_temporary_home(argc, argv, [] {
     wexo::teller::merchant_intel::ensure_loaded();
     wexo::bench::store_ledger(wexo::bench::ledger_of(kTransactions));
-    benchmark::DoNotOptimize(simulator::build_forecast({ledger_values(), kBalances, kNoSignals, kNoTokens}, 365,
-                                                       ledger_context()));
+    benchmark::DoNotOptimize(simulator::build_forecast(
+        simulator::RecordForecastInputs{ledger_records(), kBalances, kNoSignals, kNoTokens}, 365, ledger_context()));
+    ledger_values();
+    // The store's list is kept from here on, as after any earlier command.
+    benchmark::DoNotOptimize(simulator::load_history());
   });
 }

@@ -128,23 +128,17 @@ std::optional<IncomeStream> stream_of(PayerGroup& group) {
   return stream;
 }
 
-}  // namespace
-
-std::vector<IncomeStream> detect_income_streams(const std::vector<json>& transactions,
-                                                const finance::IncomeOverrides& manual_income_tokens) {
-  return detect_income_streams(transactions, manual_income_tokens,
-                               [](std::string_view key) { return merchant_intel::lookup(key); });
-}
-
-std::vector<IncomeStream> detect_income_streams(const std::vector<json>& transactions,
-                                                const finance::IncomeOverrides& manual_income_tokens,
-                                                const analytics::ProfileLookup& lookup) {
+// The streams of a list of transaction values or of stored records.
+template <class Tx>
+std::vector<IncomeStream> streams_of(std::span<const Tx> transactions,
+                                     const finance::IncomeOverrides& manual_income_tokens,
+                                     const analytics::ProfileLookup& lookup) {
   std::vector<PayerGroup> groups;  // in the order in which payers first appear
   std::unordered_map<std::string, std::size_t> group_of;
   std::unordered_map<std::string, bool> blocked;  // per key: the profile's answer, asked once
   std::unordered_set<SeenKey, SeenKeyHash> seen;
   analytics::MerchantKeyMemo keys;
-  for (const json& tx : transactions) {
+  for (const Tx& tx : transactions) {
     const std::optional<double> amount = finance::income_amount_with_overrides(tx, manual_income_tokens);
     if (!amount || *amount < kMinDeposit) continue;
     const std::optional<std::string_view> date_text = finance::tx_text(tx, "date");
@@ -167,6 +161,26 @@ std::vector<IncomeStream> detect_income_streams(const std::vector<json>& transac
   std::stable_sort(streams.begin(), streams.end(),
                    [](const IncomeStream& a, const IncomeStream& b) { return a.amount > b.amount; });
   return streams;
+}
+
+}  // namespace
+
+std::vector<IncomeStream> detect_income_streams(const std::vector<json>& transactions,
+                                                const finance::IncomeOverrides& manual_income_tokens) {
+  return detect_income_streams(transactions, manual_income_tokens,
+                               [](std::string_view key) { return merchant_intel::lookup(key); });
+}
+
+std::vector<IncomeStream> detect_income_streams(const std::vector<json>& transactions,
+                                                const finance::IncomeOverrides& manual_income_tokens,
+                                                const analytics::ProfileLookup& lookup) {
+  return streams_of<json>(transactions, manual_income_tokens, lookup);
+}
+
+std::vector<IncomeStream> detect_income_streams(std::span<const finance::TxRecord> transactions,
+                                                const finance::IncomeOverrides& manual_income_tokens,
+                                                const analytics::ProfileLookup& lookup) {
+  return streams_of(transactions, manual_income_tokens, lookup);
 }
 
 }  // namespace wexo::teller::simulator

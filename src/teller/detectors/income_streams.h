@@ -9,12 +9,14 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "common/json.h"
 #include "teller/detectors/recurring.h"
 #include "teller/finance/sign_rules.h"
+#include "teller/finance/tx_record.h"
 
 namespace wexo::teller::simulator {
 
@@ -41,6 +43,11 @@ std::vector<IncomeStream> detect_income_streams(const std::vector<json>& transac
 
 // The same with the profiles of `lookup`, called at most once per key.
 std::vector<IncomeStream> detect_income_streams(const std::vector<json>& transactions,
+                                                const finance::IncomeOverrides& manual_income_tokens,
+                                                const analytics::ProfileLookup& lookup);
+
+// The same over stored records (tx_record.h).
+std::vector<IncomeStream> detect_income_streams(std::span<const finance::TxRecord> transactions,
                                                 const finance::IncomeOverrides& manual_income_tokens,
                                                 const analytics::ProfileLookup& lookup);
 

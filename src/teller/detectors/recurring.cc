@@ -77,33 +77,35 @@ struct MerchantGroups {
   std::vector<MerchantGroup> groups;
   std::unordered_map<std::string, std::size_t> index;
 
-  void add(std::string key, TxInfo info) {
+  // The key is copied only for a group's first charge.
+  void add(const std::string& key, TxInfo info) {
     auto [it, fresh] = index.try_emplace(key, groups.size());
-    if (fresh) groups.push_back({std::move(key), {}});
+    if (fresh) groups.push_back({key, {}});
     groups[it->second].charges.push_back(std::move(info));
   }
 };
 
-// The charge that `tx` adds to its merchant's group, with the key, or none
-// when one of the selection rules leaves it out.
-std::optional<std::pair<std::string, TxInfo>> select_charge(const json& tx, MerchantKeyMemo& keys) {
+// The charge that `tx` adds to its merchant's group, with the key (kept by
+// `keys`), or none when one of the selection rules leaves it out.
+template <class Tx>
+std::optional<std::pair<const std::string*, TxInfo>> select_charge(const Tx& tx, MerchantKeyMemo& keys) {
   if (finance::tx_text(tx, "status") == std::optional<std::string_view>("pending")) return std::nullopt;
   const std::optional<double> amount = finance::spending_amount(tx);
   if (!amount) return std::nullopt;
-  const std::string_view description = finance::tx_text_or_empty(tx, "description");
-  std::string lower = ascii_lower(description);
   const std::string_view date = finance::tx_text_or_empty(tx, "date");
   if (date.empty()) return std::nullopt;
   const std::string_view category = finance::tx_text_or_empty(tx, "category");
   if (is_one_of(category, EXCLUDED_CATEGORIES)) return std::nullopt;
   std::string tx_type = ascii_lower(finance::tx_text_or_empty(tx, "tx_type"));
   if (is_one_of(tx_type, EXCLUDED_TX_TYPES)) return std::nullopt;
+  const std::string_view description = finance::tx_text_or_empty(tx, "description");
+  std::string lower = ascii_lower(description);
   if (contains_any(lower, NON_SPENDING_PHRASES)) return std::nullopt;
   // A payment line is a card payment or a transfer unless it pays a bill.
   if (contains_any(lower, PAYMENT_PHRASES) && !contains_any(lower, ESSENTIAL_BILL_KEYWORDS)) return std::nullopt;
   const std::string& key = keys.key_of(description);
   if (key.empty()) return std::nullopt;
-  return std::pair{key,
+  return std::pair{&key,
                    TxInfo{std::string(date), std::move(tx_type), std::string(category), std::move(lower), *amount}};
 }
 
@@ -272,6 +274,32 @@ json summary_of(const std::vector<json>& records) {
           {"total_monthly_cost", fmt_money(yearly / 12)}};
 }
 
+// The result of a list of transaction values or of stored records.
+template <class Tx>
+json recurring_of(std::span<const Tx> transactions, const ProfileLookup& lookup, std::chrono::year_month_day today) {
+  MerchantGroups groups;
+  MerchantKeyMemo keys;
+  for (const Tx& tx : transactions) {
+    if (auto charge = select_charge(tx, keys)) groups.add(*charge->first, std::move(charge->second));
+  }
+  // Each record beside its yearly cost as read back from its text, the key
+  // of the sort.
+  std::vector<std::pair<double, json>> costed;
+  for (MerchantGroup& group : groups.groups) {
+    if (group.charges.size() < 2) continue;  // too small whatever the profile says
+    if (auto record = charge_record(group, lookup(group.key), today)) {
+      const double cost = cost_of(*record);
+      costed.emplace_back(cost, std::move(*record));
+    }
+  }
+  std::stable_sort(costed.begin(), costed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<json> records;
+  records.reserve(costed.size());
+  for (auto& entry : costed) records.push_back(std::move(entry.second));
+  json result = summary_of(records);
+  return {{"recurring_charges", std::move(records)}, {"summary", std::move(result)}};
+}
+
 }  // namespace
 
 bool profile_resembles_key(std::string_view display_name, std::string_view key) {
@@ -293,27 +321,12 @@ json detect_recurring(const std::vector<json>& transactions) {
 
 json detect_recurring(const std::vector<json>& transactions, const ProfileLookup& lookup,
                       std::chrono::year_month_day today) {
-  MerchantGroups groups;
-  MerchantKeyMemo keys;
-  for (const json& tx : transactions) {
-    if (auto charge = select_charge(tx, keys)) groups.add(std::move(charge->first), std::move(charge->second));
-  }
-  // Each record beside its yearly cost as read back from its text, the key
-  // of the sort.
-  std::vector<std::pair<double, json>> costed;
-  for (MerchantGroup& group : groups.groups) {
-    if (group.charges.size() < 2) continue;  // too small whatever the profile says
-    if (auto record = charge_record(group, lookup(group.key), today)) {
-      const double cost = cost_of(*record);
-      costed.emplace_back(cost, std::move(*record));
-    }
-  }
-  std::stable_sort(costed.begin(), costed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-  std::vector<json> records;
-  records.reserve(costed.size());
-  for (auto& entry : costed) records.push_back(std::move(entry.second));
-  json result = summary_of(records);
-  return {{"recurring_charges", std::move(records)}, {"summary", std::move(result)}};
+  return recurring_of<json>(transactions, lookup, today);
+}
+
+json detect_recurring(std::span<const finance::TxRecord> transactions, const ProfileLookup& lookup,
+                      std::chrono::year_month_day today) {
+  return recurring_of(transactions, lookup, today);
 }
 
 }  // namespace wexo::teller::analytics

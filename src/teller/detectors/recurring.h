@@ -22,11 +22,13 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
 #include "common/json.h"
 #include "teller/detectors/frequency.h"
+#include "teller/finance/tx_record.h"
 #include "teller/merchant_intel/profile.h"
 
 namespace wexo::teller::analytics {
@@ -42,6 +44,10 @@ json detect_recurring(const std::vector<json>& transactions);
 // The same with the profiles of `lookup` (called at most once per merchant
 // key) and `today` as the day that activity is counted up to.
 json detect_recurring(const std::vector<json>& transactions, const ProfileLookup& lookup,
+                      std::chrono::year_month_day today);
+
+// The same over stored records (tx_record.h).
+json detect_recurring(std::span<const finance::TxRecord> transactions, const ProfileLookup& lookup,
                       std::chrono::year_month_day today);
 
 // True when a merchant profile named `display_name` may stand for the

@@ -26,9 +26,9 @@ constexpr std::string_view DEBT_PAYMENT_DESCRIPTORS[] = {
     "DES:PAYMENT",    "E-PAYMENT",     "PAYMENT TO CRD", "BILL PAYMENT", "ACH PMT",
 };
 
-}  // namespace
-
-std::optional<double> spending_amount(const json& tx) {
+// The rules below read a transaction value and a stored record alike.
+template <class Tx>
+std::optional<double> spending_amount_of(const Tx& tx) {
   const auto amount = tx_amount(tx);
   if (!amount) return std::nullopt;
   const bool credit = tx_text(tx, "account_type") == "credit";
@@ -39,7 +39,8 @@ std::optional<double> spending_amount(const json& tx) {
   return std::nullopt;
 }
 
-std::optional<double> income_amount_with_overrides(const json& tx, const IncomeOverrides& overrides) {
+template <class Tx>
+std::optional<double> income_amount_of(const Tx& tx, const IncomeOverrides& overrides) {
   const auto amount = tx_amount(tx);
   if (!amount) return std::nullopt;
   const auto account_type = tx_text(tx, "account_type");
@@ -52,6 +53,18 @@ std::optional<double> income_amount_with_overrides(const json& tx, const IncomeO
   const auto tx_type = tx_text(tx, "tx_type");
   if (tx_type == "transfer" || tx_type == "refund" || tx_type == "fee") return std::nullopt;
   return amount;
+}
+
+}  // namespace
+
+std::optional<double> spending_amount(const json& tx) { return spending_amount_of(tx); }
+std::optional<double> spending_amount(const TxRecord& tx) { return spending_amount_of(tx); }
+
+std::optional<double> income_amount_with_overrides(const json& tx, const IncomeOverrides& overrides) {
+  return income_amount_of(tx, overrides);
+}
+std::optional<double> income_amount_with_overrides(const TxRecord& tx, const IncomeOverrides& overrides) {
+  return income_amount_of(tx, overrides);
 }
 
 std::string classify_tx_type(std::string_view category, const json& tx) {

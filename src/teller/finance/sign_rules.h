@@ -8,7 +8,8 @@
 // refund; on every other account a negative amount is money out and a
 // positive one money in.
 //
-// Transactions are analytics transaction values (tx_value.h). All functions
+// Transactions are analytics transaction values (tx_value.h) or stored
+// records that read as the same values (tx_record.h). All functions
 // are pure and thread-safe; none fails.
 #pragma once
 
@@ -18,6 +19,7 @@
 #include <unordered_set>
 
 #include "common/json.h"
+#include "teller/finance/tx_record.h"
 
 namespace wexo::teller::finance {
 
@@ -28,12 +30,14 @@ using IncomeOverrides = std::unordered_set<std::string>;
 // any other account; nothing without a readable amount, for "tx_type"
 // "transfer" or "fee", or for money in.
 std::optional<double> spending_amount(const json& tx);
+std::optional<double> spending_amount(const TxRecord& tx);
 
 // The received amount (positive): money into a "checking", "savings" or
 // "depository" account. A deposit whose merchant key is in `overrides`
 // counts whatever its "tx_type"; otherwise "transfer", "refund" and "fee"
 // are no income.
 std::optional<double> income_amount_with_overrides(const json& tx, const IncomeOverrides& overrides);
+std::optional<double> income_amount_with_overrides(const TxRecord& tx, const IncomeOverrides& overrides);
 
 // "transfer" for the categories "Transfers & Fees" and "Investments" (any
 // ASCII case) and "Loan & Debt" (exact); else "income" or "expense" by the

@@ -139,8 +139,12 @@ Result<InjectedEvent> recurring_event(std::string_view date, std::string_view de
   return InjectedEvent{std::string(description), std::string(frequency), amount, *day};
 }
 
-Result<DecisionResult> run_decision(const ForecastInputs& inputs, const DecisionQuery& query,
-                                    const SimulatorContext& context) {
+namespace {
+
+// The decision over transaction values or stored records.
+template <class Tx>
+Result<DecisionResult> decision_of(const ForecastInputsOf<Tx>& inputs, const DecisionQuery& query,
+                                   const SimulatorContext& context) {
   const std::string date = query.date.value_or(format_date(context.today).value_or(""));
   const std::string description = query.description.value_or("Purchase");
   auto events = purchase_events(query, date, description, context.today);
@@ -181,6 +185,18 @@ Result<DecisionResult> run_decision(const ForecastInputs& inputs, const Decision
   result.forecast_without = std::move(without);
   result.forecast_with = std::move(with);
   return result;
+}
+
+}  // namespace
+
+Result<DecisionResult> run_decision(const ForecastInputs& inputs, const DecisionQuery& query,
+                                    const SimulatorContext& context) {
+  return decision_of(inputs, query, context);
+}
+
+Result<DecisionResult> run_decision(const RecordForecastInputs& inputs, const DecisionQuery& query,
+                                    const SimulatorContext& context) {
+  return decision_of(inputs, query, context);
 }
 
 }  // namespace wexo::teller::simulator

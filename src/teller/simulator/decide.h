@@ -25,8 +25,11 @@ Result<InjectedEvent> recurring_event(std::string_view date, std::string_view de
 // Comfortable; a better day is sought in the forecast without it for all
 // but Comfortable. A purchase dated today or earlier is paid on the
 // forecast's first day (a repeating one then recurs from its own date), so
-// that it always counts. Fails with the event's date error.
+// that it always counts. Fails with the event's date error. Values and
+// records of the same history give the same decision.
 Result<DecisionResult> run_decision(const ForecastInputs& inputs, const DecisionQuery& query,
+                                    const SimulatorContext& context);
+Result<DecisionResult> run_decision(const RecordForecastInputs& inputs, const DecisionQuery& query,
                                     const SimulatorContext& context);
 
 }  // namespace wexo::teller::simulator

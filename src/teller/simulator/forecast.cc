@@ -41,7 +41,8 @@ bool due(const Anchored<Source>& a, std::string_view frequency, year_month_day d
   return a.anchor && is_due_from(*a.anchor, frequency, day);
 }
 
-std::vector<ParsedRecurringCharge> running_charges(const std::vector<json>& transactions,
+template <class Tx>
+std::vector<ParsedRecurringCharge> running_charges(const std::vector<Tx>& transactions,
                                                    const SimulatorContext& context) {
   const json recurring = analytics::detect_recurring(transactions, context.lookup, context.today);
   std::vector<ParsedRecurringCharge> charges;
@@ -70,10 +71,10 @@ double event_amount_on(const InjectedEvent& event, year_month_day day) {
   return 0;
 }
 
-}  // namespace
-
-ForecastResult build_forecast_with_events(const ForecastInputs& inputs, std::uint32_t horizon_days,
-                                          const std::vector<InjectedEvent>& events, const SimulatorContext& context) {
+// The forecast of transaction values or of stored records.
+template <class Tx>
+ForecastResult forecast_of(const ForecastInputsOf<Tx>& inputs, std::uint32_t horizon_days,
+                           const std::vector<InjectedEvent>& events, const SimulatorContext& context) {
   const std::uint32_t horizon = std::clamp<std::uint32_t>(horizon_days, 1, kMaxHorizonDays);
   double start = 0;
   for (const AccountBalance& balance : inputs.balances) start += balance.second;
@@ -167,9 +168,26 @@ ForecastResult build_forecast_with_events(const ForecastInputs& inputs, std::uin
   return finish_forecast(std::move(timeline), basis);
 }
 
+}  // namespace
+
+ForecastResult build_forecast_with_events(const ForecastInputs& inputs, std::uint32_t horizon_days,
+                                          const std::vector<InjectedEvent>& events, const SimulatorContext& context) {
+  return forecast_of(inputs, horizon_days, events, context);
+}
+
+ForecastResult build_forecast_with_events(const RecordForecastInputs& inputs, std::uint32_t horizon_days,
+                                          const std::vector<InjectedEvent>& events, const SimulatorContext& context) {
+  return forecast_of(inputs, horizon_days, events, context);
+}
+
 ForecastResult build_forecast(const ForecastInputs& inputs, std::uint32_t horizon_days,
                               const SimulatorContext& context) {
-  return build_forecast_with_events(inputs, horizon_days, {}, context);
+  return forecast_of(inputs, horizon_days, {}, context);
+}
+
+ForecastResult build_forecast(const RecordForecastInputs& inputs, std::uint32_t horizon_days,
+                              const SimulatorContext& context) {
+  return forecast_of(inputs, horizon_days, {}, context);
 }
 
 PressurePoint find_lowest_point(const std::vector<ForecastDay>& days) {

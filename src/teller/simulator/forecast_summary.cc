@@ -95,24 +95,6 @@ double committed_over(const std::vector<ParsedRecurringCharge>& charges, std::ui
   return committed;
 }
 
-std::uint32_t history_span_days(const std::vector<json>& transactions) {
-  std::optional<std::string_view> earliest;
-  std::optional<std::string_view> latest;
-  std::size_t dated = 0;
-  for (const json& tx : transactions) {
-    const auto date = finance::tx_text(tx, "date");
-    if (!date) continue;
-    ++dated;
-    if (!earliest || *date < *earliest) earliest = date;
-    if (!latest || *date > *latest) latest = date;
-  }
-  if (dated < 2) return 0;
-  const auto from = parse_date(*earliest);
-  const auto to = parse_date(*latest);
-  if (!from || !to) return 0;
-  return static_cast<std::uint32_t>((sys_days(*to) - sys_days(*from)).count());
-}
-
 std::string confidence_for_span(std::uint32_t span) {
   if (span < 90) return "low";
   if (span < 180) return "medium";
@@ -142,6 +124,26 @@ ForecastSummary summarise(const std::vector<ForecastDay>& timeline, double commi
     summary.lowest_balance_amount = round_cents(lowest->predicted_balance);
   }
   return summary;
+}
+
+// The span of transaction values or of stored records.
+template <class Tx>
+std::uint32_t span_of(const std::vector<Tx>& transactions) {
+  std::optional<std::string_view> earliest;
+  std::optional<std::string_view> latest;
+  std::size_t dated = 0;
+  for (const Tx& tx : transactions) {
+    const auto date = finance::tx_text(tx, "date");
+    if (!date) continue;
+    ++dated;
+    if (!earliest || *date < *earliest) earliest = date;
+    if (!latest || *date > *latest) latest = date;
+  }
+  if (dated < 2) return 0;
+  const auto from = parse_date(*earliest);
+  const auto to = parse_date(*latest);
+  if (!from || !to) return 0;
+  return static_cast<std::uint32_t>((sys_days(*to) - sys_days(*from)).count());
 }
 
 }  // namespace
@@ -176,6 +178,12 @@ std::string generate_pressure_suggestion(const std::vector<RecurringEvent>& even
   return names + " converge here ($" + format_fixed(total, 0) + " total). " + std::string(texts.tail);
 }
 
+HistoryExtent::HistoryExtent(const std::vector<json>& transactions)
+    : transactions(transactions.size()), span_days(span_of(transactions)) {}
+
+HistoryExtent::HistoryExtent(const std::vector<finance::TxRecord>& transactions)
+    : transactions(transactions.size()), span_days(span_of(transactions)) {}
+
 ForecastResult finish_forecast(std::vector<ForecastDay> timeline, const ForecastBasis& basis) {
   ForecastResult result;
   double income = 0;
@@ -205,8 +213,8 @@ ForecastResult finish_forecast(std::vector<ForecastDay> timeline, const Forecast
   result.safe_to_spend_today = round_cents(std::max((basis.start - committed) / months, 0.0));
 
   ModelMetadata& meta = result.model_metadata;
-  meta.transaction_count = basis.transactions.size();
-  meta.history_span_days = history_span_days(basis.transactions);
+  meta.transaction_count = basis.history.transactions;
+  meta.history_span_days = basis.history.span_days;
   meta.recurring_charges_detected = basis.charges.size();
   meta.income_sources_detected = basis.income_streams;
   meta.signal_count = basis.signals;

@@ -11,9 +11,23 @@
 #include <vector>
 
 #include "common/json.h"
+#include "teller/finance/tx_record.h"
 #include "teller/simulator/records.h"
 
 namespace wexo::teller::simulator {
+
+// How much history a forecast read: its transactions, and the days from
+// the earliest to the latest "date" (the texts compared as they are), 0
+// with fewer than two dated transactions or when either end does not read
+// as a date. Read from the values or the records alike.
+struct HistoryExtent {
+  std::size_t transactions = 0;
+  std::uint32_t span_days = 0;
+
+  // Implicit, so that a basis is written with the transactions in place.
+  HistoryExtent(const std::vector<json>& transactions);
+  HistoryExtent(const std::vector<finance::TxRecord>& transactions);
+};
 
 // What the day loop knew besides the timeline.
 struct ForecastBasis {
@@ -22,7 +36,7 @@ struct ForecastBasis {
   const std::vector<ParsedRecurringCharge>& charges;
   std::size_t income_streams = 0;
   std::size_t signals = 0;
-  const std::vector<json>& transactions;
+  HistoryExtent history;
   std::string local_now;  // "%Y-%m-%dT%H:%M:%S"
 };
 

@@ -30,12 +30,13 @@ struct DailySeries {
 };
 
 // The spending per day from the first to the last spending day, or an empty
-// series when nothing qualifies.
-DailySeries daily_spending(const std::vector<json>& transactions, sys_days cutoff) {
+// series when nothing qualifies; of transaction values or stored records.
+template <class Tx>
+DailySeries daily_spending(std::span<const Tx> transactions, sys_days cutoff) {
   std::unordered_map<int, double> totals;  // day number -> spending
   int first = 0;
   int last = 0;
-  for (const json& tx : transactions) {
+  for (const Tx& tx : transactions) {
     if (finance::tx_text_or_empty(tx, "status") == "pending") continue;
     const auto date_text = finance::tx_text(tx, "date");
     const auto date = date_text ? parse_date(*date_text) : std::nullopt;
@@ -76,11 +77,10 @@ struct Window {
   double mean() const { return sum / static_cast<double>(count == 0 ? 1 : count); }
 };
 
-}  // namespace
-
-SpendingProfile build_spending_profile(const std::vector<json>& transactions, std::chrono::year_month_day today) {
+// The profile of the daily spending `series` as seen on `today`; the
+// series' outlier days are capped in place.
+SpendingProfile profile_of(DailySeries& series, std::chrono::year_month_day today) {
   const sys_days now(today);
-  DailySeries series = daily_spending(transactions, now - days(180));
   SpendingProfile profile;
   if (series.values.empty()) return profile;
 
@@ -140,6 +140,19 @@ SpendingProfile build_spending_profile(const std::vector<json>& transactions, st
     }
   }
   return profile;
+}
+
+}  // namespace
+
+SpendingProfile build_spending_profile(const std::vector<json>& transactions, std::chrono::year_month_day today) {
+  DailySeries series = daily_spending<json>(transactions, sys_days(today) - days(180));
+  return profile_of(series, today);
+}
+
+SpendingProfile build_spending_profile(std::span<const finance::TxRecord> transactions,
+                                       std::chrono::year_month_day today) {
+  DailySeries series = daily_spending(transactions, sys_days(today) - days(180));
+  return profile_of(series, today);
 }
 
 }  // namespace wexo::teller::simulator

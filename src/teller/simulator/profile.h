@@ -6,9 +6,11 @@
 #pragma once
 
 #include <chrono>
+#include <span>
 #include <vector>
 
 #include "common/json.h"
+#include "teller/finance/tx_record.h"
 #include "teller/simulator/records.h"
 
 namespace wexo::teller::simulator {
@@ -24,5 +26,9 @@ namespace wexo::teller::simulator {
 // 14 of those days lie in the series. No spending gives the empty profile:
 // zeros and factors of 1.
 SpendingProfile build_spending_profile(const std::vector<json>& transactions, std::chrono::year_month_day today);
+
+// The same over stored records (tx_record.h).
+SpendingProfile build_spending_profile(std::span<const finance::TxRecord> transactions,
+                                       std::chrono::year_month_day today);
 
 }  // namespace wexo::teller::simulator

@@ -21,7 +21,7 @@ constexpr std::uint32_t kDefaultHorizonDays = 90;
 // No part of the system produces outside hints yet.
 const std::vector<FinancialSignal> kNoSignals;
 
-ForecastInputs inputs_of(const SimulatorInput& input) {
+RecordForecastInputs inputs_of(const SimulatorInput& input) {
   return {input.history.transactions, input.balances, kNoSignals, input.history.manual_income_tokens};
 }
 
@@ -73,7 +73,10 @@ Result<json> what_if_now(const json& scenario_json) {
   if (!scenario) return fail("Invalid scenario: " + scenario.error());
   auto input = load_simulator_input();
   if (!input) return std::move(input).take_error();
-  auto result = run_what_if(inputs_of(*input), *scenario, live_context());
+  // The what-if filters and changes the history, which it does on values.
+  const std::vector<json> values = tx_values(input->history.transactions);
+  const ForecastInputs inputs{values, input->balances, kNoSignals, input->history.manual_income_tokens};
+  auto result = run_what_if(inputs, *scenario, live_context());
   if (!result) return std::move(result).take_error();
   return to_json(*result);
 }
@@ -81,7 +84,7 @@ Result<json> what_if_now(const json& scenario_json) {
 Result<json> scenarios_now() {
   auto history = load_history();
   if (!history) return std::move(history).take_error();
-  return suggest_scenarios(history->transactions, history->manual_income_tokens, live_context());
+  return suggest_scenarios(tx_values(history->transactions), history->manual_income_tokens, live_context());
 }
 
 }  // namespace wexo::teller::simulator

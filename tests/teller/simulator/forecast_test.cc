@@ -58,7 +58,7 @@ class SimulatorForecastTest : public testing::StoreTest {
   ForecastResult forecast(std::vector<AccountBalance> balances, std::uint32_t horizon,
                           const std::vector<InjectedEvent>& events = {}) {
     balances_ = std::move(balances);
-    const ForecastInputs inputs{history_.transactions, balances_, kNoSignals, history_.manual_income_tokens};
+    const RecordForecastInputs inputs{history_.transactions, balances_, kNoSignals, history_.manual_income_tokens};
     return build_forecast_with_events(inputs, horizon, events, fixed_context());
   }
 
