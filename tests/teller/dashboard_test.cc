@@ -23,7 +23,7 @@
 namespace wexo::testing {
 namespace {
 
-const std::filesystem::path kGoldenDir = std::filesystem::path(__FILE__).parent_path() / "data" / "dashboard";
+const std::filesystem::path kGoldenDir = std::filesystem::path(WEXO_TESTS_DIR) / "teller" / "data" / "dashboard";
 
 json golden(const std::string& name) {
   std::ifstream file(kGoldenDir / name);

@@ -103,7 +103,7 @@ inline void fill_export_store() {
 // The text of the golden file `name` under data/export/ beside this header;
 // a file that cannot be read gives "<missing NAME>", which no export equals.
 inline std::string golden_export(const std::string& name) {
-  const auto path = std::filesystem::path(__FILE__).parent_path() / "data" / "export" / name;
+  const auto path = std::filesystem::path(WEXO_TESTS_DIR) / "teller" / "data" / "export" / name;
   std::ifstream in(path, std::ios::binary);
   if (!in) return "<missing " + path.string() + ">";
   std::ostringstream text;
