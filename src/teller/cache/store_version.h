@@ -14,6 +14,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
 
 #include "common/result.h"
 
@@ -32,5 +36,35 @@ struct StoreVersion {
 // Fails with the engine's message when the store cannot be opened or a
 // pragma cannot be read.
 Result<StoreVersion> read_store_version();
+
+// A value kept while the store's version stands: one made from the store
+// (the kept transaction list, the cached dashboard's text) and shared by
+// every caller until the store changes. Thread-safe; a caller waits while
+// another makes the value, instead of reading the store beside it.
+template <class T>
+class KeptWhileUnchanged {
+ public:
+  using Shared = std::shared_ptr<const T>;
+
+  // The kept value when `version` (read before `make` reads the store) is
+  // the one it was made at; else `make()`'s, kept at `version`. Nothing is
+  // kept at an unknown version: the next call makes the value again. Fails
+  // as `make` does. Never null on success.
+  template <class Make>
+  Result<Shared> get(const std::optional<StoreVersion>& version, Make make) {
+    std::lock_guard lock(mutex_);
+    if (version && version_ == version) return value_;
+    auto made = make();
+    if (!made) return std::move(made).take_error();
+    value_ = std::make_shared<const T>(std::move(*made));
+    version_ = version;
+    return value_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::optional<StoreVersion> version_;  // guarded by mutex_: the version `value_` was made at
+  Shared value_;                         // guarded by mutex_
+};
 
 }  // namespace wexo::teller::cache

@@ -1,7 +1,5 @@
 #include "teller/dashboard/cached.h"
 
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -92,34 +90,14 @@ Result<std::string> written_dashboard_text() {
   return out;
 }
 
-// The last text written, with the store's version read before its rows.
-// The mutex is held while a text is written, so that a request arriving
-// during a warm-up waits for that text rather than writing its own beside it.
-struct KeptText {
-  std::mutex mutex;
-  std::optional<cache::StoreVersion> version;  // guarded by mutex
-  SharedText text;                             // guarded by mutex
-};
-
-KeptText& kept_text() {
-  static KeptText instance;
-  return instance;
-}
-
 }  // namespace
 
 Result<SharedText> cached_dashboard_text() {
-  KeptText& kept = kept_text();
-  std::lock_guard lock(kept.mutex);
+  static cache::KeptWhileUnchanged<std::string> kept;
+  // Without a version the text is written and not kept; the listing meets
+  // the store's failure itself and answers no_cache.
   auto version = cache::read_store_version();
-  if (version && kept.version == *version) return kept.text;
-  auto text = written_dashboard_text();
-  if (!text) return std::move(text).take_error();
-  auto shared = std::make_shared<const std::string>(std::move(*text));
-  // Without a version nothing is kept: the next call writes again.
-  kept.version = version ? std::optional(*version) : std::nullopt;
-  kept.text = shared;
-  return SharedText(std::move(shared));
+  return kept.get(version ? std::optional(*version) : std::nullopt, written_dashboard_text);
 }
 
 void warm_cached_dashboard() {
