@@ -24,7 +24,7 @@ node=(-DNODE="$(command -v node)" -DNPX="$(command -v npx)")
 # optimised build would double the time on a small machine.
 echo "== build under AddressSanitizer and UndefinedBehaviorSanitizer =="
 # Line tables (-g1) are all that the sanitizers' stack traces need; full
-# debug information made a typical file a third slower to compile.
+# debug information made each file 15 to 50 percent slower to compile.
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DWEXO_SANITIZE=ON -DWEXO_WITH_PAGE=ON -DWEXO_BUILD_TESTS=ON \
   -DWEXO_BUILD_BENCH=ON -DWEXO_WERROR=ON "${launcher[@]}" "${node[@]}" > /dev/null
 cmake --build build-sanitize -j"$jobs"
