@@ -24,9 +24,10 @@ namespace wexo::teller::simulator {
 inline constexpr std::uint32_t kMaxHorizonDays = 365;
 
 // The forecast's inputs besides its horizon and events. The history is
-// either simulator transaction values (Tx = json: the what-if and decision
+// either simulator transaction values (Tx = json: the what-if and scenario
 // commands, which change or filter them) or the stored records that read as
-// the same values (Tx = finance::TxRecord: the forecast commands).
+// the same values (Tx = finance::TxRecord: the forecast and decision
+// commands).
 template <class Tx>
 struct ForecastInputsOf {
   const std::vector<Tx>& transactions;
