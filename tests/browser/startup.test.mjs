@@ -201,8 +201,16 @@ describe('start-up', () => {
 
       await screenshots(page, 'error');
 
-      healthBlocked = false;
+      // Retry while the probe still fails: the steps show the connection being tried again. Unblocked before
+      // the click, the probe that keeps running could finish start-up first and take the button away.
       await card.getByRole('button', { name: 'Retry' }).click();
+      await page.waitForFunction(
+        () => [...document.querySelectorAll('app-startup-overlay li')].map((row) => row.dataset.status).join() ===
+          'done,done,active,pending,pending',
+        null,
+        { timeout: START_WAIT_MS },
+      );
+      healthBlocked = false;
       await overlayGone(page);
     } finally {
       await context.close();
