@@ -16,15 +16,19 @@ import { join } from 'node:path';
 import { startAccountServer } from '../tests/browser/account-server.mjs';
 import { launchBrowser, openWexo } from '../tests/browser/browser.mjs';
 import { signUp } from '../tests/browser/signed-in.mjs';
-import { answer } from '../tests/browser/suite.mjs';
+import { answer, bridgeInvoke } from '../tests/browser/suite.mjs';
 import { startWexo } from '../tests/browser/wexo.mjs';
 
 const ROWS = Number(process.argv[2] ?? 100_000);
 const RUNS = Number(process.argv[3] ?? 3);
-/** With WEXO_BENCH_PROFILE=1 the first run prints where the page's time went. */
+/** With WEXO_BENCH_PROFILE=1 the first run of each screen prints where the page's time went. */
 const PROFILE = process.env.WEXO_BENCH_PROFILE === '1';
+/** With WEXO_BENCH_PROFILE_DIR set as well, each profile is also written there, for the browser's profiler. */
+const PROFILE_DIR = process.env.WEXO_BENCH_PROFILE_DIR;
 const USER = { name: 'Bench Person', email: 'bench@example.com', password: 'Ledger-Bench-2026' };
 const FIRST_ROW_GOAL_MS = 1_000;
+/** What a page load asks of the native side after the stored dashboard, in its order (the cache's refresh). */
+const SETTLING_COMMANDS = ['teller_categorize_pending', 'teller_smart_analyze', 'teller_get_anomalies', 'teller_get_insights'];
 const FREEZE_GOAL_MS = 100;
 
 /** What the benchmark needs to know of each screen. */
@@ -115,12 +119,17 @@ function monitor(ROW_SELECTOR) {
     last = now;
     if (watch.firstRowAt === null) {
       const row = document.querySelector(ROW_SELECTOR);
-      if (row && row.getBoundingClientRect().height > 0) watch.firstRowAt = now;
+      // The frame's own time stamp is when the frame began, which can be long before a busy main thread runs
+      // this callback: the row is counted when it is seen.
+      if (row && row.getBoundingClientRect().height > 0) watch.firstRowAt = performance.now();
     }
     requestAnimationFrame(frame);
   };
   requestAnimationFrame(frame);
 }
+
+/** How often the program has written the stored dashboard's text, by its log. */
+const textWrites = (wexo) => wexo.output().split('[Teller] cached dashboard:').length - 1;
 
 /** The longest long task and frame gap that started at or after `since` (page clock). */
 function longestSince(page, since) {
@@ -140,6 +149,7 @@ async function startProfile(page) {
   await cdp.send('Profiler.start');
   return async (label) => {
     const { profile } = await cdp.send('Profiler.stop');
+    if (PROFILE_DIR) await writeFile(join(PROFILE_DIR, `${label.replaceAll(/[ ,]+/g, '-')}.cpuprofile`), JSON.stringify(profile));
     const interval = (profile.endTime - profile.startTime) / 1000 / Math.max(1, profile.samples.length);
     const self = new Map();
     for (const node of profile.nodes) {
@@ -188,6 +198,7 @@ async function measureScreen(browser, wexo, screen) {
   console.log(`${screen.name} (${screen.path}):`);
   const results = [];
   for (let i = 0; i < RUNS; i += 1) {
+    const writtenBefore = textWrites(wexo);
     const opened = await openWexo(browser, wexo, { init: monitor, initArg: ROW });
     const { page } = opened;
     await page.setViewportSize({ width: 1440, height: 900 });
@@ -199,16 +210,20 @@ async function measureScreen(browser, wexo, screen) {
     const count = (await page.locator(screen.count).innerText()).trim();
     const load = await longestSince(page, 0);
     const trace = await page.evaluate(() => window.__bench);
-    for (const call of trace.invokes.filter((c) => c.end - c.start > 50 || c.bytes > 100_000)) {
+    // The profiled run lists every command until the first row; the others only the slow or large ones.
+    const listed = stopProfile ? (c) => c.start < firstRow : (c) => c.end - c.start > 50 || c.bytes > 100_000;
+    for (const call of trace.invokes.filter(listed).sort((a, b) => a.start - b.start)) {
       console.log(`  ${call.cmd}: sent at ${call.start.toFixed(0)} ms, answer's head (${(call.bytes / 1e6).toFixed(1)} MB) at ${call.end.toFixed(0)} ms`);
     }
     const tasks = trace.longTasks.filter((t) => t.duration > 100).map((t) => `${t.duration.toFixed(0)} ms at ${t.start.toFixed(0)}`);
     console.log(`  long tasks over 100 ms until the first row: ${tasks.join(', ') || 'none'}`);
-    if (stopProfile) await stopProfile('the load');
+    // A write of the store since the text was last written makes the next request write it again.
+    console.log(`  the stored dashboard's text was written ${textWrites(wexo) - writtenBefore} times until then`);
+    if (stopProfile) await stopProfile(`${screen.name}, the load`);
     const scroll = await scrollThrough(page, screen);
     const stopFilterProfile = PROFILE && i === 0 ? await startProfile(page) : null;
     const filter = await searchAndFilter(page, screen);
-    if (stopFilterProfile) await stopFilterProfile('searching and filtering');
+    if (stopFilterProfile) await stopFilterProfile(`${screen.name}, searching and filtering`);
     const result = {
       firstRow,
       loadTask: Math.max(load.longTask, load.frameGap),
@@ -249,11 +264,18 @@ async function run() {
     await answer(setup.page, 'transactions_import_map', { job_id: preview.job_id, mapping_json: preview.detected_columns });
     const committed = await answer(setup.page, 'transactions_import_commit', { job_id: preview.job_id, options_json: {} });
     console.log(`imported ${committed.committed_count} of ${ROWS} rows in ${Date.now() - importStart} ms`);
-    // The categoriser classifies the new rows once; each later page load finds nothing left to do, so the
-    // runs below measure the screen, not that one pass.
-    const classifyStart = Date.now();
-    await answer(setup.page, 'teller_categorize_pending', {});
-    console.log(`classified the imported rows in ${Date.now() - classifyStart} ms`);
+    // The categoriser classifies the new rows once, and the analyses that every page load asks for are made
+    // once and stored; each later page load finds them current and writes nothing, so the runs below measure
+    // the screen, not those first passes (whose writes would make the stored dashboard's text be written again).
+    // The first analysis adds to the stored classifications, which the second one then takes in.
+    for (const round of [1, 2]) {
+      for (const command of SETTLING_COMMANDS) {
+        const started = Date.now();
+        // The insights need a language model, which the benchmark has none of; their refusal writes nothing.
+        const outcome = 'resolved' in (await bridgeInvoke(setup.page, command, {})) ? 'answered' : 'refused';
+        console.log(`${command} (round ${round}): ${outcome} in ${Date.now() - started} ms`);
+      }
+    }
     const cached = await setup.page.evaluate(async () => {
       const started = performance.now();
       const reply = await fetch('/__ipc/invoke', {

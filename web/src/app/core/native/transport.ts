@@ -15,6 +15,8 @@
  */
 
 import { CommandArgs, CommandName, CommandResult, OpenDialogOptions } from './commands';
+import { HostReply, describe, fetchReply } from './host-reply';
+import { ReplyReader } from './reply-reader';
 
 /** Arguments of a command as they travel: one object whose keys the native side reads. */
 type WireArgs = Record<string, unknown>;
@@ -33,7 +35,6 @@ export type EventCallback<T = unknown> = (event: NativeEvent<T>) => void;
 /** Stops a listener; the host is told in the background. */
 export type UnlistenFn = () => void;
 
-const INVOKE_PATH = '/__ipc/invoke';
 const EVENTS_PATH = '/__ipc/events';
 const UPLOAD_PATH = '/__ipc/upload';
 const HOST_PATH = '/__ipc/host';
@@ -142,40 +143,46 @@ async function uploadFile(file: File): Promise<string> {
   throw typeof body === 'string' ? body : `plugin:dialog|open: the host answered HTTP ${response.status}`;
 }
 
+/**
+ * The commands whose answers can be many megabytes: the dashboards, which
+ * list every stored transaction. Their replies are read off the main thread,
+ * which then only decodes and parses them.
+ */
+const LARGE_ANSWERS: ReadonlySet<string> = new Set(['teller_get_dashboard', 'teller_get_dashboard_cached']);
+
+const replyReader = new ReplyReader(() => new Worker(new URL('./reply-reader.worker', import.meta.url), { type: 'module' }));
+
 /** Sends one command to the host and reads its answer. */
 async function invokeHost(cmd: string, args: WireArgs): Promise<unknown> {
-  let response: Response;
+  const body = JSON.stringify({ cmd, args });
+  let reply: HostReply;
   try {
-    response = await fetch(INVOKE_PATH, {
-      method: 'POST',
-      credentials: 'same-origin',
-      cache: 'no-store',
-      headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify({ cmd, args }),
-    });
+    reply = await (LARGE_ANSWERS.has(cmd) && typeof Worker === 'function' ? replyReader.read(body) : fetchReply(body));
   } catch (err) {
     throw `${cmd}: the host could not be reached (${describe(err)})`;
   }
+  return answerOf(cmd, reply);
+}
 
-  if (response.status === 200) {
+/** The command's result in the host's reply, or the error text it rejects with. */
+function answerOf(cmd: string, reply: HostReply): unknown {
+  if (reply.status === 200) {
     // Byte results (file contents) come as the raw body.
-    if (response.headers.get('Content-Type')?.startsWith('application/octet-stream')) {
-      return await response.arrayBuffer();
-    }
+    if (reply.contentType.startsWith('application/octet-stream')) return reply.body;
     try {
-      return (await response.json()) as unknown;
+      return JSON.parse(new TextDecoder().decode(reply.body)) as unknown;
     } catch (err) {
       throw `${cmd}: the host's answer is not JSON (${describe(err)})`;
     }
   }
 
-  const body = await response.text().catch(() => '');
-  if (response.status === 400) {
+  const body = new TextDecoder().decode(reply.body);
+  if (reply.status === 400) {
     const text = parseJsonString(body);
     if (text !== undefined) throw text;
   }
   const detail = body ? `: ${body}` : '';
-  throw `${cmd}: the host answered HTTP ${response.status} ${response.statusText}${detail}`;
+  throw `${cmd}: the host answered HTTP ${reply.status} ${reply.statusText}${detail}`;
 }
 
 function parseJsonString(body: string): string | undefined {
@@ -185,10 +192,6 @@ function parseJsonString(body: string): string | undefined {
   } catch {
     return undefined;
   }
-}
-
-function describe(err: unknown): string {
-  return err instanceof Error ? err.message : String(err);
 }
 
 // ---- events -----------------------------------------------------------------

@@ -10,6 +10,9 @@ import {
   filterAndGroup,
   fmtMoney,
   localDateKey,
+  makeSearchTexts,
+  reresolveRows,
+  searchTextOf,
 } from './transaction-rows';
 
 function account(id: string, type: string, subtype: string, institution = 'Chase', lastFour = '1234'): DashboardAccount {
@@ -20,7 +23,8 @@ function tx(fields: Partial<DashboardTransaction>): DashboardTransaction {
   return { id: '', account_id: 'chk', amount: '0', date: '2026-12-01', category: '', description: '', status: 'posted', counterparty_name: '', ...fields };
 }
 
-const resolve = (text: string) => ({ displayName: `Name of ${text}`, iconUrl: '', domain: '', initials: 'N', color: '#123456' });
+const look = { displayName: '', iconUrl: '', domain: '', initials: 'N', color: '#123456' };
+const resolve = (text: string) => ({ ...look, displayName: `Name of ${text}` });
 
 function dashboard(transactions: DashboardTransaction[], accounts = [account('chk', 'depository', 'checking'), account('cc', 'credit', 'credit_card', 'Amex', '0005')]): Dashboard {
   return { accounts, transactions, failed_accounts: [] };
@@ -58,7 +62,7 @@ describe('transaction rows', () => {
     expect(named.displayName).toBe('Blue Bottle');
     expect(named.isPending).toBeTrue();
     expect(named.accountLabel).toBe('Chase (\u00b7\u00b7\u00b71234)');
-    expect(named.raw).toBe('sq *coffee blue bottle food chase (\u00b7\u00b7\u00b71234)');
+    expect(searchTextOf(named)).toBe('sq *coffee blue bottle food chase (\u00b7\u00b7\u00b71234)');
     expect(plain.description).toBe('ACME Corp');
     expect(plain.displayName).toBe('Name of ACME Corp');
     expect(plain.accountLabel).toBe('');
@@ -117,6 +121,21 @@ describe('filtering, sorting and grouping', () => {
       { filters: { dateTo: '2026-12-02' }, ids: ['d', 'b'] },
     ];
     for (const c of cases) expect(ids(c.filters)).withContext(JSON.stringify(c.filters)).toEqual(c.ids);
+  });
+
+  it('searches by the name a later look-up gives, and makes search texts ahead in slices', () => {
+    const rows = buildRows(dashboard([tx({ id: 'a', description: 'SQ *BLUE' }), tx({ id: 'b', description: 'TST* PARK' })]), resolve);
+    const found = (list: typeof rows, query: string) =>
+      filterAndGroup(list, { ...NO_FILTERS, searchQuery: query }, []).groups.flatMap((g) => g.transactions.map((t) => t.id));
+    expect(found(rows, 'bottle')).toEqual([]);
+    const renamed = reresolveRows(rows, (text) => ({ ...look, displayName: text.includes('BLUE') ? 'Blue Bottle' : 'Park' }));
+    expect(found(renamed, 'bottle')).toEqual(['a']);
+    expect(found(renamed, 'name of')).toEqual([]);
+
+    const fresh = reresolveRows(rows, (text) => ({ ...look, displayName: text }));
+    expect(makeSearchTexts(fresh, 1, 1_000)).toBe(2);
+    expect(fresh[0].raw).toBe('');
+    expect(fresh[1].raw).toBe(searchTextOf({ ...fresh[1], raw: '' }));
   });
 
   it('orders a newest-first list as it orders any other', () => {

@@ -19,7 +19,11 @@ export interface TransactionRow {
   color: string;
   domain: string;
   brandFetchAttempted: boolean;
-  /** Description, display name, category and account label, lower-cased: what the search looks in. */
+  /**
+   * Description, display name, category and account label, lower-cased: what
+   * the search looks in. Empty until `searchTextOf` first makes it, so that
+   * building a long list does not pay for a search that may never come.
+   */
   raw: string;
   /** The dashboard's own display name, when it had one. */
   merchantDisplayName: string;
@@ -86,6 +90,28 @@ function searchText(row: Pick<TransactionRow, 'description' | 'displayName' | 'c
   return `${row.description} ${row.displayName} ${row.category} ${row.accountLabel}`.toLowerCase();
 }
 
+/** The row's search text, made on first use and kept on the row (never empty: it holds the separating spaces). */
+export function searchTextOf(row: TransactionRow): string {
+  if (row.raw === '') row.raw = searchText(row);
+  return row.raw;
+}
+
+/**
+ * Makes the search texts of `rows` from `from` on for at most `budgetMs`
+ * milliseconds; answers where it stopped (`rows.length` when all are made).
+ * A list shown at once makes them in slices afterwards, so that the first
+ * search does not make them all in one go.
+ */
+export function makeSearchTexts(rows: readonly TransactionRow[], from: number, budgetMs: number): number {
+  const end = performance.now() + budgetMs;
+  let at = from;
+  while (at < rows.length) {
+    searchTextOf(rows[at++]);
+    if (at % 1000 === 0 && performance.now() >= end) break;
+  }
+  return at;
+}
+
 /** The resolver asked once per distinct description: a bank repeats the same few merchants. */
 function memoised(resolve: IconResolver): IconResolver {
   const seen = new Map<string, ResolvedIcon>();
@@ -99,11 +125,15 @@ function memoised(resolve: IconResolver): IconResolver {
 /** The rows of a dashboard; transactions without a date are left out. */
 export function buildRows(dashboard: Dashboard, resolveIcon: IconResolver): TransactionRow[] {
   const resolve = memoised(resolveIcon);
-  const accounts = new Map((dashboard.accounts ?? []).map((account) => [account.id, account]));
+  // Each account's label and sign rule, made once rather than for each of its rows.
+  const accounts = new Map(
+    (dashboard.accounts ?? []).map((account) => [account.id, { label: accountLabel(account), liability: isLiability(account) }]),
+  );
+  const unknownAccount = { label: accountLabel(undefined), liability: isLiability(undefined) };
   const rows: TransactionRow[] = [];
   (dashboard.transactions ?? []).forEach((tx, position) => {
     if (!tx.date) return;
-    const account = accounts.get(tx.account_id);
+    const account = accounts.get(tx.account_id) ?? unknownAccount;
     const amount = parseAmount(tx.amount);
     const description = tx.description || tx.counterparty_name || 'Unknown';
     const icon = resolve(description);
@@ -115,9 +145,9 @@ export function buildRows(dashboard: Dashboard, resolveIcon: IconResolver): Tran
       displayName: merchantDisplayName || icon.displayName,
       category: tx.category || '',
       amount,
-      isIncome: isLiability(account) ? amount < 0 : amount > 0,
+      isIncome: account.liability ? amount < 0 : amount > 0,
       isPending: tx.status === 'pending',
-      accountLabel: accountLabel(account),
+      accountLabel: account.label,
       iconUrl: icon.iconUrl,
       initials: icon.initials,
       color: icon.color,
@@ -126,7 +156,6 @@ export function buildRows(dashboard: Dashboard, resolveIcon: IconResolver): Tran
       raw: '',
       merchantDisplayName,
     };
-    row.raw = searchText(row);
     rows.push(row);
   });
   return rows;
@@ -148,9 +177,8 @@ export function reresolveRows(rows: TransactionRow[], resolveIcon: IconResolver)
   const resolve = memoised(resolveIcon);
   return rows.map((row) => {
     const icon = resolve(row.description);
-    const next = { ...row, displayName: icon.displayName, iconUrl: icon.iconUrl, initials: icon.initials, color: icon.color, domain: icon.domain };
-    next.raw = searchText(next);
-    return next;
+    // The display name is in the search text, which is made again when next searched.
+    return { ...row, displayName: icon.displayName, iconUrl: icon.iconUrl, initials: icon.initials, color: icon.color, domain: icon.domain, raw: '' };
   });
 }
 
@@ -220,7 +248,7 @@ export function filterAndGroup(
   const groups: TransactionDateGroup[] = [];
   let count = 0;
   for (const row of inDateOrder(rows, filters.sortAsc)) {
-    if (query !== '' && !row.raw.includes(query)) continue;
+    if (query !== '' && !searchTextOf(row).includes(query)) continue;
     if (filters.categoryFilter !== '' && row.category !== filters.categoryFilter) continue;
     if (account && row.accountLabel !== account.label) continue;
     if (filters.dateFrom !== '' && row.date < filters.dateFrom) continue;

@@ -1,4 +1,4 @@
-import { ChangeDetectionStrategy, Component, OnDestroy, OnInit, computed, inject, signal } from '@angular/core';
+import { ChangeDetectionStrategy, Component, NgZone, OnDestroy, OnInit, computed, inject, signal } from '@angular/core';
 import { HugeiconsIconComponent } from '@hugeicons/angular';
 import { Instance } from 'flatpickr/dist/types/instance';
 import { Subscription, take } from 'rxjs';
@@ -26,9 +26,14 @@ import {
   filterAndGroup,
   fmtMoney,
   localDateKey,
+  makeSearchTexts,
   reresolveRows,
 } from './transaction-rows';
 import { transactionsCsv, transactionsCsvFileName } from './transactions-csv';
+
+/** How long after a list is drawn its search texts start to be made, and how long each slice of them may take. */
+const SEARCH_TEXTS_DELAY_MS = 300;
+const SEARCH_TEXTS_SLICE_MS = 8;
 
 export const LOADING_MESSAGES = [
   'Pulling fresh transactions from your bank…',
@@ -62,6 +67,7 @@ export class TransactionsPage implements OnInit, OnDestroy {
   private readonly transactionService = inject(TransactionService);
   private readonly desktop = inject(DesktopService);
   private readonly icons = inject(MerchantIconService);
+  private readonly zone = inject(NgZone);
   protected readonly categoryStyle = inject(CategoryStyleService);
 
   protected readonly loadingMessages = LOADING_MESSAGES;
@@ -106,6 +112,7 @@ export class TransactionsPage implements OnInit, OnDestroy {
 
   private readonly subscriptions = new Subscription();
   private datePicker: Instance | undefined;
+  private searchTextsTimer: ReturnType<typeof setTimeout> | undefined;
 
   ngOnInit(): void {
     // Rows built once the manifest is in already have their look; over a long history going over them
@@ -123,6 +130,7 @@ export class TransactionsPage implements OnInit, OnDestroy {
         this.accountOptions.set(accountOptions(dashboard));
         this.allTransactions.set(buildRows(dashboard, (text) => this.icons.resolveIcon(text, this.merchantProfiles)));
         this.loading.set(false);
+        this.makeSearchTextsAhead();
       }),
     );
     this.subscriptions.add(
@@ -140,12 +148,30 @@ export class TransactionsPage implements OnInit, OnDestroy {
 
   ngOnDestroy(): void {
     this.subscriptions.unsubscribe();
+    clearTimeout(this.searchTextsTimer);
   }
 
   private reresolveIcons(): void {
     if (this.allTransactions().length === 0) return;
     this.allTransactions.update((rows) => reresolveRows(rows, (text) => this.icons.resolveIcon(text, this.merchantProfiles)));
     this.iconOverrides.set(new Map());
+    this.makeSearchTextsAhead();
+  }
+
+  /**
+   * Makes the search texts of the listed rows in short slices once the list
+   * is drawn, so that neither the first rows nor the first search wait for a
+   * pass over a long history. Outside Angular: the slices change nothing shown.
+   */
+  private makeSearchTextsAhead(): void {
+    clearTimeout(this.searchTextsTimer);
+    const rows = this.allTransactions();
+    const slice = (from: number) => {
+      if (this.allTransactions() !== rows || from >= rows.length) return;
+      const next = makeSearchTexts(rows, from, SEARCH_TEXTS_SLICE_MS);
+      this.searchTextsTimer = setTimeout(() => slice(next));
+    };
+    this.zone.runOutsideAngular(() => (this.searchTextsTimer = setTimeout(() => slice(0), SEARCH_TEXTS_DELAY_MS)));
   }
 
   // ---- filters ---------------------------------------------------------------
