@@ -220,7 +220,9 @@ async function measureScreen(browser, wexo, screen) {
     // A write of the store since the text was last written makes the next request write it again.
     console.log(`  the stored dashboard's text was written ${textWrites(wexo) - writtenBefore} times until then`);
     if (stopProfile) await stopProfile(`${screen.name}, the load`);
+    const stopScrollProfile = PROFILE && i === 0 ? await startProfile(page) : null;
     const scroll = await scrollThrough(page, screen);
+    if (stopScrollProfile) await stopScrollProfile(`${screen.name}, scrolling`);
     const stopFilterProfile = PROFILE && i === 0 ? await startProfile(page) : null;
     const filter = await searchAndFilter(page, screen);
     if (stopFilterProfile) await stopFilterProfile(`${screen.name}, searching and filtering`);

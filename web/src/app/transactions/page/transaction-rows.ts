@@ -172,14 +172,25 @@ export function isNewestFirst(items: readonly { date: string }[]): boolean {
   return true;
 }
 
-/** The rows with their look resolved again; the resolver's name now wins over the dashboard's. */
+/**
+ * Gives the rows their look again, the resolver's name now winning over the
+ * dashboard's, and answers a new list of the same rows so that what reads the
+ * list sees the change. The rows are changed in place: over a long history a
+ * copy of every row cost as much as building the list.
+ */
 export function reresolveRows(rows: TransactionRow[], resolveIcon: IconResolver): TransactionRow[] {
   const resolve = memoised(resolveIcon);
-  return rows.map((row) => {
+  for (const row of rows) {
     const icon = resolve(row.description);
     // The display name is in the search text, which is made again when next searched.
-    return { ...row, displayName: icon.displayName, iconUrl: icon.iconUrl, initials: icon.initials, color: icon.color, domain: icon.domain, raw: '' };
-  });
+    if (row.displayName !== icon.displayName) row.raw = '';
+    row.displayName = icon.displayName;
+    row.iconUrl = icon.iconUrl;
+    row.initials = icon.initials;
+    row.color = icon.color;
+    row.domain = icon.domain;
+  }
+  return [...rows];
 }
 
 export function accountOptions(dashboard: Dashboard): AccountOption[] {
