@@ -217,6 +217,30 @@ TEST_F(DashboardTest, CachedDashboardAnswersTheStoreWithoutAskingTheBank) {
   EXPECT_EQ(bank_.requests().size(), requests);
 }
 
+TEST_F(DashboardTest, CachedDashboardAnswersItsNewestRowsAlone) {
+  script_bank_round();
+  ASSERT_TRUE(invoke_and_wait(app_, "teller_get_dashboard").ok);
+  const Answer full = invoke_and_wait(app_, "teller_get_dashboard_cached");
+  ASSERT_TRUE(full.ok) << full.error();
+  const json& rows = full.body["transactions"];
+  ASSERT_GE(rows.size(), 2u);
+
+  struct Case {
+    const char* name;
+    std::size_t newest;
+    std::size_t listed;
+  };
+  for (const Case& c : {Case{"none", 0, 0}, Case{"the newest one", 1, 1}, Case{"all but the oldest", rows.size() - 1, rows.size() - 1},
+                        Case{"more than stored", rows.size() + 5, rows.size()}}) {
+    const Answer head = invoke_and_wait(app_, "teller_get_dashboard_cached", {{"newest", c.newest}});
+    ASSERT_TRUE(head.ok) << c.name << ": " << head.error();
+    json expected = full.body;
+    expected["transactions"] = json(std::vector<json>(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(c.listed)));
+    EXPECT_EQ(head.body, expected) << c.name;
+  }
+  EXPECT_FALSE(invoke_and_wait(app_, "teller_get_dashboard_cached", {{"newest", -1}}).ok);
+}
+
 // A row of the CSV import under `account_id`.
 teller::CachedTransaction imported_tx(std::string id, std::string account_id, std::string amount, std::string date,
                                       std::string description) {

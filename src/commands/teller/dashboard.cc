@@ -1,5 +1,8 @@
 #include "commands/teller/dashboard.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -12,9 +15,16 @@ namespace wexo::commands::teller {
 Result<json> teller_get_dashboard(const host::Call&) { return wexo::teller::dashboard::live_dashboard(); }
 
 // Every stored row goes to the page: written as text at once rather than
-// built as a value for the host to serialise.
-Result<json> teller_get_dashboard_cached(const host::Call&) {
-  Result<wexo::teller::dashboard::SharedText> text = wexo::teller::dashboard::cached_dashboard_text();
+// built as a value for the host to serialise. With `newest`, only that many
+// of the newest rows, which the page shows while the whole list travels.
+Result<json> teller_get_dashboard_cached(const host::Call& call) {
+  namespace dashboard = wexo::teller::dashboard;
+  if (const std::optional<std::int64_t> newest = call.opt_integer("newest")) {
+    Result<std::string> text = dashboard::cached_dashboard_newest_text(static_cast<std::size_t>(*newest));
+    if (!text) return std::move(text).take_error();
+    return host::json_text_answer(*text);
+  }
+  Result<dashboard::SharedText> text = dashboard::cached_dashboard_text();
   if (!text) return std::move(text).take_error();
   return host::json_text_answer(**text);
 }

@@ -11,14 +11,15 @@ namespace wexo::commands::teller {
 Result<json> teller_get_dashboard(const host::Call& call);
 
 // {"accounts", "from_cache": true, "transactions"} from the store alone;
-// rejects with "no_cache" when no account is stored.
+// rejects with "no_cache" when no account is stored. With "newest" (a
+// count), only that many of the newest transactions are listed.
 Result<json> teller_get_dashboard_cached(const host::Call& call);
 
 namespace arg = host::arg;
 
 inline constexpr host::CommandSpec kDashboardCommands[] = {
     {"teller_get_dashboard", {}, teller_get_dashboard},
-    {"teller_get_dashboard_cached", {}, teller_get_dashboard_cached},
+    {"teller_get_dashboard_cached", {arg::opt_u32("newest")}, teller_get_dashboard_cached},
 };
 
 }  // namespace wexo::commands::teller

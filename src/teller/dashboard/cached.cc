@@ -1,5 +1,8 @@
 #include "teller/dashboard/cached.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -71,38 +74,65 @@ Result<json> cached_dashboard() {
 
 namespace {
 
-Result<std::string> written_dashboard_text() {
+// The cached dashboard's text, with where its rows begin and each row ends,
+// so that the newest rows alone can be answered from it.
+struct WrittenDashboard {
+  std::string text;
+  std::size_t rows_begin = 0;          // just past the '[' that opens the transactions
+  std::vector<std::size_t> row_ends;   // just past each row's '}', newest first
+};
+
+Result<WrittenDashboard> written_dashboard() {
   auto listing = cached_listing();
   if (!listing) return std::move(listing).take_error();
+  WrittenDashboard written;
+  std::string& out = written.text;
   // About 190 bytes a row; reserving them spares the copies of a growing text.
-  std::string out;
   out.reserve(1024 + 200 * listing->txs.size());
+  written.row_ends.reserve(listing->txs.size());
   out += "{\"accounts\":";
   out += listing->accounts.dump(-1, ' ', false, json::error_handler_t::replace);
   out += ",\"from_cache\":true,\"transactions\":[";
-  bool first = true;
+  written.rows_begin = out.size();
   for (std::size_t at : listing->newest_first) {
-    if (!first) out += ',';
-    first = false;
+    if (!written.row_ends.empty()) out += ',';
     append_cached_transaction_row(out, listing->txs[at]);
+    written.row_ends.push_back(out.size());
   }
   out += "]}";
-  return out;
+  return written;
+}
+
+Result<std::shared_ptr<const WrittenDashboard>> kept_dashboard() {
+  static cache::KeptWhileUnchanged<WrittenDashboard> kept;
+  // Without a version the text is written and not kept; the listing meets
+  // the store's failure itself and answers no_cache.
+  auto version = cache::read_store_version();
+  return kept.get(version ? std::optional(*version) : std::nullopt, written_dashboard);
 }
 
 }  // namespace
 
 Result<SharedText> cached_dashboard_text() {
-  static cache::KeptWhileUnchanged<std::string> kept;
-  // Without a version the text is written and not kept; the listing meets
-  // the store's failure itself and answers no_cache.
-  auto version = cache::read_store_version();
-  return kept.get(version ? std::optional(*version) : std::nullopt, written_dashboard_text);
+  auto kept = kept_dashboard();
+  if (!kept) return std::move(kept).take_error();
+  // Shares the kept value and points at its text.
+  return SharedText(*kept, &(*kept)->text);
+}
+
+Result<std::string> cached_dashboard_newest_text(std::size_t newest) {
+  auto kept = kept_dashboard();
+  if (!kept) return std::move(kept).take_error();
+  const WrittenDashboard& written = **kept;
+  const std::size_t rows = std::min(newest, written.row_ends.size());
+  std::string out = written.text.substr(0, rows == 0 ? written.rows_begin : written.row_ends[rows - 1]);
+  out += "]}";
+  return out;
 }
 
 void warm_cached_dashboard() {
   // A store without accounts answers no_cache at once; nothing to keep then.
-  (void)cached_dashboard_text();
+  (void)kept_dashboard();
 }
 
 }  // namespace wexo::teller::dashboard

@@ -2,6 +2,7 @@
 // refresh left them in the store, answered without asking the bank.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -36,6 +37,13 @@ using SharedText = std::shared_ptr<const std::string>;
 // long as the caller holds it. Fails as cached_dashboard() does. Thread-safe;
 // calls wait while another writes the text.
 Result<SharedText> cached_dashboard_text();
+
+// The text of cached_dashboard_text() with only its `newest` first
+// transactions (all of them when it holds fewer): the same accounts and
+// members, so that a screen can show the newest rows before the whole list
+// has travelled. Cut from the kept text, which it writes first when the store
+// has changed. Fails as cached_dashboard() does. Thread-safe.
+Result<std::string> cached_dashboard_newest_text(std::size_t newest);
 
 // Writes and keeps the text of cached_dashboard_text() ahead of the first
 // request, so that it is answered without reading the store. Failures are

@@ -15,7 +15,7 @@ describe('App start-up', () => {
     checkAuth: jasmine.createSpy('checkAuth'),
     handleOAuthCallback: jasmine.createSpy('handleOAuthCallback'),
   };
-  const storedDashboard = { generation: 0, answer: new Promise<never>(() => undefined) };
+  const storedDashboard = { generation: 0, answer: new Promise<never>(() => undefined), newest: new Promise<never>(() => undefined) };
   const cache = {
     purgeAllCaches: jasmine.createSpy('purgeAllCaches'),
     refreshAll: jasmine.createSpy('refreshAll'),

@@ -30,6 +30,8 @@ class FakeCache {
   readonly error = new BehaviorSubject('');
   readonly loadingFlag = new BehaviorSubject(false);
   readonly dashboard$ = this.dashboard.asObservable();
+  readonly firstRows = new BehaviorSubject<Dashboard | null>(null);
+  readonly firstRows$ = this.firstRows.asObservable();
   readonly dashboardError$ = this.error.asObservable();
   readonly dashboardLoading$ = this.loadingFlag.asObservable();
   fetches = 0;
@@ -101,6 +103,19 @@ describe('app-budget-transactions', () => {
     await settle();
     expect(root.querySelector('wexo-loader')).toBeNull();
     expect(column(1).length).toBe(3);
+  });
+
+  it('shows the newest rows while the whole list loads, without a count, then the whole list', async () => {
+    await open('/list', (c) => c.loadingFlag.next(true));
+    cache.firstRows.next({ ...DASHBOARD, transactions: DASHBOARD.transactions.slice(0, 1) });
+    await settle();
+    expect(root.querySelector('wexo-loader')).toBeNull();
+    expect(column(1).length).toBe(1);
+    expect(text(root.querySelector('.count'))).toBe('Showing the newest transactions while the rest load…');
+    cache.dashboard.next(DASHBOARD);
+    await settle();
+    expect(column(1).length).toBe(3);
+    expect(text(root.querySelector('.count'))).toBe('Showing 3 of 3 transactions');
   });
 
   it('follows the account in the address, and the selector rewrites the address', async () => {

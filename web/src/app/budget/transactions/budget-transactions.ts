@@ -69,6 +69,8 @@ export class BudgetTransactions {
   readonly categories = signal<string[]>([]);
   readonly accountOptions = signal<AccountOption[]>([]);
   readonly loading = signal(true);
+  /** True while the list holds only the newest stored rows and the whole list is on its way. */
+  readonly partial = signal(false);
   readonly error = signal('');
 
   readonly filteredTransactions = computed(() =>
@@ -95,9 +97,17 @@ export class BudgetTransactions {
       .pipe(takeUntilDestroyed(destroyRef))
       .subscribe((params) => this.accountFilter.set(params.get('account') ?? ''));
     let held = false;
+    // The newest rows show first over a long history, until the whole list is in.
+    this.cache.firstRows$.pipe(takeUntilDestroyed(destroyRef)).subscribe((newest) => {
+      if (!newest || held) return;
+      this.build(newest);
+      this.partial.set(true);
+    });
     this.cache.dashboard$.pipe(takeUntilDestroyed(destroyRef)).subscribe((dashboard) => {
       held = dashboard !== null;
-      if (dashboard) this.build(dashboard);
+      if (!dashboard) return;
+      this.build(dashboard);
+      this.partial.set(false);
     });
     // A failed refresh leaves a dashboard already held on the screen, as the cache keeps it (the stored one, with
     // the imported rows, when the bank cannot be asked).

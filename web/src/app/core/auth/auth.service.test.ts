@@ -182,7 +182,7 @@ describe('AuthService', () => {
         const error = spyOn(console, 'error');
         native.handlers['cloud_account_status'] = c.status;
         const auth = create();
-        const storedDashboard = { generation: 0, answer: new Promise<never>(() => undefined) };
+        const storedDashboard = { generation: 0, answer: new Promise<never>(() => undefined), newest: new Promise<never>(() => undefined) };
         await auth.checkAuth(storedDashboard);
         expect(auth.loading()).withContext(c.name).toBeFalse();
         expect(auth.authenticated()).withContext(c.name).toBe(c.authenticated);

@@ -6,6 +6,7 @@ import {
   ANALYSIS_STORAGE_KEY,
   ANOMALIES_STORAGE_KEY,
   BudgetCacheService,
+  FIRST_ROWS,
   INSIGHTS_STORAGE_KEY,
   STORED_RESULT_MAX_AGE_MS,
 } from './budget-cache.service';
@@ -52,6 +53,8 @@ const NOW = new Date(2026, 11, 16, 12, 0, 0).getTime();
 
 describe('BudgetCacheService', () => {
   let handlers: Record<string, Handler>;
+  /** The stand-in for the native side that each test's service is given. */
+  let desktop: object;
   let calls: { cmd: string; args: Record<string, unknown> }[];
   let listeners: Map<string, (payload: unknown) => void>;
   let refusedEvents: Set<string>;
@@ -66,7 +69,7 @@ describe('BudgetCacheService', () => {
     listeners = new Map();
     refusedEvents = new Set();
     listenCount = 0;
-    const desktop = {
+    desktop = {
       isDesktop: true,
       invoke: (cmd: string, args: Record<string, unknown>) => {
         calls.push({ cmd, args });
@@ -95,6 +98,8 @@ describe('BudgetCacheService', () => {
 
   const create = () => TestBed.inject(BudgetCacheService);
   const commands = () => calls.map((c) => c.cmd);
+  /** The requests for the whole stored dashboard (not its newest rows alone). */
+  const wholeStoredRequests = () => calls.filter((c) => c.cmd === 'teller_get_dashboard_cached' && !('newest' in c.args)).length;
   const store = (key: string, entry: unknown) => sessionStorage.setItem(key, JSON.stringify(entry));
 
   const dashboard = (name: string) => ({
@@ -167,6 +172,7 @@ describe('BudgetCacheService', () => {
       await settle();
       expect(commands()).toEqual([
         'teller_get_dashboard_cached',
+        'teller_get_dashboard_cached',
         'merchant_intel_sync',
         'teller_get_dashboard',
         'teller_categorize_pending',
@@ -186,7 +192,10 @@ describe('BudgetCacheService', () => {
       answerEveryLoad();
       const cache = create();
       const ahead = cache.requestStoredDashboard();
-      expect(commands()).toEqual(['teller_get_dashboard_cached']);
+      expect(calls).toEqual([
+        { cmd: 'teller_get_dashboard_cached', args: { newest: FIRST_ROWS } },
+        { cmd: 'teller_get_dashboard_cached', args: {} },
+      ]);
       expect(current(cache.dashboard$)).withContext('nothing is published before the preload').toBeNull();
       await ahead.answer;
       await settle();
@@ -195,14 +204,14 @@ describe('BudgetCacheService', () => {
       handlers['teller_get_dashboard'] = () => new Promise(() => undefined);
       await cache.preload(ahead);
       expect(current(cache.dashboard$)?.accounts[0].id).toBe('cached');
-      expect(commands().filter((cmd) => cmd === 'teller_get_dashboard_cached').length).withContext('one request').toBe(1);
+      expect(wholeStoredRequests()).withContext('one request').toBe(1);
 
       const stale = cache.requestStoredDashboard();
       cache.purgeAllCaches();
       handlers['teller_get_dashboard_cached'] = () => ({ ...dashboard('after purge'), from_cache: true });
       await cache.preload(stale);
       expect(current(cache.dashboard$)?.accounts[0].id).toBe('after purge');
-      expect(commands().filter((cmd) => cmd === 'teller_get_dashboard_cached').length).toBe(3);
+      expect(wholeStoredRequests()).toBe(3);
     });
 
     it('leaves a failed request asked for ahead to the preload, which marks nothing loaded', async () => {
@@ -213,7 +222,54 @@ describe('BudgetCacheService', () => {
       await settle();
       await cache.preload(ahead);
       expect(current(cache.loaded$)).toBeFalse();
-      expect(commands().filter((cmd) => cmd === 'teller_get_dashboard_cached').length).toBe(1);
+      expect(current(cache.firstRows$)).toBeNull();
+      expect(wholeStoredRequests()).toBe(1);
+    });
+
+    it('shows the newest stored rows only until the whole stored dashboard is published', async () => {
+      answerEveryLoad();
+      handlers['teller_get_dashboard'] = () => new Promise(() => undefined);
+      const cases = [
+        { name: 'the whole comes', end: (whole: Deferred) => whole.resolve({ ...dashboard('cached'), from_cache: true }), dashboard: 'cached' },
+        { name: 'the whole fails', end: (whole: Deferred) => whole.reject('no_cache'), dashboard: null },
+      ];
+      for (const c of cases) {
+        TestBed.resetTestingModule();
+        TestBed.configureTestingModule({ providers: [{ provide: DesktopService, useValue: desktop }] });
+        const cache = create();
+        const whole = new Deferred();
+        handlers['teller_get_dashboard_cached'] = (args) => (args['newest'] === FIRST_ROWS ? dashboard('newest') : whole.promise);
+        const preloaded = cache.preload();
+        await settle();
+        expect(current(cache.firstRows$)?.accounts[0].id).withContext(c.name).toBe('newest');
+        expect(current(cache.dashboard$)).withContext(c.name).toBeNull();
+        c.end(whole);
+        await preloaded;
+        expect(current(cache.firstRows$)).withContext(c.name).toBeNull();
+        expect(current(cache.dashboard$)?.accounts[0].id ?? null).withContext(c.name).toBe(c.dashboard);
+      }
+    });
+
+    it('never shows newest rows that come after the whole dashboard, or after a purge', async () => {
+      answerEveryLoad();
+      handlers['teller_get_dashboard'] = () => new Promise(() => undefined);
+      const newest = new Deferred();
+      handlers['teller_get_dashboard_cached'] = (args) =>
+        args['newest'] === FIRST_ROWS ? newest.promise : { ...dashboard('cached'), from_cache: true };
+      const cache = create();
+      await cache.preload();
+      newest.resolve(dashboard('newest'));
+      await settle();
+      expect(current(cache.firstRows$)).withContext('after the whole').toBeNull();
+
+      const late = new Deferred();
+      handlers['teller_get_dashboard_cached'] = (args) => (args['newest'] === FIRST_ROWS ? late.promise : new Promise(() => undefined));
+      cache.purgeAllCaches();
+      void cache.preload();
+      cache.purgeAllCaches();
+      late.resolve(dashboard('newest'));
+      await settle();
+      expect(current(cache.firstRows$)).withContext('after a purge').toBeNull();
     });
 
     it('runs the five requests strictly one after another, a failure not stopping the next', async () => {

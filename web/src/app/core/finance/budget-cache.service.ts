@@ -36,7 +36,12 @@ const STORAGE_KEYS = [ANALYSIS_STORAGE_KEY, INSIGHTS_STORAGE_KEY, ANOMALIES_STOR
 export interface StoredDashboardRequest {
   readonly generation: number;
   readonly answer: Promise<Dashboard>;
+  /** The same dashboard with only its newest `FIRST_ROWS` transactions: small, so it comes long before the whole. */
+  readonly newest: Promise<Dashboard>;
 }
+
+/** How many of the newest transactions the list screens show while the whole stored dashboard is on its way. */
+export const FIRST_ROWS = 200;
 
 /** A stored result older than this is dropped. */
 export const STORED_RESULT_MAX_AGE_MS = 43_200_000;
@@ -103,6 +108,7 @@ export class BudgetCacheService {
   private readonly desktop = inject(DesktopService);
 
   private readonly dashboard = new BehaviorSubject<Dashboard | null>(null);
+  private readonly firstRows = new BehaviorSubject<Dashboard | null>(null);
   private readonly forecast = new BehaviorSubject<ForecastResult | null>(null);
   private readonly loaded = new BehaviorSubject(false);
   private readonly dashboardLoading = new BehaviorSubject(false);
@@ -138,6 +144,13 @@ export class BudgetCacheService {
   private listening = false;
 
   readonly dashboard$: Observable<Dashboard | null> = this.dashboard.asObservable();
+  /**
+   * The stored dashboard with only its newest transactions, from when they
+   * arrive until the whole one is published (or its request fails); null
+   * otherwise. The list screens show these rows first; nothing that counts or
+   * sums may read them.
+   */
+  readonly firstRows$: Observable<Dashboard | null> = this.firstRows.asObservable();
   readonly analysis$: Observable<SmartAnalysis | null> = this.analysisKind.value.asObservable();
   readonly insights$: Observable<InsightsResult | null> = this.insightsKind.value.asObservable();
   readonly anomalies$: Observable<AnomaliesResult | null> = this.anomaliesKind.value.asObservable();
@@ -168,10 +181,17 @@ export class BudgetCacheService {
    */
   async preload(ahead?: StoredDashboardRequest): Promise<void> {
     const generation = this.generation;
+    // An answer asked for before a purge may be another user's: it is asked for again.
+    const request = ahead?.generation === generation ? ahead : this.requestStoredDashboard();
+    request.newest.then(
+      (newest) => {
+        if (generation === this.generation && this.dashboard.value === null) this.firstRows.next(newest);
+      },
+      // Ignored on purpose: the whole dashboard's request meets the same failure.
+      () => undefined,
+    );
     try {
-      // An answer asked for before a purge may be another user's: it is asked for again.
-      const request = ahead?.generation === generation ? ahead.answer : this.desktop.invoke('teller_get_dashboard_cached', {});
-      const cached: Dashboard = await request;
+      const cached: Dashboard = await request.answer;
       if (generation === this.generation) {
         this.dashboard.next(cached);
         this.loaded.next(true);
@@ -179,6 +199,7 @@ export class BudgetCacheService {
     } catch {
       if (generation === this.generation) this.loaded.next(false);
     }
+    if (generation === this.generation && this.firstRows.value !== null) this.firstRows.next(null);
     this.listenForNewBankData();
     this.desktop
       .invoke('merchant_intel_sync', {})
@@ -192,10 +213,13 @@ export class BudgetCacheService {
    * signed in, or drops it. A failure is `preload()`'s to meet.
    */
   requestStoredDashboard(): StoredDashboardRequest {
+    // The newest rows first: the whole list can be many megabytes.
+    const newest: Promise<Dashboard> = this.desktop.invoke('teller_get_dashboard_cached', { newest: FIRST_ROWS });
     const answer: Promise<Dashboard> = this.desktop.invoke('teller_get_dashboard_cached', {});
     // Ignored here on purpose: a dropped request's failure means nothing, and `preload()` meets a kept one's.
+    newest.catch(() => undefined);
     answer.catch(() => undefined);
-    return { generation: this.generation, answer };
+    return { generation: this.generation, answer, newest };
   }
 
   /** Reloads the dashboard, the pending categories, the analysis, the anomalies and the insights, one after another. */
@@ -220,7 +244,7 @@ export class BudgetCacheService {
   purgeAllCaches(): void {
     this.dashboardSequence++;
     this.generation++;
-    for (const stream of [this.dashboard, this.analysisKind.value, this.insightsKind.value, this.anomaliesKind.value, this.forecast]) {
+    for (const stream of [this.dashboard, this.firstRows, this.analysisKind.value, this.insightsKind.value, this.anomaliesKind.value, this.forecast]) {
       stream.next(null);
     }
     for (const key of STORAGE_KEYS) removeSessionEntry(key);

@@ -1138,7 +1138,8 @@ export interface Commands {
     result: FinancialPlan;
   };
   teller_get_dashboard: { args: NoArgs; result: never };
-  teller_get_dashboard_cached: { args: NoArgs; result: never };
+  /** With `newest`, only that many of the newest transactions. */
+  teller_get_dashboard_cached: { args: { newest?: number }; result: never };
   teller_categorize_pending: { args: NoArgs; result: never };
 
   // ---- the chat assistant ------------------------------------------------------

@@ -34,7 +34,14 @@ function dashboardOf(count: number): Dashboard {
 describe('app-transactions-page', () => {
   let dashboard: BehaviorSubject<Dashboard | null>;
   let dashboardLoading: BehaviorSubject<boolean>;
-  let cache: { dashboard$: BehaviorSubject<Dashboard | null>; analysis$: BehaviorSubject<SmartAnalysis | null>; dashboardLoading$: BehaviorSubject<boolean>; fetchDashboard: jasmine.Spy };
+  let firstRows: BehaviorSubject<Dashboard | null>;
+  let cache: {
+    dashboard$: BehaviorSubject<Dashboard | null>;
+    firstRows$: BehaviorSubject<Dashboard | null>;
+    analysis$: BehaviorSubject<SmartAnalysis | null>;
+    dashboardLoading$: BehaviorSubject<boolean>;
+    fetchDashboard: jasmine.Spy;
+  };
   let service: jasmine.SpyObj<TransactionService>;
   let desktop: jasmine.SpyObj<DesktopService>;
   let fixture: ComponentFixture<TransactionsPage>;
@@ -67,7 +74,14 @@ describe('app-transactions-page', () => {
   beforeEach(() => {
     dashboard = new BehaviorSubject<Dashboard | null>(null);
     dashboardLoading = new BehaviorSubject(false);
-    cache = { dashboard$: dashboard, analysis$: new BehaviorSubject<SmartAnalysis | null>(null), dashboardLoading$: dashboardLoading, fetchDashboard: jasmine.createSpy('fetchDashboard').and.resolveTo() };
+    firstRows = new BehaviorSubject<Dashboard | null>(null);
+    cache = {
+      dashboard$: dashboard,
+      firstRows$: firstRows,
+      analysis$: new BehaviorSubject<SmartAnalysis | null>(null),
+      dashboardLoading$: dashboardLoading,
+      fetchDashboard: jasmine.createSpy('fetchDashboard').and.resolveTo(),
+    };
     service = jasmine.createSpyObj<TransactionService>('TransactionService', ['tagsList', 'editStateGet', 'noteSet', 'tagsAdd', 'tagsRemove', 'splitSet', 'splitClear']);
     service.tagsList.and.resolveTo({ tags: TAGS });
     service.editStateGet.and.resolveTo({ tx_id: 't0', note: 'old note', tags: [{ tag_id: 'tg-work', name: 'Work', color: '#059669', kind: 'custom' }], splits: [] });
@@ -114,6 +128,28 @@ describe('app-transactions-page', () => {
     dashboard.next(dashboardOf(3));
     await settle();
     expect(root.querySelector('wexo-loader')).toBeNull();
+    expect(text('.count')).toBe('Showing 3 of 3 transactions');
+  });
+
+  it('shows the newest rows while the whole list loads, without a count or an export, then the whole list', async () => {
+    dashboardLoading.next(true);
+    create();
+    firstRows.next(dashboardOf(2));
+    await settle();
+    expect(root.querySelector('wexo-loader')).toBeNull();
+    expect(root.querySelectorAll('.tx-row').length).toBe(2);
+    expect(text('.count')).toBe('Showing the newest transactions while the rest load…');
+    const exportButton = [...root.querySelectorAll('button')].find((b) => b.textContent?.includes('Export CSV'));
+    expect(exportButton?.disabled).toBeTrue();
+
+    dashboard.next(dashboardOf(3));
+    await settle();
+    expect(root.querySelectorAll('.tx-row').length).toBe(3);
+    expect(text('.count')).toBe('Showing 3 of 3 transactions');
+    expect(exportButton?.disabled).toBeFalse();
+    // Newest rows that come after the whole list change nothing.
+    firstRows.next(dashboardOf(1));
+    await settle();
     expect(text('.count')).toBe('Showing 3 of 3 transactions');
   });
 

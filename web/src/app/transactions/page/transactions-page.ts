@@ -4,6 +4,7 @@ import { Instance } from 'flatpickr/dist/types/instance';
 import { Subscription, take } from 'rxjs';
 
 import { BudgetCacheService } from '../../core/finance/budget-cache.service';
+import { Dashboard } from '../../core/finance/finance-results';
 import { TransactionService } from '../../core/finance/transaction.service';
 import { LinkedTag, Tag } from '../../core/native/commands';
 import { DesktopService } from '../../core/native/desktop.service';
@@ -77,6 +78,8 @@ export class TransactionsPage implements OnInit, OnDestroy {
   protected readonly abs = Math.abs;
 
   readonly loading = signal(true);
+  /** True while the list holds only the newest stored rows and the whole list is on its way. */
+  readonly partial = signal(false);
   readonly exporting = signal(false);
   readonly filters = signal<TransactionFilters>(NO_FILTERS);
   readonly allTransactions = signal<TransactionRow[]>([]);
@@ -122,14 +125,26 @@ export class TransactionsPage implements OnInit, OnDestroy {
       if (!builtWithManifest) this.reresolveIcons();
     });
     let held = false;
+    const show = (dashboard: Dashboard) => {
+      builtWithManifest = this.icons.manifestReady();
+      this.accountOptions.set(accountOptions(dashboard));
+      this.allTransactions.set(buildRows(dashboard, (text) => this.icons.resolveIcon(text, this.merchantProfiles)));
+      this.loading.set(false);
+    };
+    // The newest rows show first over a long history, until the whole list is in.
+    this.subscriptions.add(
+      this.cache.firstRows$.subscribe((newest) => {
+        if (!newest || held) return;
+        show(newest);
+        this.partial.set(true);
+      }),
+    );
     this.subscriptions.add(
       this.cache.dashboard$.subscribe((dashboard) => {
         if (!dashboard) return;
         held = true;
-        builtWithManifest = this.icons.manifestReady();
-        this.accountOptions.set(accountOptions(dashboard));
-        this.allTransactions.set(buildRows(dashboard, (text) => this.icons.resolveIcon(text, this.merchantProfiles)));
-        this.loading.set(false);
+        show(dashboard);
+        this.partial.set(false);
         this.makeSearchTextsAhead();
       }),
     );
@@ -223,7 +238,7 @@ export class TransactionsPage implements OnInit, OnDestroy {
 
   /** Saves the shown rows as CSV where the user chooses; a failed write is only logged. */
   async exportCsv(): Promise<void> {
-    if (this.filteredCount() === 0 || this.exporting()) return;
+    if (this.filteredCount() === 0 || this.exporting() || this.partial()) return;
     this.exporting.set(true);
     try {
       const path = await this.desktop.invoke('plugin:dialog|save', {
