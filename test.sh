@@ -54,7 +54,12 @@ echo "== the page's own tests =="
 (cd web && TZ=America/Los_Angeles CHROME_BIN=/usr/bin/chromium npm test)
 
 echo "== browser tests against the real program =="
-(cd tests/browser && WEXO_SHELL="$PWD/../../build-sanitize/wexo-shell" \
+# Each test file starts its own Wexo, account server and browser on ports
+# that the system picks, with its own HOME, so files run side by side: half
+# as many at once as there are cores, since each file keeps its program and
+# its browser busy.
+browser_jobs=$(( jobs / 2 > 1 ? jobs / 2 : 1 ))
+(cd tests/browser && WEXO_BROWSER_JOBS=$browser_jobs WEXO_SHELL="$PWD/../../build-sanitize/wexo-shell" \
   WEXO_ACCOUNT_SERVER="$PWD/../../build-sanitize/wexo-account-server" \
   WEXO_FAKE_BANK="$PWD/../../build-sanitize/tests/fake_bank_tool" npm test)
 echo "The browser tests' screenshots are in $PWD/tests/browser/output"
