@@ -25,8 +25,16 @@ node=(-DNODE="$(command -v node)" -DNPX="$(command -v npx)")
 echo "== build under AddressSanitizer and UndefinedBehaviorSanitizer =="
 # Line tables (-g1) are all that the sanitizers' stack traces need; full
 # debug information made each file 15 to 50 percent slower to compile.
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DWEXO_SANITIZE=ON -DWEXO_WITH_PAGE=ON -DWEXO_BUILD_TESTS=ON \
-  -DWEXO_BUILD_BENCH=ON -DWEXO_WERROR=ON "${launcher[@]}" "${node[@]}" > /dev/null
+# The unity build reads the heavy headers once a batch of files rather than
+# once a file. Ninja compiles a target's files while the libraries below it
+# are still being built, where make waits for each library in turn.
+if [ -f build-sanitize/CMakeCache.txt ] && ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' build-sanitize/CMakeCache.txt; then
+  echo "build-sanitize was made for another generator: starting it anew with Ninja"
+  rm -rf build-sanitize
+fi
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DWEXO_SANITIZE=ON \
+  -DWEXO_WITH_PAGE=ON -DWEXO_BUILD_TESTS=ON -DWEXO_BUILD_BENCH=ON -DWEXO_WERROR=ON -DWEXO_UNITY_BUILD=ON \
+  "${launcher[@]}" "${node[@]}" > /dev/null
 cmake --build build-sanitize -j"$jobs"
 
 echo "== the unit, transport and process tests =="
@@ -46,7 +54,12 @@ echo "== the page's own tests =="
 (cd web && TZ=America/Los_Angeles CHROME_BIN=/usr/bin/chromium npm test)
 
 echo "== browser tests against the real program =="
-(cd tests/browser && WEXO_SHELL="$PWD/../../build-sanitize/wexo-shell" \
+# Each test file starts its own Wexo, account server and browser on ports
+# that the system picks, with its own HOME, so files run side by side: half
+# as many at once as there are cores, since each file keeps its program and
+# its browser busy.
+browser_jobs=$(( jobs / 2 > 1 ? jobs / 2 : 1 ))
+(cd tests/browser && WEXO_BROWSER_JOBS=$browser_jobs WEXO_SHELL="$PWD/../../build-sanitize/wexo-shell" \
   WEXO_ACCOUNT_SERVER="$PWD/../../build-sanitize/wexo-account-server" \
   WEXO_FAKE_BANK="$PWD/../../build-sanitize/tests/fake_bank_tool" npm test)
 echo "The browser tests' screenshots are in $PWD/tests/browser/output"

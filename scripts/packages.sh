@@ -3,7 +3,7 @@
 
 # Building the program (webp makes the page's merchant icon tiles).
 WEXO_BUILD_PACKAGES=(
-  build-essential cmake pkg-config
+  build-essential cmake ninja-build pkg-config
   libboost-dev nlohmann-json3-dev libssl-dev libbrotli-dev libicu-dev
   libcurl4-openssl-dev zlib1g-dev
   libsqlite3-dev libminizip-dev

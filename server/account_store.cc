@@ -5,7 +5,7 @@
 namespace wexo::server {
 namespace {
 
-constexpr const char* kSchema = R"sql(
+constexpr const char* kAccountSchema = R"sql(
 CREATE TABLE accounts (
   id TEXT PRIMARY KEY,
   email TEXT NOT NULL UNIQUE,
@@ -32,11 +32,11 @@ CREATE INDEX tokens_by_account ON tokens(account_id);
 PRAGMA user_version = 1;
 )sql";
 
-std::string_view kind_name(TokenKind kind) { return kind == TokenKind::Access ? "access" : "refresh"; }
+std::string_view token_kind_name(TokenKind kind) { return kind == TokenKind::Access ? "access" : "refresh"; }
 
-constexpr std::string_view kLabel = "Account database";
+constexpr std::string_view kAccountDatabase = "Account database";
 
-Status exec(sqlite3* db, const char* sql) { return exec_sql(db, kLabel, sql); }
+Status exec(sqlite3* db, const char* sql) { return exec_sql(db, kAccountDatabase, sql); }
 
 Result<std::optional<Account>> one_account(Statement& stmt) {
   const int rc = stmt.step();
@@ -58,17 +58,17 @@ constexpr const char* kAccountColumns = "SELECT id, email, name, password_hash, 
 }  // namespace
 
 Result<std::unique_ptr<AccountStore>> AccountStore::open(const std::filesystem::path& file) {
-  Result<Database> opened = open_database(file, kLabel, "");
+  Result<Database> opened = open_database(file, kAccountDatabase, "");
   if (!opened) return std::move(opened).take_error();
   std::unique_ptr<AccountStore> store(new AccountStore(std::move(*opened)));
   sqlite3* db = store->db_.get();
   if (auto s = exec(db, "PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON;"); !s) return std::move(s).take_error();
 
-  Statement version(db, kLabel, "PRAGMA user_version", {});
+  Statement version(db, kAccountDatabase, "PRAGMA user_version", {});
   if (version.step() != SQLITE_ROW) return version.failure();
   const std::int64_t found = version.integer(0);
   if (found == 0) {
-    if (auto s = exec(db, (std::string("BEGIN;") + kSchema + "COMMIT;").c_str()); !s) {
+    if (auto s = exec(db, (std::string("BEGIN;") + kAccountSchema + "COMMIT;").c_str()); !s) {
       (void)exec(db, "ROLLBACK");  // the failure above is the one to report
       return std::move(s).take_error();
     }
@@ -81,19 +81,19 @@ Result<std::unique_ptr<AccountStore>> AccountStore::open(const std::filesystem::
 
 Result<std::optional<Account>> AccountStore::find_by_email(std::string_view email) {
   std::lock_guard lock(mutex_);
-  Statement stmt(db_.get(), kLabel, (std::string(kAccountColumns) + " WHERE email = ?").c_str(), {email});
+  Statement stmt(db_.get(), kAccountDatabase, (std::string(kAccountColumns) + " WHERE email = ?").c_str(), {email});
   return one_account(stmt);
 }
 
 Result<std::optional<Account>> AccountStore::find_by_id(std::string_view id) {
   std::lock_guard lock(mutex_);
-  Statement stmt(db_.get(), kLabel, (std::string(kAccountColumns) + " WHERE id = ?").c_str(), {id});
+  Statement stmt(db_.get(), kAccountDatabase, (std::string(kAccountColumns) + " WHERE id = ?").c_str(), {id});
   return one_account(stmt);
 }
 
 Status AccountStore::add_account(const Account& a) {
   std::lock_guard lock(mutex_);
-  return Statement(db_.get(), kLabel,
+  return Statement(db_.get(), kAccountDatabase,
                    "INSERT INTO accounts (id, email, name, password_hash, verified, created_at) "
                    "VALUES (?, ?, ?, ?, ?, ?)",
                    {a.id, a.email, a.name, a.password_hash, std::int64_t{a.verified ? 1 : 0}, a.created_at})
@@ -102,25 +102,28 @@ Status AccountStore::add_account(const Account& a) {
 
 Status AccountStore::renew_unverified(std::string_view id, std::string_view name, std::string_view password_hash) {
   std::lock_guard lock(mutex_);
-  return Statement(db_.get(), kLabel, "UPDATE accounts SET name = ?, password_hash = ? WHERE id = ? AND verified = 0",
+  return Statement(db_.get(), kAccountDatabase,
+                   "UPDATE accounts SET name = ?, password_hash = ? WHERE id = ? AND verified = 0",
                    {name, password_hash, id})
       .run();
 }
 
 Status AccountStore::set_password(std::string_view id, std::string_view password_hash) {
   std::lock_guard lock(mutex_);
-  return Statement(db_.get(), kLabel, "UPDATE accounts SET password_hash = ? WHERE id = ?", {password_hash, id}).run();
+  return Statement(db_.get(), kAccountDatabase, "UPDATE accounts SET password_hash = ? WHERE id = ?",
+                   {password_hash, id})
+      .run();
 }
 
 Status AccountStore::mark_verified(std::string_view id) {
   std::lock_guard lock(mutex_);
-  return Statement(db_.get(), kLabel, "UPDATE accounts SET verified = 1 WHERE id = ?", {id}).run();
+  return Statement(db_.get(), kAccountDatabase, "UPDATE accounts SET verified = 1 WHERE id = ?", {id}).run();
 }
 
 Status AccountStore::put_code(std::string_view account_id, CodePurpose purpose, std::string_view digest,
                               std::int64_t expires_at) {
   std::lock_guard lock(mutex_);
-  return Statement(db_.get(), kLabel,
+  return Statement(db_.get(), kAccountDatabase,
                    "INSERT INTO codes (account_id, purpose, digest, expires_at, attempts) VALUES (?, ?, ?, ?, 0) "
                    "ON CONFLICT (account_id, purpose) DO UPDATE SET digest = excluded.digest, "
                    "expires_at = excluded.expires_at, attempts = 0",
@@ -130,7 +133,7 @@ Status AccountStore::put_code(std::string_view account_id, CodePurpose purpose, 
 
 Result<std::optional<StoredCode>> AccountStore::find_code(std::string_view account_id, CodePurpose purpose) {
   std::lock_guard lock(mutex_);
-  Statement stmt(db_.get(), kLabel,
+  Statement stmt(db_.get(), kAccountDatabase,
                  "SELECT digest, expires_at, attempts FROM codes WHERE account_id = ? AND purpose = ?",
                  {account_id, purpose_name(purpose)});
   const int rc = stmt.step();
@@ -142,14 +145,15 @@ Result<std::optional<StoredCode>> AccountStore::find_code(std::string_view accou
 
 Status AccountStore::count_wrong_guess(std::string_view account_id, CodePurpose purpose) {
   std::lock_guard lock(mutex_);
-  return Statement(db_.get(), kLabel, "UPDATE codes SET attempts = attempts + 1 WHERE account_id = ? AND purpose = ?",
+  return Statement(db_.get(), kAccountDatabase,
+                   "UPDATE codes SET attempts = attempts + 1 WHERE account_id = ? AND purpose = ?",
                    {account_id, purpose_name(purpose)})
       .run();
 }
 
 Status AccountStore::delete_code(std::string_view account_id, CodePurpose purpose) {
   std::lock_guard lock(mutex_);
-  return Statement(db_.get(), kLabel, "DELETE FROM codes WHERE account_id = ? AND purpose = ?",
+  return Statement(db_.get(), kAccountDatabase, "DELETE FROM codes WHERE account_id = ? AND purpose = ?",
                    {account_id, purpose_name(purpose)})
       .run();
 }
@@ -157,22 +161,24 @@ Status AccountStore::delete_code(std::string_view account_id, CodePurpose purpos
 Status AccountStore::add_token(std::string_view digest, std::string_view account_id, TokenKind kind,
                                std::int64_t expires_at) {
   std::lock_guard lock(mutex_);
-  return Statement(db_.get(), kLabel, "INSERT INTO tokens (digest, account_id, kind, expires_at) VALUES (?, ?, ?, ?)",
-                   {digest, account_id, kind_name(kind), expires_at})
+  return Statement(db_.get(), kAccountDatabase,
+                   "INSERT INTO tokens (digest, account_id, kind, expires_at) VALUES (?, ?, ?, ?)",
+                   {digest, account_id, token_kind_name(kind), expires_at})
       .run();
 }
 
 Result<std::optional<std::string>> AccountStore::token_account(std::string_view digest, TokenKind kind,
                                                                std::int64_t now) {
   std::lock_guard lock(mutex_);
-  Statement stmt(db_.get(), kLabel, "SELECT account_id FROM tokens WHERE digest = ? AND kind = ? AND expires_at > ?",
-                 {digest, kind_name(kind), now});
+  Statement stmt(db_.get(), kAccountDatabase,
+                 "SELECT account_id FROM tokens WHERE digest = ? AND kind = ? AND expires_at > ?",
+                 {digest, token_kind_name(kind), now});
   return one_text(stmt);
 }
 
 Result<std::optional<std::string>> AccountStore::take_refresh_token(std::string_view digest, std::int64_t now) {
   std::lock_guard lock(mutex_);
-  Statement stmt(db_.get(), kLabel,
+  Statement stmt(db_.get(), kAccountDatabase,
                  "DELETE FROM tokens WHERE digest = ? AND kind = 'refresh' RETURNING account_id, expires_at", {digest});
   const int rc = stmt.step();
   if (rc == SQLITE_DONE) return std::optional<std::string>();
@@ -186,7 +192,7 @@ Result<std::optional<std::string>> AccountStore::take_refresh_token(std::string_
 
 Status AccountStore::delete_tokens_of(std::string_view account_id) {
   std::lock_guard lock(mutex_);
-  return Statement(db_.get(), kLabel, "DELETE FROM tokens WHERE account_id = ?", {account_id}).run();
+  return Statement(db_.get(), kAccountDatabase, "DELETE FROM tokens WHERE account_id = ?", {account_id}).run();
 }
 
 }  // namespace wexo::server

@@ -25,12 +25,6 @@ Response with_members(const RoutedRequest& in, const std::array<std::string_view
   return then(body.value(), values);
 }
 
-template <class T, class Shape>
-Response answer(const Request& request, const Outcome<T>& outcome, Shape&& shape) {
-  if (!outcome.ok()) return refusal_reply(request, outcome.refusal());
-  return json_reply(request, shape(outcome.value()));
-}
-
 const json kStatusOk = {{"status", "ok"}};
 
 // The tokens, and the profile under `profile_key` ("user" after a
@@ -45,22 +39,24 @@ Response post_register(const RoutedRequest& in, Services& services) {
   return with_members<2>(in, {"email", "password"}, [&](const json& body, const auto& v) {
     auto name = optional_text(body, "name");
     if (!name.ok()) return refusal_reply(in.request, name.refusal());
-    return answer(in.request, register_account(services.auth, v[0], v[1], name.value()),
-                  [](const std::string& email) { return json{{"verification_required", true}, {"email", email}}; });
+    return shaped_reply(in.request, register_account(services.auth, v[0], v[1], name.value()),
+                        [](const std::string& email) {
+                          return json{{"verification_required", true}, {"email", email}};
+                        });
   });
 }
 
 Response post_verify_email(const RoutedRequest& in, Services& services) {
   return with_members<2>(in, {"email", "code"}, [&](const json&, const auto& v) {
-    return answer(in.request, verify_email(services.auth, v[0], v[1]),
-                  [](const SignIn& s) { return sign_in_json(s, "user"); });
+    return shaped_reply(in.request, verify_email(services.auth, v[0], v[1]),
+                        [](const SignIn& s) { return sign_in_json(s, "user"); });
   });
 }
 
 Response post_login(const RoutedRequest& in, Services& services) {
   return with_members<2>(in, {"email", "password"}, [&](const json&, const auto& v) {
-    return answer(in.request, login(services.auth, v[0], v[1]),
-                  [](const SignIn& s) { return sign_in_json(s, "account"); });
+    return shaped_reply(in.request, login(services.auth, v[0], v[1]),
+                        [](const SignIn& s) { return sign_in_json(s, "account"); });
   });
 }
 
@@ -71,34 +67,34 @@ Response post_resend_code(const RoutedRequest& in, Services& services) {
       return refusal_reply(in.request, refuse(400, "INVALID_PURPOSE",
                                               "The purpose must be \"signup_verify\" or \"password_reset\"."));
     }
-    return answer(in.request, send_new_code(services.auth, v[0], *purpose), [](Done) { return kStatusOk; });
+    return shaped_reply(in.request, send_new_code(services.auth, v[0], *purpose), [](Done) { return kStatusOk; });
   });
 }
 
 Response post_forgot_password(const RoutedRequest& in, Services& services) {
   return with_members<1>(in, {"email"}, [&](const json&, const auto& v) {
-    return answer(in.request, send_new_code(services.auth, v[0], CodePurpose::Reset),
-                  [](Done) { return kStatusOk; });
+    return shaped_reply(in.request, send_new_code(services.auth, v[0], CodePurpose::Reset),
+                        [](Done) { return kStatusOk; });
   });
 }
 
 Response post_reset_password(const RoutedRequest& in, Services& services) {
   return with_members<3>(in, {"email", "code", "newPassword"}, [&](const json&, const auto& v) {
-    return answer(in.request, reset_password(services.auth, v[0], v[1], v[2]), [](Done) { return kStatusOk; });
+    return shaped_reply(in.request, reset_password(services.auth, v[0], v[1], v[2]), [](Done) { return kStatusOk; });
   });
 }
 
 Response post_refresh(const RoutedRequest& in, Services& services) {
   return with_members<1>(in, {"refresh_token"}, [&](const json&, const auto& v) {
-    return answer(in.request, refresh_tokens(services.auth, v[0]), [](const TokenPair& t) {
+    return shaped_reply(in.request, refresh_tokens(services.auth, v[0]), [](const TokenPair& t) {
       return json{{"access_token", t.access_token}, {"refresh_token", t.refresh_token}};
     });
   });
 }
 
 Response get_me(const RoutedRequest& in, Services& services) {
-  return answer(in.request, signed_in_account(in.request, services),
-                [](const Account& account) { return profile_json(account); });
+  return shaped_reply(in.request, signed_in_account(in.request, services),
+                      [](const Account& account) { return profile_json(account); });
 }
 
 }  // namespace

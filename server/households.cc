@@ -10,32 +10,36 @@
 namespace wexo::server {
 namespace {
 
-constexpr std::string_view kLabel = "Household database";
+constexpr std::string_view kHouseholdDatabase = "Household database";
 
-constexpr const char* kSchema =
+constexpr const char* kHouseholdSchema =
     "CREATE TABLE IF NOT EXISTS household_copies ("
     "  account_id TEXT PRIMARY KEY,"
     "  workspaces TEXT NOT NULL,"
     "  updated_at INTEGER NOT NULL)";
 
-enum class Kind { Text, TimeOrNull };
+enum class FieldKind { Text, TimeOrNull };
 
 struct Field {
   const char* name;
-  Kind kind;
+  FieldKind kind;
 };
 
-constexpr Field kWorkspaceFields[] = {{"workspace_id", Kind::Text},
-                                      {"name", Kind::Text},
-                                      {"owner_user_id", Kind::Text},
-                                      {"created_at", Kind::TimeOrNull}};
-constexpr Field kMemberFields[] = {
-    {"id", Kind::Text},     {"user_id", Kind::Text},          {"display_name", Kind::Text},     {"role", Kind::Text},
-    {"status", Kind::Text}, {"invited_at", Kind::TimeOrNull}, {"accepted_at", Kind::TimeOrNull}};
+constexpr Field kWorkspaceFields[] = {{"workspace_id", FieldKind::Text},
+                                      {"name", FieldKind::Text},
+                                      {"owner_user_id", FieldKind::Text},
+                                      {"created_at", FieldKind::TimeOrNull}};
+constexpr Field kMemberFields[] = {{"id", FieldKind::Text},
+                                   {"user_id", FieldKind::Text},
+                                   {"display_name", FieldKind::Text},
+                                   {"role", FieldKind::Text},
+                                   {"status", FieldKind::Text},
+                                   {"invited_at", FieldKind::TimeOrNull},
+                                   {"accepted_at", FieldKind::TimeOrNull}};
 
-Refusal invalid(std::string message) { return refuse(400, "INVALID_HOUSEHOLD", std::move(message)); }
+Refusal invalid_household(std::string message) { return refuse(400, "INVALID_HOUSEHOLD", std::move(message)); }
 
-bool is_short_text(const json& value) {
+bool is_short_household_text(const json& value) {
   return value.is_string() && value.get_ref<const std::string&>().size() <= kMaxHouseholdTextBytes;
 }
 
@@ -43,16 +47,16 @@ bool is_short_text(const json& value) {
 // null (kept as null).
 template <std::size_t N>
 Outcome<json> reduced(const json& object, const Field (&fields)[N], std::string_view what) {
-  if (!object.is_object()) return invalid(std::string(what) + " must be an object.");
+  if (!object.is_object()) return invalid_household(std::string(what) + " must be an object.");
   json out = json::object();
   for (const Field& field : fields) {
     const auto found = object.find(field.name);
     const bool absent = found == object.end() || found->is_null();
-    if (field.kind == Kind::TimeOrNull && absent) {
+    if (field.kind == FieldKind::TimeOrNull && absent) {
       out[field.name] = nullptr;
-    } else if (absent || !is_short_text(*found)) {
-      return invalid(std::string(what) + "'s \"" + field.name + "\" must be a text of at most " +
-                     std::to_string(kMaxHouseholdTextBytes) + " bytes.");
+    } else if (absent || !is_short_household_text(*found)) {
+      return invalid_household(std::string(what) + "'s \"" + field.name + "\" must be a text of at most " +
+                               std::to_string(kMaxHouseholdTextBytes) + " bytes.");
     } else {
       out[field.name] = *found;
     }
@@ -61,15 +65,15 @@ Outcome<json> reduced(const json& object, const Field (&fields)[N], std::string_
 }
 
 Outcome<json> checked_entry(const json& entry) {
-  if (!entry.is_object()) return invalid("Each workspace entry must be an object.");
+  if (!entry.is_object()) return invalid_household("Each workspace entry must be an object.");
   auto workspace = reduced(entry.value("workspace", json()), kWorkspaceFields, "A workspace");
   if (!workspace.ok()) return workspace.refusal();
   const std::string id = workspace.value()["workspace_id"];
-  if (id.empty()) return invalid("A workspace's \"workspace_id\" must not be empty.");
+  if (id.empty()) return invalid_household("A workspace's \"workspace_id\" must not be empty.");
   const json members = entry.value("members", json::array());
   if (!members.is_array() || members.size() > kMaxHouseholdMembers) {
-    return invalid("A workspace's \"members\" must be a list of at most " + std::to_string(kMaxHouseholdMembers) +
-                   " members.");
+    return invalid_household("A workspace's \"members\" must be a list of at most " +
+                             std::to_string(kMaxHouseholdMembers) + " members.");
   }
   json checked_members = json::array();
   for (const json& member : members) {
@@ -126,7 +130,8 @@ Response get_sync(const RoutedRequest& in, Services& services) {
 Outcome<json> checked_household_push(const json& body) {
   const auto found = body.find("workspaces");
   if (found == body.end() || !found->is_array() || found->size() > kMaxHouseholdWorkspaces) {
-    return invalid("\"workspaces\" must be a list of at most " + std::to_string(kMaxHouseholdWorkspaces) + " entries.");
+    return invalid_household("\"workspaces\" must be a list of at most " + std::to_string(kMaxHouseholdWorkspaces) +
+                             " entries.");
   }
   json entries = json::array();
   for (const json& entry : *found) {
@@ -152,14 +157,15 @@ json merged_household_copy(const json& stored, const json& pushed) {
 }
 
 Result<std::unique_ptr<HouseholdStore>> HouseholdStore::open(const std::filesystem::path& file) {
-  Result<Database> db = open_database(file, kLabel, kSchema);
+  Result<Database> db = open_database(file, kHouseholdDatabase, kHouseholdSchema);
   if (!db) return std::move(db).take_error();
   return std::unique_ptr<HouseholdStore>(new HouseholdStore(std::move(*db)));
 }
 
 Result<json> HouseholdStore::workspaces(std::string_view account_id) {
   std::lock_guard lock(mutex_);
-  Statement read(db_.get(), kLabel, "SELECT workspaces FROM household_copies WHERE account_id = ?1", {account_id});
+  Statement read(db_.get(), kHouseholdDatabase, "SELECT workspaces FROM household_copies WHERE account_id = ?1",
+                 {account_id});
   const int rc = read.step();
   if (rc == SQLITE_DONE) return json::array();
   if (rc != SQLITE_ROW) return read.failure();
@@ -170,16 +176,17 @@ Result<json> HouseholdStore::workspaces(std::string_view account_id) {
 Result<Outcome<json>> HouseholdStore::merge_push(std::string_view account_id, const json& pushed) {
   std::lock_guard lock(mutex_);
   sqlite3* db = db_.get();
-  if (Status begun = exec_sql(db, kLabel, "BEGIN IMMEDIATE"); !begun) return std::move(begun).take_error();
+  if (Status begun = exec_sql(db, kHouseholdDatabase, "BEGIN IMMEDIATE"); !begun) return std::move(begun).take_error();
   // Every early return below rolls back; the failure it carries is the one to report.
   const auto rolled_back = [db](auto outcome) {
-    (void)exec_sql(db, kLabel, "ROLLBACK");
+    (void)exec_sql(db, kHouseholdDatabase, "ROLLBACK");
     return outcome;
   };
 
   json stored = json::array();
   {
-    Statement read(db, kLabel, "SELECT workspaces FROM household_copies WHERE account_id = ?1", {account_id});
+    Statement read(db, kHouseholdDatabase, "SELECT workspaces FROM household_copies WHERE account_id = ?1",
+                   {account_id});
     const int rc = read.step();
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) return rolled_back(Result<Outcome<json>>(read.failure()));
     if (rc == SQLITE_ROW) stored = json::parse(read.text(0), nullptr, /*allow_exceptions=*/false);
@@ -191,14 +198,14 @@ Result<Outcome<json>> HouseholdStore::merge_push(std::string_view account_id, co
                "The account keeps at most " + std::to_string(kMaxHouseholdWorkspaces) + " workspaces."))));
   }
   const std::string text = merged.dump(-1, ' ', false, json::error_handler_t::replace);
-  Statement write(db, kLabel,
+  Statement write(db, kHouseholdDatabase,
                   "INSERT INTO household_copies (account_id, workspaces, updated_at) VALUES (?1, ?2, ?3) "
                   "ON CONFLICT (account_id) DO UPDATE SET workspaces = excluded.workspaces, "
                   "updated_at = excluded.updated_at",
                   {account_id, text, now_seconds()});
   if (Status written = write.run(); !written)
     return rolled_back(Result<Outcome<json>>(std::move(written).take_error()));
-  if (Status committed = exec_sql(db, kLabel, "COMMIT"); !committed) {
+  if (Status committed = exec_sql(db, kHouseholdDatabase, "COMMIT"); !committed) {
     return rolled_back(Result<Outcome<json>>(std::move(committed).take_error()));
   }
   return Outcome<json>(std::move(merged));

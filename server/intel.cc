@@ -13,58 +13,75 @@
 namespace wexo::server {
 namespace {
 
-enum class Kind { Text, Flag, List, Number };
+enum class MemberKind { Text, Flag, List, Number };
 
 struct Member {
   const char* name;
-  Kind kind;
+  MemberKind kind;
 };
 
 // The members of a pooled profile; everything else is dropped.
 constexpr Member kMembers[] = {
-    {"merchant_name", Kind::Text},        {"merchant_type", Kind::Text},
-    {"display_category", Kind::Text},     {"functional_group", Kind::Text},
-    {"domain", Kind::Text},               {"display_name", Kind::Text},
-    {"billing_frequency", Kind::Text},    {"amount_variability", Kind::Text},
-    {"is_essential", Kind::Flag},         {"is_recurring", Kind::Flag},
-    {"cancellable", Kind::Flag},          {"could_be_transfer", Kind::Flag},
-    {"could_be_payroll", Kind::Flag},     {"processor_masks_merchant", Kind::Flag},
-    {"has_location_noise", Kind::Flag},   {"needs_user_confirmation", Kind::Flag},
-    {"aliases", Kind::List},              {"abbreviations", Kind::List},
-    {"prefix_patterns", Kind::List},      {"typical_amount_min", Kind::Number},
-    {"typical_amount_max", Kind::Number},
+    {"merchant_name", MemberKind::Text},
+    {"merchant_type", MemberKind::Text},
+    {"display_category", MemberKind::Text},
+    {"functional_group", MemberKind::Text},
+    {"domain", MemberKind::Text},
+    {"display_name", MemberKind::Text},
+    {"billing_frequency", MemberKind::Text},
+    {"amount_variability", MemberKind::Text},
+    {"is_essential", MemberKind::Flag},
+    {"is_recurring", MemberKind::Flag},
+    {"cancellable", MemberKind::Flag},
+    {"could_be_transfer", MemberKind::Flag},
+    {"could_be_payroll", MemberKind::Flag},
+    {"processor_masks_merchant", MemberKind::Flag},
+    {"has_location_noise", MemberKind::Flag},
+    {"needs_user_confirmation", MemberKind::Flag},
+    {"aliases", MemberKind::List},
+    {"abbreviations", MemberKind::List},
+    {"prefix_patterns", MemberKind::List},
+    {"typical_amount_min", MemberKind::Number},
+    {"typical_amount_max", MemberKind::Number},
 };
 
 constexpr const char* kStampFormat = "%Y-%m-%dT%H:%M:%S";
 constexpr std::time_t kOneDay = 24 * 60 * 60;
 
-Refusal invalid(std::string message) { return refuse(400, "INVALID_PROFILE", std::move(message)); }
+Refusal invalid_profile(std::string message) { return refuse(400, "INVALID_PROFILE", std::move(message)); }
 
-bool is_short_text(const json& value) {
+bool is_short_profile_text(const json& value) {
   return value.is_string() && value.get_ref<const std::string&>().size() <= kMaxProfileTextBytes;
 }
 
-bool fits(const json& value, Kind kind) {
+bool fits(const json& value, MemberKind kind) {
   switch (kind) {
-    case Kind::Text: return is_short_text(value);
-    case Kind::Flag: return value.is_boolean();
-    case Kind::Number: return value.is_number();
-    case Kind::List:
+    case MemberKind::Text:
+      return is_short_profile_text(value);
+    case MemberKind::Flag:
+      return value.is_boolean();
+    case MemberKind::Number:
+      return value.is_number();
+    case MemberKind::List:
       if (!value.is_array() || value.size() > kMaxProfileListItems) return false;
       for (const json& item : value) {
-        if (!is_short_text(item)) return false;
+        if (!is_short_profile_text(item)) return false;
       }
       return true;
   }
   return false;
 }
 
-std::string_view kind_name(Kind kind) {
+std::string_view kind_name(MemberKind kind) {
   switch (kind) {
-    case Kind::Text: return "a text of at most 200 bytes";
-    case Kind::Flag: return "true or false";
-    case Kind::Number: return "a number";
-    case Kind::List: return "a list of at most 50 such texts";
+    case MemberKind::Text:
+      return "a text of at most 200 bytes";
+    case MemberKind::Flag:
+      return "true or false";
+    case MemberKind::Number:
+      return "a number";
+    case MemberKind::List:
+      return "a list of at most 50 such texts";
   }
   return "";
 }
@@ -108,7 +125,7 @@ Response post_contribute(const RoutedRequest& in, Services& services) {
     return refusal_reply(in.request, refuse(400, "INVALID_REQUEST", "The member \"profiles\" must be a list."));
   }
   if (list->size() > kMaxContributedProfiles) {
-    return refusal_reply(in.request, invalid("At most 500 profiles may be contributed at once."));
+    return refusal_reply(in.request, invalid_profile("At most 500 profiles may be contributed at once."));
   }
   std::vector<std::pair<std::string, json>> checked;
   for (std::size_t i = 0; i < list->size(); ++i) {
@@ -134,19 +151,20 @@ std::string pool_key(std::string_view merchant_name) {
 }
 
 Outcome<json> checked_contribution(const json& element) {
-  if (!element.is_object()) return invalid("A profile must be a JSON object.");
+  if (!element.is_object()) return invalid_profile("A profile must be a JSON object.");
   json kept = json::object();
   for (const Member& member : kMembers) {
     const auto value = element.find(member.name);
     if (value == element.end() || value->is_null()) continue;
     if (!fits(*value, member.kind)) {
-      return invalid("\"" + std::string(member.name) + "\" must be " + std::string(kind_name(member.kind)) + ".");
+      return invalid_profile("\"" + std::string(member.name) + "\" must be " + std::string(kind_name(member.kind)) +
+                             ".");
     }
     kept[member.name] = *value;
   }
   const auto name = kept.find("merchant_name");
   if (name == kept.end() || pool_key(name->get<std::string>()).empty()) {
-    return invalid("\"merchant_name\" must be a text that is not blank.");
+    return invalid_profile("\"merchant_name\" must be a text that is not blank.");
   }
   return kept;
 }

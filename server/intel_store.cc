@@ -3,7 +3,7 @@
 namespace wexo::server {
 namespace {
 
-constexpr const char* kSchema = R"sql(
+constexpr const char* kIntelSchema = R"sql(
 CREATE TABLE IF NOT EXISTS intel_profiles (
   contributor_id TEXT NOT NULL,
   merchant_key TEXT NOT NULL,
@@ -23,17 +23,17 @@ constexpr const char* kSince =
     "SELECT contributor_id, merchant_key, profile_json, updated_at FROM intel_profiles WHERE updated_at >= ?1 "
     "ORDER BY updated_at, contributor_id, merchant_key";
 
-constexpr std::string_view kLabel = "Intel database";
+constexpr std::string_view kIntelDatabase = "Intel database";
 
 }  // namespace
 
 Result<std::unique_ptr<IntelStore>> IntelStore::open(const std::filesystem::path& file) {
-  Result<Database> db = open_database(file, kLabel, kSchema);
+  Result<Database> db = open_database(file, kIntelDatabase, kIntelSchema);
   if (!db) return std::move(db).take_error();
   return std::unique_ptr<IntelStore>(new IntelStore(std::move(*db)));
 }
 
-Status IntelStore::exec(const char* sql) { return exec_sql(db_.get(), kLabel, sql); }
+Status IntelStore::exec(const char* sql) { return exec_sql(db_.get(), kIntelDatabase, sql); }
 
 Status IntelStore::put(std::string_view contributor_id, const std::vector<std::pair<std::string, json>>& profiles,
                        std::string_view stamp) {
@@ -41,7 +41,7 @@ Status IntelStore::put(std::string_view contributor_id, const std::vector<std::p
   if (Status begun = exec("BEGIN IMMEDIATE"); !begun) return begun;
   for (const auto& [key, profile] : profiles) {
     const std::string text = profile.dump(-1, ' ', false, json::error_handler_t::replace);
-    Statement upsert(db_.get(), kLabel, kUpsert, {contributor_id, key, text, stamp});
+    Statement upsert(db_.get(), kIntelDatabase, kUpsert, {contributor_id, key, text, stamp});
     if (upsert.step() != SQLITE_DONE) {
       Error failure = upsert.failure();
       (void)exec("ROLLBACK");  // the failure above is what the caller sees
@@ -53,7 +53,7 @@ Status IntelStore::put(std::string_view contributor_id, const std::vector<std::p
 
 Result<std::vector<PooledProfile>> IntelStore::stamped_since(std::string_view from) {
   std::lock_guard lock(mutex_);
-  Statement since(db_.get(), kLabel, kSince, {from});
+  Statement since(db_.get(), kIntelDatabase, kSince, {from});
   std::vector<PooledProfile> rows;
   int rc = SQLITE_ROW;
   while ((rc = since.step()) == SQLITE_ROW) {

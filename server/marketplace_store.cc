@@ -5,9 +5,9 @@
 namespace wexo::server {
 namespace {
 
-constexpr std::string_view kLabel = "Marketplace database";
+constexpr std::string_view kMarketplaceDatabase = "Marketplace database";
 
-constexpr const char* kSchema = R"sql(
+constexpr const char* kMarketplaceSchema = R"sql(
 CREATE TABLE IF NOT EXISTS marketplace_listings (
   listing_id TEXT PRIMARY KEY,
   seller_account_id TEXT,
@@ -139,34 +139,35 @@ Result<bool> changed_any(sqlite3* db, Statement& write) {
 // outcome is a value, else rolls it back and keeps the failure.
 Result<bool> finish_transaction(sqlite3* db, Result<bool> outcome) {
   if (outcome) {
-    Status committed = exec_sql(db, kLabel, "COMMIT");
+    Status committed = exec_sql(db, kMarketplaceDatabase, "COMMIT");
     if (committed) return outcome;
     outcome = std::move(committed).take_error();
   }
-  (void)exec_sql(db, kLabel, "ROLLBACK");  // the failure kept above is what the caller sees
+  (void)exec_sql(db, kMarketplaceDatabase, "ROLLBACK");  // the failure kept above is what the caller sees
   return outcome;
 }
 
 }  // namespace
 
 Result<std::unique_ptr<MarketplaceStore>> MarketplaceStore::open(const std::filesystem::path& file) {
-  Result<Database> db = open_database(file, kLabel, kSchema);
+  Result<Database> db = open_database(file, kMarketplaceDatabase, kMarketplaceSchema);
   if (!db) return std::move(db).take_error();
-  if (Status seeded = exec_sql(db->get(), kLabel, kCatalogue); !seeded) return std::move(seeded).take_error();
+  if (Status seeded = exec_sql(db->get(), kMarketplaceDatabase, kCatalogue); !seeded)
+    return std::move(seeded).take_error();
   return std::unique_ptr<MarketplaceStore>(new MarketplaceStore(std::move(*db)));
 }
 
 Result<std::vector<json>> MarketplaceStore::listings() {
   std::lock_guard lock(mutex_);
   const std::string sql = std::string(kListingColumns) + " ORDER BY l.download_count DESC, l.name, l.listing_id";
-  Statement all(db_.get(), kLabel, sql.c_str(), {});
+  Statement all(db_.get(), kMarketplaceDatabase, sql.c_str(), {});
   return all_rows(all, listing_json);
 }
 
 Result<std::optional<json>> MarketplaceStore::listing(std::string_view listing_id) {
   std::lock_guard lock(mutex_);
   const std::string sql = std::string(kListingColumns) + " WHERE l.listing_id = ?1";
-  Statement one(db_.get(), kLabel, sql.c_str(), {listing_id});
+  Statement one(db_.get(), kMarketplaceDatabase, sql.c_str(), {listing_id});
   const int rc = one.step();
   if (rc == SQLITE_DONE) return std::optional<json>();
   if (rc != SQLITE_ROW) return one.failure();
@@ -178,7 +179,7 @@ Status MarketplaceStore::add_listing(const Listing& listing, std::int64_t now) {
   const std::string tags = json(listing.tags).dump(-1, ' ', false, json::error_handler_t::replace);
   const SqlValue seller = listing.seller_account_id ? SqlValue(std::string_view(*listing.seller_account_id))
                                                     : SqlValue(nullptr);
-  return Statement(db_.get(), kLabel,
+  return Statement(db_.get(), kMarketplaceDatabase,
                    "INSERT INTO marketplace_listings (listing_id, seller_account_id, author_name, name, description, "
                    "category, tags, price_cents, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
                    {listing.listing_id, seller, listing.author_name, listing.name, listing.description,
@@ -189,12 +190,14 @@ Status MarketplaceStore::add_listing(const Listing& listing, std::int64_t now) {
 Result<bool> MarketplaceStore::remove_listing(std::string_view seller_account_id, std::string_view listing_id) {
   std::lock_guard lock(mutex_);
   sqlite3* db = db_.get();
-  if (Status begun = exec_sql(db, kLabel, "BEGIN IMMEDIATE"); !begun) return std::move(begun).take_error();
-  Statement removal(db, kLabel, "DELETE FROM marketplace_listings WHERE listing_id = ?1 AND seller_account_id = ?2",
+  if (Status begun = exec_sql(db, kMarketplaceDatabase, "BEGIN IMMEDIATE"); !begun)
+    return std::move(begun).take_error();
+  Statement removal(db, kMarketplaceDatabase,
+                    "DELETE FROM marketplace_listings WHERE listing_id = ?1 AND seller_account_id = ?2",
                     {listing_id, seller_account_id});
   Result<bool> removed = changed_any(db, removal);
   if (removed && *removed) {
-    Statement reviews(db, kLabel, "DELETE FROM marketplace_reviews WHERE listing_id = ?1", {listing_id});
+    Statement reviews(db, kMarketplaceDatabase, "DELETE FROM marketplace_reviews WHERE listing_id = ?1", {listing_id});
     if (Status done = reviews.run(); !done) removed = std::move(done).take_error();
   }
   return finish_transaction(db, std::move(removed));
@@ -203,7 +206,7 @@ Result<bool> MarketplaceStore::remove_listing(std::string_view seller_account_id
 Result<std::vector<json>> MarketplaceStore::reviews(std::string_view listing_id) {
   std::lock_guard lock(mutex_);
   const std::string sql = std::string(kReviewColumns) + " WHERE listing_id = ?1 ORDER BY created_at DESC, review_id";
-  Statement all(db_.get(), kLabel, sql.c_str(), {listing_id});
+  Statement all(db_.get(), kMarketplaceDatabase, sql.c_str(), {listing_id});
   return all_rows(all, review_json);
 }
 
@@ -219,7 +222,7 @@ Result<json> MarketplaceStore::put_review(std::string_view listing_id, std::stri
                           "rating = excluded.rating, comment = excluded.comment, created_at = excluded.created_at "
                           "RETURNING review_id, user_name, rating, comment, "
                           "strftime('%Y-%m-%dT%H:%M:%SZ', created_at, 'unixepoch')";
-  Statement upsert(db_.get(), kLabel, sql.c_str(),
+  Statement upsert(db_.get(), kMarketplaceDatabase, sql.c_str(),
                    {review_id, listing_id, account_id, user_name, rating, comment_value, now});
   if (upsert.step() != SQLITE_ROW) return upsert.failure();
   json review = review_json(upsert);
@@ -229,7 +232,7 @@ Result<json> MarketplaceStore::put_review(std::string_view listing_id, std::stri
 
 Result<std::vector<json>> MarketplaceStore::purchases(std::string_view account_id) {
   std::lock_guard lock(mutex_);
-  Statement all(db_.get(), kLabel,
+  Statement all(db_.get(), kMarketplaceDatabase,
                 "SELECT purchase_id, listing_id, skill_name, price_cents, "
                 "strftime('%Y-%m-%dT%H:%M:%SZ', purchased_at, 'unixepoch'), installed, "
                 "strftime('%Y-%m-%dT%H:%M:%SZ', purchased_at + ?2, 'unixepoch') "
@@ -249,7 +252,8 @@ Result<std::vector<json>> MarketplaceStore::purchases(std::string_view account_i
 
 Result<bool> MarketplaceStore::has_purchase(std::string_view account_id, std::string_view listing_id) {
   std::lock_guard lock(mutex_);
-  Statement found(db_.get(), kLabel, "SELECT 1 FROM marketplace_purchases WHERE account_id = ?1 AND listing_id = ?2",
+  Statement found(db_.get(), kMarketplaceDatabase,
+                  "SELECT 1 FROM marketplace_purchases WHERE account_id = ?1 AND listing_id = ?2",
                   {account_id, listing_id});
   const int rc = found.step();
   if (rc != SQLITE_ROW && rc != SQLITE_DONE) return found.failure();
@@ -265,8 +269,9 @@ Result<bool> MarketplaceStore::add_purchase(std::string_view account_id, const j
   const json& seller = listing["author"]["account_id"];
   const std::string seller_id = seller.is_string() ? seller.get<std::string>() : std::string();
   const std::string purchase_id = new_uuid_v4();
-  if (Status begun = exec_sql(db, kLabel, "BEGIN IMMEDIATE"); !begun) return std::move(begun).take_error();
-  Statement insert(db, kLabel,
+  if (Status begun = exec_sql(db, kMarketplaceDatabase, "BEGIN IMMEDIATE"); !begun)
+    return std::move(begun).take_error();
+  Statement insert(db, kMarketplaceDatabase,
                    "INSERT INTO marketplace_purchases (purchase_id, account_id, listing_id, skill_name, "
                    "seller_account_id, price_cents, purchased_at, installed) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) "
                    "ON CONFLICT (account_id, listing_id) DO NOTHING",
@@ -275,7 +280,7 @@ Result<bool> MarketplaceStore::add_purchase(std::string_view account_id, const j
                     listing.value("price_cents", std::int64_t{0}), now, std::int64_t{installed ? 1 : 0}});
   Result<bool> added = changed_any(db, insert);
   if (added && *added) {
-    Statement count(db, kLabel,
+    Statement count(db, kMarketplaceDatabase,
                     "UPDATE marketplace_listings SET download_count = download_count + 1 WHERE listing_id = ?1",
                     {listing_id});
     if (Status done = count.run(); !done) added = std::move(done).take_error();
@@ -285,7 +290,7 @@ Result<bool> MarketplaceStore::add_purchase(std::string_view account_id, const j
 
 Status MarketplaceStore::mark_installed(std::string_view account_id, std::string_view listing_id) {
   std::lock_guard lock(mutex_);
-  return Statement(db_.get(), kLabel,
+  return Statement(db_.get(), kMarketplaceDatabase,
                    "UPDATE marketplace_purchases SET installed = 1 WHERE account_id = ?1 AND listing_id = ?2",
                    {account_id, listing_id})
       .run();
@@ -294,7 +299,7 @@ Status MarketplaceStore::mark_installed(std::string_view account_id, std::string
 Status MarketplaceStore::add_submission(std::string_view submission_id, std::string_view seller_account_id,
                                         std::string_view name, std::int64_t now) {
   std::lock_guard lock(mutex_);
-  return Statement(db_.get(), kLabel,
+  return Statement(db_.get(), kMarketplaceDatabase,
                    "INSERT INTO marketplace_submissions (submission_id, seller_account_id, name, created_at) "
                    "VALUES (?1, ?2, ?3, ?4)",
                    {submission_id, seller_account_id, name, now})
@@ -303,7 +308,7 @@ Status MarketplaceStore::add_submission(std::string_view submission_id, std::str
 
 Result<bool> MarketplaceStore::remove_submission(std::string_view seller_account_id, std::string_view submission_id) {
   std::lock_guard lock(mutex_);
-  Statement removal(db_.get(), kLabel,
+  Statement removal(db_.get(), kMarketplaceDatabase,
                     "DELETE FROM marketplace_submissions WHERE submission_id = ?1 AND seller_account_id = ?2",
                     {submission_id, seller_account_id});
   return changed_any(db_.get(), removal);
@@ -311,7 +316,7 @@ Result<bool> MarketplaceStore::remove_submission(std::string_view seller_account
 
 Result<std::optional<PayoutAccount>> MarketplaceStore::payout_account(std::string_view account_id) {
   std::lock_guard lock(mutex_);
-  Statement found(db_.get(), kLabel,
+  Statement found(db_.get(), kMarketplaceDatabase,
                   "SELECT payout_account_id, active FROM marketplace_payout_accounts WHERE account_id = ?1",
                   {account_id});
   const int rc = found.step();
@@ -324,7 +329,7 @@ Result<PayoutAccount> MarketplaceStore::open_onboarding(std::string_view account
                                                         std::string_view new_payout_account_id,
                                                         std::string_view link_digest, std::int64_t link_expires_at) {
   std::lock_guard lock(mutex_);
-  Statement upsert(db_.get(), kLabel,
+  Statement upsert(db_.get(), kMarketplaceDatabase,
                    "INSERT INTO marketplace_payout_accounts (account_id, payout_account_id, link_digest, "
                    "link_expires_at) VALUES (?1, ?2, ?3, ?4) ON CONFLICT (account_id) DO UPDATE SET "
                    "link_digest = excluded.link_digest, link_expires_at = excluded.link_expires_at "
@@ -338,7 +343,7 @@ Result<PayoutAccount> MarketplaceStore::open_onboarding(std::string_view account
 
 Result<bool> MarketplaceStore::complete_onboarding(std::string_view link_digest, std::int64_t now) {
   std::lock_guard lock(mutex_);
-  Statement update(db_.get(), kLabel,
+  Statement update(db_.get(), kMarketplaceDatabase,
                    "UPDATE marketplace_payout_accounts SET active = 1, link_digest = NULL, link_expires_at = NULL "
                    "WHERE link_digest = ?1 AND link_expires_at > ?2",
                    {link_digest, now});
@@ -347,7 +352,7 @@ Result<bool> MarketplaceStore::complete_onboarding(std::string_view link_digest,
 
 Result<Balance> MarketplaceStore::balance(std::string_view seller_account_id, std::int64_t now) {
   std::lock_guard lock(mutex_);
-  Statement sums(db_.get(), kLabel,
+  Statement sums(db_.get(), kMarketplaceDatabase,
                  "SELECT COALESCE(SUM(CASE WHEN purchased_at + ?2 > ?3 THEN price_cents ELSE 0 END), 0), "
                  "COALESCE(SUM(CASE WHEN purchased_at + ?2 > ?3 THEN 0 ELSE price_cents END), 0) "
                  "FROM marketplace_purchases WHERE seller_account_id = ?1",

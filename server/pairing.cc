@@ -37,30 +37,25 @@ Response for_account(const RoutedRequest& in, Services& services, Then&& then) {
   return then(account.value().id);
 }
 
-template <class T, class Shape>
-Response answer(const Request& request, const Outcome<T>& outcome, Shape&& shape) {
-  if (!outcome.ok()) return refusal_reply(request, outcome.refusal());
-  return json_reply(request, shape(outcome.value()));
-}
-
-Response post_register(const RoutedRequest& in, Services& services) {
+Response post_mobile_register(const RoutedRequest& in, Services& services) {
   return for_account(in, services, [&](const std::string& account_id) {
     auto body = read_json_object(in.request.body());
     if (!body.ok()) return refusal_reply(in.request, body.refusal());
     auto key = required_text(body.value(), "mobile_pubkey");
     if (!key.ok()) return refusal_reply(in.request, key.refusal());
-    return answer(in.request, services.pairing.open(account_id, std::move(key.value())), [](const std::string& code) {
-      return json{{"code", code}, {"expires_in", kPairingLifetime.count()}};
-    });
+    return shaped_reply(in.request, services.pairing.open(account_id, std::move(key.value())),
+                        [](const std::string& code) {
+                          return json{{"code", code}, {"expires_in", kPairingLifetime.count()}};
+                        });
   });
 }
 
 Response get_pending(const RoutedRequest& in, Services& services) {
   return for_account(in, services, [&](const std::string& account_id) {
-    return answer(in.request, services.pairing.mobile_key(account_id, query_value(in.query, "code")),
-                  [](const std::string& key) {
-                    return json{{"mobile_pubkey", key}};
-                  });
+    return shaped_reply(in.request, services.pairing.mobile_key(account_id, query_value(in.query, "code")),
+                        [](const std::string& key) {
+                          return json{{"mobile_pubkey", key}};
+                        });
   });
 }
 
@@ -75,23 +70,23 @@ Response post_complete(const RoutedRequest& in, Services& services) {
       if (!value.ok()) return refusal_reply(in.request, value.refusal());
       values[i] = std::move(value.value());
     }
-    return answer(in.request,
-                  services.pairing.complete(account_id, values[0], {std::move(values[1]), std::move(values[2])}),
-                  [](Done) {
-                    return json{{"status", "ok"}};
-                  });
+    return shaped_reply(in.request,
+                        services.pairing.complete(account_id, values[0], {std::move(values[1]), std::move(values[2])}),
+                        [](Done) {
+                          return json{{"status", "ok"}};
+                        });
   });
 }
 
 Response get_result(const RoutedRequest& in, Services& services) {
   return for_account(in, services, [&](const std::string& account_id) {
-    return answer(in.request, services.pairing.take_result(account_id, query_value(in.query, "code")),
-                  [](const std::optional<SealedCredentials>& sealed) {
-                    if (!sealed) return json{{"status", "waiting"}};
-                    return json{{"status", "complete"},
-                                {"desktop_pubkey", sealed->desktop_pubkey},
-                                {"encrypted_blob", sealed->encrypted_blob}};
-                  });
+    return shaped_reply(in.request, services.pairing.take_result(account_id, query_value(in.query, "code")),
+                        [](const std::optional<SealedCredentials>& sealed) {
+                          if (!sealed) return json{{"status", "waiting"}};
+                          return json{{"status", "complete"},
+                                      {"desktop_pubkey", sealed->desktop_pubkey},
+                                      {"encrypted_blob", sealed->encrypted_blob}};
+                        });
   });
 }
 
@@ -156,7 +151,7 @@ Outcome<std::optional<SealedCredentials>> PairingBoard::take_result(std::string_
 
 std::vector<Route> pairing_routes() {
   return {
-      {http::verb::post, "/pair/register", post_register},
+      {http::verb::post, "/pair/register", post_mobile_register},
       {http::verb::get, "/pair/pending", get_pending},
       {http::verb::post, "/pair/complete", post_complete},
       {http::verb::get, "/pair/result", get_result},

@@ -22,6 +22,14 @@ Response refusal_reply(const Request& request, const Refusal& refusal);
 // 200 with the outcome's value as JSON, or its refusal.
 Response outcome_reply(const Request& request, const Outcome<json>& outcome);
 
+// 200 with shape(value) as JSON for an outcome that holds a value, or its
+// refusal.
+template <class T, class Shape>
+Response shaped_reply(const Request& request, const Outcome<T>& outcome, Shape&& shape) {
+  if (!outcome.ok()) return refusal_reply(request, outcome.refusal());
+  return json_reply(request, shape(outcome.value()));
+}
+
 // `status` with `html` (UTF-8) and the content security policy `csp`.
 Response html_reply(const Request& request, http::status status, std::string html, std::string_view csp);
 

@@ -9,13 +9,13 @@
 namespace wexo::server {
 namespace {
 
-constexpr const char* kSchema =
+constexpr const char* kBundleSchema =
     "CREATE TABLE IF NOT EXISTS vault_bundles ("
     "  account_id TEXT PRIMARY KEY,"
     "  bundle TEXT NOT NULL,"
     "  updated_at INTEGER NOT NULL)";
 
-constexpr std::string_view kLabel = "Vault bundle database";
+constexpr std::string_view kBundleDatabase = "Vault bundle database";
 
 const Refusal kNoBundle = refuse(404, "NO_VAULT_BUNDLE", "No vault bundle is stored for this account.");
 
@@ -69,14 +69,14 @@ Response delete_bundle(const RoutedRequest& in, Services& services) {
 }  // namespace
 
 Result<std::unique_ptr<VaultBundleStore>> VaultBundleStore::open(const std::filesystem::path& file) {
-  Result<Database> db = open_database(file, kLabel, kSchema);
+  Result<Database> db = open_database(file, kBundleDatabase, kBundleSchema);
   if (!db) return std::move(db).take_error();
   return std::unique_ptr<VaultBundleStore>(new VaultBundleStore(std::move(*db)));
 }
 
 Result<std::optional<std::string>> VaultBundleStore::find(std::string_view account_id) {
   std::lock_guard lock(mutex_);
-  Statement stmt(db_.get(), kLabel, "SELECT bundle FROM vault_bundles WHERE account_id = ?", {account_id});
+  Statement stmt(db_.get(), kBundleDatabase, "SELECT bundle FROM vault_bundles WHERE account_id = ?", {account_id});
   const int rc = stmt.step();
   if (rc == SQLITE_DONE) return std::optional<std::string>();
   if (rc != SQLITE_ROW) return stmt.failure();
@@ -87,7 +87,7 @@ Status VaultBundleStore::put(std::string_view account_id, std::string_view bundl
   std::lock_guard lock(mutex_);
   const std::int64_t now =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-  return Statement(db_.get(), kLabel,
+  return Statement(db_.get(), kBundleDatabase,
                    "INSERT INTO vault_bundles (account_id, bundle, updated_at) VALUES (?, ?, ?) "
                    "ON CONFLICT (account_id) DO UPDATE SET bundle = excluded.bundle, updated_at = excluded.updated_at",
                    {account_id, bundle_json, now})
@@ -96,7 +96,7 @@ Status VaultBundleStore::put(std::string_view account_id, std::string_view bundl
 
 Result<bool> VaultBundleStore::remove(std::string_view account_id) {
   std::lock_guard lock(mutex_);
-  Statement removal(db_.get(), kLabel, "DELETE FROM vault_bundles WHERE account_id = ?", {account_id});
+  Statement removal(db_.get(), kBundleDatabase, "DELETE FROM vault_bundles WHERE account_id = ?", {account_id});
   if (Status removed = removal.run(); !removed) return std::move(removed).take_error();
   return sqlite3_changes(db_.get()) > 0;
 }

@@ -11,7 +11,7 @@ namespace {
 constexpr std::string_view kMainWindow = "main";
 
 // A browser build has no window to focus.
-cloud::FocusMainWindow focus_main_window(const host::AppHandle& app) {
+wexo::cloud::FocusMainWindow focus_main_window(const host::AppHandle& app) {
   return [app = app.weak()] {
     const auto running = app.lock();
     if (!running || running->window_label() != kMainWindow) return;
@@ -23,8 +23,8 @@ cloud::FocusMainWindow focus_main_window(const host::AppHandle& app) {
 
 Result<json> cloud_oauth_start(const host::Call& call) {
   const host::AppHandle& app = call.app();
-  Status started = cloud::start_browser_sign_in(app.runtime(), app.emitter(), focus_main_window(app),
-                                                call.state<CloudState>(), call.text("provider"));
+  Status started = wexo::cloud::start_browser_sign_in(app.runtime(), app.emitter(), focus_main_window(app),
+                                                      call.state<CloudState>(), call.text("provider"));
   if (!started) return std::move(started).take_error();
   return json{{"status", "connecting"}};
 }
@@ -32,7 +32,7 @@ Result<json> cloud_oauth_start(const host::Call& call) {
 Result<json> cloud_oauth_login(const host::Call& call) {
   log::info("[Cloud] cloud_oauth_login called");
   auto client = call.state<CloudState>()->lock();
-  return cloud::oauth_login(*client, call.text("access_token"), call.text("refresh_token"));
+  return wexo::cloud::oauth_login(*client, call.text("access_token"), call.text("refresh_token"));
 }
 
 }  // namespace wexo::commands::cloud_oauth

@@ -11,13 +11,13 @@ Result<json> household_sync_push(const host::Call& call) {
   Result<json> payload = household::build_sync_payload();
   if (!payload) return std::move(payload).take_error();
   auto client = call.state<CloudState>()->lock();
-  return cloud::household_sync_push(*client, *payload);
+  return wexo::cloud::household_sync_push(*client, *payload);
 }
 
 Result<json> household_sync_pull(const host::Call& call) {
   Result<json> answer = [&call] {
     auto client = call.state<CloudState>()->lock();
-    return cloud::household_sync_pull(*client);
+    return wexo::cloud::household_sync_pull(*client);
   }();
   if (!answer) return std::move(answer).take_error();
   return household::merge_sync_payload(*answer);

@@ -117,6 +117,8 @@ double parse_money(std::optional<std::string_view> text) {
 
 double parse_amt(std::string_view text) { return read_decimal_number(text).value_or(0); }
 
+std::string format_whole(double value) { return format_fixed(value, 0); }
+
 std::string format_fixed(double value, int decimals) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value > 0 ? "inf" : "-inf";

@@ -41,6 +41,9 @@ double parse_amt(std::string_view text);
 // for values that are not finite.
 std::string format_fixed(double value, int decimals);
 
+// format_fixed(value, 0): the value rounded to a whole number ("1235").
+std::string format_whole(double value);
+
 // "$" and format_fixed(value, 2); a negative value keeps its minus sign after
 // the "$" ("$-150.00").
 std::string fmt_money(double value);

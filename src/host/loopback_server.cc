@@ -10,7 +10,7 @@ namespace {
 using tcp = net::ip::tcp;
 
 // A browser's request head is far smaller; a larger one is no callback.
-constexpr std::uint32_t kHeaderLimit = 16 * 1024;
+constexpr std::uint32_t kCallbackHeaderLimit = 16 * 1024;
 constexpr std::chrono::seconds kWriteDeadline{10};
 
 void wipe(std::string& text) {
@@ -29,7 +29,7 @@ net::awaitable<void> serve_connection(beast::tcp_stream stream, std::shared_ptr<
                                       std::size_t body_limit, std::chrono::seconds read_deadline) {
   beast::flat_buffer buffer;
   http::request_parser<http::string_body> parser;
-  parser.header_limit(kHeaderLimit);
+  parser.header_limit(kCallbackHeaderLimit);
   parser.body_limit(body_limit);
   stream.expires_after(read_deadline);
   beast::error_code ec;

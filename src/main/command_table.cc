@@ -60,27 +60,23 @@ constexpr auto join_tables(const host::CommandSpec (&... tables)[N]) {
   return all;
 }
 
-namespace teller = commands::teller;
+namespace teller_commands = commands::teller;
 
-constexpr auto kTable = join_tables(commands::backend::kCommands, commands::stubs::kCommands,
-                                    teller::kStoreCommands, teller::kAnalyticsCommands, teller::kCredentialCommands,
-                                    teller::kEnrollmentCommands, teller::kAccountCommands, teller::kBalanceCommands,
-                                    teller::kInstitutionCommands, teller::kConnectCommands,
-                                    teller::kTagCommands, teller::kRuleCommands,
-                                    commands::llm::kCommands, commands::vault::kCommands,
-                                    commands::profile::kCommands, commands::user_files::kCommands,
-                                    commands::cloud::kCommands, commands::cloud_oauth::kCommands,
-                                    teller::kEditCommands, teller::kManualAccountCommands,
-                                    teller::kNetworthCommands, teller::kManualIncomeCommands,
-                                    teller::kImportCommands, teller::kExportCommands,
-                                    teller::kCategorizeCommands, teller::kExplainCommands,
-                                    teller::kDashboardCommands, teller::kMerchantIntelCommands,
-                                    teller::kSmartCommands, teller::kPlanCommands, teller::kSimulatorCommands,
-                                    commands::vault_sync::kCommands, commands::pairing::kCommands, commands::mobile::kCommands,
-                                    teller::kBudgetCommands, teller::kBillCommands, teller::kNotificationCommands,
-                                    teller::kHouseholdCommands, commands::household_sync::kCommands,
-                                    teller::kChatCommands, commands::schedules::kCommands,
-                                    commands::marketplace::kCommands, commands::seller::kCommands);
+constexpr auto kTable = join_tables(
+    commands::backend::kCommands, commands::stubs::kCommands, teller_commands::kStoreCommands,
+    teller_commands::kAnalyticsCommands, teller_commands::kCredentialCommands, teller_commands::kEnrollmentCommands,
+    teller_commands::kAccountCommands, teller_commands::kBalanceCommands, teller_commands::kInstitutionCommands,
+    teller_commands::kConnectCommands, teller_commands::kTagCommands, teller_commands::kRuleCommands,
+    commands::llm::kCommands, commands::vault::kCommands, commands::profile::kCommands, commands::user_files::kCommands,
+    commands::cloud::kCommands, commands::cloud_oauth::kCommands, teller_commands::kEditCommands,
+    teller_commands::kManualAccountCommands, teller_commands::kNetworthCommands, teller_commands::kManualIncomeCommands,
+    teller_commands::kImportCommands, teller_commands::kExportCommands, teller_commands::kCategorizeCommands,
+    teller_commands::kExplainCommands, teller_commands::kDashboardCommands, teller_commands::kMerchantIntelCommands,
+    teller_commands::kSmartCommands, teller_commands::kPlanCommands, teller_commands::kSimulatorCommands,
+    commands::vault_sync::kCommands, commands::pairing::kCommands, commands::mobile::kCommands,
+    teller_commands::kBudgetCommands, teller_commands::kBillCommands, teller_commands::kNotificationCommands,
+    teller_commands::kHouseholdCommands, commands::household_sync::kCommands, teller_commands::kChatCommands,
+    commands::schedules::kCommands, commands::marketplace::kCommands, commands::seller::kCommands);
 
 constexpr bool names_are_unique(const auto& table) {
   for (std::size_t i = 0; i < table.size(); ++i) {

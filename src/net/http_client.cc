@@ -21,10 +21,6 @@ void global_init_once() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-struct EasyDeleter {
-  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-
 struct ListDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
@@ -113,8 +109,14 @@ std::string trusted_ca_file(const HttpRequest& request) {
 
 }  // namespace
 
+// The deleter is the class's own, not one of this file's anonymous namespace:
+// a class with linkage whose member has a type without it is an error
+// (-Wsubobject-linkage) wherever this file is included into a unity batch.
 struct HttpClient::Easy {
-  std::unique_ptr<CURL, EasyDeleter> handle;
+  struct Deleter {
+    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+  };
+  std::unique_ptr<CURL, Deleter> handle;
 };
 
 HttpClient::HttpClient(std::unique_ptr<Easy> easy) : easy_(std::move(easy)) {}

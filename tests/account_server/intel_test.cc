@@ -19,7 +19,7 @@ Reply contribute(const AccountServer& server, const std::string& token, const js
                                .body = body.dump()}));
 }
 
-Reply pull(const AccountServer& server, const std::string& token, const std::string& query = "since=") {
+Reply pull_profiles(const AccountServer& server, const std::string& token, const std::string& query = "since=") {
   return as_reply(
       server.send({.target = "/intel/pull?" + query, .headers = {{"Authorization", "Bearer " + token}}}));
 }
@@ -49,7 +49,7 @@ TEST(AccountServerIntel, ContributionsOfTwoAccountsArePulledByBoth) {
                 .status,
             200);
 
-  const Reply pulled = pull(server, bob);
+  const Reply pulled = pull_profiles(server, bob);
   ASSERT_EQ(pulled.status, 200) << pulled.body;
   ASSERT_EQ(pulled.body["profiles"].size(), 2u) << "one row per contributor";
   const json& first = pulled.body["profiles"][0];
@@ -63,7 +63,7 @@ TEST(AccountServerIntel, ContributionsOfTwoAccountsArePulledByBoth) {
                                                                 {"display_category", "Dining"}}})}})
                 .status,
             200);
-  std::vector<std::string> names = pulled_names(pull(server, ada));
+  std::vector<std::string> names = pulled_names(pull_profiles(server, ada));
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"ZORBLAX/Groceries", "zorblax/Dining"}));
 }
@@ -72,16 +72,16 @@ TEST(AccountServerIntel, PullAnswersFromOneDayBeforeTheMarker) {
   AccountServer server;
   const std::string ada = verified_account(server, "ada@example.test", "ada password 1")["access_token"];
   ASSERT_EQ(contribute(server, ada, {{"profiles", json::array({{{"merchant_name", "Zorblax"}}})}}).status, 200);
-  EXPECT_EQ(pull(server, ada, "since=2999-01-01T00%3A00%3A00").body["profiles"].size(), 0u);
-  EXPECT_EQ(pull(server, ada, "since=2000-01-01T00:00:00").body["profiles"].size(), 1u);
-  EXPECT_EQ(pull(server, ada, "since=garbage").body["profiles"].size(), 1u);
-  EXPECT_EQ(pull(server, ada, "").body["profiles"].size(), 1u);
+  EXPECT_EQ(pull_profiles(server, ada, "since=2999-01-01T00%3A00%3A00").body["profiles"].size(), 0u);
+  EXPECT_EQ(pull_profiles(server, ada, "since=2000-01-01T00:00:00").body["profiles"].size(), 1u);
+  EXPECT_EQ(pull_profiles(server, ada, "since=garbage").body["profiles"].size(), 1u);
+  EXPECT_EQ(pull_profiles(server, ada, "").body["profiles"].size(), 1u);
 }
 
 TEST(AccountServerIntel, RefusesMissingTokensAndBadProfiles) {
   AccountServer server;
   const std::string ada = verified_account(server, "ada@example.test", "ada password 1")["access_token"];
-  EXPECT_EQ(refusal_code(pull(server, "not-a-token")), "INVALID_TOKEN");
+  EXPECT_EQ(refusal_code(pull_profiles(server, "not-a-token")), "INVALID_TOKEN");
   EXPECT_EQ(as_reply(server.send({.target = "/intel/pull?since="})).status, 401);
   EXPECT_EQ(refusal_code(contribute(server, "not-a-token", {{"profiles", json::array()}})), "INVALID_TOKEN");
 
@@ -108,7 +108,7 @@ TEST(AccountServerIntel, RefusesMissingTokensAndBadProfiles) {
   json many = json::array();
   for (int i = 0; i < 501; ++i) many.push_back({{"merchant_name", "M" + std::to_string(i)}});
   EXPECT_EQ(refusal_code(contribute(server, ada, {{"profiles", many}})), "INVALID_PROFILE");
-  EXPECT_EQ(pull(server, ada).body["profiles"].size(), 0u) << "a refused request stores nothing";
+  EXPECT_EQ(pull_profiles(server, ada).body["profiles"].size(), 0u) << "a refused request stores nothing";
 }
 
 TEST(AccountServerIntelParts, PoolKeysChecksAndPullWindow) {

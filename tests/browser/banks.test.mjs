@@ -190,6 +190,9 @@ describe('Banks screen and bank setup dialog', () => {
     await page.getByRole('switch', { name: 'Connect Browser Bank', exact: true }).click();
     const dialog = page.locator('app-teller-setup');
     await dialog.getByText('Step 1 of 3').waitFor();
+    // The step shows "Knocking on the bank's door…" until the native side
+    // has answered whether credentials are stored; its text comes after.
+    await dialog.getByText('To connect Browser Bank, you need a free Teller developer account.').waitFor();
     assert.equal((await dialog.locator('h2').textContent()).trim(), 'Browser Bank — Teller');
     assert.match(await dialog.textContent(), /To connect Browser Bank, you need a free Teller developer account\./);
     const next = dialog.getByRole('button', { name: 'Next →' });

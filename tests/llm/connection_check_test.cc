@@ -13,7 +13,7 @@ namespace {
 using testing::FakeHttpsServer;
 using testing::FakeReply;
 
-constexpr const char* kKey = "sk-connection-test-key";
+constexpr const char* kCheckKey = "sk-connection-test-key";
 constexpr const char* kPrivate = "Custom URLs to private/internal addresses are only allowed for Ollama";
 constexpr const char* kScheme = "Invalid URL: only http:// and https:// schemes are allowed";
 
@@ -93,7 +93,7 @@ TEST(LlmConnection, ChecksBeforeAnyRequest) {
   };
   for (const Case& c : cases) {
     const auto result =
-        test_llm_connection({.provider = c.provider, .api_key = kKey, .model = "m", .base_url = c.base_url,
+        test_llm_connection({.provider = c.provider, .api_key = kCheckKey, .model = "m", .base_url = c.base_url,
                              .resolve = fake_resolver});
     const std::string label = std::string(c.provider) + " " + c.base_url.value_or("(none)");
     ASSERT_EQ(result.ok(), c.ok) << label << ": " << (result.ok() ? result->dump() : result.error());
@@ -104,7 +104,7 @@ TEST(LlmConnection, ChecksBeforeAnyRequest) {
     }
   }
   // A base URL that does not parse passes the check; the request then fails on it.
-  const auto unparsable = test_llm_connection({.provider = "openai", .api_key = kKey, .model = "m",
+  const auto unparsable = test_llm_connection({.provider = "openai", .api_key = kCheckKey, .model = "m",
                                                .base_url = "https://", .resolve = fake_resolver});
   ASSERT_FALSE(unparsable.ok());
   EXPECT_TRUE(unparsable.error().starts_with("Network error: ")) << unparsable.error();
@@ -124,7 +124,7 @@ TEST(LlmConnection, RequestsToFakeProviders) {
   }
   const std::string closed = "http://127.0.0.1:" + std::to_string(closed_port) + "/";
   const std::string ollama_upper = "HTTP://LOCALHOST:" + std::to_string(ollama.port()) + "///";
-  const std::string echoed = R"({"error":{"message":"Incorrect API key provided: )" + std::string(kKey) + R"("}})";
+  const std::string echoed = R"({"error":{"message":"Incorrect API key provided: )" + std::string(kCheckKey) + R"("}})";
   const FakeReply redirect{.status = 302, .headers = {{"Location", hosted.origin() + "/elsewhere"}}};
 
   struct Case {
@@ -174,7 +174,7 @@ TEST(LlmConnection, RequestsToFakeProviders) {
     if (c.server) c.server->script(c.target, c.reply);
     const std::size_t hosted_before = hosted.requests().size();
     const std::size_t ollama_before = ollama.requests().size();
-    const auto result = test_llm_connection({.provider = c.provider, .api_key = kKey, .model = "m-1",
+    const auto result = test_llm_connection({.provider = c.provider, .api_key = kCheckKey, .model = "m-1",
                                              .base_url = c.base_url});
     ASSERT_EQ(result.ok(), c.ok) << c.name << ": " << (result.ok() ? result->dump() : result.error());
     if (c.ok) {
@@ -185,7 +185,7 @@ TEST(LlmConnection, RequestsToFakeProviders) {
       EXPECT_EQ(result.error(), c.answer) << c.name;
     }
     if (!result.ok()) {
-      EXPECT_EQ(result.error().find(kKey), std::string::npos) << c.name;
+      EXPECT_EQ(result.error().find(kCheckKey), std::string::npos) << c.name;
     }
     const std::size_t to_hosted = hosted.requests().size() - hosted_before;
     const std::size_t to_ollama = ollama.requests().size() - ollama_before;
@@ -198,12 +198,12 @@ TEST(LlmConnection, RequestsToFakeProviders) {
 
   // What each request kind sends.
   const auto sent = hosted.requests();
-  EXPECT_EQ(sent[0].header("x-api-key"), kKey);
+  EXPECT_EQ(sent[0].header("x-api-key"), kCheckKey);
   EXPECT_EQ(sent[0].header("anthropic-version"), "2023-06-01");
   EXPECT_EQ(sent[0].header("content-type"), "application/json");
   EXPECT_EQ(sent[0].header("authorization"), "");
   EXPECT_EQ(sent[0].body, R"({"max_tokens":5,"messages":[{"content":"Say hi","role":"user"}],"model":"m-1"})");
-  EXPECT_EQ(sent[1].header("authorization"), std::string("Bearer ") + kKey);
+  EXPECT_EQ(sent[1].header("authorization"), std::string("Bearer ") + kCheckKey);
   EXPECT_EQ(sent[1].header("x-api-key"), "");
   EXPECT_EQ(sent[1].body, sent[0].body);
   const auto local = ollama.requests();

@@ -29,7 +29,7 @@ void PrintTo(const LlmConfig& c, std::ostream* out) {
 
 namespace {
 
-struct Case {
+struct ConfigCase {
   const char* name;
   std::optional<std::string> file;  // llm_config.json; nullopt: none
   std::vector<std::pair<std::string, std::string>> vault;
@@ -46,7 +46,7 @@ void write_or_remove(const fs::path& path, const std::optional<std::string>& tex
   std::ofstream(path, std::ios::binary | std::ios::trunc) << *text;
 }
 
-void run(const Case& c) {
+void run(const ConfigCase& c) {
   write_or_remove(llm_config_path(), c.file);
   write_or_remove(config::data_dir() / "auth.json", c.session);
   ASSERT_TRUE(vault::wipe_except({}).ok()) << c.name;
@@ -79,7 +79,7 @@ const json kSession = {{"auth_token", "cloud-token"}, {"refresh_token", "r"}, {"
 TEST(TierResolution, ReadsTheFileAndTheVaultAnewEachTime) {
   vault::init();
   const std::string anthropic_key = R"(llm.anthropic_api_key)";
-  const Case cases[] = {
+  const ConfigCase cases[] = {
       {"no file, a key stored", std::nullopt, {{anthropic_key, "k"}}, std::nullopt, std::nullopt, std::nullopt},
       {"not JSON", "{tiers", {{anthropic_key, "k"}}, std::nullopt, std::nullopt, std::nullopt},
       {"tiers an array", R"({"tiers": []})", {{anthropic_key, "k"}}, std::nullopt, std::nullopt, std::nullopt},
@@ -161,7 +161,7 @@ TEST(TierResolution, ReadsTheFileAndTheVaultAnewEachTime) {
       {"nor does a plain session file's token",
        tiers(tier("wexo_pro"), ""), {{"llm.wexo_pro_server_key", ""}}, kSession.dump(), std::nullopt, std::nullopt},
   };
-  for (const Case& c : cases) run(c);
+  for (const ConfigCase& c : cases) run(c);
 }
 
 TEST(TierResolution, TheCloudProviderUsesTheSignInTokenOnTheCloudsOwnHost) {
@@ -171,7 +171,7 @@ TEST(TierResolution, TheCloudProviderUsesTheSignInTokenOnTheCloudsOwnHost) {
   const std::string base = "https://api.wexo.app/api/v1";
   const LlmConfig with_token{"wexo_pro", "cloud-token", "openai/gpt-4o-mini", base};
   const LlmConfig power_with_token{"wexo_pro", "cloud-token", "anthropic/claude-sonnet-4", base};
-  const Case cases[] = {
+  const ConfigCase cases[] = {
       {"protected session file", pro, {}, protected_session(kSession), with_token, power_with_token},
       {"protected, surrounded by white space", pro, {}, " \n" + protected_session(kSession) + "\n\n", with_token,
        power_with_token},
@@ -184,7 +184,7 @@ TEST(TierResolution, TheCloudProviderUsesTheSignInTokenOnTheCloudsOwnHost) {
       {"empty token", pro, {}, R"({"auth_token": ""})", std::nullopt, std::nullopt},
       {"neither form", pro, {}, "bm90IGpzb24=", std::nullopt, std::nullopt},
   };
-  for (const Case& c : cases) run(c);
+  for (const ConfigCase& c : cases) run(c);
 }
 
 TEST(LlmConfigDefaults, TheDefaultDocumentAndThePath) {

@@ -9,14 +9,14 @@
 namespace wexo::llm {
 namespace {
 
-struct Case {
+struct ReplyCase {
   const char* name;
   const char* reply;  // JSON
   std::optional<std::string> text;
 };
 
 TEST(ReplyText, Anthropic) {
-  const Case cases[] = {
+  const ReplyCase cases[] = {
       {"text blocks joined", R"({"content":[{"type":"text","text":"  one "},{"type":"text","text":"two\n"}]})",
        "one\ntwo"},
       {"blank text then tool input object", R"({"content":[{"text":"  "},{"type":"tool_use","input":{"b":1,"a":[2]}}]})",
@@ -31,11 +31,11 @@ TEST(ReplyText, Anthropic) {
       {"content not an array", R"({"content":"hello"})", std::nullopt},
       {"not an object", R"([1,2])", std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(extract_anthropic_content(json::parse(c.reply)), c.text) << c.name;
+  for (const ReplyCase& c : cases) EXPECT_EQ(extract_anthropic_content(json::parse(c.reply)), c.text) << c.name;
 }
 
 TEST(ReplyText, OpenAiCompatible) {
-  const Case cases[] = {
+  const ReplyCase cases[] = {
       {"message content", R"({"choices":[{"message":{"content":"  hello  "}}]})", "hello"},
       {"content parts", R"({"choices":[{"message":{"content":["a",{"text":"b"},{"text":{"value":"c"}},{"value":"d"}]}}]})",
        "a\nb\nc\nd"},
@@ -59,18 +59,18 @@ TEST(ReplyText, OpenAiCompatible) {
       {"empty choices", R"({"choices":[],"output_text":"ignored"})", std::nullopt},
       {"nothing usable", R"({"choices":[{"message":{"content":"","tool_calls":[]}}]})", std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(extract_openai_compat_content(json::parse(c.reply)), c.text) << c.name;
+  for (const ReplyCase& c : cases) EXPECT_EQ(extract_openai_compat_content(json::parse(c.reply)), c.text) << c.name;
 }
 
 TEST(ReplyText, JoinTextParts) {
-  const Case cases[] = {
+  const ReplyCase cases[] = {
       {"all four forms in order", R"(["s",{"text":"t"},{"text":{"value":"v"}},{"value":"w"}])", "s\nt\nv\nw"},
       {"part text wins over value", R"([{"text":"t","value":"w"}])", "t"},
       {"blank parts skipped", R"([" ",{"text":""},3,null,{"text":{"value":" x "}}])", "x"},
       {"nothing", R"([" ",{}])", std::nullopt},
       {"not an array", R"({"text":"t"})", std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(join_text_parts(json::parse(c.reply)), c.text) << c.name;
+  for (const ReplyCase& c : cases) EXPECT_EQ(join_text_parts(json::parse(c.reply)), c.text) << c.name;
 }
 
 }  // namespace

@@ -15,15 +15,15 @@
 namespace wexo {
 namespace {
 
-constexpr const char* kEmail = "ada@example.com";
-constexpr const char* kPassword = "a long enough passphrase 42";
+constexpr const char* kSellerEmail = "ada@example.com";
+constexpr const char* kSellerPassword = "a long enough passphrase 42";
 constexpr const char* kNotLoggedIn = "Not logged in \u2014 please sign in first.";
 
-class Desktop {
+class MarketDesktop {
  public:
-  explicit Desktop(const testing::AccountServer& server)
+  explicit MarketDesktop(const testing::AccountServer& server)
       : shell_(testing::start_shell({"--headless", "--cloud", server.origin()}, {"HOME=" + home_.path().string()})) {}
-  ~Desktop() { testing::stop_shell(shell_); }
+  ~MarketDesktop() { testing::stop_shell(shell_); }
 
   json ok(const std::string& command, const json& args = json::object()) {
     const json reply = testing::invoke_shell(shell_, command, args);
@@ -43,7 +43,7 @@ class Desktop {
 
 TEST(MarketplaceProcess, SearchDetailReviewPurchaseAndInstallRoundTrip) {
   testing::AccountServer server;
-  Desktop desktop(server);
+  MarketDesktop desktop(server);
 
   // Signed out: browsing works, the rest is refused before any request.
   const json found = desktop.ok("marketplace_search", {{"query", "savings"}, {"category", "Travel"}, {"page", 1}});
@@ -60,8 +60,8 @@ TEST(MarketplaceProcess, SearchDetailReviewPurchaseAndInstallRoundTrip) {
   EXPECT_EQ(desktop.refused("marketplace_purchased"), kNotLoggedIn);
   EXPECT_EQ(desktop.refused("connect_balance"), kNotLoggedIn);
 
-  desktop.ok("cloud_register", {{"email", kEmail}, {"password", kPassword}, {"display_name", "Ada"}});
-  desktop.ok("cloud_verify_email", {{"email", kEmail}, {"code", server.code_for(kEmail)}});
+  desktop.ok("cloud_register", {{"email", kSellerEmail}, {"password", kSellerPassword}, {"display_name", "Ada"}});
+  desktop.ok("cloud_verify_email", {{"email", kSellerEmail}, {"code", server.code_for(kSellerEmail)}});
 
   const json review = desktop.ok("marketplace_submit_review", {{"skill_id", "budget-coach"},
                                                                {"listing_id", "budget-coach"},
@@ -106,9 +106,9 @@ TEST(MarketplaceProcess, SearchDetailReviewPurchaseAndInstallRoundTrip) {
 
 TEST(MarketplaceProcess, ThePayoutAccountAndTheSellersRefusals) {
   testing::AccountServer server;
-  Desktop desktop(server);
-  desktop.ok("cloud_register", {{"email", kEmail}, {"password", kPassword}, {"display_name", "Ada"}});
-  desktop.ok("cloud_verify_email", {{"email", kEmail}, {"code", server.code_for(kEmail)}});
+  MarketDesktop desktop(server);
+  desktop.ok("cloud_register", {{"email", kSellerEmail}, {"password", kSellerPassword}, {"display_name", "Ada"}});
+  desktop.ok("cloud_verify_email", {{"email", kSellerEmail}, {"code", server.code_for(kSellerEmail)}});
 
   EXPECT_EQ(desktop.ok("connect_refresh")["stripe_connect_status"], "not_connected");
   const json onboard = desktop.ok("connect_onboard");

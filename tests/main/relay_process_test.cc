@@ -17,10 +17,10 @@
 namespace wexo {
 namespace {
 
-constexpr const char* kEmail = "ada@example.com";
-constexpr const char* kPassword = "a long enough passphrase 42";
+constexpr const char* kRelayEmail = "ada@example.com";
+constexpr const char* kRelayPassword = "a long enough passphrase 42";
 
-json answered(const json& reply) {
+json relay_answered(const json& reply) {
   EXPECT_EQ(reply["status"], 200) << reply.dump();
   return reply["body"];
 }
@@ -28,7 +28,7 @@ json answered(const json& reply) {
 // A phone of the account, signed in at the server itself, that has heard
 // the desktop's hello.
 std::unique_ptr<testing::RelayPhone> phone_of(const testing::AccountServer& server) {
-  const auto login = server.post_json("/auth/login", {{"email", kEmail}, {"password", kPassword}});
+  const auto login = server.post_json("/auth/login", {{"email", kRelayEmail}, {"password", kRelayPassword}});
   EXPECT_EQ(login.status, 200) << login.body;
   const std::string token = json::parse(login.body, nullptr, false).value("access_token", "");
   auto phone = testing::RelayPhone::connect(server.port(), token);
@@ -46,11 +46,11 @@ TEST(RelayProcess, APhoneReachesTheRunningProgramUntilSignOut) {
   const std::vector<std::string> env = {"HOME=" + home.path().string()};
   {
     testing::RunningShell shell = testing::start_shell(arguments, env);
-    answered(testing::invoke_shell(shell, "cloud_register",
-                                   {{"email", kEmail}, {"password", kPassword}, {"display_name", "Ada"}}));
-    answered(
-        testing::invoke_shell(shell, "cloud_verify_email", {{"email", kEmail}, {"code", server.code_for(kEmail)}}));
-    EXPECT_EQ(answered(testing::invoke_shell(shell, "mobile_access_set_enabled", {{"enabled", true}})),
+    relay_answered(testing::invoke_shell(shell, "cloud_register",
+                                   {{"email", kRelayEmail}, {"password", kRelayPassword}, {"display_name", "Ada"}}));
+    relay_answered(
+        testing::invoke_shell(shell, "cloud_verify_email", {{"email", kRelayEmail}, {"code", server.code_for(kRelayEmail)}}));
+    EXPECT_EQ(relay_answered(testing::invoke_shell(shell, "mobile_access_set_enabled", {{"enabled", true}})),
               (json{{"enabled", true}, {"ok", true}, {"relay_running", true}}));
     auto phone = phone_of(server);
     ASSERT_TRUE(phone);
@@ -66,9 +66,9 @@ TEST(RelayProcess, APhoneReachesTheRunningProgramUntilSignOut) {
   auto phone = phone_of(server);
   ASSERT_TRUE(phone);
   EXPECT_EQ(phone->request("t1", "active_tasks"), (json{{"data", json::array()}, {"error", nullptr}, {"req_id", "t1"}}));
-  EXPECT_EQ(answered(testing::invoke_shell(shell, "cloud_logout")), (json{{"ok", true}}));
+  EXPECT_EQ(relay_answered(testing::invoke_shell(shell, "cloud_logout")), (json{{"ok", true}}));
   EXPECT_TRUE(testing::hears_desktop_offline(*phone)) << "sign-out closes the relay";
-  const json diagnostics = answered(testing::invoke_shell(shell, "mobile_relay_diagnostics"));
+  const json diagnostics = relay_answered(testing::invoke_shell(shell, "mobile_relay_diagnostics"));
   EXPECT_EQ(diagnostics["relay_running"], false);
   EXPECT_EQ(diagnostics["relay_token_file_exists"], false);
   EXPECT_EQ(diagnostics["mobile_enabled"], true);

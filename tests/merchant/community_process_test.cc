@@ -37,7 +37,7 @@ std::string read_text(const fs::path& path) {
   return out.str();
 }
 
-json answered(const json& reply) {
+json community_answered(const json& reply) {
   EXPECT_EQ(reply["status"], 200) << reply.dump();
   return reply["body"];
 }
@@ -48,9 +48,9 @@ std::vector<json> seed_records() {
 }
 
 // One installation: its HOME, data directory and settings.
-class Installation {
+class CommunityInstallation {
  public:
-  Installation(const testing::AccountServer& cloud, const testing::FakeHttpsServer& logos) : cloud_(cloud) {
+  CommunityInstallation(const testing::AccountServer& cloud, const testing::FakeHttpsServer& logos) : cloud_(cloud) {
     fs::create_directories(data_dir());
     const json settings = {{"tls.ca_file", testing::TestCa::get().file().string()},
                            {"merchant.logo_origin", logos.origin()},
@@ -81,7 +81,7 @@ class Installation {
   }
 
   void sign_in(const testing::RunningShell& shell, const std::string& email, const std::string& password) {
-    EXPECT_EQ(answered(testing::invoke_shell(shell, "cloud_login", {{"email", email}, {"password", password}}))["status"],
+    EXPECT_EQ(community_answered(testing::invoke_shell(shell, "cloud_login", {{"email", email}, {"password", password}}))["status"],
               "ok");
   }
 
@@ -110,7 +110,7 @@ TEST(CommunityExchangeProcess, TwoInstallationsExchangeAProfileAndShowItsLogo) {
   (void)testing::verified_account(cloud, "bob@example.test", "bob password 1");
 
   // Ada's installation holds one profile that its model made.
-  Installation ada(cloud, logos);
+  CommunityInstallation ada(cloud, logos);
   std::vector<json> ada_records = seed_records();
   ASSERT_FALSE(ada_records.empty());
   ada_records.push_back(json::parse(kAgentRecord));
@@ -119,8 +119,8 @@ TEST(CommunityExchangeProcess, TwoInstallationsExchangeAProfileAndShowItsLogo) {
   {
     testing::RunningShell shell = ada.start();
     ada.sign_in(shell, "ada@example.test", "ada password 1");
-    EXPECT_EQ(answered(testing::invoke_shell(shell, "merchant_intel_sync")), (json{{"ok", true}}));
-    EXPECT_EQ(answered(testing::invoke_shell(shell, "merchant_intel_sync")), (json{{"ok", true}}));
+    EXPECT_EQ(community_answered(testing::invoke_shell(shell, "merchant_intel_sync")), (json{{"ok", true}}));
+    EXPECT_EQ(community_answered(testing::invoke_shell(shell, "merchant_intel_sync")), (json{{"ok", true}}));
     EXPECT_EQ(testing::stop_shell(shell), 0);
   }
   const std::vector<json> ada_after = ada.read_store();
@@ -133,7 +133,7 @@ TEST(CommunityExchangeProcess, TwoInstallationsExchangeAProfileAndShowItsLogo) {
   EXPECT_EQ(count_of(ada_log, "[Cloud] pulled"), 2u) << ada_log;
 
   // Bob's installation starts from the seed alone and receives the profile.
-  Installation bob(cloud, logos);
+  CommunityInstallation bob(cloud, logos);
   logos.script("/v2/brands/zorblax.com",
                {.body = json{{"logos", json::array({{{"type", "icon"},
                                                      {"formats", json::array({{{"src", logos.origin() + "/zorblax.png"},
@@ -145,15 +145,15 @@ TEST(CommunityExchangeProcess, TwoInstallationsExchangeAProfileAndShowItsLogo) {
   {
     testing::RunningShell shell = bob.start();
     bob.sign_in(shell, "bob@example.test", "bob password 1");
-    EXPECT_EQ(answered(testing::invoke_shell(shell, "merchant_intel_sync")), (json{{"ok", true}}));
+    EXPECT_EQ(community_answered(testing::invoke_shell(shell, "merchant_intel_sync")), (json{{"ok", true}}));
 
-    EXPECT_EQ(answered(testing::invoke_shell(shell, "vault_set",
+    EXPECT_EQ(community_answered(testing::invoke_shell(shell, "vault_set",
                                              {{"field_path", std::string(mi::kLogoApiKeyName)},
                                               {"value", "bf-key-for-tests"}})),
               (json{{"status", "saved"}}));
     const json expected = {{"found", true}, {"url", mi::logo_data_url(kPng, "image/png")}};
-    EXPECT_EQ(answered(testing::invoke_shell(shell, "get_merchant_logo", {{"domain", "Zorblax.com"}})), expected);
-    EXPECT_EQ(answered(testing::invoke_shell(shell, "get_merchant_logo", {{"domain", "zorblax.com"}})), expected);
+    EXPECT_EQ(community_answered(testing::invoke_shell(shell, "get_merchant_logo", {{"domain", "Zorblax.com"}})), expected);
+    EXPECT_EQ(community_answered(testing::invoke_shell(shell, "get_merchant_logo", {{"domain", "zorblax.com"}})), expected);
     EXPECT_EQ(testing::stop_shell(shell), 0);
   }
   const std::vector<json> bob_after = bob.read_store();

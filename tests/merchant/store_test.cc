@@ -32,7 +32,7 @@ using testing::TempDir;
 
 constexpr const char* kExpectedError = "WEXO_TEST_EXPECTED_ERROR";
 
-std::vector<json> seed_records() {
+std::vector<json> stored_seed_records() {
   Result<std::string> text = deobfuscate_seed();
   return text ? json::parse(*text).get<std::vector<json>>() : std::vector<json>{};
 }
@@ -85,7 +85,7 @@ void run_child(const std::string& test, const fs::path& dir, std::vector<std::pa
 
 TEST(MerchantStoreChild, DISABLED_FirstStart) {
   ENTER_CHILD();
-  const std::vector<json> seed = seed_records();
+  const std::vector<json> seed = stored_seed_records();
   const std::string n = std::to_string(seed.size());
   LogCapture log;
   ensure_loaded();
@@ -111,7 +111,7 @@ TEST(MerchantStoreChild, DISABLED_FirstStart) {
 
 TEST(MerchantStoreChild, DISABLED_SecondStart) {
   ENTER_CHILD();
-  const std::string n = std::to_string(seed_records().size() + 1);
+  const std::string n = std::to_string(stored_seed_records().size() + 1);
   LogCapture log;
   ensure_loaded();
   EXPECT_TRUE(logged(log, log::Level::Info,
@@ -128,7 +128,7 @@ TEST(MerchantStore, FirstStartWritesTheFileAndTheNextProcessLoadsIt) {
   TempDir dir;
   run_child("FirstStart", dir.path());
 
-  const std::vector<json> seed = seed_records();
+  const std::vector<json> seed = stored_seed_records();
   const std::string raw = testing::read_file(dir.path() / "merchant_seed.vault");
   EXPECT_NE(raw.front(), '[') << "the file is protected";
   Result<std::string> text = cloud::dpapi::unprotect(raw, cloud::dpapi::machine_key_path(dir.path()));
@@ -158,7 +158,7 @@ TEST(MerchantStoreChild, DISABLED_UnloadableFile) {
   EXPECT_TRUE(found) << "no error beginning with " << expected;
   EXPECT_EQ(count_prefix(log, "[MerchantIntel] The vault file that did not load was moved to "), 1u);
   EXPECT_EQ(count_prefix(log, "[MerchantIntel] Bootstrapping from embedded seed"), 1u);
-  EXPECT_EQ(read_store()->records, seed_records());
+  EXPECT_EQ(read_store()->records, stored_seed_records());
 }
 
 TEST(MerchantStore, AFileThatDoesNotLoadIsMovedAsideBeforeTheBootstrapSaves) {
@@ -194,7 +194,7 @@ TEST(MerchantStore, AFileThatDoesNotLoadIsMovedAsideBeforeTheBootstrapSaves) {
     run_child("UnloadableFile", dir.path(), {{kExpectedError, c.error}});
     EXPECT_EQ(testing::read_file(dir.path() / "merchant_seed.vault.unloadable"), "earlier");
     EXPECT_EQ(testing::read_file(dir.path() / "merchant_seed.vault.unloadable-1"), original);
-    EXPECT_EQ(read_vault(dir.path()), seed_records()) << "the bootstrap wrote a new file";
+    EXPECT_EQ(read_vault(dir.path()), stored_seed_records()) << "the bootstrap wrote a new file";
   }
 }
 
@@ -232,7 +232,7 @@ TEST(MerchantStoreChild, DISABLED_MergeAddsWhatTheStoreLacks) {
   EXPECT_EQ(read_seed_version(), 1u);
   const std::string token = revision_token();
   EXPECT_FALSE(lookup("HULU")) << "not in the file; the miss is memoised";
-  const std::size_t seed_size = seed_records().size();
+  const std::size_t seed_size = stored_seed_records().size();
 
   LogCapture log;
   merge_embedded_seed();
@@ -254,7 +254,7 @@ TEST(MerchantStoreChild, DISABLED_MergeAddsWhatTheStoreLacks) {
 TEST(MerchantStore, TheMergeAddsTheSeedRecordsTheStoreLacks) {
   TempDir dir;
   std::vector<json> records;
-  for (const json& r : seed_records()) {
+  for (const json& r : stored_seed_records()) {
     if (r["n"][0] == "Netflix") records.push_back(r);
   }
   records.push_back(json::parse(R"({"n": ["Spotify"], "dc": "Custom"})"));
@@ -262,7 +262,7 @@ TEST(MerchantStore, TheMergeAddsTheSeedRecordsTheStoreLacks) {
   write_vault(dir.path(), array_text(records));
   write_bytes(dir.path() / "seed_version", " +1 ");
   run_child("MergeAddsWhatTheStoreLacks", dir.path());
-  EXPECT_EQ(read_vault(dir.path()).size(), seed_records().size() + 1);
+  EXPECT_EQ(read_vault(dir.path()).size(), stored_seed_records().size() + 1);
 }
 
 TEST(MerchantStoreChild, DISABLED_MergeInTheBackgroundFindsNothingNew) {
@@ -283,7 +283,7 @@ TEST(MerchantStoreChild, DISABLED_MergeInTheBackgroundFindsNothingNew) {
 
 TEST(MerchantStore, AMergeThatFindsNothingNewStillWritesTheVersion) {
   TempDir dir;
-  write_vault(dir.path(), array_text(seed_records()));
+  write_vault(dir.path(), array_text(stored_seed_records()));
   write_bytes(dir.path() / "seed_version", "not a number");
   run_child("MergeInTheBackgroundFindsNothingNew", dir.path());
   EXPECT_EQ(testing::read_file(dir.path() / "seed_version"), "2");

@@ -27,7 +27,7 @@ namespace {
 using std::chrono::system_clock;
 using testing::make_schedule;
 
-system_clock::time_point at(const char* text) { return parse_rfc3339(text).value(); }
+system_clock::time_point runner_at(const char* text) { return parse_rfc3339(text).value(); }
 
 class SchedulerTest : public testing::StoreTest {
  protected:
@@ -59,7 +59,7 @@ class SchedulerTest : public testing::StoreTest {
 
 TEST_F(SchedulerTest, ADueScheduleRunsAndStoresTheAnswer) {
   store_ledger();
-  const system_clock::time_point now = at("2026-06-10T10:00:30-04:00");
+  const system_clock::time_point now = runner_at("2026-06-10T10:00:30-04:00");
   testing::store_schedules({make_schedule("sched_a", "*/15 * * * *", "2026-06-10T10:00:00-04:00")});
   pass_at(now);
 
@@ -78,13 +78,13 @@ TEST_F(SchedulerTest, ADueScheduleRunsAndStoresTheAnswer) {
   // Not due again until that time has come.
   pass_at(now + std::chrono::minutes(10));
   EXPECT_EQ(only("sched_a").last_runs.size(), 1u);
-  pass_at(at("2026-06-10T10:15:00-04:00"));
+  pass_at(runner_at("2026-06-10T10:15:00-04:00"));
   EXPECT_EQ(only("sched_a").last_runs.size(), 2u);
 }
 
 TEST_F(SchedulerTest, AReportAnswerIsTheRunsSummary) {
   store_ledger();
-  const system_clock::time_point now = at("2026-03-18T20:00:00-07:00");
+  const system_clock::time_point now = runner_at("2026-03-18T20:00:00-07:00");
   testing::store_schedules(
       {make_schedule("sched_a", "0 18 * * 0", "2026-03-15T18:00:00-04:00", true, "Show my income")});
   pass_at(now);
@@ -97,7 +97,7 @@ TEST_F(SchedulerTest, AReportAnswerIsTheRunsSummary) {
 }
 
 TEST_F(SchedulerTest, AFailedRunStoresTheErrorAndMovesOn) {
-  const system_clock::time_point now = at("2026-06-10T10:00:30-04:00");
+  const system_clock::time_point now = runner_at("2026-06-10T10:00:30-04:00");
   testing::store_schedules({make_schedule("sched_empty", "0 9 * * *", "2026-06-10T09:00:00-04:00"),
                             make_schedule("sched_blank", "0 9 * * *", "2026-06-10T09:00:00-04:00", true, "   ")});
   pass_at(now);
@@ -114,7 +114,7 @@ TEST_F(SchedulerTest, AFailedRunStoresTheErrorAndMovesOn) {
 
 TEST_F(SchedulerTest, OnlyEnabledSchedulesWithAPassedReadableNextRunAreDue) {
   store_ledger();
-  const system_clock::time_point now = at("2026-06-10T10:00:30-04:00");
+  const system_clock::time_point now = runner_at("2026-06-10T10:00:30-04:00");
   struct Case {
     const char* id;
     std::optional<std::string> next_run;
@@ -144,7 +144,7 @@ TEST_F(SchedulerTest, OnlyEnabledSchedulesWithAPassedReadableNextRunAreDue) {
 TEST_F(SchedulerTest, AtMostTenRunsAreKeptNewestFirst) {
   store_ledger();
   testing::store_schedules({make_schedule("sched_a", "* * * * *", "2026-06-10T10:00:00-04:00")});
-  const system_clock::time_point start = at("2026-06-10T10:00:00-04:00");
+  const system_clock::time_point start = runner_at("2026-06-10T10:00:00-04:00");
   for (int i = 0; i < 12; ++i) pass_at(start + std::chrono::minutes(i));
 
   const Schedule s = only("sched_a");
@@ -160,13 +160,13 @@ TEST_F(SchedulerTest, TheNightTheClocksGoBackRunsARepeatedTimeOnce) {
   // A next_run of the first 01:30 (summer offset) found within the repeated
   // hour: it runs once, and its next run is the second 01:30, ahead of now.
   testing::store_schedules({make_schedule("sched_a", "30 1 * * *", "2026-11-01T01:30:00-04:00")});
-  const system_clock::time_point start = at("2026-11-01T01:10:00-05:00");
+  const system_clock::time_point start = runner_at("2026-11-01T01:10:00-05:00");
   for (int i = 0; i < 10; ++i) pass_at(start + std::chrono::minutes(i));
   Schedule s = only("sched_a");
   EXPECT_EQ(s.last_runs.size(), 1u);
   EXPECT_EQ(s.next_run, "2026-11-01T01:30:00-05:00");
 
-  pass_at(at("2026-11-01T01:30:00-05:00"));
+  pass_at(runner_at("2026-11-01T01:30:00-05:00"));
   s = only("sched_a");
   EXPECT_EQ(s.last_runs.size(), 2u);
   EXPECT_EQ(s.next_run, "2026-11-02T01:30:00-05:00");
@@ -176,7 +176,7 @@ TEST_F(SchedulerTest, APassWhileAnotherRunsSkips) {
   store_ledger();
   testing::store_schedules({make_schedule("sched_a", "* * * * *", "2026-06-10T10:00:00-04:00")});
   SCHEDULER_RUNNING = true;
-  pass_at(at("2026-06-10T10:00:30-04:00"));
+  pass_at(runner_at("2026-06-10T10:00:30-04:00"));
   EXPECT_TRUE(SCHEDULER_RUNNING.load()) << "the skipping pass leaves the flag alone";
   SCHEDULER_RUNNING = false;
   EXPECT_TRUE(only("sched_a").last_runs.empty());
@@ -188,7 +188,7 @@ TEST_F(SchedulerTest, APassWhileAnotherRunsSkips) {
   EXPECT_EQ(events[0].level, log::Level::Debug);
   EXPECT_EQ(events[0].message, "[Scheduler] Previous tick still running, skipping");
 
-  pass_at(at("2026-06-10T10:00:30-04:00"));
+  pass_at(runner_at("2026-06-10T10:00:30-04:00"));
   EXPECT_EQ(only("sched_a").last_runs.size(), 1u);
   EXPECT_FALSE(SCHEDULER_RUNNING.load());
 }
@@ -203,7 +203,7 @@ TEST_F(SchedulerTest, ChangesMadeWhileTheEngineWorksSurvive) {
   provider.answer("{\"handler\":\"refunds\"}", std::chrono::milliseconds(1500));
   testing::store_schedules({make_schedule("sched_gone", "* * * * *", "2026-06-10T10:00:00-04:00", true, "Blorp?"),
                             make_schedule("sched_edit", "* * * * *", "2026-06-10T10:00:00-04:00", true, "Blorp?")});
-  std::jthread pass([this] { pass_at(at("2026-06-10T10:00:30-04:00")); });
+  std::jthread pass([this] { pass_at(runner_at("2026-06-10T10:00:30-04:00")); });
 
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (provider.prompts().empty() && std::chrono::steady_clock::now() < deadline) {

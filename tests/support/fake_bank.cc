@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <minizip/zip.h>
+// zip.h leaves zlib's DEF_MEM_LEVEL defined; a file compiled after this one in
+// the same unity batch would see Beast's member of that name rewritten.
+#undef DEF_MEM_LEVEL
 
 #include "cloud/dpapi.h"
 #include "common/base64.h"

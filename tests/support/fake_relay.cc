@@ -15,17 +15,16 @@ namespace http = host::http;
 namespace websocket = boost::beast::websocket;
 using tcp = net::ip::tcp;
 
-namespace {
-
-struct Connection : std::enable_shared_from_this<Connection> {
-  explicit Connection(tcp::socket socket) : ws(std::move(socket)) {}
+// Outside an anonymous namespace: FakeRelay::Impl, a class with linkage, holds
+// these, which is an error (-Wsubobject-linkage) wherever this file is
+// included into a unity batch.
+struct RelayConnection : std::enable_shared_from_this<RelayConnection> {
+  explicit RelayConnection(tcp::socket socket) : ws(std::move(socket)) {}
   websocket::stream<beast::tcp_stream> ws;
   beast::flat_buffer buffer;
   std::deque<std::string> out;
   std::size_t index = 0;
 };
-
-}  // namespace
 
 struct FakeRelay::Impl {
   net::io_context io;
@@ -38,7 +37,7 @@ struct FakeRelay::Impl {
   bool no_protocol = false;  // guarded by mutex
   std::vector<Handshake> handshakes;                     // guarded by mutex
   std::vector<Seen> seen;                                // guarded by mutex
-  std::vector<std::shared_ptr<Connection>> connections;  // on the io thread
+  std::vector<std::shared_ptr<RelayConnection>> connections;  // on the io thread
 
   template <class Pred>
   bool wait(std::chrono::milliseconds limit, Pred pred) const {
@@ -49,12 +48,12 @@ struct FakeRelay::Impl {
   void accept() {
     acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
       if (ec) return;
-      start(std::make_shared<Connection>(std::move(socket)));
+      start(std::make_shared<RelayConnection>(std::move(socket)));
       accept();
     });
   }
 
-  void start(std::shared_ptr<Connection> c) {
+  void start(std::shared_ptr<RelayConnection> c) {
     auto request = std::make_shared<http::request<http::string_body>>();
     auto buffer = std::make_shared<beast::flat_buffer>();
     http::async_read(c->ws.next_layer(), *buffer, *request, [this, c, request, buffer](beast::error_code ec, std::size_t) {
@@ -104,7 +103,7 @@ struct FakeRelay::Impl {
     });
   }
 
-  void read(std::shared_ptr<Connection> c) {
+  void read(std::shared_ptr<RelayConnection> c) {
     c->ws.async_read(c->buffer, [this, c](beast::error_code ec, std::size_t) {
       std::lock_guard lock(mutex);
       if (ec) {
@@ -118,7 +117,7 @@ struct FakeRelay::Impl {
     });
   }
 
-  void write_next(std::shared_ptr<Connection> c) {
+  void write_next(std::shared_ptr<RelayConnection> c) {
     c->ws.text(true);
     c->ws.async_write(net::buffer(c->out.front()), [this, c](beast::error_code ec, std::size_t) {
       c->out.pop_front();
@@ -205,20 +204,20 @@ std::optional<json> FakeRelay::frame(std::size_t index, std::size_t frame, std::
 }
 
 void FakeRelay::send(std::size_t index, const std::string& text) {
-  impl_->with_connection(index, [&](std::shared_ptr<Connection>& c) {
+  impl_->with_connection(index, [&](std::shared_ptr<RelayConnection>& c) {
     c->out.push_back(text);
     if (c->out.size() == 1) impl_->write_next(c);
   });
 }
 
 void FakeRelay::close(std::size_t index) {
-  impl_->with_connection(index, [](std::shared_ptr<Connection>& c) {
+  impl_->with_connection(index, [](std::shared_ptr<RelayConnection>& c) {
     c->ws.async_close(websocket::close_code::normal, [c](beast::error_code) {});
   });
 }
 
 void FakeRelay::drop(std::size_t index) {
-  impl_->with_connection(index, [](std::shared_ptr<Connection>& c) {
+  impl_->with_connection(index, [](std::shared_ptr<RelayConnection>& c) {
     beast::error_code ignored;
     c->ws.next_layer().socket().close(ignored);
   });

@@ -21,7 +21,7 @@ using testing::store_text;
 
 class ManualIncomeTest : public testing::StoreTest {};
 
-constexpr const char* kOldTime = "2000-01-01 00:00:00";
+constexpr const char* kOldIncomeTime = "2000-01-01 00:00:00";
 
 // The SHA-256 of `text` in lower-case hexadecimal, computed here on its own
 // so that the store's digest is checked against an independent one.
@@ -106,12 +106,12 @@ TEST_F(ManualIncomeTest, SecondSaveKeepsCreatedAtAndReplacesTheRest) {
       upsert_manual_income_source(
           {{"source_id", "s"}, {"name", "Salary"}, {"amount", 1200}, {"normalized_token", "salary"}, {"notes", "net"}})
           .ok());
-  store_exec(std::string("UPDATE manual_income_sources SET created_at = '") + kOldTime + "', updated_at = '" +
-             kOldTime + "'");
+  store_exec(std::string("UPDATE manual_income_sources SET created_at = '") + kOldIncomeTime + "', updated_at = '" +
+             kOldIncomeTime + "'");
   ASSERT_TRUE(upsert_manual_income_source({{"source_id", "s"}, {"name", "Salary"}, {"amount", 1250}}).ok());
   const json listed = only_source();
-  EXPECT_EQ(listed.at("created_at"), kOldTime);
-  EXPECT_NE(listed.at("updated_at"), kOldTime);
+  EXPECT_EQ(listed.at("created_at"), kOldIncomeTime);
+  EXPECT_NE(listed.at("updated_at"), kOldIncomeTime);
   EXPECT_EQ(listed.at("amount"), 1250.0);
   EXPECT_EQ(listed.at("normalized_token"), "") << "a missing member replaces the column with its default";
   EXPECT_EQ(listed.at("notes"), "");

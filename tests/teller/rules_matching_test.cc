@@ -96,7 +96,7 @@ TEST(RuleConditions, EvaluatedByFieldAndOperator) {
 class RuleMatchingTest : public testing::StoreTest {};
 
 // Inserts a rule row; texts are SQL-quoted here, so none may hold a quote.
-void insert_rule(const std::string& id, const std::string& stage, const std::string& conditions,
+void insert_matching_rule(const std::string& id, const std::string& stage, const std::string& conditions,
                  const std::string& actions, const std::string& enabled = "1") {
   store_exec("INSERT INTO category_rules (id, stage, conditions_json, actions_json, enabled, source) VALUES ('" + id +
              "', '" + stage + "', '" + conditions + "', '" + actions + "', " + enabled + ", 'manual')");
@@ -116,13 +116,13 @@ TEST_F(RuleMatchingTest, NoRulesMatchNothing) {
 }
 
 TEST_F(RuleMatchingTest, FirstEnabledRuleInStageOrderWinsAndIsCounted) {
-  insert_rule("later", "later", kCoffee, R"([{"field":"category","value":"Later"}])");
-  insert_rule("post", "post", kCoffee, R"([{"field":"category","value":"Post"}])");
-  insert_rule("no-actions", "default", kCoffee, R"([{"field":"category","value":""},{"field":"note","value":"x"}])");
-  insert_rule("empty", "default", "[]", kFood);
-  insert_rule("broken", "default", "not json", kFood);
-  insert_rule("disabled", "pre", kCoffee, kFood, "0");
-  insert_rule("default", "default", kCoffee, kDrinks);
+  insert_matching_rule("later", "later", kCoffee, R"([{"field":"category","value":"Later"}])");
+  insert_matching_rule("post", "post", kCoffee, R"([{"field":"category","value":"Post"}])");
+  insert_matching_rule("no-actions", "default", kCoffee, R"([{"field":"category","value":""},{"field":"note","value":"x"}])");
+  insert_matching_rule("empty", "default", "[]", kFood);
+  insert_matching_rule("broken", "default", "not json", kFood);
+  insert_matching_rule("disabled", "pre", kCoffee, kFood, "0");
+  insert_matching_rule("default", "default", kCoffee, kDrinks);
 
   auto match = match_transaction("Morning COFFEE", "", "-3.50", "");
   ASSERT_TRUE(match.has_value());
@@ -140,15 +140,15 @@ TEST_F(RuleMatchingTest, FirstEnabledRuleInStageOrderWinsAndIsCounted) {
 }
 
 TEST_F(RuleMatchingTest, NumberValueIsReadAsThatNumber) {
-  insert_rule("big", "default", R"([{"field":"amount","op":"gt","value":100}])", kFood);
+  insert_matching_rule("big", "default", R"([{"field":"amount","op":"gt","value":100}])", kFood);
   EXPECT_FALSE(match_transaction("x", "", "50", "").has_value());
   EXPECT_TRUE(match_transaction("x", "", "150.25", "").has_value());
   EXPECT_FALSE(match_transaction("x", "", "not a number", "").has_value());
 }
 
 TEST_F(RuleMatchingTest, BatchCountsEachMatchAndKeepsTheLastOfARepeatedId) {
-  insert_rule("coffee", "default", kCoffee, kFood);
-  insert_rule("rent", "default", R"([{"field":"counterparty","op":"is","value":"landlord"}])",
+  insert_matching_rule("coffee", "default", kCoffee, kFood);
+  insert_matching_rule("rent", "default", R"([{"field":"counterparty","op":"is","value":"landlord"}])",
               R"([{"field":"subcategory","value":"Rent"}])");
   const auto matched = apply_rules_batch({{"t1", "coffee", "", "1", ""},
                                           {"t2", "tea", "Landlord", "-900", ""},
@@ -176,8 +176,8 @@ void store_transactions(int n, const std::string& description) {
 }
 
 TEST_F(RuleMatchingTest, TestListsTheNamedRuleOnlyAndCountsNothing) {
-  insert_rule("first", "pre", R"([{"field":"description","op":"contains","value":"shop"}])", kFood);
-  insert_rule("named", "default", kCoffee, kDrinks);
+  insert_matching_rule("first", "pre", R"([{"field":"description","op":"contains","value":"shop"}])", kFood);
+  insert_matching_rule("named", "default", kCoffee, kDrinks);
   store_transactions(25, "Coffee shop");
   cache::upsert_transactions({make_tx("other", "acc", "-1.00", "2026-02-01")});  // "Purchase other"
   cache::save_tx_intelligence({{"t24", "", "", "Dining", ""}});

@@ -9,7 +9,7 @@
 namespace wexo::commands::teller {
 namespace {
 
-namespace domain = wexo::teller::household;
+namespace household_domain = wexo::teller::household;
 
 constexpr std::string_view kNoUserId = "The signed-in account has no user id \u2014 please sign in again.";
 
@@ -25,33 +25,37 @@ Result<std::string> signed_in_user_id(CloudState& state) {
 
 }  // namespace
 
-Result<json> household_workspace_list(const host::Call&) { return domain::workspace_list(); }
+Result<json> household_workspace_list(const host::Call&) { return household_domain::workspace_list(); }
 
 Result<json> household_workspace_create(const host::Call& call) {
   Result<std::string> owner = signed_in_user_id(call.state<CloudState>());
   if (!owner) return std::move(owner).take_error();
-  return domain::workspace_create(call.text("name"), *owner);
+  return household_domain::workspace_create(call.text("name"), *owner);
 }
 
 Result<json> household_workspace_update(const host::Call& call) {
-  return domain::workspace_update(call.text("workspace_id"), call.text("name"));
+  return household_domain::workspace_update(call.text("workspace_id"), call.text("name"));
 }
 
 Result<json> household_workspace_delete(const host::Call& call) {
-  return domain::workspace_delete(call.text("workspace_id"));
+  return household_domain::workspace_delete(call.text("workspace_id"));
 }
 
-Result<json> household_member_list(const host::Call& call) { return domain::member_list(call.text("workspace_id")); }
+Result<json> household_member_list(const host::Call& call) {
+  return household_domain::member_list(call.text("workspace_id"));
+}
 
 Result<json> household_member_invite(const host::Call& call) {
-  return domain::member_invite(call.text("workspace_id"), call.text("user_id"), call.text("display_name"),
-                               call.text("role"));
+  return household_domain::member_invite(call.text("workspace_id"), call.text("user_id"), call.text("display_name"),
+                                         call.text("role"));
 }
 
 Result<json> household_member_update(const host::Call& call) {
-  return domain::member_update(call.text("member_id"), call.value("patch_json"));
+  return household_domain::member_update(call.text("member_id"), call.value("patch_json"));
 }
 
-Result<json> household_member_remove(const host::Call& call) { return domain::member_remove(call.text("member_id")); }
+Result<json> household_member_remove(const host::Call& call) {
+  return household_domain::member_remove(call.text("member_id"));
+}
 
 }  // namespace wexo::commands::teller

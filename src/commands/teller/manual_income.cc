@@ -5,18 +5,20 @@
 
 namespace wexo::commands::teller {
 
-namespace domain = wexo::teller::manual_income;
+namespace income_domain = wexo::teller::manual_income;
 
-Result<json> manual_income_list(const host::Call&) { return domain::list(); }
+Result<json> manual_income_list(const host::Call&) { return income_domain::list(); }
 
 Result<json> manual_income_upsert(const host::Call& call) {
   auto source = object_argument(call, "manual_income_upsert", "source_json");
   if (!source) return std::move(source).take_error();
-  return domain::upsert(**source);
+  return income_domain::upsert(**source);
 }
 
-Result<json> manual_income_delete(const host::Call& call) { return domain::delete_source(call.text("source_id")); }
+Result<json> manual_income_delete(const host::Call& call) {
+  return income_domain::delete_source(call.text("source_id"));
+}
 
-Result<json> manual_income_clear_all(const host::Call&) { return domain::clear_all(); }
+Result<json> manual_income_clear_all(const host::Call&) { return income_domain::clear_all(); }
 
 }  // namespace wexo::commands::teller

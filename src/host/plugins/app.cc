@@ -4,7 +4,7 @@
 namespace wexo::host::plugins {
 namespace {
 
-Result<json> version(const Call& call) { return json(call.app().context().package.version); }
+Result<json> app_version(const Call& call) { return json(call.app().context().package.version); }
 Result<json> name(const Call& call) { return json(call.app().context().package.name); }
 Result<json> identifier(const Call& call) { return json(call.app().context().config.identifier); }
 
@@ -14,8 +14,8 @@ Result<json> bundle_type(const Call&) { return json(nullptr); }
 // The host ships with the application, so it has the application's version.
 Result<json> framework_version(const Call& call) { return json(call.app().context().package.version); }
 
-constexpr CommandSpec kCommands[] = {
-    {"plugin:app|version", {}, version},
+constexpr CommandSpec kAppCommands[] = {
+    {"plugin:app|version", {}, app_version},
     {"plugin:app|name", {}, name},
     {"plugin:app|identifier", {}, identifier},
     {"plugin:app|bundle_type", {}, bundle_type},
@@ -24,6 +24,6 @@ constexpr CommandSpec kCommands[] = {
 
 }  // namespace
 
-Plugin app() { return {"app", kCommands}; }
+Plugin app() { return {"app", kAppCommands}; }
 
 }  // namespace wexo::host::plugins

@@ -10,12 +10,12 @@ Result<json> get_current(const Call& call) {
   return json::array({*address});
 }
 
-constexpr CommandSpec kCommands[] = {
+constexpr CommandSpec kDeepLinkCommands[] = {
     {"plugin:deep-link|get_current", {}, get_current},
 };
 
 }  // namespace
 
-Plugin deep_link() { return {"deep-link", kCommands}; }
+Plugin deep_link() { return {"deep-link", kDeepLinkCommands}; }
 
 }  // namespace wexo::host::plugins

@@ -36,7 +36,7 @@ FileDialogOptions read_options(const Call& call) {
 constexpr const char* kNoNativeDialog =
     "This page runs in a browser, where the page itself shows this dialog; the host has no native dialog";
 
-Result<json> open(const Call& call) {
+Result<json> dialog_open(const Call& call) {
   const NativeWindow& window = call.app().native_window();
   if (!window.open_dialog) return fail(kNoNativeDialog);
   const FileDialogOptions options = read_options(call);
@@ -75,14 +75,14 @@ Result<json> message(const Call& call) {
   return json("Ok");
 }
 
-constexpr CommandSpec kCommands[] = {
-    {"plugin:dialog|open", {arg::opt_value("options")}, open},
+constexpr CommandSpec kDialogCommands[] = {
+    {"plugin:dialog|open", {arg::opt_value("options")}, dialog_open},
     {"plugin:dialog|save", {arg::opt_value("options")}, save},
     {"plugin:dialog|message", {arg::text("message"), arg::opt_text("title"), arg::opt_text("kind")}, message},
 };
 
 }  // namespace
 
-Plugin dialog() { return {"dialog", kCommands}; }
+Plugin dialog() { return {"dialog", kDialogCommands}; }
 
 }  // namespace wexo::host::plugins

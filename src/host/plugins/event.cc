@@ -43,7 +43,7 @@ Result<json> emit(const Call& call) {
 // There is one window, so an event for any target reaches it.
 Result<json> emit_to(const Call& call) { return emit(call); }
 
-constexpr CommandSpec kCommands[] = {
+constexpr CommandSpec kEventCommands[] = {
     {"plugin:event|listen", {arg::text("event"), arg::opt_value("target"), arg::opt_value("handler")}, listen},
     {"plugin:event|unlisten", {arg::text("event"), arg::i64("eventId")}, unlisten},
     {"plugin:event|emit", {arg::text("event"), arg::opt_value("payload")}, emit},
@@ -52,6 +52,6 @@ constexpr CommandSpec kCommands[] = {
 
 }  // namespace
 
-Plugin event() { return {"event", kCommands}; }
+Plugin event() { return {"event", kEventCommands}; }
 
 }  // namespace wexo::host::plugins

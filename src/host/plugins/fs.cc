@@ -47,7 +47,7 @@ Result<json> exists(const Call& call) {
   return json(std::filesystem::exists(path, ignored));
 }
 
-constexpr CommandSpec kCommands[] = {
+constexpr CommandSpec kFsCommands[] = {
     {"plugin:fs|read_file", {arg::text("path"), arg::opt_value("options")}, read_file},
     {"plugin:fs|read_text_file", {arg::text("path"), arg::opt_value("options")}, read_text_file},
     {"plugin:fs|exists", {arg::text("path"), arg::opt_value("options")}, exists},
@@ -55,6 +55,6 @@ constexpr CommandSpec kCommands[] = {
 
 }  // namespace
 
-Plugin fs() { return {"fs", kCommands}; }
+Plugin fs() { return {"fs", kFsCommands}; }
 
 }  // namespace wexo::host::plugins

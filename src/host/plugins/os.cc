@@ -33,24 +33,21 @@ Result<json> locale(const Call&) {
 }
 
 Result<json> arch(const Call&) { return json(system_name().machine); }
-Result<json> version(const Call&) { return json(system_name().release); }
+Result<json> os_version(const Call&) { return json(system_name().release); }
 Result<json> exe_extension(const Call&) { return json(""); }
 Result<json> family(const Call&) { return json("unix"); }
 Result<json> os_type(const Call&) { return json("linux"); }
 Result<json> platform(const Call&) { return json("linux"); }
 
-constexpr CommandSpec kCommands[] = {
-    {"plugin:os|arch", {}, arch},
-    {"plugin:os|exe_extension", {}, exe_extension},
-    {"plugin:os|family", {}, family},
-    {"plugin:os|locale", {}, locale},
-    {"plugin:os|os_type", {}, os_type},
-    {"plugin:os|platform", {}, platform},
-    {"plugin:os|version", {}, version},
+constexpr CommandSpec kOsCommands[] = {
+    {"plugin:os|arch", {}, arch},          {"plugin:os|exe_extension", {}, exe_extension},
+    {"plugin:os|family", {}, family},      {"plugin:os|locale", {}, locale},
+    {"plugin:os|os_type", {}, os_type},    {"plugin:os|platform", {}, platform},
+    {"plugin:os|version", {}, os_version},
 };
 
 }  // namespace
 
-Plugin os() { return {"os", kCommands}; }
+Plugin os() { return {"os", kOsCommands}; }
 
 }  // namespace wexo::host::plugins

@@ -15,13 +15,13 @@ Result<json> restart(const Call& call) {
   return json(nullptr);
 }
 
-constexpr CommandSpec kCommands[] = {
+constexpr CommandSpec kProcessCommands[] = {
     {"plugin:process|exit", {arg::opt_i32("code")}, exit},
     {"plugin:process|restart", {}, restart},
 };
 
 }  // namespace
 
-Plugin process() { return {"process", kCommands}; }
+Plugin process() { return {"process", kProcessCommands}; }
 
 }  // namespace wexo::host::plugins

@@ -11,7 +11,7 @@ namespace {
 // and web addresses.
 constexpr const char* kDefaultOpenRule = R"(^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+)";
 
-Result<json> open(const Call& call) {
+Result<json> shell_open(const Call& call) {
   static const std::regex rule(kDefaultOpenRule);
   const std::string path = call.text("path");
   if (!std::regex_search(path, rule)) {
@@ -21,12 +21,12 @@ Result<json> open(const Call& call) {
   return json(nullptr);
 }
 
-constexpr CommandSpec kCommands[] = {
-    {"plugin:shell|open", {arg::text("path"), arg::opt_text("with")}, open},
+constexpr CommandSpec kShellCommands[] = {
+    {"plugin:shell|open", {arg::text("path"), arg::opt_text("with")}, shell_open},
 };
 
 }  // namespace
 
-Plugin shell() { return {"shell", kCommands}; }
+Plugin shell() { return {"shell", kShellCommands}; }
 
 }  // namespace wexo::host::plugins

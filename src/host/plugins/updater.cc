@@ -76,13 +76,13 @@ Result<json> download_and_install(const Call& call) {
   return json(nullptr);
 }
 
-constexpr CommandSpec kCommands[] = {
+constexpr CommandSpec kUpdaterCommands[] = {
     {"plugin:updater|check", {}, check},
     {"plugin:updater|download_and_install", {arg::u32("rid"), arg::opt_value("onEvent")}, download_and_install},
 };
 
 }  // namespace
 
-Plugin updater() { return {"updater", kCommands}; }
+Plugin updater() { return {"updater", kUpdaterCommands}; }
 
 }  // namespace wexo::host::plugins

@@ -11,13 +11,13 @@ Result<json> set_title(const Call& call) {
 
 Result<json> title(const Call& call) { return json(call.app().window_title()); }
 
-constexpr CommandSpec kCommands[] = {
+constexpr CommandSpec kWindowCommands[] = {
     {"plugin:window|set_title", {arg::opt_text("label"), arg::text("value")}, set_title},
     {"plugin:window|title", {arg::opt_text("label")}, title},
 };
 
 }  // namespace
 
-Plugin window() { return {"window", kCommands}; }
+Plugin window() { return {"window", kWindowCommands}; }
 
 }  // namespace wexo::host::plugins

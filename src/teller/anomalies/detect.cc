@@ -40,7 +40,6 @@ std::string fill(std::string_view pattern, std::initializer_list<std::string_vie
   return out;
 }
 
-std::string whole(double value) { return format_fixed(value, 0); }
 std::string one_decimal(double value) { return format_fixed(value, 1); }
 std::string two_decimals(double value) { return format_fixed(value, 2); }
 std::string count(std::size_t n) { return std::to_string(n); }
@@ -106,7 +105,7 @@ void category_flips(const CurrentMonth& current, std::vector<Anomaly>& out) {
     out.push_back({
         fill("{} overtook {}", {short_cat(first), short_cat(second)}),
         fill("{} hit ${} this month — ${} more than {} (${}). First time in {} months.",
-             {first, whole(a), whole(a - b), second, whole(b), count(n)}),
+             {first, format_whole(a), format_whole(a - b), second, format_whole(b), count(n)}),
         "category_flip",
         a,
         0.75 + std::min(0.02 * static_cast<double>(n), 0.15),
@@ -135,7 +134,7 @@ void spikes(const CurrentMonth& current, std::vector<Anomaly>& out) {
     out.push_back({
         fill("{} up {}× vs 3-mo avg", {short_cat(category), one_decimal(ratio)}),
         fill("{} hit ${} this month, vs ${} average over the prior {} months{}.",
-             {category, whole(cur), whole(avg), count(earlier.size()), suffix}),
+             {category, format_whole(cur), format_whole(avg), count(earlier.size()), suffix}),
         "mom_spike",
         cur,
         std::min(0.55 + 0.1 * (ratio - 1.8), 0.9),
@@ -271,8 +270,9 @@ void top_category(const CurrentMonth& current, std::vector<Anomaly>& out) {
   const bool named = !names.empty() && !names.front().empty();
   out.push_back({
       fill("Top category: {}", {short_cat(category)}),
-      named ? fill("{} hit ${} this month, led by {} — your largest category.", {category, whole(total), names.front()})
-            : fill("{} hit ${} this month — your largest spending category.", {category, whole(total)}),
+      named ? fill("{} hit ${} this month, led by {} — your largest category.",
+                   {category, format_whole(total), names.front()})
+            : fill("{} hit ${} this month — your largest spending category.", {category, format_whole(total)}),
       "top_category",
       total,
       0.45,

@@ -8,7 +8,7 @@
 namespace wexo::teller::cache {
 namespace {
 
-constexpr const char* kUpsert =
+constexpr const char* kUpsertCachedAccount =
     "INSERT OR REPLACE INTO cached_accounts (id, name, last_four, account_type, subtype, institution, "
     "enrollment_id, balance_available, balance_ledger, updated_at) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, datetime('now'))";
@@ -17,12 +17,12 @@ constexpr const char* kSelect =
     "SELECT id, name, last_four, account_type, subtype, institution, enrollment_id, balance_available, "
     "balance_ledger FROM cached_accounts";
 
-// The object's text keys in the order of columns 1 to 7 of kUpsert and of
+// The object's text keys in the order of columns 1 to 7 of kUpsertCachedAccount and of
 // kSelect; the two balances follow.
 constexpr const char* kTextKeys[] = {"id", "name", "last_four", "type", "subtype", "institution", "enrollment_id"};
 constexpr const char* kBalanceKeys[] = {"balance_available", "balance_ledger"};
 
-// Binds every parameter of kUpsert, a balance without a text as NULL.
+// Binds every parameter of kUpsertCachedAccount, a balance without a text as NULL.
 Status bind_account(Statement& stmt, const json& account) {
   int index = 1;
   for (const char* key : kTextKeys) {
@@ -72,7 +72,7 @@ std::string account_text(const json& account, const char* key) { return text_mem
 void upsert_cached_accounts(const std::vector<json>& accounts) {
   auto conn = db();
   if (!conn) return;
-  auto stmt = (*conn)->prepare(kUpsert);
+  auto stmt = (*conn)->prepare(kUpsertCachedAccount);
   if (!stmt) return;
   for (const json& account : accounts) {
     if (!account.is_object()) continue;  // not an account at all

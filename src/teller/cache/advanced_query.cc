@@ -95,7 +95,7 @@ Query build_query(const json& filter) {
           std::move(parameters)};
 }
 
-Result<json> map_row(RowReader& row) {
+Result<json> map_query_row(RowReader& row) {
   static constexpr const char* kTextKeys[] = {"id", "account_id", "amount", "date", "description",
                                               "category", "counterparty", "tx_type", "status"};
   json out = json::object();
@@ -143,7 +143,7 @@ std::string tag_names(const std::vector<json>* tags) {
 Result<std::vector<json>> query_transactions_advanced(const json& filter) {
   const Query query = build_query(filter);
   const std::vector<Parameter> parameters(query.parameters.begin(), query.parameters.end());
-  return db_read_all(query.sql, parameters, map_row);
+  return db_read_all(query.sql, parameters, map_query_row);
 }
 
 Result<std::string> export_transactions_csv(const json& filter) {

@@ -28,8 +28,9 @@ constexpr Member kEventMembers[] = {
 // An upsert, not INSERT OR REPLACE: the replacement would delete the row and
 // insert a new one with a new rowid, and the de-duplication keeps the row
 // with the smallest rowid of each group.
-constexpr const char* kUpsert =
-    "INSERT INTO bill_calendar_events (" WEXO_BILL_COLUMNS ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) "
+constexpr const char* kUpsertBill =
+    "INSERT INTO bill_calendar_events (" WEXO_BILL_COLUMNS
+    ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) "
     "ON CONFLICT(event_id) DO UPDATE SET merchant_key = excluded.merchant_key, title = excluded.title, "
     "expected_amount = excluded.expected_amount, due_date = excluded.due_date, "
     "confidence = excluded.confidence, source = excluded.source, status = excluded.status";
@@ -56,7 +57,7 @@ Result<json> map_event(RowReader& row) { return map_members(row, kEventMembers);
 }  // namespace
 
 Status upsert_bill_event(const json& event) {
-  return db_execute("Failed to upsert bill event: ", kUpsert, member_parameters(event, kEventMembers));
+  return db_execute("Failed to upsert bill event: ", kUpsertBill, member_parameters(event, kEventMembers));
 }
 
 std::optional<json> get_bill_event(std::string_view event_id) {

@@ -15,7 +15,7 @@ constexpr const char* kSelectMonth =
 
 // ORDER BY uses the column's default collation, byte order: "Travel" sorts
 // before "groceries".
-constexpr const char* kSelectCategories =
+constexpr const char* kSelectBudgetCategories =
     "SELECT id, month, category, budgeted, spent, rollover_mode, rollover_amount "
     "FROM budget_categories WHERE month = ?1 ORDER BY category";
 
@@ -49,7 +49,7 @@ CategoryRow category_row(const json& element) {
           text_member(element, "rollover_mode", "carry_positive")};
 }
 
-// The columns of kSelectMonth and kSelectCategories, in order.
+// The columns of kSelectMonth and kSelectBudgetCategories, in order.
 constexpr Member kMonthRecord[] = {
     {"month"},
     {"income_planned", Member::Real},
@@ -74,9 +74,9 @@ Result<json> map_category(RowReader& row) { return map_members(row, kCategoryRec
 
 // The month's categories; a query that cannot be prepared or bound is
 // logged and gives the empty list, since the month itself was read.
-json read_categories(Connection& conn, std::string_view month) {
+json read_budget_categories(Connection& conn, std::string_view month) {
   json categories = json::array();
-  auto stmt = conn.prepare(kSelectCategories);
+  auto stmt = conn.prepare(kSelectBudgetCategories);
   if (!stmt) {
     log::warn("[TellerCache] budget_categories prepare failed: " + stmt.error());
     return categories;
@@ -98,7 +98,7 @@ std::optional<json> get_budget_month(std::string_view month) {
   if (!info) return std::nullopt;
   json result = json::object();
   result["month_info"] = std::move(*info);
-  result["categories"] = read_categories(**conn, month);
+  result["categories"] = read_budget_categories(**conn, month);
   return result;
 }
 

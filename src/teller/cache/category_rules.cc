@@ -10,7 +10,7 @@ namespace wexo::teller::cache {
 namespace {
 
 // CASE compares with the column's collation, byte order: "Pre" is no "pre".
-constexpr const char* kSelectRules =
+constexpr const char* kSelectCategoryRules =
     "SELECT id, stage, conditions_json, actions_json, enabled, sort_order, source, match_count, created_at, "
     "updated_at FROM category_rules "
     "ORDER BY CASE stage WHEN 'pre' THEN 0 WHEN 'default' THEN 1 WHEN 'post' THEN 2 ELSE 3 END, sort_order";
@@ -31,7 +31,7 @@ constexpr const char* kCountMerchantInCategory =
 
 constexpr const char* kDeleteRule = "DELETE FROM category_rules WHERE id = ?1";
 
-std::optional<CategoryRule> map_rule(RowReader& row) {
+std::optional<CategoryRule> map_category_rule(RowReader& row) {
   CategoryRule rule;
   rule.id = row.text(0);
   rule.stage = row.text(1);
@@ -52,7 +52,7 @@ std::optional<CategoryRule> map_rule(RowReader& row) {
 Result<std::vector<CategoryRule>> list_rules() {
   auto conn = db();
   if (!conn) return std::move(conn).take_error();
-  auto stmt = (*conn)->prepare(kSelectRules);
+  auto stmt = (*conn)->prepare(kSelectCategoryRules);
   if (!stmt) return std::move(stmt).take_error();
   std::vector<CategoryRule> rules;
   int rc;
@@ -60,7 +60,7 @@ Result<std::vector<CategoryRule>> list_rules() {
   // silently: the rules engine neither applies nor shows it.
   while ((rc = stmt->step()) == SQLITE_ROW) {
     RowReader row(stmt->get());
-    if (auto rule = map_rule(row)) rules.push_back(std::move(*rule));
+    if (auto rule = map_category_rule(row)) rules.push_back(std::move(*rule));
   }
   // An error while stepping ends the listing with the rules read before it.
   if (rc != SQLITE_DONE) log_skipped_row(stmt->error());

@@ -39,7 +39,7 @@ std::optional<std::string> prefix_end(std::string_view prefix) {
   return end;
 }
 
-Result<ClassifiedTransaction> map_row(RowReader& row) {
+Result<ClassifiedTransaction> map_classified(RowReader& row) {
   ClassifiedTransaction tx;
   tx.account_id = row.text(0);
   tx.amount = row.text(1);
@@ -63,7 +63,7 @@ Result<std::vector<ClassifiedTransaction>> read_classified(const char* select, c
   txs.reserve(static_cast<std::size_t>(integer_or_zero(**conn, count, params)));
   auto stmt = prepare_bound(**conn, select, params);
   if (!stmt) return std::move(stmt).take_error();
-  read_rows(*stmt, map_row, [&txs](ClassifiedTransaction tx) { txs.push_back(std::move(tx)); });
+  read_rows(*stmt, map_classified, [&txs](ClassifiedTransaction tx) { txs.push_back(std::move(tx)); });
   return txs;
 }
 

@@ -20,7 +20,7 @@ constexpr const char* kSelectAccounts =
     "created_at, updated_at FROM manual_accounts ORDER BY name";
 
 // The members of an upserted account with their defaults, bound as ?1 to ?8.
-constexpr Member kUpsertMembers[] = {
+constexpr Member kAccountUpsertMembers[] = {
     {"account_id"},
     {"name"},
     {"account_kind", Member::Text, "asset_cash"},
@@ -62,7 +62,7 @@ constexpr const char* kSelectHistory = WEXO_VALUATION_COLUMNS "WHERE account_id 
 constexpr const char* kSelectAllHistory = WEXO_VALUATION_COLUMNS "ORDER BY effective_date DESC";
 #undef WEXO_VALUATION_COLUMNS
 
-Result<json> map_account(RowReader& row) { return map_members(row, kAccountRecord); }
+Result<json> map_manual_account(RowReader& row) { return map_members(row, kAccountRecord); }
 
 // Callers read the date under both names: "effective_date" as stored and
 // "date" for the timeline views.
@@ -79,10 +79,11 @@ Result<json> map_valuation(RowReader& row) {
 
 }  // namespace
 
-Result<std::vector<json>> list_manual_accounts() { return db_read_all(kSelectAccounts, {}, map_account); }
+Result<std::vector<json>> list_manual_accounts() { return db_read_all(kSelectAccounts, {}, map_manual_account); }
 
 Status upsert_manual_account(const json& account) {
-  return db_execute("Failed to upsert manual account: ", kUpsertAccount, member_parameters(account, kUpsertMembers));
+  return db_execute("Failed to upsert manual account: ", kUpsertAccount,
+                    member_parameters(account, kAccountUpsertMembers));
 }
 
 Status delete_manual_account(std::string_view account_id) {

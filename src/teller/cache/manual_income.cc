@@ -22,7 +22,7 @@ constexpr const char* kSelectSources =
     "updated_at FROM manual_income_sources ORDER BY name";
 
 // The members of an upserted source with their defaults, bound as ?1 to ?8.
-constexpr Member kUpsertMembers[] = {
+constexpr Member kIncomeUpsertMembers[] = {
     {"source_id"},
     {"name"},
     {"frequency", Member::Text, "monthly"},
@@ -86,7 +86,7 @@ Result<std::vector<json>> list_manual_income_sources() { return db_read_all(kSel
 
 Status upsert_manual_income_source(const json& source) {
   return db_execute("Failed to upsert manual income source: ", kUpsertSource,
-                    member_parameters(source, kUpsertMembers));
+                    member_parameters(source, kIncomeUpsertMembers));
 }
 
 Status delete_manual_income_source(std::string_view source_id) {

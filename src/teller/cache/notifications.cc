@@ -17,7 +17,7 @@ constexpr const char* kInsertRule =
 
 // The replacement empties the table and inserts in list order, so rowid
 // order is the order of the last replacement.
-constexpr const char* kSelectRules =
+constexpr const char* kSelectNotificationRules =
     "SELECT rule_id, rule_type, enabled, threshold_amount, days_before_due, quiet_hours_json, channel "
     "FROM notification_rules ORDER BY rowid";
 
@@ -73,7 +73,7 @@ Status insert_rule(Statement& stmt, const RuleRow& rule) {
 }
 
 // Callers read both integers as 32-bit values.
-Result<json> map_rule(RowReader& row) {
+Result<json> map_notification_rule(RowReader& row) {
   json rule = json::object();
   rule["rule_id"] = row.text(0);
   rule["rule_type"] = row.text(1);
@@ -88,7 +88,7 @@ Result<json> map_rule(RowReader& row) {
 }  // namespace
 
 Result<std::vector<json>> get_notification_rules() {
-  return db_read_all(kSelectRules, {}, map_rule);
+  return db_read_all(kSelectNotificationRules, {}, map_notification_rule);
 }
 
 Status set_notification_rules(const std::vector<json>& rules) {

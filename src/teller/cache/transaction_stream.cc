@@ -19,7 +19,7 @@ constexpr const char* kSelectByDate =
     "FROM transactions t LEFT JOIN transaction_intelligence i ON i.tx_id = t.id "
     "ORDER BY t.date DESC, t.rowid DESC";
 
-Result<StreamedTransaction> map_row(RowReader& row) {
+Result<StreamedTransaction> map_streamed(RowReader& row) {
   StreamedTransaction tx;
   tx.account_id = row.text(0);
   tx.amount = row.text(1);
@@ -57,7 +57,8 @@ class DateGroup {
 
 Status for_each_transaction_by_date(const std::function<void(const StreamedTransaction&)>& take) {
   DateGroup group(take);
-  Status read = db_read_each(kSelectByDate, {}, map_row, [&group](StreamedTransaction tx) { group.add(std::move(tx)); });
+  Status read =
+      db_read_each(kSelectByDate, {}, map_streamed, [&group](StreamedTransaction tx) { group.add(std::move(tx)); });
   if (!read) return read;
   group.flush();  // the last date, after the lock is released
   return {};

@@ -12,7 +12,7 @@
 namespace wexo::teller::cache {
 namespace {
 
-constexpr const char* kUpsert =
+constexpr const char* kUpsertTransaction =
     "INSERT INTO transactions (id, account_id, amount, date, description, category, counterparty, tx_type, "
     "status, source_type, import_job_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11) "
     "ON CONFLICT(id) DO UPDATE SET account_id = excluded.account_id, amount = excluded.amount, "
@@ -41,7 +41,7 @@ constexpr const char* kSelectAccount =
 // thousand rows.
 constexpr const char* kSelectAll = "SELECT " WEXO_CACHED_TX_COLUMNS ", t.rowid FROM transactions t";
 constexpr const char* kSelectDateOrder = "SELECT rowid FROM transactions ORDER BY date DESC";
-constexpr const char* kSelectCategories =
+constexpr const char* kSelectTransactionCategories =
     "SELECT t.rowid, i.category FROM transaction_intelligence i JOIN transactions t ON t.id = i.tx_id "
     "WHERE i.category <> ''";
 
@@ -132,8 +132,8 @@ Result<std::vector<std::int64_t>> read_date_order(Connection& conn) {
   return rowids;
 }
 
-Status read_categories(Connection& conn, Placement& placement) {
-  auto stmt = conn.prepare(kSelectCategories);
+Status read_transaction_categories(Connection& conn, Placement& placement) {
+  auto stmt = conn.prepare(kSelectTransactionCategories);
   if (!stmt) return std::move(stmt).take_error();
   std::unordered_map<std::string, std::uint32_t> text_index;
   int rc;
@@ -165,7 +165,7 @@ Result<std::vector<CachedTransaction>> read_all_transactions() {
   auto order = read_date_order(**conn);
   if (!order) return std::move(order).take_error();
   Placement placement{PlaceByRowid(*order), {}, std::vector<std::uint32_t>(order->size(), Placement::kNoCategory)};
-  if (Status read = read_categories(**conn, placement); !read) return std::move(read).take_error();
+  if (Status read = read_transaction_categories(**conn, placement); !read) return std::move(read).take_error();
   auto stmt = (*conn)->prepare(kSelectAll);
   if (!stmt) return std::move(stmt).take_error();
 
@@ -278,7 +278,7 @@ std::vector<std::string> upsert_transactions(const std::vector<CachedTransaction
   // record, and no batch half stored after a crash.
   auto batch = Transaction::begin(**conn);
   if (!batch) return give_up(batch.error());
-  auto stmt = (*conn)->prepare(kUpsert);
+  auto stmt = (*conn)->prepare(kUpsertTransaction);
   if (!stmt) return give_up(stmt.error());
   std::optional<std::vector<std::string>> failed = upsert_in_transaction(**conn, *stmt, txs);
   if (!failed) {

@@ -16,7 +16,9 @@ namespace {
 const json kNoCharges = json::array();
 
 // A charge's yearly cost; a missing or non-text "annual_cost" counts as 0.
-double cost_of(const json& charge) { return parse_money(finance::tx_text(charge, "annual_cost").value_or("0")); }
+double charge_annual_cost(const json& charge) {
+  return parse_money(finance::tx_text(charge, "annual_cost").value_or("0"));
+}
 
 bool is_json_false(const json& charge, const char* key) {
   const auto it = charge.find(key);
@@ -60,7 +62,7 @@ std::vector<ServiceGroup> group_charges(const json& charges) {
 // The yearly saving of keeping only the dearest charge of `group`.
 double saving_of(const ServiceGroup& group) {
   std::vector<double> costs;
-  for (const json* charge : group.charges) costs.push_back(cost_of(*charge));
+  for (const json* charge : group.charges) costs.push_back(charge_annual_cost(*charge));
   std::sort(costs.begin(), costs.end(), std::greater<>());
   double saving = 0;
   for (std::size_t i = 1; i < costs.size(); ++i) saving += costs[i];

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "common/json.h"
 #include "common/log.h"
 #include "common/text.h"
 #include "config/settings.h"
@@ -37,11 +38,6 @@ std::int64_t side(const json& format, const char* name) {
   if (it == format.end() || !it->is_number_integer()) return 0;
   if (it->is_number_unsigned()) return static_cast<std::int64_t>(std::min<std::uint64_t>(it->get<std::uint64_t>(), INT64_MAX));
   return std::max<std::int64_t>(it->get<std::int64_t>(), 0);
-}
-
-std::string text_member(const json& object, const char* name) {
-  const auto it = object.find(name);
-  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 struct FormatChoice {

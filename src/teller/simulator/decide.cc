@@ -73,33 +73,33 @@ const ForecastDay* better_day(const std::vector<ForecastDay>& without, double am
   return first == without.end() ? nullptr : &*first;
 }
 
-std::string whole(double value) { return format_fixed(value, 0); }
-
 std::string suggestion_for(const DecisionVerdict& verdict, double amount, const std::optional<std::string>& better) {
   struct Writer {
     double amount;
     const std::optional<std::string>& better;
     std::string operator()(const Comfortable&) const {
-      return "You can comfortably afford this $" + whole(amount) +
+      return "You can comfortably afford this $" + format_whole(amount) +
              " purchase. Your balance stays healthy throughout the forecast period.";
     }
     std::string operator()(const Tight& v) const {
-      const std::string first = "This $" + whole(amount) + " purchase is doable but will leave your balance tight on " +
+      const std::string first = "This $" + format_whole(amount) +
+                                " purchase is doable but will leave your balance tight on " +
                                 std::to_string(v.tight_dates.size()) + " day(s).";
       return better ? first + " Consider waiting until " + *better + " when your balance is stronger."
                     : first + " Keep discretionary spending low for the next few weeks.";
     }
     std::string operator()(const Risky& v) const {
-      const std::string first = "This $" + whole(amount) + " purchase is risky \u2014 your balance could drop to $" +
-                                whole(v.lowest_balance) + " around " + v.lowest_date + ".";
+      const std::string first = "This $" + format_whole(amount) +
+                                " purchase is risky \u2014 your balance could drop to $" +
+                                format_whole(v.lowest_balance) + " around " + v.lowest_date + ".";
       return better ? first + " A safer time would be " + *better + "."
                     : first + " Consider splitting the purchase or finding savings first.";
     }
     std::string operator()(const CantAfford& v) const {
-      const std::string first = "This $" + whole(amount) + " purchase would put you $" + whole(v.shortfall) +
-                                " in the red by " + v.negative_date + ".";
+      const std::string first = "This $" + format_whole(amount) + " purchase would put you $" +
+                                format_whole(v.shortfall) + " in the red by " + v.negative_date + ".";
       return better ? first + " Wait until " + *better + " when you can afford it safely."
-                    : first + " You'd need to free up $" + whole(v.shortfall) + " first or split the purchase.";
+                    : first + " You'd need to free up $" + format_whole(v.shortfall) + " first or split the purchase.";
     }
   };
   return std::visit(Writer{amount, better}, verdict);

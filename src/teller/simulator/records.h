@@ -212,6 +212,9 @@ struct WhatIfScenario {
   std::optional<double> investment_return_pct{};
 };
 
+// The forecast's length in days when a request names none.
+inline constexpr std::uint32_t kDefaultHorizonDays = 90;
+
 struct SimpleTransaction {
   std::string merchant{};
   double amount = 0;  // effect on the balance

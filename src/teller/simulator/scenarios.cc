@@ -48,8 +48,6 @@ std::string text_or(const json& object, std::string_view key, std::string_view f
   return std::string(find_text(object, key).value_or(fallback));
 }
 
-std::string whole(double value) { return format_fixed(value, 0); }
-
 json scenario_of(std::string_view type, std::string_view target_key, json target) {
   return {{"direction", "Forward"}, {"scenario_type", type}, {std::string(target_key), std::move(target)}};
 }
@@ -126,11 +124,10 @@ void suggest_duplicates(const json& groups, json& out) {
     const json& services = list_at(group, "services");
     if (services.size() < 2) continue;
     const double saving = parse_money(find_text(group, "potential_savings"));
-    out.push_back(suggestion("Drop duplicate " + text_or(group, "functional_group", "") + " service",
-                             std::to_string(services.size()) + " overlapping services \u2014 save $" + whole(saving) +
-                                 "/yr",
-                             scenario_of("CancelSubscription", "merchant", copied(services[0], "merchant")), saving,
-                             "duplicate_services"));
+    out.push_back(suggestion(
+        "Drop duplicate " + text_or(group, "functional_group", "") + " service",
+        std::to_string(services.size()) + " overlapping services \u2014 save $" + format_whole(saving) + "/yr",
+        scenario_of("CancelSubscription", "merchant", copied(services[0], "merchant")), saving, "duplicate_services"));
   }
 }
 
@@ -139,8 +136,8 @@ void suggest_drips(const json& drips, json& out) {
     const double annual = parse_money(find_text(drip, "annual_total"));
     if (annual < kDripThreshold) continue;
     out.push_back(suggestion("Invest your " + text_or(drip, "merchant", "") + " habit",
-                             text_or(drip, "monthly_total", "$0") + "/mo \u2014 $" + whole(annual * kInvestmentFactor) +
-                                 "/yr if invested",
+                             text_or(drip, "monthly_total", "$0") + "/mo \u2014 $" +
+                                 format_whole(annual * kInvestmentFactor) + "/yr if invested",
                              scenario_of("InvestInstead", "merchant", copied(drip, "merchant")), annual,
                              "drip_spending"));
   }
@@ -153,10 +150,10 @@ void suggest_category_cuts(const json& categories, json& out) {
     const double yearly = *monthly * kCutShare * kMonthsPerYear;
     json scenario = scenario_of("ReduceSpending", "category", copied(category, "category"));
     scenario["amount"] = 30;
-    out.push_back(suggestion("Cut " + text_or(category, "category", "") + " by 30%",
-                             "Currently " + text_or(category, "monthly_amount", "$0") + "/mo \u2014 save $" +
-                                 whole(yearly) + "/yr",
-                             std::move(scenario), yearly, "spending_category"));
+    out.push_back(suggestion(
+        "Cut " + text_or(category, "category", "") + " by 30%",
+        "Currently " + text_or(category, "monthly_amount", "$0") + "/mo \u2014 save $" + format_whole(yearly) + "/yr",
+        std::move(scenario), yearly, "spending_category"));
   }
 }
 
@@ -175,7 +172,7 @@ void suggest_cancellations(const json& subscriptions, json& out) {
     if (annual < kSubscriptionThreshold) continue;
     out.push_back(suggestion("Cancel " + text_or(sub, "display_name", merchant),
                              text_or(sub, "amount", "$0") + " " + text_or(sub, "frequency", "monthly") +
-                                 " \u2014 save $" + whole(annual) + "/yr",
+                                 " \u2014 save $" + format_whole(annual) + "/yr",
                              scenario_of("CancelSubscription", "merchant", merchant), annual, "subscription"));
   }
 }

@@ -9,14 +9,13 @@
 #include "teller/simulator/forecast.h"
 #include "teller/simulator/input.h"
 #include "teller/simulator/readers.h"
+#include "teller/simulator/records.h"
 #include "teller/simulator/records_json.h"
 #include "teller/simulator/scenarios.h"
 #include "teller/simulator/what_if.h"
 
 namespace wexo::teller::simulator {
 namespace {
-
-constexpr std::uint32_t kDefaultHorizonDays = 90;
 
 // No part of the system produces outside hints yet.
 const std::vector<FinancialSignal> kNoSignals;

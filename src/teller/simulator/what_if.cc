@@ -64,8 +64,6 @@ year_month_day backward_start(const ForecastInputs& inputs, const WhatIfScenario
   return year_month_day(start);
 }
 
-std::string whole(double value) { return format_fixed(value, 0); }
-
 std::string insight_for(const WhatIfResult& r) {
   const WhatIfScenario& s = r.scenario;
   const std::string target = s.merchant ? *s.merchant : s.category ? *s.category : "that";
@@ -74,13 +72,18 @@ std::string insight_for(const WhatIfResult& r) {
   const double m = std::abs(r.monthly_impact);
   if (r.direction == WhatIfDirection::Backward) {
     if (d > 0) {
-      return "If you had " + subject + " months ago, you'd have $" + whole(d) + " more today (~$" + whole(m) + "/mo).";
+      return "If you had " + subject + " months ago, you'd have $" + format_whole(d) + " more today (~$" +
+             format_whole(m) + "/mo).";
     }
-    return subject + " would have cost you $" + whole(std::abs(d)) + " more over this period (~$" + whole(m) + "/mo).";
+    return subject + " would have cost you $" + format_whole(std::abs(d)) + " more over this period (~$" +
+           format_whole(m) + "/mo).";
   }
   const std::string months = std::to_string(r.months_in_window);
-  if (d > 0) return subject + " would save you ~$" + whole(m) + "/mo ($" + whole(d) + " over " + months + " months).";
-  return subject + " would cost ~$" + whole(m) + "/mo ($" + whole(std::abs(d)) + " over " + months + " months).";
+  if (d > 0)
+    return subject + " would save you ~$" + format_whole(m) + "/mo ($" + format_whole(d) + " over " + months +
+           " months).";
+  return subject + " would cost ~$" + format_whole(m) + "/mo ($" + format_whole(std::abs(d)) + " over " + months +
+         " months).";
 }
 
 }  // namespace
@@ -124,9 +127,9 @@ std::string scenario_verb(const WhatIfScenario& s) {
     case ScenarioType::InvestInstead:
       return "Investing instead of";
     case ScenarioType::ReduceSpending:
-      return "Reducing spending by " + whole(s.amount.value_or(30)) + "% on";
+      return "Reducing spending by " + format_whole(s.amount.value_or(30)) + "% on";
     case ScenarioType::IncomeChange:
-      return "Changing income by " + whole(s.amount.value_or(0)) + "% for";
+      return "Changing income by " + format_whole(s.amount.value_or(0)) + "% for";
     case ScenarioType::SwitchToAnnual:
       break;
   }

@@ -11,6 +11,7 @@
 #include "teller/analytics/merchant.h"
 #include "teller/finance/sign_rules.h"
 #include "teller/finance/tx_value.h"
+#include "teller/simulator/records.h"
 #include "teller/simulator/what_if_directions.h"
 
 namespace wexo::teller::simulator::what_if_detail {
@@ -20,7 +21,6 @@ using std::chrono::days;
 using std::chrono::sys_days;
 using std::chrono::year_month_day;
 
-constexpr std::uint32_t kDefaultHorizonDays = 90;
 constexpr double kMinCutMonthly = 5;
 constexpr double kMaxCutPct = 50;
 constexpr std::size_t kMaxCuts = 5;

@@ -22,10 +22,10 @@ using teller::merchant_intel::BillingFrequency;
 using teller::merchant_intel::MerchantProfile;
 using testing::store_exec;
 
-constexpr const char* kToday = "2024-06-15";
+constexpr const char* kInputsToday = "2024-06-15";
 
 std::chrono::year_month_day date(const std::string& text) { return *parse_date(text); }
-std::string day(int offset) { return *add_days(kToday, offset); }
+std::string input_day(int offset) { return *add_days(kInputsToday, offset); }
 
 class RecurringInputsTest : public testing::StoreTest {
  protected:
@@ -48,7 +48,7 @@ class RecurringInputsTest : public testing::StoreTest {
   }
 
   std::vector<json> inputs() {
-    return bills::build_seed_recurring_expense_inputs(date(kToday), [this](std::string_view key) {
+    return bills::build_seed_recurring_expense_inputs(date(kInputsToday), [this](std::string_view key) {
       ++lookups_[std::string(key)];
       const auto it = profiles_.find(std::string(key));
       return it == profiles_.end() ? std::nullopt : std::optional<MerchantProfile>(it->second);
@@ -111,7 +111,7 @@ TEST_F(RecurringInputsTest, ChargesThatDoNotCount) {
     std::string status;
   };
   const Case cases[] = {
-      {"three weekly charges", {day(-15), day(-8), day(-1)}, "-9.99", "posted"},
+      {"three weekly charges", {input_day(-15), input_day(-8), input_day(-1)}, "-9.99", "posted"},
       {"pending charges", {"2024-03-05", "2024-04-05", "2024-05-05"}, "-80.00", "pending"},
       {"deposits", {"2024-03-05", "2024-04-05", "2024-05-05"}, "80.00", "posted"},
       {"two monthly entries", {"2024-04-01", "2024-04-30", "2024-05-31"}, "-50.00", "posted"},
@@ -130,16 +130,16 @@ TEST_F(RecurringInputsTest, WindowStartsFourHundredDaysBack) {
     p.billing_frequency = BillingFrequency::Annual;
     return p;
   }();
-  charge("DOMAIN RENEWAL", day(-400), "-12.00");
-  charge("DOMAIN RENEWAL", day(-35), "-12.00");
+  charge("DOMAIN RENEWAL", input_day(-400), "-12.00");
+  charge("DOMAIN RENEWAL", input_day(-35), "-12.00");
   auto found = inputs();
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0]["frequency_days"], 365);
   EXPECT_EQ(found[0]["title"], "Stream Co");
 
   SetUp();
-  charge("DOMAIN RENEWAL", day(-401), "-12.00");
-  charge("DOMAIN RENEWAL", day(-36), "-12.00");
+  charge("DOMAIN RENEWAL", input_day(-401), "-12.00");
+  charge("DOMAIN RENEWAL", input_day(-36), "-12.00");
   EXPECT_EQ(inputs().size(), 0u) << "a charge a day older than the window is not used";
 }
 
@@ -198,7 +198,7 @@ TEST_F(RecurringInputsTest, LastChargeMustBeRecent) {
       p.billing_frequency = BillingFrequency::Monthly;
       return p;
     }();
-    for (int back : {60, 30, 0}) charge("INSURE CO", day(c.last_offset - back), "-100.00");
+    for (int back : {60, 30, 0}) charge("INSURE CO", input_day(c.last_offset - back), "-100.00");
     auto found = inputs();
     ASSERT_EQ(found.size(), c.inputs) << c.name;
     if (!found.empty()) {

@@ -21,7 +21,7 @@ using merchant_intel::ProductInfo;
 constexpr std::chrono::year_month_day kToday{std::chrono::year(2025), std::chrono::June, std::chrono::day(14)};
 
 // A charge on a credit card (a positive amount is spending).
-json charge(std::string date, std::string amount = "9.99", std::string description = "ACME GYM",
+json recurring_charge(std::string date, std::string amount = "9.99", std::string description = "ACME GYM",
             std::string category = "Fitness", std::string tx_type = "card_payment") {
   return {{"date", std::move(date)},
           {"amount", std::move(amount)},
@@ -42,7 +42,7 @@ json with(json base, const std::string& key, json value) {
 std::vector<json> charges_on(const std::vector<std::string>& dates, const std::string& amount = "9.99",
                              const std::string& description = "ACME GYM") {
   std::vector<json> txs;
-  for (const std::string& date : dates) txs.push_back(charge(date, amount, description));
+  for (const std::string& date : dates) txs.push_back(recurring_charge(date, amount, description));
   return txs;
 }
 
@@ -76,7 +76,7 @@ ProfileLookup profiles(std::map<std::string, MerchantProfile> by_key) {
 
 const ProfileLookup kNoProfiles = profiles({});
 
-json detect(const std::vector<json>& txs, const ProfileLookup& lookup = kNoProfiles,
+json detect_charges(const std::vector<json>& txs, const ProfileLookup& lookup = kNoProfiles,
             std::chrono::year_month_day today = kToday) {
   return detect_recurring(txs, lookup, today);
 }
@@ -86,14 +86,14 @@ const json& charges_of(const json& result) { return result.at("recurring_charges
 // ---------------------------------------------------------------------------
 
 TEST(RecurringTest, EmptyInput) {
-  const json result = detect({});
+  const json result = detect_charges({});
   EXPECT_EQ(result, json::parse(R"({"recurring_charges": [], "summary": {"count": 0, "total_active": 0,
       "total_all": 0, "total_annual_cost": "$0.00", "total_monthly_cost": "$0.00"}})"));
   EXPECT_TRUE(result.at("summary").at("count").is_number_unsigned());
 }
 
 TEST(RecurringTest, ThreeMonthlyChargesMakeOneRecord) {
-  const json result = detect(charges_on({"2025-03-03", "2025-04-03", "2025-05-03"}));
+  const json result = detect_charges(charges_on({"2025-03-03", "2025-04-03", "2025-05-03"}));
   EXPECT_EQ(result, json::parse(R"({"recurring_charges": [{"merchant": "ACME GYM", "amount": "$9.99",
       "frequency": "monthly", "last_charged": "2025-05-03", "next_expected": "2025-06-03", "annual_cost": "$119.88",
       "occurrences": 3, "cancellable": true, "is_essential": false, "is_active": true, "ach_des": "",
@@ -119,7 +119,7 @@ TEST(RecurringTest, ActivityWindowOfEachFrequency) {
   for (const auto& c : cases) {
     for (const int days : {-3, 0, c.window, c.window + 1}) {
       const auto today = parse_date(*add_days("2025-05-01", days));
-      const json result = detect(c.txs, kNoProfiles, *today);
+      const json result = detect_charges(c.txs, kNoProfiles, *today);
       ASSERT_EQ(charges_of(result).size(), 1u) << c.name;
       const json& record = charges_of(result)[0];
       EXPECT_EQ(record.at("frequency"), c.frequency) << c.name;
@@ -134,7 +134,7 @@ TEST(RecurringTest, ActivityWindowOfEachFrequency) {
 TEST(RecurringTest, ALapsedChargeStaysButLeavesTheTotals) {
   // The latest charge 46 days before today.
   const json result =
-      detect(charges_on({"2025-03-03", "2025-04-03", "2025-05-03"}), kNoProfiles, *parse_date("2025-06-18"));
+      detect_charges(charges_on({"2025-03-03", "2025-04-03", "2025-05-03"}), kNoProfiles, *parse_date("2025-06-18"));
   ASSERT_EQ(charges_of(result).size(), 1u);
   EXPECT_EQ(charges_of(result)[0].at("is_active"), false);
   EXPECT_EQ(result.at("summary"), json::parse(R"({"count": 0, "total_active": 0, "total_all": 1,
@@ -153,7 +153,7 @@ struct GroupCase {
 
 void expect_groups(const std::vector<GroupCase>& cases) {
   for (const GroupCase& c : cases) {
-    const json result = detect(c.txs, c.lookup);
+    const json result = detect_charges(c.txs, c.lookup);
     if (!c.frequency) {
       EXPECT_TRUE(charges_of(result).empty()) << c.name << ": " << result.dump();
       continue;
@@ -198,16 +198,16 @@ TEST(RecurringTest, SizeGapsAndFrequency) {
 
 TEST(RecurringTest, AmountSpread) {
   std::vector<json> steady = charges_on({"2025-03-03"}, "10");
-  steady.push_back(charge("2025-04-03", "12"));
-  steady.push_back(charge("2025-05-03", "14"));
+  steady.push_back(recurring_charge("2025-04-03", "12"));
+  steady.push_back(recurring_charge("2025-05-03", "14"));
   std::vector<json> spread = charges_on({"2025-03-03", "2025-04-03"}, "10");
-  spread.push_back(charge("2025-05-03", "30"));
+  spread.push_back(recurring_charge("2025-05-03", "30"));
   expect_groups({
       {"10, 12 and 14 (spread 0.14)", steady, "monthly", 3},
       {"10, 10 and 30 (spread 0.57)", spread, std::nullopt},
   });
-  EXPECT_EQ(charges_of(detect(steady))[0].at("amount"), "$12.00");
-  EXPECT_EQ(charges_of(detect(steady))[0].at("annual_cost"), "$144.00");
+  EXPECT_EQ(charges_of(detect_charges(steady))[0].at("amount"), "$12.00");
+  EXPECT_EQ(charges_of(detect_charges(steady))[0].at("annual_cost"), "$144.00");
 }
 
 TEST(RecurringTest, Selection) {
@@ -257,9 +257,9 @@ TEST(RecurringTest, Selection) {
 
 TEST(RecurringTest, GroupsByMerchantKey) {
   std::vector<json> txs = charges_on({"2025-03-03", "2025-05-03"}, "9.99", "NETFLIX.COM");
-  txs.push_back(charge("2025-04-03", "9.99", "NETFLIX"));
-  txs.push_back(charge("2025-04-05", "20.00", "OTHER CLUB"));
-  const json result = detect(txs);
+  txs.push_back(recurring_charge("2025-04-03", "9.99", "NETFLIX"));
+  txs.push_back(recurring_charge("2025-04-05", "20.00", "OTHER CLUB"));
+  const json result = detect_charges(txs);
   ASSERT_EQ(charges_of(result).size(), 1u) << result.dump();
   EXPECT_EQ(charges_of(result)[0].at("merchant"), "NETFLIX");
   EXPECT_EQ(charges_of(result)[0].at("occurrences"), 3);
@@ -280,7 +280,7 @@ TEST(RecurringTest, Classification) {
   const auto three = [](std::string description, std::string category, std::string tx_type = "card_payment") {
     std::vector<json> txs;
     for (const char* date : {"2025-03-03", "2025-04-03", "2025-05-03"}) {
-      txs.push_back(charge(date, "50.00", description, category, tx_type));
+      txs.push_back(recurring_charge(date, "50.00", description, category, tx_type));
     }
     return txs;
   };
@@ -320,7 +320,7 @@ TEST(RecurringTest, Classification) {
        profiles({{"ACME GYM", profile("Acme", true, false, true)}}), true, false, "Health & Fitness", "Gym"},
   };
   for (const ClassCase& c : cases) {
-    const json result = detect(c.txs, c.lookup);
+    const json result = detect_charges(c.txs, c.lookup);
     ASSERT_EQ(charges_of(result).size(), 1u) << c.name;
     const json& record = charges_of(result)[0];
     EXPECT_EQ(record.at("is_essential"), c.essential) << c.name;
@@ -331,23 +331,23 @@ TEST(RecurringTest, Classification) {
 }
 
 TEST(RecurringTest, ClassificationFollowsTheEarliestCharge) {
-  std::vector<json> txs = {charge("2025-05-03", "50", "ACME GYM", "Housing"),
-                           charge("2025-03-03", "50", "ACME GYM", "Fitness"),
-                           charge("2025-04-03", "50", "ACME GYM", "Housing")};
-  const json record = charges_of(detect(txs))[0];
+  std::vector<json> txs = {recurring_charge("2025-05-03", "50", "ACME GYM", "Housing"),
+                           recurring_charge("2025-03-03", "50", "ACME GYM", "Fitness"),
+                           recurring_charge("2025-04-03", "50", "ACME GYM", "Housing")};
+  const json record = charges_of(detect_charges(txs))[0];
   EXPECT_EQ(record.at("category"), "Fitness");
   EXPECT_EQ(record.at("is_essential"), false);
 }
 
 TEST(RecurringTest, AchDescriptorOfTheFirstChargeThatHasOne) {
-  std::vector<json> txs = {charge("2025-05-03", "50", "ACME GYM DES:PAYMENT ID:1"),
-                           charge("2025-03-03", "50", "ACME GYM"),
-                           charge("2025-04-03", "50", "ACME GYM DES:AUTOPAY ID:1")};
-  EXPECT_EQ(charges_of(detect(txs))[0].at("ach_des"), "AUTOPAY");
+  std::vector<json> txs = {recurring_charge("2025-05-03", "50", "ACME GYM DES:PAYMENT ID:1"),
+                           recurring_charge("2025-03-03", "50", "ACME GYM"),
+                           recurring_charge("2025-04-03", "50", "ACME GYM DES:AUTOPAY ID:1")};
+  EXPECT_EQ(charges_of(detect_charges(txs))[0].at("ach_des"), "AUTOPAY");
 }
 
 TEST(RecurringTest, AnUnreadableLatestDateMakesTheChargeInactive) {
-  const json result = detect(charges_on({"2025-03-03", "2025-04-03", "2025-05-03", "2025-05-03x"}));
+  const json result = detect_charges(charges_on({"2025-03-03", "2025-04-03", "2025-05-03", "2025-05-03x"}));
   ASSERT_EQ(charges_of(result).size(), 1u);
   const json& record = charges_of(result)[0];
   EXPECT_EQ(record.at("last_charged"), "2025-05-03x");
@@ -356,7 +356,7 @@ TEST(RecurringTest, AnUnreadableLatestDateMakesTheChargeInactive) {
 }
 
 TEST(RecurringTest, AFutureChargeIsActive) {
-  const json result = detect(charges_on({"2025-07-03", "2025-08-03", "2025-09-03"}));
+  const json result = detect_charges(charges_on({"2025-07-03", "2025-08-03", "2025-09-03"}));
   EXPECT_EQ(charges_of(result)[0].at("is_active"), true);
 }
 
@@ -365,7 +365,7 @@ TEST(RecurringTest, DearestFirstAndTheTotalsOfTheRunningOnes) {
   for (const json& tx : charges_on({"2025-03-05", "2025-04-05", "2025-05-05"}, "15.00", "DEAR CLUB")) txs.push_back(tx);
   for (const json& tx : charges_on({"2024-03-05", "2024-04-05", "2024-05-05"}, "99.00", "OLD CLUB")) txs.push_back(tx);
   for (const json& tx : every(6, 7, "2025-06-12", "WEEKLY BOX")) txs.push_back(with(tx, "amount", "3.333"));
-  const json result = detect(txs);
+  const json result = detect_charges(txs);
   std::vector<std::string> order;
   for (const json& record : charges_of(result)) order.push_back(record.at("merchant"));
   EXPECT_EQ(order, (std::vector<std::string>{"OLD CLUB", "DEAR CLUB", "WEEKLY BOX", "CHEAP CLUB"}));
@@ -382,8 +382,8 @@ TEST(RecurringTest, AskTheStoreOncePerGroupOfAtLeastTwo) {
     return std::nullopt;
   };
   std::vector<json> txs = charges_on({"2025-03-03", "2025-04-03", "2025-05-03"});
-  txs.push_back(charge("2025-05-01", "4", "LONE SHOP"));
-  (void)detect(txs, counting);
+  txs.push_back(recurring_charge("2025-05-01", "4", "LONE SHOP"));
+  (void)detect_charges(txs, counting);
   EXPECT_EQ(asked, (std::map<std::string, int>{{"ACME GYM", 1}}));
 }
 

@@ -17,7 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::chrono::sys_seconds kNow{std::chrono::sys_days{std::chrono::year{2026} / 3 / 15} + 9h};
+constexpr std::chrono::sys_seconds kSnapshotNow{std::chrono::sys_days{std::chrono::year{2026} / 3 / 15} + 9h};
 
 class PlannerTest : public ::testing::Test {
  protected:
@@ -108,7 +108,7 @@ TEST_F(PlannerTest, SnapshotMonthWindowAndTotals) {
   intelligence["s4"] = {"s4", "expense", "", " tax ", ""};
   const std::vector<json> income = {{{"merchant", "QQZX SALARY"}, {"amount", 2000.0}}};
   const std::vector<json> recurring = {{{"merchant", "qqzx alpha"}, {"amount", 9.0}, {"category", "Software"}}};
-  const json snapshot = build_classified_snapshot_payload(txs, json::object(), income, recurring, intelligence, kNow);
+  const json snapshot = build_classified_snapshot_payload(txs, json::object(), income, recurring, intelligence, kSnapshotNow);
 
   EXPECT_EQ(snapshot["schema_version"], 1);
   EXPECT_EQ(snapshot["generated_at"], "2026-03-15T09:00:00+00:00");
