@@ -57,8 +57,9 @@ echo "== browser tests against the real program =="
 # Each test file starts its own Wexo, account server and browser on ports
 # that the system picks, with its own HOME, so files run side by side: half
 # as many at once as there are cores, since each file keeps its program and
-# its browser busy.
-browser_jobs=$(( jobs / 2 > 1 ? jobs / 2 : 1 ))
+# its browser busy, but at least two, since a file spends much of its time
+# waiting for the page (three at once on two cores: 96 of 96 passed in 539 s).
+browser_jobs=$(( jobs / 2 > 2 ? jobs / 2 : 2 ))
 (cd tests/browser && WEXO_BROWSER_JOBS=$browser_jobs WEXO_SHELL="$PWD/../../build-sanitize/wexo-shell" \
   WEXO_ACCOUNT_SERVER="$PWD/../../build-sanitize/wexo-account-server" \
   WEXO_FAKE_BANK="$PWD/../../build-sanitize/tests/fake_bank_tool" npm test)
