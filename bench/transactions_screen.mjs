@@ -16,7 +16,7 @@ import { join } from 'node:path';
 import { startAccountServer } from '../tests/browser/account-server.mjs';
 import { launchBrowser, openWexo } from '../tests/browser/browser.mjs';
 import { signUp } from '../tests/browser/signed-in.mjs';
-import { answer, bridgeInvoke } from '../tests/browser/suite.mjs';
+import { answer, bridgeInvoke, trackInvokes } from '../tests/browser/suite.mjs';
 import { startWexo } from '../tests/browser/wexo.mjs';
 
 const ROWS = Number(process.argv[2] ?? 100_000);
@@ -201,6 +201,7 @@ async function measureScreen(browser, wexo, screen) {
     const writtenBefore = textWrites(wexo);
     const opened = await openWexo(browser, wexo, { init: monitor, initArg: ROW });
     const { page } = opened;
+    const commands = trackInvokes(page);
     await page.setViewportSize({ width: 1440, height: 900 });
     page.setDefaultTimeout(600_000);
     const stopProfile = PROFILE && i === 0 ? await startProfile(page) : null;
@@ -237,6 +238,9 @@ async function measureScreen(browser, wexo, screen) {
       `  run ${i + 1}: "${count}"; first row ${firstRow.toFixed(0)} ms after navigation; longest task while loading ` +
         `${result.loadTask.toFixed(0)} ms, scrolling ${result.scroll.toFixed(0)} ms, searching and filtering ${result.filter.toFixed(0)} ms`,
     );
+    // The page's refresh goes on in the program after the page closes; the next run would wait for the store
+    // behind it, which no person opening the screen meets.
+    await commands.settled(1_000);
     await opened.close();
   }
   const best = (key) => Math.min(...results.map((r) => r[key]));
