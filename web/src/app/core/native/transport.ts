@@ -157,7 +157,8 @@ async function invokeHost(cmd: string, args: WireArgs): Promise<unknown> {
   const body = JSON.stringify({ cmd, args });
   let reply: HostReply;
   try {
-    reply = await (LARGE_ANSWERS.has(cmd) && typeof Worker === 'function' ? replyReader.read(body) : fetchReply(body));
+    // The reader falls back to the page itself where no worker can be made.
+    reply = await (LARGE_ANSWERS.has(cmd) ? replyReader.read(body) : fetchReply(body));
   } catch (err) {
     throw `${cmd}: the host could not be reached (${describe(err)})`;
   }
