@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -62,6 +64,23 @@ TEST_F(TransactionSnapshotTest, AnUnchangedStoreGivesTheKeptList) {
   EXPECT_EQ(lines_of(*first), fresh_lines());
   EXPECT_EQ(first->size(), 3u);
   EXPECT_EQ(shared().get(), first.get()) << "nothing was written, so nothing is read again";
+}
+
+TEST_F(TransactionSnapshotTest, TheKeptListIsGivenWhileAnotherOperationHoldsTheStore) {
+  const SharedTransactions first = shared();
+  ASSERT_TRUE(first);
+  std::future<Result<SharedTransactions>> reading;
+  std::future_status status;
+  {
+    auto held = db();
+    ASSERT_TRUE(held.ok()) << held.error();
+    reading = std::async(std::launch::async, [] { return shared_cached_transactions(); });
+    status = reading.wait_for(std::chrono::seconds(10));
+  }  // the hold ends here, so that a reading that waited for it can finish
+  EXPECT_EQ(status, std::future_status::ready) << "the unchanged store's version waited for the store's lock";
+  const Result<SharedTransactions> list = reading.get();
+  ASSERT_TRUE(list.ok()) << list.error();
+  EXPECT_EQ(list->get(), first.get());
 }
 
 TEST_F(TransactionSnapshotTest, AnEmptyStoreGivesAnEmptyList) {

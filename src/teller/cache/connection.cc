@@ -4,7 +4,8 @@
 //  1. The process has at most one store connection. It is opened by the
 //     first db() call, exactly once (std::call_once), and never closed or
 //     reopened; when the opening fails, its error text is kept and every
-//     later db() fails with it.
+//     later db() fails with it. (The store's version is read on a second
+//     connection, store_version.cc, which reads no table.)
 //  2. The connection is used only by a thread that holds `store_mutex`
 //     through a LockedConnection. Operations hold it from their first
 //     statement to their return, so the statements of two operations never

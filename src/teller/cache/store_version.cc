@@ -1,5 +1,8 @@
 #include "teller/cache/store_version.h"
 
+#include <mutex>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "teller/cache/connection.h"
@@ -7,27 +10,53 @@
 namespace wexo::teller::cache {
 namespace {
 
-Result<std::int64_t> pragma_integer(Connection& conn, const char* sql) {
-  auto stmt = conn.prepare(sql);
-  if (!stmt) return std::move(stmt).take_error();
-  if (stmt->step() != SQLITE_ROW) return fail(stmt->error());
-  return sqlite3_column_int64(stmt->get(), 0);
+// A second connection to the store's file that reads nothing but its
+// PRAGMA data_version. Every commit of another connection moves that number:
+// the store's own connection's (each hold of the store's lock ends outside any
+// transaction, so a hold's writes are committed by the time it releases the
+// lock), those of other processes, and the schema's changes. Reading it takes
+// neither the store's lock nor waits for a writer, so a reader whose kept value
+// is current answers while a long analysis holds the store.
+struct Watcher {
+  std::once_flag opened;
+  std::optional<Connection> connection;  // set once inside `opened`
+  std::string open_error;                // set once inside `opened` when opening failed
+  std::mutex mutex;                      // guards every use of `connection`
+};
+
+Watcher& watcher() {
+  static Watcher instance;
+  return instance;
+}
+
+Status open_watcher(Watcher& w) {
+  // The store's own opening creates the file and sets its journal mode.
+  if (Status store = open_store(); !store.ok()) return store;
+  std::call_once(w.opened, [&w] {
+    sqlite3* raw = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    const int rc = sqlite3_open_v2(store_file().c_str(), &raw, flags, nullptr);
+    DatabaseHandle handle(raw);
+    if (rc != SQLITE_OK) {
+      w.open_error = std::string("Failed to open teller cache DB: ") + (raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
+      return;
+    }
+    w.connection.emplace(std::move(handle));
+  });
+  if (!w.connection) return fail(w.open_error);
+  return {};
 }
 
 }  // namespace
 
 Result<StoreVersion> read_store_version() {
-  auto conn = db();
-  if (!conn) return std::move(conn).take_error();
-  StoreVersion version;
-  version.own_changes = sqlite3_total_changes64((*conn)->raw());
-  auto data = pragma_integer(**conn, "PRAGMA data_version");
-  if (!data) return std::move(data).take_error();
-  version.data_version = *data;
-  auto schema = pragma_integer(**conn, "PRAGMA schema_version");
-  if (!schema) return std::move(schema).take_error();
-  version.schema_version = *schema;
-  return version;
+  Watcher& w = watcher();
+  if (Status opened = open_watcher(w); !opened.ok()) return std::move(opened).take_error();
+  std::lock_guard lock(w.mutex);
+  auto stmt = w.connection->prepare("PRAGMA data_version");
+  if (!stmt) return std::move(stmt).take_error();
+  if (stmt->step() != SQLITE_ROW) return fail(stmt->error());
+  return StoreVersion{sqlite3_column_int64(stmt->get(), 0)};
 }
 
 }  // namespace wexo::teller::cache

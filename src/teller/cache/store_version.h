@@ -1,12 +1,9 @@
 // The store's version: the engine's own account of change, for readers that
 // keep what they read until the store changes.
 //
-// The version moves with every writer without any writer taking part: the
-// rows this process's connection inserted, updated or deleted
-// (sqlite3_total_changes64, any table), the commits of every other
-// connection, in this process or another (PRAGMA data_version), and the
-// schema's changes (PRAGMA schema_version). A write that changes nothing a
-// reader shows still moves it.
+// The version moves with every commit to the store's file without any writer
+// taking part: the store's own connection's, another process's, a change of
+// the schema. A commit that changes nothing a reader shows still moves it.
 //
 // A reader that keeps a result reads the version before its rows: the rows
 // then show at least every write that the version counts, and a write
@@ -23,18 +20,16 @@
 
 namespace wexo::teller::cache {
 
-// Every part only grows while the process's one connection lives
-// (connection.cc, invariant 1), so an equal version means no write in between.
+// The number only grows while the process lives, so an equal version means
+// no commit in between.
 struct StoreVersion {
-  std::int64_t own_changes = 0;
   std::int64_t data_version = 0;
-  std::int64_t schema_version = 0;
   bool operator==(const StoreVersion&) const = default;
 };
 
-// The version now. Takes the store's lock for its own reads; thread-safe.
-// Fails with the engine's message when the store cannot be opened or a
-// pragma cannot be read.
+// The version now. Thread-safe, and never waits for the store's lock: it is
+// read on a connection of its own. Fails with the engine's message when the
+// store cannot be opened or the version cannot be read.
 Result<StoreVersion> read_store_version();
 
 // A value kept while the store's version stands: one made from the store
