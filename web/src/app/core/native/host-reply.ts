@@ -3,6 +3,8 @@
  * transport and the worker that reads large answers for it.
  */
 
+import type { ArrayPieces } from './json-pieces';
+
 export const INVOKE_PATH = '/__ipc/invoke';
 
 /** The request that sends one command (its JSON body already written) with the page's session cookie. */
@@ -23,6 +25,8 @@ export interface HostReply {
   /** The Content-Type header; empty when the host sent none. */
   contentType: string;
   body: ArrayBuffer;
+  /** Where the body's long array lies, cut into pieces, when the reader was asked to find it and did. */
+  pieces?: ArrayPieces;
 }
 
 /** Sends one command and reads its whole reply. Rejects when the host cannot be reached or the body breaks off. */

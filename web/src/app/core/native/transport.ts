@@ -16,7 +16,9 @@
 
 import { CommandArgs, CommandName, CommandResult, OpenDialogOptions } from './commands';
 import { HostReply, describe, fetchReply } from './host-reply';
+import { parseInPieces } from './json-pieces';
 import { ReplyReader } from './reply-reader';
+import type { PiecesWanted } from './reply-reader.worker';
 
 /** Arguments of a command as they travel: one object whose keys the native side reads. */
 type WireArgs = Record<string, unknown>;
@@ -146,9 +148,13 @@ async function uploadFile(file: File): Promise<string> {
 /**
  * The commands whose answers can be many megabytes: the dashboards, which
  * list every stored transaction. Their replies are read off the main thread,
- * which then only decodes and parses them.
+ * which finds the transactions in them too; the page then parses the list a
+ * piece of about a megabyte (some 5,000 rows) per task.
  */
-const LARGE_ANSWERS: ReadonlySet<string> = new Set(['teller_get_dashboard', 'teller_get_dashboard_cached']);
+const LARGE_ANSWERS: ReadonlyMap<string, PiecesWanted> = new Map([
+  ['teller_get_dashboard', { key: 'transactions', pieceBytes: 1 << 20 }],
+  ['teller_get_dashboard_cached', { key: 'transactions', pieceBytes: 1 << 20 }],
+]);
 
 const replyReader = new ReplyReader(() => new Worker(new URL('./reply-reader.worker', import.meta.url), { type: 'module' }));
 
@@ -158,7 +164,8 @@ async function invokeHost(cmd: string, args: WireArgs): Promise<unknown> {
   let reply: HostReply;
   try {
     // The reader falls back to the page itself where no worker can be made.
-    reply = await (LARGE_ANSWERS.has(cmd) ? replyReader.read(body) : fetchReply(body));
+    const large = LARGE_ANSWERS.get(cmd);
+    reply = await (large ? replyReader.read(body, large) : fetchReply(body));
   } catch (err) {
     throw `${cmd}: the host could not be reached (${describe(err)})`;
   }
@@ -166,11 +173,12 @@ async function invokeHost(cmd: string, args: WireArgs): Promise<unknown> {
 }
 
 /** The command's result in the host's reply, or the error text it rejects with. */
-function answerOf(cmd: string, reply: HostReply): unknown {
+async function answerOf(cmd: string, reply: HostReply): Promise<unknown> {
   if (reply.status === 200) {
     // Byte results (file contents) come as the raw body.
     if (reply.contentType.startsWith('application/octet-stream')) return reply.body;
     try {
+      if (reply.pieces) return await parseInPieces(new Uint8Array(reply.body), reply.pieces);
       return JSON.parse(new TextDecoder().decode(reply.body)) as unknown;
     } catch (err) {
       throw `${cmd}: the host's answer is not JSON (${describe(err)})`;
