@@ -1,4 +1,4 @@
-import { Dashboard, DashboardAccount } from '../../core/finance/finance-results';
+import { Dashboard, DashboardAccount, DashboardTransaction } from '../../core/finance/finance-results';
 import { ResolvedIcon } from '../../shared/merchant-icon/merchant-icon.service';
 
 /** One listed transaction, as the transactions screen shows and searches it. */
@@ -122,23 +122,22 @@ function memoised(resolve: IconResolver): IconResolver {
   };
 }
 
-/** The rows of a dashboard; transactions without a date are left out. */
-export function buildRows(dashboard: Dashboard, resolveIcon: IconResolver): TransactionRow[] {
+/** Makes the row of each of the dashboard's transactions (by its position); undefined for one without a date. */
+export function rowMaker(dashboard: Dashboard, resolveIcon: IconResolver): (tx: DashboardTransaction, position: number) => TransactionRow | undefined {
   const resolve = memoised(resolveIcon);
   // Each account's label and sign rule, made once rather than for each of its rows.
   const accounts = new Map(
     (dashboard.accounts ?? []).map((account) => [account.id, { label: accountLabel(account), liability: isLiability(account) }]),
   );
   const unknownAccount = { label: accountLabel(undefined), liability: isLiability(undefined) };
-  const rows: TransactionRow[] = [];
-  (dashboard.transactions ?? []).forEach((tx, position) => {
-    if (!tx.date) return;
+  return (tx, position) => {
+    if (!tx.date) return undefined;
     const account = accounts.get(tx.account_id) ?? unknownAccount;
     const amount = parseAmount(tx.amount);
     const description = tx.description || tx.counterparty_name || 'Unknown';
     const icon = resolve(description);
     const merchantDisplayName = tx.merchant_display_name ?? '';
-    const row: TransactionRow = {
+    return {
       id: tx.id || `${tx.date}-${position}`,
       date: tx.date,
       description,
@@ -156,7 +155,16 @@ export function buildRows(dashboard: Dashboard, resolveIcon: IconResolver): Tran
       raw: '',
       merchantDisplayName,
     };
-    rows.push(row);
+  };
+}
+
+/** The rows of a dashboard; transactions without a date are left out. */
+export function buildRows(dashboard: Dashboard, resolveIcon: IconResolver): TransactionRow[] {
+  const make = rowMaker(dashboard, resolveIcon);
+  const rows: TransactionRow[] = [];
+  (dashboard.transactions ?? []).forEach((tx, position) => {
+    const row = make(tx, position);
+    if (row) rows.push(row);
   });
   return rows;
 }

@@ -1,7 +1,7 @@
 import { ComponentFixture, TestBed } from '@angular/core/testing';
 import { BehaviorSubject } from 'rxjs';
 
-import { BudgetCacheService } from '../../core/finance/budget-cache.service';
+import { BudgetCacheService, FIRST_ROWS } from '../../core/finance/budget-cache.service';
 import { Dashboard, SmartAnalysis } from '../../core/finance/finance-results';
 import { TransactionService } from '../../core/finance/transaction.service';
 import { DesktopService } from '../../core/native/desktop.service';
@@ -151,6 +151,37 @@ describe('app-transactions-page', () => {
     firstRows.next(dashboardOf(1));
     await settle();
     expect(text('.count')).toBe('Showing 3 of 3 transactions');
+  });
+
+  it('builds a long list in slices, its newest rows shown meanwhile, and a newer list wins over one still being built', async () => {
+    dashboard.next(dashboardOf(40_000));
+    create();
+    // The first slice has run; the rest wait for later tasks.
+    expect(page().allTransactions().length).toBe(FIRST_ROWS);
+    expect(page().partial()).toBeTrue();
+    expect(text('.count')).toBe('Showing the newest transactions while the rest load…');
+    expect(root.querySelector('wexo-loader')).toBeNull();
+
+    dashboard.next(dashboardOf(3_000));
+    for (let i = 0; i < 200 && page().partial(); i++) await settle();
+    expect(page().partial()).toBeFalse();
+    expect(text('.count')).toBe('Showing 3000 of 3000 transactions');
+    // Long enough for the older build to have finished, had it not stopped.
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    await settle();
+    expect(page().allTransactions().length).toBe(3_000);
+  });
+
+  it('gives rows built in slices the merchants\' looks that came meanwhile', async () => {
+    dashboard.next(dashboardOf(40_000));
+    create();
+    expect(page().partial()).toBeTrue();
+    cache.analysis$.next({ merchant_profiles: { 'merchant 39999': { display_name: 'Late Look' } } });
+    resolved = [];
+    for (let i = 0; i < 200 && page().partial(); i++) await settle();
+    expect(page().partial()).toBeFalse();
+    // Every row's description was resolved again after the whole list was in, under the new profiles.
+    expect(new Set(resolved).size).toBe(40_000);
   });
 
   it('resolves the rows\' look again once the icon manifest is in, unless they were built with it', async () => {

@@ -3,11 +3,12 @@ import { HugeiconsIconComponent } from '@hugeicons/angular';
 import { Instance } from 'flatpickr/dist/types/instance';
 import { Subscription, take } from 'rxjs';
 
-import { BudgetCacheService } from '../../core/finance/budget-cache.service';
+import { BudgetCacheService, FIRST_ROWS } from '../../core/finance/budget-cache.service';
 import { Dashboard } from '../../core/finance/finance-results';
 import { TransactionService } from '../../core/finance/transaction.service';
 import { LinkedTag, Tag } from '../../core/native/commands';
 import { DesktopService } from '../../core/native/desktop.service';
+import { mapInSlices } from '../../core/scheduling/slices';
 import { CategoryStyleService } from '../../shared/category-style/category-style.service';
 import { DateChange, DatePicker } from '../../shared/date-picker/date-picker';
 import { IconPipe } from '../../shared/icon/icon.pipe';
@@ -29,12 +30,16 @@ import {
   localDateKey,
   makeSearchTexts,
   reresolveRows,
+  rowMaker,
 } from './transaction-rows';
 import { transactionsCsv, transactionsCsvFileName } from './transactions-csv';
 
 /** How long after a list is drawn its search texts start to be made, and how long each slice of them may take. */
 const SEARCH_TEXTS_DELAY_MS = 300;
 const SEARCH_TEXTS_SLICE_MS = 8;
+/** A list longer than this is built in slices of that many milliseconds, its newest rows shown meanwhile. */
+const ROWS_BUILT_AT_ONCE = 2_000;
+const ROWS_SLICE_MS = 8;
 
 export const LOADING_MESSAGES = [
   'Pulling fresh transactions from your bank…',
@@ -116,6 +121,10 @@ export class TransactionsPage implements OnInit, OnDestroy {
   private readonly subscriptions = new Subscription();
   private datePicker: Instance | undefined;
   private searchTextsTimer: ReturnType<typeof setTimeout> | undefined;
+  /** Raised by each list given to the screen and by its end: a build of an older list stops there. */
+  private rowsBuild = 0;
+  /** The merchants' looks changed while a long list was being built, from looks resolved before. */
+  private looksChanged = false;
 
   ngOnInit(): void {
     // Rows built once the manifest is in already have their look; over a long history going over them
@@ -125,27 +134,48 @@ export class TransactionsPage implements OnInit, OnDestroy {
       if (!builtWithManifest) this.reresolveIcons();
     });
     let held = false;
-    const show = (dashboard: Dashboard) => {
+    const show = async (dashboard: Dashboard, whole: boolean) => {
+      const build = ++this.rowsBuild;
       builtWithManifest = this.icons.manifestReady();
       this.accountOptions.set(accountOptions(dashboard));
-      this.allTransactions.set(buildRows(dashboard, (text) => this.icons.resolveIcon(text, this.merchantProfiles)));
+      const transactions = dashboard.transactions ?? [];
+      const resolve = (text: string) => this.icons.resolveIcon(text, this.merchantProfiles);
+      let rows: TransactionRow[] | null;
+      if (transactions.length <= ROWS_BUILT_AT_ONCE) {
+        rows = buildRows(dashboard, resolve);
+      } else {
+        // In one go, the rows of a long history would freeze the screen: the newest show while the rest are made.
+        if (this.allTransactions().length === 0) {
+          this.allTransactions.set(buildRows({ ...dashboard, transactions: transactions.slice(0, FIRST_ROWS) }, resolve));
+          this.partial.set(true);
+          this.loading.set(false);
+        }
+        this.looksChanged = false;
+        rows = await mapInSlices(transactions, rowMaker(dashboard, resolve), ROWS_SLICE_MS, () => build !== this.rowsBuild);
+        if (!rows) return;
+      }
+      this.allTransactions.set(rows);
+      this.partial.set(!whole);
       this.loading.set(false);
+      if (!whole) return;
+      if (this.looksChanged) this.reresolveIcons();
+      else this.makeSearchTextsAhead();
     };
     // The newest rows show first over a long history, until the whole list is in.
     this.subscriptions.add(
       this.cache.firstRows$.subscribe((newest) => {
         if (!newest || held) return;
-        show(newest);
-        this.partial.set(true);
+        void show(newest, false);
       }),
     );
     this.subscriptions.add(
       this.cache.dashboard$.subscribe((dashboard) => {
-        if (!dashboard) return;
+        if (!dashboard) {
+          this.rowsBuild++;
+          return;
+        }
         held = true;
-        show(dashboard);
-        this.partial.set(false);
-        this.makeSearchTextsAhead();
+        void show(dashboard, true);
       }),
     );
     this.subscriptions.add(
@@ -163,10 +193,12 @@ export class TransactionsPage implements OnInit, OnDestroy {
 
   ngOnDestroy(): void {
     this.subscriptions.unsubscribe();
+    this.rowsBuild++;
     clearTimeout(this.searchTextsTimer);
   }
 
   private reresolveIcons(): void {
+    this.looksChanged = true;
     if (this.allTransactions().length === 0) return;
     this.allTransactions.update((rows) => reresolveRows(rows, (text) => this.icons.resolveIcon(text, this.merchantProfiles)));
     this.iconOverrides.set(new Map());
