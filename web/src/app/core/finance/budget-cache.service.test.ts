@@ -59,8 +59,15 @@ describe('BudgetCacheService', () => {
   let listeners: Map<string, (payload: unknown) => void>;
   let refusedEvents: Set<string>;
   let listenCount: number;
+  /** What the service left for the page's idle time, run by `runIdle()`. */
+  let idleTasks: IdleRequestCallback[];
+  const runIdle = () => {
+    while (idleTasks.length > 0) idleTasks.shift()?.({ didTimeout: false, timeRemaining: () => 50 });
+  };
 
   beforeEach(() => {
+    idleTasks = [];
+    spyOn(window, 'requestIdleCallback').and.callFake((task: IdleRequestCallback) => idleTasks.push(task));
     jasmine.clock().install();
     jasmine.clock().mockDate(new Date(NOW));
     sessionStorage.clear();
@@ -399,6 +406,10 @@ describe('BudgetCacheService', () => {
         const cache = create();
         await k.fetch(cache);
         expect(current(k.streams(cache).value)).withContext(k.name).toEqual({ result: k.name });
+        // Written once the page is idle, with the time the result came.
+        expect(sessionStorage.getItem(k.key)).withContext(k.name).toBeNull();
+        jasmine.clock().tick(5_000);
+        runIdle();
         expect(JSON.parse(sessionStorage.getItem(k.key) ?? 'null')).withContext(k.name).toEqual({
           saved_at: NOW,
           data: { result: k.name },
@@ -406,12 +417,34 @@ describe('BudgetCacheService', () => {
 
         handlers[k.cmd] = refuse('No transaction data available. Sync your bank accounts first.');
         await k.fetch(cache);
+        runIdle();
         expect(current(k.streams(cache).value)).withContext(k.name).toEqual({ result: k.name });
+        expect(JSON.parse(sessionStorage.getItem(k.key) ?? 'null').data).withContext(k.name).toEqual({ result: k.name });
         expect(current(k.streams(cache).error))
           .withContext(k.name)
           .toBe('No transaction data available. Sync your bank accounts first.');
         expect(current(k.streams(cache).loading)).withContext(k.name).toBeFalse();
         expect(error).toHaveBeenCalledWith(`[BudgetCache] ${k.name} error:`, 'No transaction data available. Sync your bank accounts first.');
+      });
+
+      it(`${k.name}: a result not yet written is dropped by a purge, and by a newer result`, async () => {
+        handlers[k.cmd] = () => ({ result: 'the user before' });
+        const cache = create();
+        await k.fetch(cache);
+        cache.purgeAllCaches();
+        runIdle();
+        expect(sessionStorage.getItem(k.key)).withContext(k.name).toBeNull();
+
+        const runFirstIdle = () => idleTasks.shift()?.({ didTimeout: false, timeRemaining: () => 50 });
+        handlers[k.cmd] = () => ({ result: 'older' });
+        await k.fetch(cache);
+        runFirstIdle(); // makes the older result's text
+        handlers[k.cmd] = () => ({ result: 'newer' });
+        await k.fetch(cache);
+        runFirstIdle(); // would write the older text
+        expect(sessionStorage.getItem(k.key)).withContext(k.name).toBeNull();
+        runIdle();
+        expect(JSON.parse(sessionStorage.getItem(k.key) ?? 'null').data).withContext(k.name).toEqual({ result: 'newer' });
       });
 
       it(`${k.name}: a purge during the fetch ends its loading flag and drops the late result`, async () => {
@@ -434,6 +467,8 @@ describe('BudgetCacheService', () => {
         expect(current(k.streams(cache).loading)).withContext(k.name).toBeTrue();
         fresh.resolve({ result: 'this user' });
         await next;
+        runIdle();
+        expect(JSON.parse(sessionStorage.getItem(k.key) ?? 'null').data).withContext(k.name).toEqual({ result: 'this user' });
         expect(current(k.streams(cache).value)).withContext(k.name).toEqual({ result: 'this user' });
         expect(current(k.streams(cache).loading)).withContext(k.name).toBeFalse();
       });

@@ -3,6 +3,7 @@ import { BehaviorSubject, Observable } from 'rxjs';
 
 import { CommandResult, TellerDataRefreshed } from '../native/commands';
 import { DesktopService } from '../native/desktop.service';
+import { whenIdle } from '../scheduling/slices';
 import { readSessionEntry, removeSessionEntry, writeSessionEntry } from '../storage/session-storage';
 import {
   currentMonthKey,
@@ -87,10 +88,6 @@ function readStored<T>(key: string, now: number): T | null {
   return data ?? null;
 }
 
-/** A refused write only costs the next reload its head start. */
-function writeStored(key: string, data: unknown): void {
-  writeSessionEntry(key, JSON.stringify({ saved_at: Date.now(), data }));
-}
 
 /**
  * The page's one store of the expensive finance results: the dashboard, the
@@ -142,6 +139,8 @@ export class BudgetCacheService {
   private generation = 0;
   /** Whether the page listens for new bank data (once per page). */
   private listening = false;
+  /** The newest result of each kind that is to be kept in session storage, by its key. */
+  private readonly toStore = new Map<string, unknown>();
 
   readonly dashboard$: Observable<Dashboard | null> = this.dashboard.asObservable();
   /**
@@ -248,6 +247,7 @@ export class BudgetCacheService {
       stream.next(null);
     }
     for (const key of STORAGE_KEYS) removeSessionEntry(key);
+    this.toStore.clear();
     for (const flag of [
       this.dashboardLoading,
       this.categorizeLoading,
@@ -396,13 +396,36 @@ export class BudgetCacheService {
       const result = (await this.desktop.invoke(kind.command, {})) as T;
       if (generation !== this.generation) return;
       kind.value.next(result);
-      writeStored(kind.storageKey, result);
+      this.storeWhenIdle(kind.storageKey, result);
     } catch (err) {
       if (generation !== this.generation) return;
       console.error(kind.failure, err);
       kind.error.next(errorText(err));
     }
     kind.loading.next(false);
+  }
+
+  /**
+   * Keeps `data` in session storage with the time now, once the page is idle:
+   * over a long history the analysis's text takes longer to make and to write
+   * than a frame may, so each is a task of its own, after the screens have
+   * shown the result. A newer result of the same kind, or a purge, meanwhile
+   * drops the write. A refused write only costs the next reload its head start.
+   */
+  private storeWhenIdle(key: string, data: unknown): void {
+    const generation = this.generation;
+    const savedAt = Date.now();
+    this.toStore.set(key, data);
+    const current = () => generation === this.generation && this.toStore.get(key) === data;
+    whenIdle(() => {
+      if (!current()) return;
+      const text = JSON.stringify({ saved_at: savedAt, data } satisfies StoredResult<unknown>);
+      whenIdle(() => {
+        if (!current()) return;
+        this.toStore.delete(key);
+        writeSessionEntry(key, text);
+      });
+    });
   }
 
   /**
