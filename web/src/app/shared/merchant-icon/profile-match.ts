@@ -23,6 +23,32 @@ export function profileKeyForm(text: string): string {
     .trim();
 }
 
+/** The profiles that name a domain, in their order, with their keys in capitals. */
+interface NamedProfile {
+  key: string;
+  match: ProfileMatch;
+}
+
+/**
+ * Each analysis's profiles as the search goes over them, made once: a long
+ * history has hundreds of descriptions to match against a thousand profiles.
+ * The page never changes a result it was given, so the list stays right.
+ */
+const namedProfiles = new WeakMap<MerchantProfiles, NamedProfile[]>();
+
+function namedProfilesOf(profiles: MerchantProfiles): NamedProfile[] {
+  let named = namedProfiles.get(profiles);
+  if (!named) {
+    named = [];
+    for (const [key, profile] of Object.entries(profiles)) {
+      const match = asMatch(profile);
+      if (match) named.push({ key: key.toUpperCase(), match });
+    }
+    namedProfiles.set(profiles, named);
+  }
+  return named;
+}
+
 /**
  * The profile of a description: the entry under its exact key form when
  * that names a domain, else the first entry with a domain whose key equals
@@ -33,11 +59,8 @@ export function matchProfile(text: string, profiles: MerchantProfiles | null | u
   const keyForm = profileKeyForm(text);
   const exact = Object.hasOwn(profiles, keyForm) ? asMatch(profiles[keyForm]) : null;
   if (exact) return exact;
-  for (const [key, profile] of Object.entries(profiles)) {
-    const match = asMatch(profile);
-    if (!match) continue;
-    const entryKey = key.toUpperCase();
-    if (entryKey === keyForm || keyForm.startsWith(entryKey + ' ') || entryKey.startsWith(keyForm + ' ')) return match;
+  for (const { key, match } of namedProfilesOf(profiles)) {
+    if (key === keyForm || keyForm.startsWith(key + ' ') || key.startsWith(keyForm + ' ')) return { ...match };
   }
   return null;
 }

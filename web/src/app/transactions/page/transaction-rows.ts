@@ -206,7 +206,9 @@ export function accountOptions(dashboard: Dashboard): AccountOption[] {
 }
 
 export function distinctCategories(rows: TransactionRow[]): string[] {
-  return [...new Set(rows.map((row) => row.category).filter((category) => category !== ''))].sort();
+  const categories = new Set<string>();
+  for (const row of rows) if (row.category !== '') categories.add(row.category);
+  return [...categories].sort();
 }
 
 /** One formatter for every label: `toLocaleDateString` builds a new one per call, which costs ~1 ms each. */
@@ -224,8 +226,8 @@ export function localDateKey(date: Date): string {
   return `${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}`;
 }
 
-/** The rows in either date order, both stable; kept per list, since every filter change needs one. */
-const ordersByList = new WeakMap<TransactionRow[], { asc: TransactionRow[]; desc: TransactionRow[] }>();
+/** The rows in either date order, each made when first asked for and kept per list, since every filter change needs one. */
+const ordersByList = new WeakMap<TransactionRow[], { asc?: TransactionRow[]; desc?: TransactionRow[] }>();
 
 /** The runs of one date in the opposite order, each run's rows in their own order. */
 function daysReversed(rows: TransactionRow[]): TransactionRow[] {
@@ -240,18 +242,16 @@ function daysReversed(rows: TransactionRow[]): TransactionRow[] {
   return out;
 }
 
+const byDate = (a: TransactionRow, b: TransactionRow) => (a.date < b.date ? -1 : a.date > b.date ? 1 : 0);
+
 /** The rows by date, newest first unless `asc`; rows of one date keep the dashboard's order either way. */
 function inDateOrder(rows: TransactionRow[], asc: boolean): TransactionRow[] {
   let orders = ordersByList.get(rows);
-  if (!orders) {
-    // The dashboards list newest first: that list is its own newest-first order, and turning its days around,
-    // one pass, gives the other, where a sort would take many.
-    const newestFirst = isNewestFirst(rows);
-    const ascending = newestFirst ? daysReversed(rows) : [...rows].sort((a, b) => (a.date < b.date ? -1 : a.date > b.date ? 1 : 0));
-    orders = { asc: ascending, desc: newestFirst ? rows : daysReversed(ascending) };
-    ordersByList.set(rows, orders);
-  }
-  return asc ? orders.asc : orders.desc;
+  if (!orders) ordersByList.set(rows, (orders = {}));
+  // The dashboards list newest first: that list is its own newest-first order, and turning its days around,
+  // one pass, gives the other, where a sort would take many.
+  if (asc) return (orders.asc ??= isNewestFirst(rows) ? daysReversed(rows) : [...rows].sort(byDate));
+  return (orders.desc ??= isNewestFirst(rows) ? rows : daysReversed([...rows].sort(byDate)));
 }
 
 const labels = new Map<string, string>();
