@@ -11,7 +11,7 @@ import {
   fmtMoney,
   localDateKey,
   makeSearchTexts,
-  reresolveRows,
+  rowRelooker,
   searchTextOf,
 } from './transaction-rows';
 
@@ -128,11 +128,11 @@ describe('filtering, sorting and grouping', () => {
     const found = (list: typeof rows, query: string) =>
       filterAndGroup(list, { ...NO_FILTERS, searchQuery: query }, []).groups.flatMap((g) => g.transactions.map((t) => t.id));
     expect(found(rows, 'bottle')).toEqual([]);
-    const renamed = reresolveRows(rows, (text) => ({ ...look, displayName: text.includes('BLUE') ? 'Blue Bottle' : 'Park' }));
+    const renamed = rows.map(rowRelooker((text) => ({ ...look, displayName: text.includes('BLUE') ? 'Blue Bottle' : 'Park' })));
     expect(found(renamed, 'bottle')).toEqual(['a']);
     expect(found(renamed, 'name of')).toEqual([]);
 
-    const fresh = reresolveRows(rows, (text) => ({ ...look, displayName: text }));
+    const fresh = rows.map(rowRelooker((text) => ({ ...look, displayName: text })));
     expect(makeSearchTexts(fresh, 1, 1_000)).toBe(2);
     expect(fresh[0].raw).toBe('');
     expect(fresh[1].raw).toBe(searchTextOf({ ...fresh[1], raw: '' }));

@@ -181,14 +181,14 @@ export function isNewestFirst(items: readonly { date: string }[]): boolean {
 }
 
 /**
- * Gives the rows their look again, the resolver's name now winning over the
- * dashboard's, and answers a new list of the same rows so that what reads the
- * list sees the change. The rows are changed in place: over a long history a
- * copy of every row cost as much as building the list.
+ * Gives a row its look again, the resolver's name now winning over the
+ * dashboard's, and answers the row; a new list of the answered rows lets what
+ * reads the list see the change. The row is changed in place: over a long
+ * history a copy of every row cost as much as building the list.
  */
-export function reresolveRows(rows: TransactionRow[], resolveIcon: IconResolver): TransactionRow[] {
+export function rowRelooker(resolveIcon: IconResolver): (row: TransactionRow) => TransactionRow {
   const resolve = memoised(resolveIcon);
-  for (const row of rows) {
+  return (row) => {
     const icon = resolve(row.description);
     // The display name is in the search text, which is made again when next searched.
     if (row.displayName !== icon.displayName) row.raw = '';
@@ -197,8 +197,8 @@ export function reresolveRows(rows: TransactionRow[], resolveIcon: IconResolver)
     row.initials = icon.initials;
     row.color = icon.color;
     row.domain = icon.domain;
-  }
-  return [...rows];
+    return row;
+  };
 }
 
 export function accountOptions(dashboard: Dashboard): AccountOption[] {

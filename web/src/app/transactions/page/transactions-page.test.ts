@@ -49,6 +49,8 @@ describe('app-transactions-page', () => {
   let manifestReady: boolean;
   /** Every text that the page had resolved to a merchant's look. */
   let resolved: string[];
+  /** The display name the stand-in resolver gives a description. */
+  let looks: (name: string) => string;
 
   function create(): void {
     fixture = TestBed.createComponent(TransactionsPage);
@@ -96,12 +98,13 @@ describe('app-transactions-page', () => {
     }) as never);
     manifestReady = false;
     resolved = [];
+    looks = (name) => name.toUpperCase();
     const icons = {
       init: () => Promise.resolve(),
       manifestReady: () => manifestReady,
       resolveIcon: (name: string) => {
         resolved.push(name);
-        return { displayName: name.toUpperCase(), iconUrl: '', domain: '', initials: 'M', color: '#334155' };
+        return { displayName: looks(name), iconUrl: '', domain: '', initials: 'M', color: '#334155' };
       },
       fetchLogo: () => Promise.resolve(''),
       defaultIcon: '/merchant-icons/default.svg',
@@ -182,6 +185,28 @@ describe('app-transactions-page', () => {
     expect(page().partial()).toBeFalse();
     // Every row's description was resolved again after the whole list was in, under the new profiles.
     expect(new Set(resolved).size).toBe(40_000);
+  });
+
+  it('gives a long list new looks in slices and shows them all at once, unless a newer list came meanwhile', async () => {
+    dashboard.next(dashboardOf(40_000));
+    create();
+    for (let i = 0; i < 200 && page().partial(); i++) await settle();
+    const built = page().allTransactions();
+    expect(built.length).toBe(40_000);
+
+    looks = (name) => `NEW ${name}`;
+    cache.analysis$.next({ merchant_profiles: {} });
+    expect(page().allTransactions()).withContext('not published before every row has its look').toBe(built);
+    for (let i = 0; i < 200 && page().allTransactions() === built; i++) await settle();
+    expect(page().allTransactions().every((row) => row.displayName.startsWith('NEW '))).toBeTrue();
+
+    looks = (name) => `NEWER ${name}`;
+    cache.analysis$.next({ merchant_profiles: {} });
+    dashboard.next(dashboardOf(3_000));
+    for (let i = 0; i < 200 && page().allTransactions().length !== 3_000; i++) await settle();
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    await settle();
+    expect(page().allTransactions().length).toBe(3_000);
   });
 
   it('resolves the rows\' look again once the icon manifest is in, unless they were built with it', async () => {

@@ -29,8 +29,8 @@ import {
   fmtMoney,
   localDateKey,
   makeSearchTexts,
-  reresolveRows,
   rowMaker,
+  rowRelooker,
 } from './transaction-rows';
 import { transactionsCsv, transactionsCsvFileName } from './transactions-csv';
 
@@ -89,7 +89,8 @@ export class TransactionsPage implements OnInit, OnDestroy {
   readonly filters = signal<TransactionFilters>(NO_FILTERS);
   readonly allTransactions = signal<TransactionRow[]>([]);
   readonly accountOptions = signal<AccountOption[]>([]);
-  readonly categories = computed(() => distinctCategories(this.allTransactions()));
+  /** The lists' categories, gathered when a list is built (a new look of its rows leaves them as they are). */
+  readonly categories = signal<string[]>([]);
   private merchantProfiles: MerchantProfiles = {};
 
   private readonly shown = computed(() => filterAndGroup(this.allTransactions(), this.filters(), this.accountOptions()));
@@ -125,13 +126,15 @@ export class TransactionsPage implements OnInit, OnDestroy {
   private rowsBuild = 0;
   /** The merchants' looks changed while a long list was being built, from looks resolved before. */
   private looksChanged = false;
+  /** Raised by each new look of the rows: an older pass over a long list stops. */
+  private looksPass = 0;
 
   ngOnInit(): void {
     // Rows built once the manifest is in already have their look; over a long history going over them
     // again costs as much as building them.
     let builtWithManifest = false;
     void this.icons.init().then(() => {
-      if (!builtWithManifest) this.reresolveIcons();
+      if (!builtWithManifest) void this.reresolveIcons();
     });
     let held = false;
     const show = async (dashboard: Dashboard, whole: boolean) => {
@@ -146,7 +149,7 @@ export class TransactionsPage implements OnInit, OnDestroy {
       } else {
         // In one go, the rows of a long history would freeze the screen: the newest show while the rest are made.
         if (this.allTransactions().length === 0) {
-          this.allTransactions.set(buildRows({ ...dashboard, transactions: transactions.slice(0, FIRST_ROWS) }, resolve));
+          this.setRows(buildRows({ ...dashboard, transactions: transactions.slice(0, FIRST_ROWS) }, resolve));
           this.partial.set(true);
           this.loading.set(false);
         }
@@ -154,11 +157,11 @@ export class TransactionsPage implements OnInit, OnDestroy {
         rows = await mapInSlices(transactions, rowMaker(dashboard, resolve), ROWS_SLICE_MS, () => build !== this.rowsBuild);
         if (!rows) return;
       }
-      this.allTransactions.set(rows);
+      this.setRows(rows);
       this.partial.set(!whole);
       this.loading.set(false);
       if (!whole) return;
-      if (this.looksChanged) this.reresolveIcons();
+      if (this.looksChanged) void this.reresolveIcons();
       else this.makeSearchTextsAhead();
     };
     // The newest rows show first over a long history, until the whole list is in.
@@ -182,7 +185,7 @@ export class TransactionsPage implements OnInit, OnDestroy {
       this.cache.analysis$.subscribe((analysis) => {
         if (!analysis) return;
         this.merchantProfiles = (analysis['merchant_profiles'] as MerchantProfiles | undefined) ?? {};
-        this.reresolveIcons();
+        void this.reresolveIcons();
       }),
     );
     // The cache's streams answer at once with what they hold.
@@ -197,20 +200,35 @@ export class TransactionsPage implements OnInit, OnDestroy {
     clearTimeout(this.searchTextsTimer);
   }
 
-  private reresolveIcons(): void {
+  private setRows(rows: TransactionRow[]): void {
+    this.allTransactions.set(rows);
+    this.categories.set(distinctCategories(rows));
+  }
+
+  /** Gives the rows their looks again, a long list in slices; the list is published once all have theirs. */
+  private async reresolveIcons(): Promise<void> {
     this.looksChanged = true;
-    if (this.allTransactions().length === 0) return;
-    this.allTransactions.update((rows) => reresolveRows(rows, (text) => this.icons.resolveIcon(text, this.merchantProfiles)));
+    const rows = this.allTransactions();
+    if (rows.length === 0) return;
+    const pass = ++this.looksPass;
+    const relook = rowRelooker((text) => this.icons.resolveIcon(text, this.merchantProfiles));
+    const relooked =
+      rows.length <= ROWS_BUILT_AT_ONCE
+        ? rows.map(relook)
+        : await mapInSlices(rows, relook, ROWS_SLICE_MS, () => pass !== this.looksPass || this.allTransactions() !== rows);
+    if (!relooked) return;
+    this.allTransactions.set(relooked);
     this.iconOverrides.set(new Map());
-    this.makeSearchTextsAhead();
+    this.makeSearchTextsAhead(0);
   }
 
   /**
    * Makes the search texts of the listed rows in short slices once the list
-   * is drawn, so that neither the first rows nor the first search wait for a
-   * pass over a long history. Outside Angular: the slices change nothing shown.
+   * is drawn (`delayMs` on: a list given new looks is drawn already), so that
+   * neither the first rows nor the first search wait for a pass over a long
+   * history. Outside Angular: the slices change nothing shown.
    */
-  private makeSearchTextsAhead(): void {
+  private makeSearchTextsAhead(delayMs = SEARCH_TEXTS_DELAY_MS): void {
     clearTimeout(this.searchTextsTimer);
     const rows = this.allTransactions();
     const slice = (from: number) => {
@@ -218,7 +236,7 @@ export class TransactionsPage implements OnInit, OnDestroy {
       const next = makeSearchTexts(rows, from, SEARCH_TEXTS_SLICE_MS);
       this.searchTextsTimer = setTimeout(() => slice(next));
     };
-    this.zone.runOutsideAngular(() => (this.searchTextsTimer = setTimeout(() => slice(0), SEARCH_TEXTS_DELAY_MS)));
+    this.zone.runOutsideAngular(() => (this.searchTextsTimer = setTimeout(() => slice(0), delayMs)));
   }
 
   // ---- filters ---------------------------------------------------------------
