@@ -4,7 +4,7 @@
  * and cut between its elements, so that the page parses it a piece per task
  * instead of in one task that freezes the screen.
  */
-import { nextTask } from '../scheduling/slices';
+import { afterNextFrame } from '../scheduling/slices';
 
 /** Where the array of one top-level member lies in a reply's bytes, cut between elements. */
 export interface ArrayPieces {
@@ -120,7 +120,7 @@ export async function parseInPieces(bytes: Uint8Array, found: ArrayPieces): Prom
   const value = JSON.parse(rest) as Record<string, unknown>;
   const array = value[found.key] as unknown[];
   for (const [start, end] of found.pieces) {
-    await nextTask();
+    await afterNextFrame();
     const elements = JSON.parse(`[${decoder.decode(bytes.subarray(start, end))}]`) as unknown[];
     for (const element of elements) array.push(element);
   }

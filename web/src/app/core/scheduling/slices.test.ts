@@ -1,4 +1,4 @@
-import { mapInSlices, nextTask } from './slices';
+import { afterNextFrame, mapInSlices } from './slices';
 
 /** Busy for `ms` milliseconds. */
 function spin(ms: number): void {
@@ -8,14 +8,12 @@ function spin(ms: number): void {
   }
 }
 
-describe('nextTask', () => {
-  it('resolves after a task queued before it', async () => {
-    const order: string[] = [];
-    setTimeout(() => order.push('timer'));
-    spin(5);
-    await nextTask();
-    order.push('after');
-    expect(order).toEqual(['timer', 'after']);
+describe('afterNextFrame', () => {
+  it('resolves once a frame has been drawn since', async () => {
+    let frames = 0;
+    requestAnimationFrame(() => frames++);
+    await afterNextFrame();
+    expect(frames).toBe(1);
   });
 });
 
@@ -26,7 +24,7 @@ describe('mapInSlices', () => {
     expect(made).toEqual(items.filter((n) => n % 3 !== 0).map((n) => `${n}@${n}`));
   });
 
-  it('gives the page a task between slices', async () => {
+  it('gives the page time between slices', async () => {
     let otherTasks = 0;
     const timer = setInterval(() => otherTasks++, 0);
     const made = await mapInSlices(Array.from({ length: 600 }), () => {
@@ -36,7 +34,7 @@ describe('mapInSlices', () => {
     clearInterval(timer);
     expect(made?.length).toBe(600);
     // 600 × 0.1 ms over slices of 5 ms: about a dozen slices, with the timer's tasks between them.
-    expect(otherTasks).toBeGreaterThan(0);
+    expect(otherTasks).toBeGreaterThan(5);
   });
 
   it('stops with null once a newer list makes this one stale', async () => {

@@ -1,22 +1,28 @@
 /**
  * Long work cut into short tasks, so that the page answers a scroll or a key
- * between them instead of freezing until the work is done.
+ * and draws between them instead of freezing until the work is done.
  */
 
-/** Resolves in a task of its own, after whatever input and drawing the browser has waiting. */
-export function nextTask(): Promise<void> {
+/** How long a slice waits for a frame where none comes (a hidden page draws none). */
+const FRAME_WAIT_MS = 50;
+
+/**
+ * Resolves in a task of its own once the browser has drawn its next frame.
+ * Slices that only gave way to other tasks ran back to back for 100 ms and
+ * more before the browser drew, so a list scrolled in jumps meanwhile.
+ */
+export function afterNextFrame(): Promise<void> {
   return new Promise((resolve) => {
-    // A message's task is not held back the way a nested zero-delay timer is.
-    if (typeof MessageChannel !== 'function') {
-      setTimeout(resolve);
-      return;
-    }
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => {
-      channel.port1.close();
+    let done = false;
+    const finish = () => {
+      if (done) return;
+      done = true;
+      clearTimeout(timer);
       resolve();
     };
-    channel.port2.postMessage(null);
+    const timer = setTimeout(finish, FRAME_WAIT_MS);
+    // The frame callback runs before the frame is drawn; the task after it, once it is.
+    requestAnimationFrame(() => setTimeout(finish));
   });
 }
 
@@ -42,7 +48,7 @@ export async function mapInSlices<T, R>(
       at++;
     } while (at < items.length && (at % 256 !== 0 || performance.now() < end));
     if (at < items.length) {
-      await nextTask();
+      await afterNextFrame();
       if (stale()) return null;
     }
   }

@@ -169,6 +169,7 @@ describe('app-transactions-page', () => {
     for (let i = 0; i < 200 && page().partial(); i++) await settle();
     expect(page().partial()).toBeFalse();
     expect(text('.count')).toBe('Showing 3000 of 3000 transactions');
+    expect(page().categories()).toEqual(['Food', 'Travel']);
     // Long enough for the older build to have finished, had it not stopped.
     await new Promise((resolve) => setTimeout(resolve, 300));
     await settle();

@@ -143,21 +143,34 @@ export class TransactionsPage implements OnInit, OnDestroy {
       this.accountOptions.set(accountOptions(dashboard));
       const transactions = dashboard.transactions ?? [];
       const resolve = (text: string) => this.icons.resolveIcon(text, this.merchantProfiles);
-      let rows: TransactionRow[] | null;
       if (transactions.length <= ROWS_BUILT_AT_ONCE) {
-        rows = buildRows(dashboard, resolve);
+        const rows = buildRows(dashboard, resolve);
+        this.setRows(rows, distinctCategories(rows));
       } else {
         // In one go, the rows of a long history would freeze the screen: the newest show while the rest are made.
         if (this.allTransactions().length === 0) {
-          this.setRows(buildRows({ ...dashboard, transactions: transactions.slice(0, FIRST_ROWS) }, resolve));
+          const newest = buildRows({ ...dashboard, transactions: transactions.slice(0, FIRST_ROWS) }, resolve);
+          this.setRows(newest, distinctCategories(newest));
           this.partial.set(true);
           this.loading.set(false);
         }
         this.looksChanged = false;
-        rows = await mapInSlices(transactions, rowMaker(dashboard, resolve), ROWS_SLICE_MS, () => build !== this.rowsBuild);
+        // The categories are gathered in the same slices.
+        const categories = new Set<string>();
+        const make = rowMaker(dashboard, resolve);
+        const rows = await mapInSlices(
+          transactions,
+          (tx, position) => {
+            const row = make(tx, position);
+            if (row && row.category !== '') categories.add(row.category);
+            return row;
+          },
+          ROWS_SLICE_MS,
+          () => build !== this.rowsBuild,
+        );
         if (!rows) return;
+        this.setRows(rows, [...categories].sort());
       }
-      this.setRows(rows);
       this.partial.set(!whole);
       this.loading.set(false);
       if (!whole) return;
@@ -200,9 +213,9 @@ export class TransactionsPage implements OnInit, OnDestroy {
     clearTimeout(this.searchTextsTimer);
   }
 
-  private setRows(rows: TransactionRow[]): void {
+  private setRows(rows: TransactionRow[], categories: string[]): void {
     this.allTransactions.set(rows);
-    this.categories.set(distinctCategories(rows));
+    this.categories.set(categories);
   }
 
   /** Gives the rows their looks again, a long list in slices; the list is published once all have theirs. */
