@@ -10,6 +10,8 @@
 namespace wexo::teller::cache {
 namespace {
 
+constexpr int kBusyTimeoutMs = 5000;  // as the store's own connection waits
+
 // A second connection to the store's file that reads nothing but its
 // PRAGMA data_version. Every commit of another connection moves that number:
 // the store's own connection's (each hold of the store's lock ends outside any
@@ -41,6 +43,8 @@ Status open_watcher(Watcher& w) {
       w.open_error = std::string("Failed to open teller cache DB: ") + (raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
       return;
     }
+    // Outside WAL mode a commit of the store's connection briefly locks readers out.
+    sqlite3_busy_timeout(raw, kBusyTimeoutMs);
     w.connection.emplace(std::move(handle));
   });
   if (!w.connection) return fail(w.open_error);
