@@ -25,16 +25,20 @@ describe('mapInSlices', () => {
   });
 
   it('gives the page time between slices', async () => {
-    let otherTasks = 0;
-    const timer = setInterval(() => otherTasks++, 0);
-    const made = await mapInSlices(Array.from({ length: 600 }), () => {
-      spin(0.1);
-      return 1;
-    }, 5);
+    let ticks = 0;
+    const timer = setInterval(() => ticks++, 0);
+    // Each item answers how often the timer had run by then: one task for all would see one number.
+    const made = await mapInSlices(
+      Array.from({ length: 2000 }),
+      () => {
+        spin(0.02);
+        return ticks;
+      },
+      5,
+    );
     clearInterval(timer);
-    expect(made?.length).toBe(600);
-    // 600 × 0.1 ms over slices of 5 ms: about a dozen slices, with the timer's tasks between them.
-    expect(otherTasks).toBeGreaterThan(5);
+    expect(made?.length).toBe(2000);
+    expect(new Set(made).size).toBeGreaterThan(1);
   });
 
   it('stops with null once a newer list makes this one stale', async () => {

@@ -171,7 +171,7 @@ describe('app-transactions-page', () => {
     expect(text('.count')).toBe('Showing 3000 of 3000 transactions');
     expect(page().categories()).toEqual(['Food', 'Travel']);
     // Long enough for the older build to have finished, had it not stopped.
-    await new Promise((resolve) => setTimeout(resolve, 300));
+    await new Promise((resolve) => setTimeout(resolve, 1_000));
     await settle();
     expect(page().allTransactions().length).toBe(3_000);
   });
@@ -205,7 +205,7 @@ describe('app-transactions-page', () => {
     cache.analysis$.next({ merchant_profiles: {} });
     dashboard.next(dashboardOf(3_000));
     for (let i = 0; i < 200 && page().allTransactions().length !== 3_000; i++) await settle();
-    await new Promise((resolve) => setTimeout(resolve, 300));
+    await new Promise((resolve) => setTimeout(resolve, 1_000));
     await settle();
     expect(page().allTransactions().length).toBe(3_000);
   });
