@@ -42,6 +42,7 @@ export async function mapInSlices<T, R>(
   let at = 0;
   while (at < items.length) {
     const end = performance.now() + sliceMs;
+    // The clock is read every 256 items: reading it for each would cost as much as a cheap item.
     do {
       const made = make(items[at], at);
       if (made !== undefined) out.push(made);
