@@ -88,7 +88,6 @@ function readStored<T>(key: string, now: number): T | null {
   return data ?? null;
 }
 
-
 /**
  * The page's one store of the expensive finance results: the dashboard, the
  * analysis, the insights, the anomalies and the forecast. Screens subscribe

@@ -3,7 +3,7 @@
  * transport and the worker that reads large answers for it.
  */
 
-import type { ArrayPieces } from './json-pieces';
+import type { ArrayChunks } from './json-array-chunks';
 
 export const INVOKE_PATH = '/__ipc/invoke';
 
@@ -25,8 +25,8 @@ export interface HostReply {
   /** The Content-Type header; empty when the host sent none. */
   contentType: string;
   body: ArrayBuffer;
-  /** Where the body's long array lies, cut into pieces, when the reader was asked to find it and did. */
-  pieces?: ArrayPieces;
+  /** Where the body's long array lies, cut into chunks, when the reader was asked to find it and did. */
+  chunks?: ArrayChunks;
 }
 
 /** Sends one command and reads its whole reply. Rejects when the host cannot be reached or the body breaks off. */

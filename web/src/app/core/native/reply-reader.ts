@@ -1,5 +1,5 @@
 import { HostReply, fetchReply } from './host-reply';
-import type { PiecesWanted, ReadRequest, ReadResult } from './reply-reader.worker';
+import type { ChunksWanted, ReadRequest, ReadResult } from './reply-reader.worker';
 
 /**
  * Reads command replies on a worker thread (`reply-reader.worker.ts`), each
@@ -17,17 +17,17 @@ export class ReplyReader {
   constructor(private readonly makeWorker: () => Worker) {}
 
   /**
-   * The whole reply to the command `body`; with `pieces`, the worker also finds
+   * The whole reply to the command `body`; with `chunks`, the worker also finds
    * that array of the answer and cuts it (a reply read on the page comes
    * without). Rejects when the host cannot be reached.
    */
-  read(body: string, pieces?: PiecesWanted): Promise<HostReply> {
+  read(body: string, chunks?: ChunksWanted): Promise<HostReply> {
     const worker = this.ensureWorker();
     if (!worker) return fetchReply(body);
     const id = this.nextId++;
     return new Promise<HostReply>((resolve, reject) => {
       this.waiting.set(id, { body, resolve, reject });
-      worker.postMessage({ id, body, pieces } satisfies ReadRequest);
+      worker.postMessage({ id, body, chunks } satisfies ReadRequest);
     });
   }
 

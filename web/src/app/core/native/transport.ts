@@ -16,9 +16,9 @@
 
 import { CommandArgs, CommandName, CommandResult, OpenDialogOptions } from './commands';
 import { HostReply, describe, fetchReply } from './host-reply';
-import { parseInPieces } from './json-pieces';
+import { parseInChunks } from './json-array-chunks';
 import { ReplyReader } from './reply-reader';
-import type { PiecesWanted } from './reply-reader.worker';
+import type { ChunksWanted } from './reply-reader.worker';
 
 /** Arguments of a command as they travel: one object whose keys the native side reads. */
 type WireArgs = Record<string, unknown>;
@@ -149,11 +149,11 @@ async function uploadFile(file: File): Promise<string> {
  * The commands whose answers can be many megabytes: the dashboards, which
  * list every stored transaction. Their replies are read off the main thread,
  * which finds the transactions in them too; the page then parses the list a
- * piece of about a megabyte (some 5,000 rows) per task.
+ * chunk of about a megabyte (some 5,000 rows) per task.
  */
-const LARGE_ANSWERS: ReadonlyMap<string, PiecesWanted> = new Map([
-  ['teller_get_dashboard', { key: 'transactions', pieceBytes: 1 << 20 }],
-  ['teller_get_dashboard_cached', { key: 'transactions', pieceBytes: 1 << 20 }],
+const LARGE_ANSWERS: ReadonlyMap<string, ChunksWanted> = new Map([
+  ['teller_get_dashboard', { key: 'transactions', chunkBytes: 1 << 20 }],
+  ['teller_get_dashboard_cached', { key: 'transactions', chunkBytes: 1 << 20 }],
 ]);
 
 const replyReader = new ReplyReader(() => new Worker(new URL('./reply-reader.worker', import.meta.url), { type: 'module' }));
@@ -178,7 +178,7 @@ async function answerOf(cmd: string, reply: HostReply): Promise<unknown> {
     // Byte results (file contents) come as the raw body.
     if (reply.contentType.startsWith('application/octet-stream')) return reply.body;
     try {
-      if (reply.pieces) return await parseInPieces(new Uint8Array(reply.body), reply.pieces);
+      if (reply.chunks) return await parseInChunks(new Uint8Array(reply.body), reply.chunks);
       return JSON.parse(new TextDecoder().decode(reply.body)) as unknown;
     } catch (err) {
       throw `${cmd}: the host's answer is not JSON (${describe(err)})`;

@@ -1,4 +1,4 @@
-import { ArrayPieces, findArrayPieces, parseInPieces } from './json-pieces';
+import { ArrayChunks, findArrayChunks, parseInChunks } from './json-array-chunks';
 
 const bytesOf = (text: string) => new TextEncoder().encode(text);
 const textOf = (bytes: Uint8Array, [start, end]: [number, number]) => new TextDecoder().decode(bytes.subarray(start, end));
@@ -18,7 +18,7 @@ const DASHBOARD = {
   after: { transactions: 'not this one' },
 };
 
-describe('findArrayPieces', () => {
+describe('findArrayChunks', () => {
   it('cuts the member array between whole elements, whatever their texts hold', () => {
     for (const [label, text] of [
       ['compact', JSON.stringify(DASHBOARD)],
@@ -26,25 +26,25 @@ describe('findArrayPieces', () => {
       ['spaced', `  \n${JSON.stringify(DASHBOARD, null, '\t').replaceAll(':', ' : ')}\n`],
     ]) {
       const bytes = bytesOf(text);
-      for (const pieceBytes of [1, 60, 1_000_000]) {
-        const found = findArrayPieces(bytes, 'transactions', pieceBytes);
-        expect(found).withContext(`${label}, ${pieceBytes}`).not.toBeNull();
-        const { open, close, pieces } = found as ArrayPieces;
+      for (const chunkBytes of [1, 60, 1_000_000]) {
+        const found = findArrayChunks(bytes, 'transactions', chunkBytes);
+        expect(found).withContext(`${label}, ${chunkBytes}`).not.toBeNull();
+        const { open, close, chunks } = found as ArrayChunks;
         expect(String.fromCharCode(bytes[open], bytes[close])).toBe('[]');
-        const elements = pieces.flatMap((range) => JSON.parse(`[${textOf(bytes, range)}]`) as unknown[]);
-        expect(elements).withContext(`${label}, ${pieceBytes}`).toEqual(TRICKY_ROWS);
-        // A piece ends only once it is at least as long as asked.
-        const lengths = pieces.map(([start, end]) => end - start);
-        expect(lengths.slice(0, -1).every((length) => length >= pieceBytes)).withContext(`${label}, ${pieceBytes}`).toBeTrue();
-        if (pieceBytes === 1) expect(pieces.length).toBe(TRICKY_ROWS.length);
-        if (pieceBytes === 1_000_000) expect(pieces.length).toBe(1);
+        const elements = chunks.flatMap((range) => JSON.parse(`[${textOf(bytes, range)}]`) as unknown[]);
+        expect(elements).withContext(`${label}, ${chunkBytes}`).toEqual(TRICKY_ROWS);
+        // A chunk ends only once it is at least as long as asked.
+        const lengths = chunks.map(([start, end]) => end - start);
+        expect(lengths.slice(0, -1).every((length) => length >= chunkBytes)).withContext(`${label}, ${chunkBytes}`).toBeTrue();
+        if (chunkBytes === 1) expect(chunks.length).toBe(TRICKY_ROWS.length);
+        if (chunkBytes === 1_000_000) expect(chunks.length).toBe(1);
       }
     }
   });
 
-  it('gives no pieces for an empty array', () => {
-    const found = findArrayPieces(bytesOf('{"transactions":[ ],"accounts":[]}'), 'transactions', 10);
-    expect(found?.pieces).toEqual([]);
+  it('gives no chunks for an empty array', () => {
+    const found = findArrayChunks(bytesOf('{"transactions":[ ],"accounts":[]}'), 'transactions', 10);
+    expect(found?.chunks).toEqual([]);
   });
 
   it('answers null where there is no such array to cut, so that the answer is parsed whole', () => {
@@ -58,24 +58,24 @@ describe('findArrayPieces', () => {
       '{"transactions":[1,2}',
       '',
     ]) {
-      expect(findArrayPieces(bytesOf(text), 'transactions', 1)).withContext(text).toBeNull();
+      expect(findArrayChunks(bytesOf(text), 'transactions', 1)).withContext(text).toBeNull();
     }
   });
 });
 
-describe('parseInPieces', () => {
+describe('parseInChunks', () => {
   it('gives what a parse of the whole answer gives, the array\'s elements in order', async () => {
     const rows = Array.from({ length: 500 }, (_, i) => ({ id: `t${i}`, description: `Row ${i}, "quoted" ]`, amount: `${i}.00` }));
     const text = JSON.stringify({ ...DASHBOARD, transactions: rows });
     const bytes = bytesOf(text);
-    const found = findArrayPieces(bytes, 'transactions', 512) as ArrayPieces;
-    expect(found.pieces.length).toBeGreaterThan(20);
-    expect(await parseInPieces(bytes, found)).toEqual(JSON.parse(text));
+    const found = findArrayChunks(bytes, 'transactions', 512) as ArrayChunks;
+    expect(found.chunks.length).toBeGreaterThan(20);
+    expect(await parseInChunks(bytes, found)).toEqual(JSON.parse(text));
   });
 
-  it('fails as the parser does when a piece is not JSON', async () => {
+  it('fails as the parser does when a chunk is not JSON', async () => {
     const bytes = bytesOf('{"transactions":[{"id":1},{"id":oops},{"id":3}]}');
-    const found = findArrayPieces(bytes, 'transactions', 1) as ArrayPieces;
-    await expectAsync(parseInPieces(bytes, found)).toBeRejectedWithError(SyntaxError);
+    const found = findArrayChunks(bytes, 'transactions', 1) as ArrayChunks;
+    await expectAsync(parseInChunks(bytes, found)).toBeRejectedWithError(SyntaxError);
   });
 });

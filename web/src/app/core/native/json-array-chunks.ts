@@ -1,21 +1,21 @@
 /**
- * A large JSON answer read in pieces: the long array that makes it large (the
+ * A large JSON answer read in chunks: the long array that makes it large (the
  * dashboards' transactions) is found in the reply's bytes off the main thread
- * and cut between its elements, so that the page parses it a piece per task
+ * and cut between its elements, so that the page parses it a chunk per task
  * instead of in one task that freezes the screen.
  */
 import { afterNextFrame } from '../scheduling/slices';
 
 /** Where the array of one top-level member lies in a reply's bytes, cut between elements. */
-export interface ArrayPieces {
+export interface ArrayChunks {
   /** The member's name. */
   key: string;
   /** The offset of the array's "[". */
   open: number;
   /** The offset of the array's "]". */
   close: number;
-  /** Byte ranges [start, end) of whole elements, in order, without the commas between pieces. */
-  pieces: [number, number][];
+  /** Byte ranges [start, end) of whole elements, in order, without the commas between chunks. */
+  chunks: [number, number][];
 }
 
 const QUOTE = 0x22;
@@ -38,12 +38,12 @@ function sameBytes(bytes: Uint8Array, start: number, end: number, want: Uint8Arr
 }
 
 /**
- * The array under `key` in the JSON object `bytes`, cut into pieces of at
- * least `pieceBytes` each (the last may be shorter). Null when the bytes are
+ * The array under `key` in the JSON object `bytes`, cut into chunks of at
+ * least `chunkBytes` each (the last may be shorter). Null when the bytes are
  * no object with such an array member; the caller then parses them whole, so
  * that malformed text meets the parser's own error.
  */
-export function findArrayPieces(bytes: Uint8Array, key: string, pieceBytes: number): ArrayPieces | null {
+export function findArrayChunks(bytes: Uint8Array, key: string, chunkBytes: number): ArrayChunks | null {
   const name = new TextEncoder().encode(key);
   let depth = 0;
   let inString = false;
@@ -51,8 +51,8 @@ export function findArrayPieces(bytes: Uint8Array, key: string, pieceBytes: numb
   // The last string closed at the object's own level, when a ":" may follow it.
   let lastKey: [number, number] | null = null;
   let open = -1;
-  let pieceStart = 0;
-  const pieces: [number, number][] = [];
+  let chunkStart = 0;
+  const chunks: [number, number][] = [];
   let i = 0;
   while (i < bytes.length && isSpace(bytes[i])) i++;
   if (bytes[i] !== OPEN_BRACE) return null;
@@ -77,7 +77,7 @@ export function findArrayPieces(bytes: Uint8Array, key: string, pieceBytes: numb
           while (at < bytes.length && isSpace(bytes[at])) at++;
           if (bytes[at] !== OPEN_BRACKET) return null;
           open = at;
-          pieceStart = at + 1;
+          chunkStart = at + 1;
           depth = 2;
           i = at;
         }
@@ -93,15 +93,15 @@ export function findArrayPieces(bytes: Uint8Array, key: string, pieceBytes: numb
         if (open >= 0 && depth === 1) {
           if (bytes[i] !== CLOSE_BRACKET) return null;
           let last = i;
-          while (last > pieceStart && isSpace(bytes[last - 1])) last--;
-          if (last > pieceStart) pieces.push([pieceStart, last]);
-          return { key, open, close: i, pieces };
+          while (last > chunkStart && isSpace(bytes[last - 1])) last--;
+          if (last > chunkStart) chunks.push([chunkStart, last]);
+          return { key, open, close: i, chunks };
         }
         break;
       case COMMA:
-        if (open >= 0 && depth === 2 && i - pieceStart >= pieceBytes) {
-          pieces.push([pieceStart, i]);
-          pieceStart = i + 1;
+        if (open >= 0 && depth === 2 && i - chunkStart >= chunkBytes) {
+          chunks.push([chunkStart, i]);
+          chunkStart = i + 1;
         }
         break;
     }
@@ -110,16 +110,16 @@ export function findArrayPieces(bytes: Uint8Array, key: string, pieceBytes: numb
 }
 
 /**
- * The JSON object in `bytes`, its `found` array parsed a piece per task.
- * Throws the parser's error when a piece or the rest is not JSON.
+ * The JSON object in `bytes`, its `found` array parsed a chunk per task.
+ * Throws the parser's error when a chunk or the rest is not JSON.
  */
-export async function parseInPieces(bytes: Uint8Array, found: ArrayPieces): Promise<unknown> {
+export async function parseInChunks(bytes: Uint8Array, found: ArrayChunks): Promise<unknown> {
   const decoder = new TextDecoder();
-  // The object without the array's elements, then each piece as an array of its own.
+  // The object without the array's elements, then each chunk as an array of its own.
   const rest = decoder.decode(bytes.subarray(0, found.open + 1)) + decoder.decode(bytes.subarray(found.close));
   const value = JSON.parse(rest) as Record<string, unknown>;
   const array = value[found.key] as unknown[];
-  for (const [start, end] of found.pieces) {
+  for (const [start, end] of found.chunks) {
     await afterNextFrame();
     const elements = JSON.parse(`[${decoder.decode(bytes.subarray(start, end))}]`) as unknown[];
     for (const element of elements) array.push(element);
