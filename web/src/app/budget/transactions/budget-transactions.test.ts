@@ -118,6 +118,19 @@ describe('app-budget-transactions', () => {
     expect(text(root.querySelector('.count'))).toBe('Showing 3 of 3 transactions');
   });
 
+  it('keeps the newest rows on screen when the bank cannot be asked while the rest of the stored list comes', async () => {
+    await open('/list', (c) => c.loadingFlag.next(true));
+    cache.firstRows.next({ ...DASHBOARD, transactions: DASHBOARD.transactions.slice(0, 1) });
+    await settle();
+    cache.error.next('Teller certificate not configured');
+    await settle();
+    expect(column(1).length).toBe(1);
+    expect(root.textContent).not.toContain('Teller certificate not configured');
+    cache.dashboard.next(DASHBOARD);
+    await settle();
+    expect(column(1).length).toBe(3);
+  });
+
   it('follows the account in the address, and the selector rewrites the address', async () => {
     await open('/list?account=a2');
     expect(column(1).map((d) => d.replace(/ Explain$/, ''))).toEqual(['Corner Shop']);

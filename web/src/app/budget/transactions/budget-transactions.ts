@@ -110,9 +110,9 @@ export class BudgetTransactions {
       this.partial.set(false);
     });
     // A failed refresh leaves a dashboard already held on the screen, as the cache keeps it (the stored one, with
-    // the imported rows, when the bank cannot be asked).
+    // the imported rows, when the bank cannot be asked), and so the newest stored rows while the rest are coming.
     this.cache.dashboardError$.pipe(takeUntilDestroyed(destroyRef)).subscribe((error) => {
-      if (!error || held) return;
+      if (!error || held || this.partial()) return;
       this.error.set(error);
       this.allTransactions.set([]);
       this.loading.set(false);
