@@ -190,7 +190,8 @@ CREATE TABLE IF NOT EXISTS import_jobs (
   file_name TEXT NOT NULL,
   started_at TEXT NOT NULL DEFAULT (datetime('now')),
   finished_at TEXT NOT NULL DEFAULT '',
-  stats_json TEXT NOT NULL DEFAULT '{}'
+  stats_json TEXT NOT NULL DEFAULT '{}',
+  layout_json TEXT NOT NULL DEFAULT '{}'
 );
 
 CREATE TABLE IF NOT EXISTS import_rows_staging (
@@ -283,6 +284,7 @@ constexpr const char* kMigrations[] = {
     "ALTER TABLE transactions ADD COLUMN import_job_id TEXT NOT NULL DEFAULT ''",
     "ALTER TABLE transactions ADD COLUMN excluded INTEGER NOT NULL DEFAULT 0",
     "ALTER TABLE transactions ADD COLUMN merchant_override TEXT NOT NULL DEFAULT ''",
+    "ALTER TABLE import_jobs ADD COLUMN layout_json TEXT NOT NULL DEFAULT '{}'",
 };
 
 // Indexes over columns that the migrations add: an older file gains the

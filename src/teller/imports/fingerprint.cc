@@ -55,14 +55,13 @@ std::string fingerprint(std::string_view date, std::string_view description, dou
 }
 
 Result<std::unordered_set<std::string>> stored_fingerprints() {
-  // The three key fields alone, not the common loader's whole records.
-  std::vector<cache::TransactionKeyFields> rows;
-  Status read = cache::for_each_transaction_key_fields(
-      [&rows](const cache::TransactionKeyFields& fields) { rows.push_back(fields); });
-  if (!read) return std::move(read).take_error();
+  // The three key fields alone, not the common loader's whole records,
+  // keyed as they are read.
   std::unordered_set<std::string> keys;
-  keys.reserve(rows.size());
-  for (const auto& row : rows) keys.insert(fingerprint(row.date, row.description, parse_decimal(row.amount).value_or(0)));
+  Status read = cache::for_each_transaction_key_fields([&keys](const cache::TransactionKeyFields& fields) {
+    keys.insert(fingerprint(fields.date, fields.description, parse_decimal(fields.amount).value_or(0)));
+  });
+  if (!read) return std::move(read).take_error();
   return keys;
 }
 
