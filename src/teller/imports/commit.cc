@@ -70,7 +70,7 @@ Result<json> commit(std::string_view job_id, const json& options, const cache::I
   auto counts = cache::commit_import_job(
       job_id,
       [&](cache::StagedMapped& row) -> std::optional<Committed> {
-        if (!is_complete(row) || (read.skip_duplicates && stored->contains(row.normalized_hash))) return std::nullopt;
+        if (!is_complete(row) || (read.skip_duplicates && (*stored)->contains(row.normalized_hash))) return std::nullopt;
         return committed_from(row, read.account_id);
       },
       progress);

@@ -21,7 +21,7 @@ Result<json> validate(std::string_view job_id) {
         const std::string& reason = row.error.empty() ? std::string(kMissingFieldError) : row.error;
         listed.push_back({{"row_no", row.row_no}, {"error", "row " + std::to_string(row.row_no) + ": " + reason}});
       }
-    } else if (stored->contains(row.normalized_hash)) {
+    } else if ((*stored)->contains(row.normalized_hash)) {
       ++duplicates;
     } else {
       ++valid;
