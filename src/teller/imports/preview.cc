@@ -57,7 +57,7 @@ Result<Staged> stage_records(CsvRecordReader& records, const LineReader& lines, 
   CsvRecord record;
   while (records.next(record)) {
     if (first_data_line < 0) first_data_line = record.first_line;
-    lines_done = record.first_line + 1;
+    lines_done = record.first_line;  // the data lines before it, the header's line not counted
     const std::string_view text = trim(record.text);
     if (text.empty()) continue;
     const std::vector<std::string> fields = parse_csv_line_delim(text, delimiter);
@@ -99,7 +99,8 @@ Result<json> preview(std::string_view file_path, std::string_view source_type, c
   if (Status created = cache::create_import_job(job_id, source_type, file_name_of(file_path)); !created) {
     return std::move(created).take_error();
   }
-  auto staged = stage_records(records, lines, job_id, delimiter, headers, check->lines, progress);
+  const std::int64_t data_lines = check->lines > 0 ? check->lines - 1 : 0;
+  auto staged = stage_records(records, lines, job_id, delimiter, headers, data_lines, progress);
   if (!staged) {
     (void)cache::cleanup_import_staging(job_id);  // the failure is what the caller hears of
     return std::move(staged).take_error();

@@ -22,7 +22,8 @@ namespace wexo::teller::imports {
 // Fails before any job is created with ImportFile::open's and check_text's
 // texts (the data directory being `data_dir`) or "CSV file is empty";
 // afterwards with the reader's or the store's text, and then the job keeps
-// no staged rows. `progress` hears of the lines done of the file's lines.
+// no staged rows. `progress` hears of the data lines done of the file's data
+// lines.
 Result<json> preview(std::string_view file_path, std::string_view source_type, const std::filesystem::path& data_dir,
                      const cache::ImportProgress& progress = {});
 
