@@ -15,6 +15,9 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWEXO_WITH_PAGE=ON -DWEXO
   -DNODE="$(command -v node)" -DNPX="$(command -v npx)" > /dev/null
 cmake --build build -j"$(nproc)" --target wexo-shell wexo-account-server
 
+# A sample that ends yesterday, for trying Wexo without a bank.
+samples/refresh_sample.sh
+
 data_dir=$(wexo_data_dir)
 if settings_name_a_cloud "$data_dir/settings.json"; then
   echo "$data_dir/settings.json names the cloud: Wexo's account server is not started."
