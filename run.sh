@@ -38,6 +38,9 @@ stage "building Wexo and its account server (the first build takes several minut
 cmake --build build -j"$(nproc)" --target wexo-shell wexo-account-server
 stage "starting"
 
+# A sample that ends yesterday, for trying Wexo without a bank.
+samples/refresh_sample.sh
+
 data_dir=$(wexo_data_dir)
 if settings_name_a_cloud "$data_dir/settings.json"; then
   echo "$data_dir/settings.json names the cloud: Wexo's account server is not started."
