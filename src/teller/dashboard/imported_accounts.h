@@ -5,6 +5,7 @@
 // (which read the stored accounts or the enrollments) never count it.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "common/json.h"
@@ -23,5 +24,9 @@ struct ImportedAccounts {
 // (for one account: that account without transactions); never fails. Reads
 // the store only. Thread-safe.
 ImportedAccounts load_imported_accounts(const std::vector<json>& listed);
+
+// The ids of load_imported_accounts(listed)'s accounts, ascending, without
+// reading their rows. Never fails (as load_imported_accounts). Thread-safe.
+std::vector<std::string> imported_account_ids(const std::vector<json>& listed);
 
 }  // namespace wexo::teller::dashboard
