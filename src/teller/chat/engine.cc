@@ -34,13 +34,14 @@ namespace {
 // The answer when the keyword rules send `question` to a report that reads
 // only recent rows (recent_reports.h): the keyword stage decides first in
 // answer_question too, so the answer is the same, from those rows alone.
-// Nothing when the question goes another way.
+// Nothing when the question goes another way, or when the kept list of
+// every row is current and answers at once.
 std::optional<Result<json>> answer_from_recent_rows(std::string_view question, const ReportClock& clock) {
   const std::optional<RuleDecision> decision = match_keyword_rule(unicode_lower(trim(question)));
   if (!decision || !std::holds_alternative<ReportCall>(*decision)) return std::nullopt;
   const ReportCall& call = std::get<ReportCall>(*decision);
   const std::optional<std::string> first_date = first_date_read(call, clock);
-  if (!first_date) return std::nullopt;
+  if (!first_date || cache::kept_cached_transactions()) return std::nullopt;
   if (!cache::has_transactions()) return fail(std::string(kNoTransactions));
   Result<Transactions> rows = cache::cached_transactions_since(*first_date);
   if (!rows) return std::move(rows).take_error();
