@@ -928,10 +928,13 @@ export interface Commands {
     args: { job_id: string; options_json: ImportCommitOptions };
     result: { ok: true; job_id: string; committed_count: number; skipped_count: number; failed_count: number };
   };
-  /** Fails with "Unknown export_type: …" for a layout none of the five. */
+  /**
+   * Fails with "Unknown export_type: …" for a layout none of the five. `matched_count`: how many transactions
+   * matched when the transactions layout was cut at its limit (the newest 10,000).
+   */
   transactions_export_csv: {
     args: { scope_json: ExportScope };
-    result: { ok: true; csv_data: string; row_count: number };
+    result: { ok: true; csv_data: string; row_count: number; matched_count?: number };
   };
 
   // ---- budgets, bills and notifications --------------------------------------
