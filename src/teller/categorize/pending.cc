@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -79,6 +80,8 @@ PendingCounts categorize_pending() {
   const std::unordered_map<std::string, TxIntelligence> stored =
       stored_or ? std::move(*stored_or) : std::unordered_map<std::string, TxIntelligence>{};
   const AccountTypes account_types = load_account_types();
+  // A category the user chose is theirs: neither a profile nor the categoriser replaces it.
+  const std::unordered_set<std::string> chosen_by_user = cache::manual_override_tx_ids();
 
   std::vector<TxIntelligence> records;
   std::vector<std::size_t> pending;
@@ -86,6 +89,7 @@ PendingCounts categorize_pending() {
   ProfileCategories profiles;
   for (std::size_t i = 0; i < transactions.size(); ++i) {
     const CachedTransaction& tx = transactions[i];
+    if (chosen_by_user.contains(tx.id)) continue;
     const double amount = parse_amt(tx.amount);
     const std::string account_type = account_type_of(account_types, tx.account_id);
     const auto existing = stored.find(tx.id);
