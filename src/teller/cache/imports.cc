@@ -8,6 +8,7 @@
 #include "common/json_scan.h"
 #include "common/log.h"
 #include "common/text.h"
+#include "teller/cache/intelligence.h"
 #include "teller/cache/notes.h"
 #include "teller/cache/statements.h"
 #include "teller/cache/tags.h"
@@ -60,8 +61,8 @@ constexpr const char* kSelectLayout = "SELECT layout_json FROM import_jobs WHERE
 
 // The members of a mapped record that the commit reads, in StagedMapped's
 // order; the check reads the first three.
-constexpr std::string_view kMappedKeys[] = {"date",         "amount", "description", "category",
-                                            "counterparty", "notes",  "tags",        "tx_type"};
+constexpr std::string_view kMappedKeys[] = {"date",         "amount", "description", "category", "counterparty",
+                                            "notes",        "tags",   "tx_type",     "account"};
 constexpr std::size_t kRequiredKeys = 3;
 constexpr std::string_view kCheckKeys[] = {"date", "amount", "description", "error"};
 
@@ -80,8 +81,8 @@ Result<StagedMapped> map_mapped_row(RowReader& row) {
   mapped.row_no = row.int32(0);
   mapped.normalized_hash = row.text(1);
   std::vector<std::optional<std::string>> members = scan_text_members(row.text(2), kMappedKeys);
-  std::string* targets[] = {&mapped.date,         &mapped.amount, &mapped.description, &mapped.category,
-                            &mapped.counterparty, &mapped.notes,  &mapped.tags,        &mapped.tx_type};
+  std::string* targets[] = {&mapped.date,  &mapped.amount, &mapped.description, &mapped.category, &mapped.counterparty,
+                            &mapped.notes, &mapped.tags,   &mapped.tx_type,     &mapped.account};
   for (std::size_t i = 0; i < members.size(); ++i) *targets[i] = std::move(members[i]).value_or(std::string());
   return row.finish(std::move(mapped));
 }
@@ -242,9 +243,10 @@ struct CommitWriters {
   TransactionWriter transactions;
   ImportNoteWriter notes;
   ImportTagLinker tags;
+  IntelligenceWriter classifications;
   std::unordered_map<std::string, std::string> tag_ids;  // by ASCII-folded name
 
-  // Stores the note and links of a stored transaction. A note or link that
+  // Stores the note, links and classification of a stored transaction. One that
   // fails is left out on purpose, as the transaction itself is stored;
   // fails only when the engine has ended the whole transaction.
   Status attach(const ImportedTransaction& imported) {
@@ -261,6 +263,9 @@ struct CommitWriters {
       if (!conn->in_transaction()) return fail("the transaction ended while a tag was made");
       if (Status linked = kept(tags.link(imported.tx.id, it->second)); !linked) return linked;
     }
+    if (imported.classification) {
+      if (Status written = kept(classifications.write(*imported.classification)); !written) return written;
+    }
     return {};
   }
 };
@@ -272,7 +277,9 @@ Result<CommitWriters> prepare_commit_writers(Connection& conn) {
   if (!notes) return std::move(notes).take_error();
   auto tags = ImportTagLinker::prepare(conn);
   if (!tags) return std::move(tags).take_error();
-  return CommitWriters{&conn, std::move(*transactions), std::move(*notes), std::move(*tags), {}};
+  auto classifications = IntelligenceWriter::prepare(conn);
+  if (!classifications) return std::move(classifications).take_error();
+  return CommitWriters{&conn, std::move(*transactions), std::move(*notes), std::move(*tags), std::move(*classifications), {}};
 }
 
 }  // namespace

@@ -112,15 +112,16 @@ Result<std::int64_t> for_each_import_staging_check(std::string_view job_id,
 struct StagedMapped {
   std::int32_t row_no = 0;
   std::string normalized_hash;
-  std::string date, amount, description, category, counterparty, notes, tags, tx_type;
+  std::string date, amount, description, category, counterparty, notes, tags, tx_type, account;
 };
 
 // A staged row on its way into the store: the transaction, its note (none
-// when empty) and its tag names.
+// when empty), its tag names and its classification (none when absent).
 struct ImportedTransaction {
   CachedTransaction tx;
   std::string note;
   std::vector<std::string> tags;
+  std::optional<TxIntelligence> classification;
 };
 
 struct ImportCommitCounts {
@@ -132,12 +133,12 @@ struct ImportCommitCounts {
 
 // Commits the job in one database transaction: each staged row, in row
 // order, is handed to `choose`; a transaction it gives is stored with
-// TransactionWriter, its note and each tag (found by name without regard
-// to ASCII case, or made) with it. A row whose transaction the store refuses
+// TransactionWriter, its note, each tag (found by name without regard to
+// ASCII case, or made) and its classification with it. A row whose transaction the store refuses
 // (a constraint) stays staged and counts as failed, all others leave
 // staging, and the job gets the status "committed" and the stats
-// {"committed_count", "skipped_count", "failed_count"}. Notes and tag links
-// that fail are left out and the commit goes on. As one transaction under
+// {"committed_count", "skipped_count", "failed_count"}. Notes, tag links and
+// classifications that fail are left out and the commit goes on. As one transaction under
 // the store's lock, two commits of one job run one after the other, and the
 // second finds only what the first left staged; a job without staged rows
 // is not touched and answers `staged` 0. After a crash or a failure nothing

@@ -54,6 +54,16 @@ void save_tx_intelligence(const std::vector<TxIntelligence>& records) {
   if (Status committed = batch->commit(); !committed) give_up(committed.error());
 }
 
+Result<IntelligenceWriter> IntelligenceWriter::prepare(Connection& connection) {
+  auto stmt = connection.prepare(kReplace);
+  if (!stmt) return std::move(stmt).take_error();
+  return IntelligenceWriter(std::move(*stmt));
+}
+
+Status IntelligenceWriter::write(const TxIntelligence& record) {
+  return stmt_.run_with({record.tx_id, record.tx_type, record.tx_subtype, record.category, record.subcategory});
+}
+
 Result<std::unordered_map<std::string, TxIntelligence>> load_all_tx_intelligence() {
   std::unordered_map<std::string, TxIntelligence> by_id;
   Status read = db_read_each("SELECT tx_id, tx_type, tx_subtype, category, subcategory FROM transaction_intelligence",
@@ -86,8 +96,11 @@ Result<ClearedIntelligence> clear_auto_tx_intelligence() {
   ClearedIntelligence cleared;
   cleared.preserved_overrides =
       integer_or_zero(c, "SELECT COUNT(DISTINCT tx_id) FROM transaction_edits WHERE op_type = 'category_override'");
+  // An imported row's own category (the one its file gave) is the user's
+  // choice as much as an override is.
   if (Status deleted = c.exec("DELETE FROM transaction_intelligence WHERE tx_id NOT IN (SELECT DISTINCT tx_id "
-                              "FROM transaction_edits WHERE op_type = 'category_override')");
+                              "FROM transaction_edits WHERE op_type = 'category_override') AND tx_id NOT IN "
+                              "(SELECT id FROM transactions WHERE source_type = 'import' AND category <> '')");
       !deleted) {
     return fail("clear_auto_tx_intelligence failed: " + deleted.error());
   }

@@ -1,7 +1,8 @@
 // Transaction classifications (`transaction_intelligence`): the batch
 // writer, the loader, and the clearing of the automatic ones that keeps the
 // user's own category choices. A transaction whose category the user chose
-// has an edit whose `op_type` is exactly "category_override".
+// has an edit whose `op_type` is exactly "category_override", or is an
+// imported row whose file gave its category.
 //
 // Every operation takes the store's lock for its whole run. Thread-safe.
 #pragma once
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "common/result.h"
+#include "teller/cache/connection.h"
 #include "teller/types.h"
 
 namespace wexo::teller::cache {
@@ -26,6 +28,21 @@ namespace wexo::teller::cache {
 // ("[TellerCache] save_tx_intelligence failed: ..."). The caller learns
 // nothing.
 void save_tx_intelligence(const std::vector<TxIntelligence>& records);
+
+// save_tx_intelligence's writing of one record, for a store operation that
+// holds the connection (and its own database transaction) already. Used
+// only under that hold.
+class IntelligenceWriter {
+ public:
+  // Fails with the engine's message.
+  static Result<IntelligenceWriter> prepare(Connection& connection);
+  // Fails with the engine's message.
+  Status write(const TxIntelligence& record);
+
+ private:
+  explicit IntelligenceWriter(Statement stmt) : stmt_(std::move(stmt)) {}
+  Statement stmt_;
+};
 
 // Every classification by transaction id. Fails with the engine's message
 // when the statement cannot be prepared; unreadable rows are logged and
@@ -41,7 +58,9 @@ struct ClearedIntelligence {
   std::int64_t preserved_overrides = 0;  // transactions the user overrode (with or without a row)
 };
 
-// Deletes every classification whose transaction the user did not override.
+// Deletes every classification whose transaction the user did not override
+// and that is not an imported row's own (a transaction of source "import"
+// whose stored category, the file's, is not empty).
 // Fails with "clear_auto_tx_intelligence failed: " and the engine's message
 // when the deletion fails; a count that cannot be read counts as 0.
 Result<ClearedIntelligence> clear_auto_tx_intelligence();

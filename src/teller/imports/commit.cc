@@ -1,10 +1,15 @@
 #include "teller/imports/commit.h"
 
 #include <optional>
+#include <unordered_map>
 
+#include "common/log.h"
 #include "common/text.h"
 #include "common/uuid.h"
+#include "teller/bills/auto_events.h"
 #include "teller/cache/imports.h"
+#include "teller/imported_accounts.h"
+#include "teller/imports/filing.h"
 #include "teller/imports/fingerprint.h"
 #include "teller/imports/staged_rows.h"
 
@@ -12,14 +17,15 @@ namespace wexo::teller::imports {
 namespace {
 
 struct CommitOptions {
-  std::string account_id = "import";
+  std::optional<std::string> account_id;  // every row's account; else each row's own
   bool skip_duplicates = true;
 };
 
 CommitOptions read_options(const json& options) {
   CommitOptions read;
-  read.account_id = text_member(options, "account_id", "import");
   if (options.is_object()) {
+    const auto account = options.find("account_id");
+    if (account != options.end() && account->is_string()) read.account_id = account->get<std::string>();
     const auto skip = options.find("skip_duplicates");
     if (skip != options.end() && skip->is_boolean()) read.skip_duplicates = skip->get<bool>();
   }
@@ -29,13 +35,29 @@ CommitOptions read_options(const json& options) {
 // One row on its way into the store.
 using Committed = cache::ImportedTransaction;
 
-// The transaction, note and tags that a complete row commits as; the one
-// place that says which account and category an imported row gets.
-Committed committed_from(cache::StagedMapped& row, const std::string& account_id) {
+// The type of each account that the store lists already, by id.
+using AccountTypes = std::unordered_map<std::string, std::string>;
+
+AccountTypes account_types() {
+  AccountTypes types;
+  const Result<std::vector<json>> accounts = load_accounts_with_imported();
+  if (accounts) {
+    for (const json& account : *accounts) types[text_member(account, "id")] = text_member(account, "type");
+  }
+  return types;
+}
+
+// The transaction, note, tags and classification that a complete row
+// commits as; the one place that says which account and category an
+// imported row gets. A row filed under a bank account takes that account's
+// type for its classification.
+Committed committed_from(cache::StagedMapped& row, const std::optional<std::string>& account_id,
+                         const AccountTypes& types) {
+  RowFiling filed = file_row(account_id, row.account, row.amount);
   Committed out;
   out.tx.id = "imp_" + new_uuid_v4();
-  out.tx.account_id = account_id;
-  out.tx.amount = std::move(row.amount);
+  out.tx.account_id = std::move(filed.account_id);
+  out.tx.amount = std::move(filed.amount);
   out.tx.date = std::move(row.date);
   out.tx.description = std::move(row.description);
   out.tx.category = std::move(row.category);
@@ -45,6 +67,12 @@ Committed committed_from(cache::StagedMapped& row, const std::string& account_id
   out.tx.source_type = "import";
   out.note = std::move(row.notes);
   out.tags = split_tag_names(row.tags);
+  // An account without a stored account row (as every imported account is
+  // before its first rows) is typed by its id, as the account lists type it.
+  const auto type = types.find(out.tx.account_id);
+  const std::string account_type =
+      type != types.end() ? type->second : describe_imported_account(out.tx.account_id).type;
+  out.classification = file_classification(out.tx, account_type, out.tx.category);
   return out;
 }
 
@@ -66,16 +94,24 @@ Result<json> commit(std::string_view job_id, const json& options, const cache::I
   const CommitOptions read = read_options(options);
   auto stored = stored_fingerprints();
   if (!stored) return std::move(stored).take_error();
+  const AccountTypes types = account_types();
 
   auto counts = cache::commit_import_job(
       job_id,
       [&](cache::StagedMapped& row) -> std::optional<Committed> {
         if (!is_complete(row) || (read.skip_duplicates && (*stored)->contains(row.normalized_hash))) return std::nullopt;
-        return committed_from(row, read.account_id);
+        return committed_from(row, read.account_id, types);
       },
       progress);
   if (!counts) return std::move(counts).take_error();
   if (counts->staged == 0) return fail("No staging rows for job " + std::string(job_id));
+  // The bills calendar follows the recurring charges just stored, as it
+  // follows a bank's after a refresh; a failure never fails the import.
+  if (counts->committed > 0) {
+    if (auto refreshed = bills_calendar::refresh_auto_bill_events_from_seed(); !refreshed) {
+      log::warn("[BillsCalendar] auto refresh after import failed: " + refreshed.error());
+    }
+  }
   return json{{"ok", true},
               {"job_id", job_id},
               {"committed_count", counts->committed},

@@ -16,14 +16,18 @@ namespace wexo::teller::imports {
 // export joins tags with ";"), trimmed, empty ones dropped, in order.
 std::vector<std::string> split_tag_names(std::string_view tags);
 
-// Commits the job under `options` ({"account_id": text, default "import";
+// Commits the job under `options` ({"account_id": text, every row's account;
 // "skip_duplicates": boolean, default true}) in one store transaction:
 // every complete row that is not skipped as a duplicate becomes a
-// transaction "imp_<uuid>" of source "import" with its note and tags.
-// Rows committed or skipped leave staging; a row the store refuses stays
-// staged and counts as failed. The job is set "committed" with the stats
-// {"committed_count", "skipped_count", "failed_count"}, which add up to the
-// staged rows. Answers {"ok": true, "job_id"} with the same counts. One job
+// transaction "imp_<uuid>" of source "import", filed by file_row (without
+// "account_id", under the imported account that its account cell names),
+// with its note and tags and the classification of its file category
+// (file_classification). Rows committed or skipped leave staging; a row the
+// store refuses stays staged and counts as failed. The job is set
+// "committed" with the stats {"committed_count", "skipped_count",
+// "failed_count"}, which add up to the staged rows. A commit that stored
+// rows then refreshes the bills calendar's generated events (a failure is
+// logged). Answers {"ok": true, "job_id"} with the same counts. One job
 // commits once: a second commit at the same time waits and then finds no
 // rows. Fails with "No staging rows for job " and the id, or with the
 // store's text, and then nothing of the commit is stored, so it may be

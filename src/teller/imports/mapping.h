@@ -18,7 +18,7 @@ namespace wexo::teller::imports {
 // The columns of one mapping, 0-based; nothing for an unmapped one.
 struct ColumnMapping {
   std::optional<std::size_t> date, amount, description, category, tx_type, counterparty, notes, tags,
-      original_description;
+      original_description, account;
 };
 
 // The mapping object's columns: a member counts only when it is a
@@ -33,11 +33,11 @@ struct MappingFormats {
 };
 
 // One staged row's fields mapped: the transaction (staged as the JSON
-// object of its nine members, see mapped_json_text) and its duplicate key,
+// object of its ten members, see mapped_json_text) and its duplicate key,
 // or, when its date or amount is empty or unreadable or its description
 // empty, the reason ("no amount") and nothing else.
 struct MappedTransaction {
-  std::string date, amount, description, category, counterparty, notes, tags, tx_type, original_description;
+  std::string date, amount, description, category, counterparty, notes, tags, tx_type, original_description, account;
 };
 struct MappedRow {
   MappedTransaction tx;

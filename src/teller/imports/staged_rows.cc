@@ -39,6 +39,7 @@ std::string error_json_text(std::string_view reason) {
 std::string mapped_json_text(const MappedTransaction& tx) {
   // In the sorted order of the keys, as the generic JSON value writes them.
   const std::pair<const char*, const std::string*> members[] = {
+      {"account", &tx.account},
       {"amount", &tx.amount},
       {"category", &tx.category},
       {"counterparty", &tx.counterparty},

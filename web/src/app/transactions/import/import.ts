@@ -2,6 +2,7 @@ import { NgTemplateOutlet } from '@angular/common';
 import { ChangeDetectionStrategy, Component, DestroyRef, computed, inject, signal } from '@angular/core';
 import { HugeiconsIconComponent } from '@hugeicons/angular';
 
+import { BudgetCacheService } from '../../core/finance/budget-cache.service';
 import { TransactionService } from '../../core/finance/transaction.service';
 import { CommandResult, ImportPreview, ImportProgress, ImportValidation } from '../../core/native/commands';
 import { DesktopService } from '../../core/native/desktop.service';
@@ -62,6 +63,7 @@ function count(value: number | undefined): number {
 export class Import {
   private readonly transactions = inject(TransactionService);
   private readonly desktop = inject(DesktopService);
+  private readonly cache = inject(BudgetCacheService);
 
   protected readonly steps = IMPORT_STEPS;
   protected readonly fields = MAPPING_FIELDS;
@@ -202,8 +204,11 @@ export class Import {
   async commit(): Promise<void> {
     if (this.loading() || this.validCount() === 0) return;
     await this.running(async () => {
-      this.commitResult.set(await this.transactions.importCommit(this.jobId(), {}));
+      const committed = await this.transactions.importCommit(this.jobId(), {});
+      this.commitResult.set(committed);
       this.step.set(4);
+      // The screens that list transactions show the new rows, and then their categories.
+      if (count(committed?.committed_count) > 0) void this.cache.storeChanged();
     });
   }
 
