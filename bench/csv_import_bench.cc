@@ -6,7 +6,8 @@
 // copies of stored transactions. Beside it, in the same run, the sqlite3
 // shell's `.import` of the same file into a fresh table of the same
 // columns. Each figure is the best of three runs; the imported rows are
-// removed between runs, so each run meets the same store. Also printed:
+// removed between runs, and the program's background work after each
+// import is let finish, so each run meets the same, quiet store. Also printed:
 // each step's growth from 10,000 to 100,000 rows, and the process's peak
 // resident memory after the runs of each size.
 //
@@ -22,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include <sys/resource.h>
 
@@ -33,6 +35,7 @@
 #include "support/temp_dir.h"
 #include "support/test_app.h"
 #include "teller/cache/connection.h"
+#include "teller/cache/store_version.h"
 
 namespace {
 
@@ -87,6 +90,25 @@ void clear_imported() {
       "'imp_%'; DELETE FROM transactions WHERE id LIKE 'imp_%'; DELETE FROM import_rows_staging; DELETE FROM "
       "import_jobs;");
   if (!done) std::abort();
+}
+
+// Waits until the store has not changed for a second and a half (at most
+// 60 s): the program's background work after an import (classifying the new
+// rows, its analyses) then has ended and does not run into the next run.
+void wait_for_quiet_store() {
+  using namespace std::chrono_literals;
+  auto last = wexo::teller::cache::read_store_version();
+  auto quiet_since = Clock::now();
+  for (const auto started = Clock::now(); Clock::now() - started < 60s;) {
+    std::this_thread::sleep_for(100ms);
+    auto now = wexo::teller::cache::read_store_version();
+    if (!now || !last || !(*now == *last)) {
+      last = std::move(now);
+      quiet_since = Clock::now();
+    } else if (Clock::now() - quiet_since >= 1500ms) {
+      return;
+    }
+  }
 }
 
 struct ImportTimes {
@@ -165,6 +187,7 @@ SizeResult measure(const wexo::host::AppHandle& app, const fs::path& dir, int ro
     const ImportTimes times = run_import(app, file, rows);
     if (run == 0 || times.total() < result.best.total()) result.best = times;
     clear_imported();
+    wait_for_quiet_store();
     result.shell = std::min(result.shell, time_shell_import(file, dir / "shell.db"));
   }
   const ImportTimes& b = result.best;
