@@ -35,7 +35,8 @@ CommitOptions read_options(const json& options) {
 // One row on its way into the store.
 using Committed = cache::ImportedTransaction;
 
-// The type of each account that the store lists already, by id.
+// The type of each account that the store lists already, by id; the commit
+// adds those of the accounts it files rows under.
 using AccountTypes = std::unordered_map<std::string, std::string>;
 
 AccountTypes account_types() {
@@ -52,7 +53,7 @@ AccountTypes account_types() {
 // imported row gets. A row filed under a bank account takes that account's
 // type for its classification.
 Committed committed_from(cache::StagedMapped& row, const std::optional<std::string>& account_id,
-                         const AccountTypes& types) {
+                         AccountTypes& types) {
   RowFiling filed = file_row(account_id, row.account, row.amount);
   Committed out;
   out.tx.id = "imp_" + new_uuid_v4();
@@ -68,11 +69,11 @@ Committed committed_from(cache::StagedMapped& row, const std::optional<std::stri
   out.note = std::move(row.notes);
   out.tags = split_tag_names(row.tags);
   // An account without a stored account row (as every imported account is
-  // before its first rows) is typed by its id, as the account lists type it.
-  const auto type = types.find(out.tx.account_id);
-  const std::string account_type =
-      type != types.end() ? type->second : describe_imported_account(out.tx.account_id).type;
-  out.classification = file_classification(out.tx, account_type, out.tx.category);
+  // before its first rows) is typed by its id, as the account lists type it,
+  // once per commit.
+  auto [type, is_new] = types.try_emplace(out.tx.account_id);
+  if (is_new) type->second = describe_imported_account(out.tx.account_id).type;
+  out.classification = file_classification(out.tx, type->second, out.tx.category);
   return out;
 }
 
@@ -94,7 +95,7 @@ Result<json> commit(std::string_view job_id, const json& options, const cache::I
   const CommitOptions read = read_options(options);
   auto stored = stored_fingerprints();
   if (!stored) return std::move(stored).take_error();
-  const AccountTypes types = account_types();
+  AccountTypes types = account_types();
 
   auto counts = cache::commit_import_job(
       job_id,
