@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/money.h"
-#include "teller/analytics/merchant.h"
+#include "teller/analytics/merchant_key_memo.h"
 #include "teller/chat/text_ops.h"
 #include "teller/detectors/recurring.h"
 
@@ -46,11 +46,12 @@ struct Charges {
 
 std::map<std::string, Charges> charges_by_merchant(const Transactions& txs) {
   std::map<std::string, Charges> charges;
+  analytics::MerchantKeyMemo keys;
   for (const CachedTransaction& tx : txs) {
     const auto value = amount_value(tx);
     if (!value || *value >= 0) continue;
     const double amount = std::fabs(*value);
-    Charges& group = charges[analytics::normalize_merchant(tx.description)];
+    Charges& group = charges[keys.key_of(tx.description)];
     if (!group.latest) group.largest = group.smallest = amount;
     if (!group.latest || tx.date > group.latest->date) group.latest = &tx;
     group.largest = std::max(group.largest, amount);
