@@ -14,6 +14,7 @@
 #include "support/shell_process.h"
 #include "teller/analytics/merchant.h"
 #include "teller/cache/intelligence.h"
+#include "teller/cache/manual_accounts.h"
 #include "teller/cache/transactions.h"
 #include "teller/credentials.h"
 #include "teller/simulator/input.h"
@@ -149,6 +150,35 @@ TEST_F(SimulatorProcessTest, ScenariosAndAFailedBalanceFetchThroughTheProgram) {
   EXPECT_EQ(refused["body"], here.error()) << "the fetch's message, unchanged";
   EXPECT_TRUE(bank.requests().empty());
   EXPECT_EQ(stop_shell(shell), 0);
+}
+
+// Without a linked bank the decision works from the cash that the manual
+// accounts hold, and says what it needs when they hold none.
+TEST_F(SimulatorProcessTest, WithoutABankTheManualCashDecides) {
+  const SyntheticLedger ledger = make_synthetic_ledger(local_today());
+  ASSERT_TRUE(teller::cache::upsert_transactions(ledger.transactions).empty());
+  teller::cache::save_tx_intelligence(ledger.classifications);
+  const auto nothing = teller::simulator::load_simulator_input();
+  ASSERT_FALSE(nothing.ok());
+  EXPECT_EQ(nothing.error(), teller::simulator::kNoKeptBalances);
+
+  ASSERT_TRUE(teller::cache::upsert_manual_account(
+                  {{"account_id", "cash"}, {"name", "Savings jar"}, {"account_kind", "asset_cash"}, {"current_value", 18500}})
+                  .ok());
+  ASSERT_TRUE(teller::cache::upsert_manual_account(
+                  {{"account_id", "home"}, {"name", "House"}, {"account_kind", "asset_property"}, {"current_value", 300000}})
+                  .ok());
+  const auto input = teller::simulator::load_simulator_input();
+  ASSERT_TRUE(input.ok()) << input.error();
+  EXPECT_EQ(input->balances, (std::vector<teller::AccountBalance>{{"cash", 18500.0}})) << "a house is no cash";
+  const auto only_home = teller::simulator::load_simulator_input(std::vector<std::string>{"home"});
+  ASSERT_FALSE(only_home.ok());
+
+  teller::simulator::DecisionQuery query;
+  query.amount = 500;
+  const auto decided = teller::simulator::decide_now(query);
+  ASSERT_TRUE(decided.ok()) << decided.error();
+  EXPECT_TRUE(decided->contains("verdict")) << decided->dump();
 }
 
 TEST_F(SimulatorProcessTest, AnEmptyStoreIsReportedBeforeTheBank) {
