@@ -6,9 +6,10 @@
 //     budget over every code issued to it and both purposes, so that a
 //     fresh code does not bring fresh guesses;
 //   - wrong guesses per client: kMaxCodeGuessesPerClient an hour.
-// With eight-digit codes, one address then takes on average 10^8 / 2 /
-// kMaxCodeGuessesPerAddress hours (about 570 years) to guess. Unknown
-// addresses are counted alike. In memory; thread-safe.
+// Each guess at an eight-digit code hits with a chance of 1 in 10^8, so one
+// address then takes on average 10^8 / kMaxCodeGuessesPerAddress hours
+// (over 1,000 years) to guess. Unknown addresses are counted alike. In
+// memory; thread-safe.
 #pragma once
 
 #include <chrono>
