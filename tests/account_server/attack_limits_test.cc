@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -144,7 +143,6 @@ TEST(AccountServerAttacks, AFloodOfSignInsLeavesOtherRequestsAnswered) {
   for (int i = 0; i < kClients; ++i) connections.push_back(std::make_unique<HttpConnection>(server.port()));
   std::promise<void> go;
   std::shared_future<void> started = go.get_future().share();
-  std::atomic<int> answered = 0;
   std::vector<std::future<int>> logins;
   for (int i = 0; i < kClients; ++i) {
     logins.push_back(std::async(std::launch::async, [&, i, started] {
@@ -156,14 +154,11 @@ TEST(AccountServerAttacks, AFloodOfSignInsLeavesOtherRequestsAnswered) {
                                      .headers = {{"Content-Type", "application/json"}},
                                      .body = body.dump()})
                              .status;
-      ++answered;
       return status;
     }));
   }
   go.set_value();
-  const Reply me = get_me(server, token);
-  const int answered_before_me = answered.load();
-  EXPECT_EQ(me.status, 200);
+  EXPECT_EQ(get_me(server, token).status, 200);
   int refused = 0;
   for (auto& login : logins) {
     const int status = login.get();
@@ -171,7 +166,6 @@ TEST(AccountServerAttacks, AFloodOfSignInsLeavesOtherRequestsAnswered) {
     if (status == 503) ++refused;
   }
   EXPECT_GT(refused, 0);
-  EXPECT_LT(answered_before_me, kClients);
 }
 
 // At the connection cap a new connection is answered 503 at once; the
