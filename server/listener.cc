@@ -28,7 +28,7 @@ struct Shared {
   mutable std::optional<ssl::context> tls;
   std::size_t max_connections = 0;
   // Sessions reading or answering requests; a connection that the upgrade
-  // handler took is counted by it instead.
+  // handler took no longer counts here (the relay bounds its own).
   mutable std::atomic<std::size_t> open_connections = 0;
 };
 
