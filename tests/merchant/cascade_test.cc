@@ -127,6 +127,31 @@ TEST(Cascade, AHighScoreNeedsTheCandidatesOwnWords) {
   }
 }
 
+// A word for a kind of business (a later word of some merchant's name) names
+// no merchant when a learned profile holds it alone; a learned prefix pattern
+// names one only as the key's whole first words. The seed's patterns match
+// as they always have.
+TEST(Cascade, LearnedProfilesDoNotTakeGenericWordsOrPiecesOfWords) {
+  const SeedStore store = store_of(std::vector<std::string>{
+      R"({"n": ["Whole Foods Market"]})",
+      R"({"n": ["Tractor Supply"]})",
+      R"({"n": ["Market"], "s": "agent"})",
+      R"({"n": ["Supply Depot"], "s": "community", "pp": ["SUPPLY"]})",
+      R"({"n": ["Acme Tools"], "s": "agent", "pp": ["ACME"]})",
+      R"({"n": ["Zeta"], "pp": ["ZET"]})",
+  });
+  const Case cases[] = {
+      {"MARKET", MatchMethod::ExactName, 1.0, "Market"},
+      {"MARKET STREET DELI", MatchMethod::Unresolved, 0.86666666666666659, nullptr, true},
+      {"SUPPLY HOUSE CAFE", MatchMethod::Unresolved, 0.83366013071895417, nullptr, true},
+      {"ACME TOOLS 42", MatchMethod::PrefixPattern, 0.95, "Acme Tools"},
+      {"ACME HARDWARE", MatchMethod::PrefixPattern, 0.95, "Acme Tools"},
+      {"ACMEVILLE BAKERY", MatchMethod::Unresolved, 0.76166666666666671, nullptr, true},
+      {"ZETLAND", MatchMethod::PrefixPattern, 0.95, "Zeta"},
+  };
+  for (const Case& c : cases) expect_case(store, c);
+}
+
 TEST(Cascade, EqualFuzzyScoresGoToTheEarlierCandidate) {
   const SeedStore store = store_of(std::vector<std::string>{R"({"n": ["Acmex"]})", R"({"n": ["Acmey"]})"});
   expect_case(store, {"ACME", MatchMethod::Fuzzy, 0.96, "Acmex"});

@@ -100,6 +100,35 @@ bool names_the_candidate(std::string_view upper, std::string_view candidate) {
   return true;
 }
 
+// The source of the compiled-in seed's profiles, whose prefix patterns were
+// chosen by hand.
+constexpr std::string_view kSeedSource = "seed";
+
+// True when `text`, one word, is a later word of some profile's name
+// ("MARKET" of "WHOLE FOODS MARKET", "SUPPLY" of "TRACTOR SUPPLY"): a word
+// for a kind of business, which local names begin with as often as brands
+// end with it, so it names no merchant on its own. Linear in the number of
+// names, and asked only when a stage would land on a one-word name.
+bool is_descriptor_word(const MerchantIndexes& ix, std::string_view text) {
+  if (text.find(' ') != std::string_view::npos) return false;
+  for (const auto& entry : ix.name_index) {
+    const std::string_view name = entry.first;
+    for (std::size_t at = name.find(text); at != std::string_view::npos; at = name.find(text, at + 1)) {
+      const std::size_t end = at + text.size();
+      if (at > 0 && name[at - 1] == ' ' && (end == name.size() || name[end] == ' ')) return true;
+    }
+  }
+  return false;
+}
+
+// A prefix pattern that a model or another user gave (not the seed's): it
+// names the merchant only as the key's whole first words, and not as a word
+// for a kind of business alone. "ACME" begins "ACME TOOLS", not "ACMEVILLE".
+bool is_learned_prefix_of(const MerchantIndexes& ix, std::string_view pattern, std::string_view upper) {
+  const bool whole_words = upper.size() == pattern.size() || upper[pattern.size()] == ' ';
+  return whole_words && !is_descriptor_word(ix, pattern);
+}
+
 // The fuzzy winner: the first candidate with the highest score, where a
 // score is the larger of the similarity measures and the containment part;
 // a candidate scoring 0 never wins. Candidates are scored in the order of a
@@ -169,13 +198,17 @@ MerchantMatch full_lookup(const SeedStore& store, std::string_view key) {
   }
   for (const auto& [pattern, primary] : ix.prefix_index) {
     if (!upper.starts_with(pattern)) continue;
-    if (const MerchantProfile* p = profile_of(primary)) return matched(*p, 0.95, MatchMethod::PrefixPattern);
+    const MerchantProfile* p = profile_of(primary);
+    if (p && (p->source == kSeedSource || is_learned_prefix_of(ix, pattern, upper))) {
+      return matched(*p, 0.95, MatchMethod::PrefixPattern);
+    }
   }
   // Drop trailing words: the key before its last space, then before the one
   // before it, down to the first word.
   for (std::size_t space = exact.rfind(' '); space != std::string::npos && space > 0;
        space = exact.rfind(' ', space - 1)) {
-    if (const MerchantProfile* p = profile_of(exact.substr(0, space))) {
+    const std::string kept = exact.substr(0, space);
+    if (const MerchantProfile* p = profile_of(kept); p && !is_descriptor_word(ix, kept)) {
       return matched(*p, 0.9, MatchMethod::PrefixDrop);
     }
   }
