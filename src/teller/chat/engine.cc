@@ -12,6 +12,7 @@
 #include "teller/chat/classifier.h"
 #include "teller/chat/dispatch.h"
 #include "teller/chat/fuzzy.h"
+#include "teller/chat/question_words.h"
 #include "teller/chat/recent_reports.h"
 #include "teller/chat/rules.h"
 
@@ -35,9 +36,14 @@ namespace {
 // only recent rows (recent_reports.h): the keyword stage decides first in
 // answer_question too, so the answer is the same, from those rows alone.
 // Nothing when the question goes another way, or when the kept list of
-// every row is current and answers at once.
+// every row is current and answers at once. A question with a word that may
+// name a merchant is decided over every row, since a merchant seen only in
+// older rows changes the rule that holds; a question of plain words alone is
+// decided the same over no rows at all.
 std::optional<Result<json>> answer_from_recent_rows(std::string_view question, const ReportClock& clock) {
-  const std::optional<RuleDecision> decision = match_keyword_rule(unicode_lower(trim(question)));
+  const std::string lowered = unicode_lower(trim(question));
+  if (has_name_word(lowered)) return std::nullopt;
+  const std::optional<RuleDecision> decision = match_keyword_rule(lowered, Transactions{}, clock);
   if (!decision || !std::holds_alternative<ReportCall>(*decision)) return std::nullopt;
   const ReportCall& call = std::get<ReportCall>(*decision);
   const std::optional<std::string> first_date = first_date_read(call, clock);

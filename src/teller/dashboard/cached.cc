@@ -14,6 +14,7 @@
 #include "teller/cache/store_version.h"
 #include "teller/cache/transactions.h"
 #include "teller/dashboard/imported_accounts.h"
+#include "teller/imported_accounts.h"
 #include "teller/dashboard/rows.h"
 
 namespace wexo::teller::dashboard {

@@ -8,6 +8,7 @@
 #include "teller/cache/accounts.h"
 #include "teller/cache/transactions.h"
 #include "teller/dashboard/rows.h"
+#include "teller/imported_accounts.h"
 
 namespace wexo::teller::dashboard {
 

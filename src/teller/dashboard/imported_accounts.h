@@ -1,8 +1,9 @@
 // The CSV import's accounts in the dashboards: every account id that has
-// stored transactions but no stored bank account is listed under one pseudo
-// account with its stored rows. The pseudo account has no balance and is
-// never written to the store, so balances, net worth and the bank syncs
-// (which read the stored accounts or the enrollments) never count it.
+// stored transactions but no stored bank account is listed as its typed
+// imported account (imported_account_row) with its stored rows. It has no
+// balance and is never written to the store, so balances, net worth and the
+// bank syncs (which read the stored accounts or the enrollments) never
+// count it.
 #pragma once
 
 #include <string>
