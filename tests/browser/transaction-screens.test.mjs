@@ -68,6 +68,24 @@ async function saveDownload(page) {
   return { name: download.suggestedFilename(), bytes: await readFile(await download.path()) };
 }
 
+/**
+ * Opens `path` through the side navigation, as a person does: the page is not
+ * loaded again, so what the screen shows is what the page holds after the
+ * change that came before. Fails when the page was loaded again meanwhile.
+ */
+async function goInApp(page, path, selector) {
+  await page.evaluate(() => (window.__sameLoad = true));
+  await page.locator(`app-sidebar a[href="${path}"]`).first().click();
+  await page.waitForSelector(selector);
+  assert.equal(await page.evaluate(() => window.__sameLoad), true, 'the page was not loaded again');
+}
+
+/** The categories of the transaction rows drawn on the transactions screen. */
+const shownCategories = (page) => texts(page.locator('app-transactions-page .tx-row .tx-category'));
+
+/** The texts of the toasts on screen. */
+const toastTexts = (page) => texts(page.locator('app-toast-host .toast .message'));
+
 describe('transaction import, export and bulk edit screens', () => {
   const suite = signedInSuite(GRACE);
   const openAt = suite.openAt;
@@ -95,7 +113,7 @@ describe('transaction import, export and bulk edit screens', () => {
     await page.getByRole('heading', { name: 'Map Columns' }).waitFor();
     assert.equal(await page.locator('app-import app-message-box').count(), 0, 'the earlier error is gone');
     const guessed = {};
-    for (const key of ['date', 'amount', 'description', 'category', 'counterparty', 'transaction_type']) {
+    for (const key of ['date', 'amount', 'description', 'category', 'counterparty', 'transaction_type', 'account']) {
       guessed[key] = await page.locator(`#map-${key}`).inputValue();
     }
     assert.deepEqual(guessed, {
@@ -105,6 +123,7 @@ describe('transaction import, export and bulk edit screens', () => {
       category: 'Category',
       counterparty: '',
       transaction_type: 'Transaction Type',
+      account: 'Account Name',
     });
     assert.equal(await page.locator('app-import .data-table tbody tr').count(), 10, 'ten sample rows');
     assert.deepEqual(
@@ -141,6 +160,16 @@ describe('transaction import, export and bulk edit screens', () => {
     assert.equal(await page.getByRole('button', { name: 'Commit 0 Transactions' }).isDisabled(), true);
     await screenshotStates(page, 'import-3-duplicates');
     assert.equal((await answer(page, 'transaction_query_advanced', { filter_json: {} })).transactions.length, rows);
+
+    // The transactions screen shows the committed rows, and their categories once stored, without a reload.
+    await goInApp(page, '/wexo-transactions', 'app-transactions-page .tx-row');
+    await page.locator('app-transactions-page .count', { hasText: `Showing ${rows} of ${rows} transactions` }).waitFor();
+    await page.waitForFunction(
+      () => [...document.querySelectorAll('app-transactions-page .tx-row .tx-category')].some((c) => c.textContent.trim() !== 'Uncategorized'),
+      null,
+      { timeout: 60_000 },
+    );
+    await screenshotStates(page, 'transactions-after-commit');
   });
 
   it('lists the imported sample on the transactions screen and in the budget list', async () => {
@@ -150,14 +179,18 @@ describe('transaction import, export and bulk edit screens', () => {
     assert.equal((await page.locator('app-transactions-page .count').innerText()).trim(), `Showing ${rows} of ${rows} transactions`);
     assert.deepEqual(await texts(page.locator('app-transactions-page select[aria-label="Account"] option')), [
       'All Accounts',
-      'Imported transactions',
+      'Everyday Checking',
+      'Household Visa',
     ]);
     // The newest day of the sample comes first, its rows under the imported account.
     const newest = stored.transactions.map((tx) => tx.date).sort().at(-1);
     const [year, month, day] = newest.split('-').map(Number);
     const newestLabel = new Date(year, month - 1, day).toLocaleDateString('en-US', { month: 'long', day: 'numeric', year: 'numeric' });
     assert.equal((await page.locator('app-transactions-page .day-label').first().innerText()).trim(), newestLabel);
-    assert.equal((await page.locator('app-transactions-page .tx-account').first().innerText()).trim(), 'Imported transactions');
+    assert.ok(
+      ['Everyday Checking', 'Household Visa'].includes((await page.locator('app-transactions-page .tx-account').first().innerText()).trim()),
+      'each row under the account its file names',
+    );
     await page.getByLabel('Search transactions').fill('Daily Grind');
     await page.locator('.count', { hasText: new RegExp(`^Showing [1-9]\\d* of ${rows} transactions$`) }).waitFor();
     const found = Number((await page.locator('.count').innerText()).match(/^Showing (\d+)/)[1]);
@@ -165,6 +198,13 @@ describe('transaction import, export and bulk edit screens', () => {
     await page.getByLabel('Search transactions').fill('');
     await page.locator('.count', { hasText: `Showing ${rows} of ${rows} transactions` }).waitFor();
     await screenshotStates(page, 'transactions-imported');
+
+    // "Export CSV" says where the file went.
+    await page.getByRole('button', { name: 'Export CSV' }).click();
+    await page.locator('app-toast-host .toast', { hasText: 'Saved ' }).waitFor();
+    const [saved] = await toastTexts(page);
+    assert.match(saved, /^Saved Wexo_Transactions_\d{4}-\d{2}-\d{2}( \(\d+\))?\.csv to ~\/Downloads/);
+    await screenshotStates(page, 'transactions-exported');
 
     await visit(page, suite.wexo.origin, '/wexo-budget/transactions', 'app-budget-transactions tbody tr.tx');
     assert.equal((await page.locator('app-budget-transactions .count').innerText()).trim(), `Showing ${rows} of ${rows} transactions`);
@@ -187,11 +227,13 @@ describe('transaction import, export and bulk edit screens', () => {
     await page.evaluate(() => (document.querySelector('app-budget-transactions .list-viewport').scrollTop = 0));
     assert.deepEqual(await texts(page.locator('app-budget-transactions select[aria-label="Account"] option')), [
       'All Accounts',
-      'Imported transactions',
+      'Everyday Checking',
+      'Household Visa',
     ]);
-    await page.locator('app-budget-transactions select[aria-label="Account"]').selectOption('import');
-    await page.locator('app-budget-transactions .count', { hasText: `Showing ${rows} of ${rows} transactions` }).waitFor();
-    assert.equal(new URL(page.url()).search, '?account=import');
+    const checkingRows = (await readFile(samplePath, 'utf8')).split('\n').filter((line) => line.includes(',Everyday Checking,')).length;
+    await page.locator('app-budget-transactions select[aria-label="Account"]').selectOption('import:Everyday Checking');
+    await page.locator('app-budget-transactions .count', { hasText: `Showing ${checkingRows} of ${rows} transactions` }).waitFor();
+    assert.equal(new URLSearchParams(new URL(page.url()).search).get('account'), 'import:Everyday Checking');
     // A whole-page picture of all the sample's table rows takes too long: the pictures show the coffee rows.
     await page.getByPlaceholder('Search transactions...').fill('Daily Grind');
     await page.locator('app-budget-transactions .count', { hasText: new RegExp(`^Showing [1-9]\\d* of ${rows} transactions$`) }).waitFor();
@@ -327,5 +369,12 @@ describe('transaction import, export and bulk edit screens', () => {
     const others = await answer(page, 'transaction_query_advanced', { filter_json: { merchant: 'Parkside Deli' } });
     const untouched = await answer(page, 'transaction_edit_state_get', { tx_id: others.transactions[0].id });
     assert.deepEqual(untouched.tags, [], 'rows not picked keep no tags');
+
+    // The transactions screen shows the new category at once, without a reload.
+    await goInApp(page, '/wexo-transactions', 'app-transactions-page .tx-row');
+    await page.getByLabel('Search transactions').fill('Daily Grind');
+    await page.locator('.count', { hasText: new RegExp(`^Showing ${ids.length} of \\d+ transactions$`) }).waitFor();
+    assert.deepEqual(new Set(await shownCategories(page)), new Set(['Coffee Shops']));
+    await screenshotStates(page, 'transactions-after-bulk-edit');
   });
 });

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "teller/categorize/categoriser.h"
 #include "teller/finance/categories.h"
 #include "teller/finance/sign_rules.h"
+#include "teller/imported_accounts.h"
 #include "teller/merchant_intel/cascade.h"
 #include "teller/merchant_intel/categories.h"
 
@@ -27,7 +29,7 @@ using AccountTypes = std::unordered_map<std::string, std::string>;
 
 AccountTypes load_account_types() {
   AccountTypes types;
-  auto accounts = cache::load_cached_accounts();
+  auto accounts = load_accounts_with_imported();
   if (!accounts) return types;  // the store has logged it; no account types
   for (const json& account : *accounts) {
     const std::string id = account.value("id", "");
@@ -78,6 +80,8 @@ PendingCounts categorize_pending() {
   const std::unordered_map<std::string, TxIntelligence> stored =
       stored_or ? std::move(*stored_or) : std::unordered_map<std::string, TxIntelligence>{};
   const AccountTypes account_types = load_account_types();
+  // A category the user chose is theirs: neither a profile nor the categoriser replaces it.
+  const std::unordered_set<std::string> chosen_by_user = cache::manual_override_tx_ids();
 
   std::vector<TxIntelligence> records;
   std::vector<std::size_t> pending;
@@ -85,6 +89,7 @@ PendingCounts categorize_pending() {
   ProfileCategories profiles;
   for (std::size_t i = 0; i < transactions.size(); ++i) {
     const CachedTransaction& tx = transactions[i];
+    if (chosen_by_user.contains(tx.id)) continue;
     const double amount = parse_amt(tx.amount);
     const std::string account_type = account_type_of(account_types, tx.account_id);
     const auto existing = stored.find(tx.id);

@@ -1,11 +1,13 @@
 // Bringing the stored classifications of all transactions up to date in one
 // pass: transactions whose merchant has a profile get the profile's category
-// wherever their stored one differs (a seed override, also over a category
-// the user set), and transactions that no profile places and that have no
+// wherever their stored one differs (a seed override), and transactions that
+// no profile places and that have no
 // classification, or only "Uncategorized", go through the categoriser
 // (categoriser.h) in one call. New classifications are written in one batch
 // with save_tx_intelligence, seed overrides first; "Uncategorized" answers
 // are not written, so those transactions are asked about again next time.
+// A transaction whose category the user chose (a "category_override" edit)
+// is left as it is, as the live dashboard leaves it.
 #pragma once
 
 #include <cstdint>
