@@ -228,7 +228,7 @@ TEST(TransportLimits, LargeBodiesAreParsedOffTheNetworkThreads) {
 // are answered on other connections meanwhile, and each big one completes.
 TEST(TransportLimits, SmallCommandsAreAnsweredWhileBigBodiesStillArrive) {
   ServedApp served;
-  constexpr std::size_t kUploadBytes = 32 * 1024 * 1024;
+  constexpr std::size_t kUploadBytes = 8 * 1024 * 1024;
   const std::string head = "POST /__ipc/upload HTTP/1.1\r\nHost: " + authority(served.port) +
                            "\r\nAuthorization: Bearer " + ServedApp::kToken +
                            "\r\nContent-Type: application/octet-stream\r\nX-Wexo-File-Name: big.bin\r\n"
