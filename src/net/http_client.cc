@@ -168,6 +168,12 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) {
     if (ok && request.method != "POST") ok = set(CURLOPT_CUSTOMREQUEST, request.method.c_str());
   }
 
+  // curl sends a request again, on a new connection, when a reused one
+  // closes before any answer arrives; the server may have acted on the first
+  // one already. Only a request that reads is worth that: any other takes a
+  // connection of its own, and such a loss fails it.
+  if (ok && request.method != "GET" && request.method != "HEAD") ok = set(CURLOPT_FRESH_CONNECT, 1L);
+
   // "Expect:" with no value stops curl from waiting for 100-continue.
   ok = ok && append(headers, "Expect:");
   for (const Header& header : request.headers) ok = ok && append(headers, header.name + ": " + header.value);
@@ -227,6 +233,13 @@ std::string status_with_reason(int status) {
   const std::string_view reason = http::obsolete_reason(http::int_to_status(static_cast<unsigned>(status)));
   if (reason.empty() || reason.front() == '<') return std::to_string(status);  // Beast's "<unknown-status>"
   return std::to_string(status) + " " + std::string(reason);
+}
+
+bool is_valid_header_value(std::string_view value) {
+  return std::none_of(value.begin(), value.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte < 0x20 && byte != '\t') || byte == 0x7f;
+  });
 }
 
 }  // namespace wexo::net

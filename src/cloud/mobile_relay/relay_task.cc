@@ -15,9 +15,13 @@
 #include <optional>
 #include <utility>
 
+#include "common/json_depth.h"
+#include "cloud/mobile_relay/text_as_binary.h"
 #include "common/log.h"
 #include "common/utf8.h"
+#include "cloud/requests.h"
 #include "config/settings.h"
+#include "net/http_client.h"
 
 namespace wexo::cloud::mobile_relay {
 namespace {
@@ -30,8 +34,10 @@ namespace ssl = boost::asio::ssl;
 using tcp = net::ip::tcp;
 using Strand = net::strand<net::io_context::executor_type>;
 
-using PlainWs = websocket::stream<beast::tcp_stream>;
-using TlsWs = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
+// Beneath each WebSocket, TextAsBinary: a text frame that is not UTF-8 is
+// ignored here, where Beast would end the connection.
+using PlainWs = websocket::stream<TextAsBinary<beast::tcp_stream>>;
+using TlsWs = websocket::stream<TextAsBinary<beast::ssl_stream<beast::tcp_stream>>>;
 
 enum class Ending { Clean, Failed, Aborted };
 
@@ -39,14 +45,6 @@ struct ConnectionEnd {
   Ending how = Ending::Clean;
   std::string error;
 };
-
-// A header value may not carry a control character other than tab.
-bool valid_header_value(std::string_view value) {
-  return std::none_of(value.begin(), value.end(), [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return (byte < 0x20 && byte != '\t') || byte == 0x7f;
-  });
-}
 
 class Relay;
 
@@ -155,8 +153,8 @@ class Session : public Connection, public std::enable_shared_from_this<Session<W
   void start() override {
     const RelayEndpoint& endpoint = relay_->options().endpoint;
     if (endpoint.host.empty()) return finish({Ending::Failed, relay_->options().endpoint_error});
-    if (!valid_header_value(relay_->token())) {
-      return finish({Ending::Failed, "the access token is not valid as a header value"});
+    if (!wexo::net::is_valid_header_value(relay_->token())) {
+      return finish({Ending::Failed, std::string(kTokenNotHeaderSafe)});
     }
     relay_->log("WebSocket connect_async starting...");
     resolver_.async_resolve(endpoint.host, endpoint.port,
@@ -197,7 +195,7 @@ class Session : public Connection, public std::enable_shared_from_this<Session<W
     if (ec) return finish({Ending::Failed, ec.message()});
     if constexpr (std::is_same_v<Ws, TlsWs>) {
       const std::string& host = relay_->options().endpoint.host;
-      auto& tls_stream = ws_.next_layer();
+      auto& tls_stream = ws_.next_layer().next_layer();
       if (!SSL_set_tlsext_host_name(tls_stream.native_handle(), host.c_str())) {
         return finish({Ending::Failed, "cannot set the TLS server name"});
       }
@@ -282,8 +280,10 @@ class Session : public Connection, public std::enable_shared_from_this<Session<W
 
   void handle_frame(const std::string& text) {
     if (!is_valid_utf8(text)) return;
-    json frame = json::parse(text, nullptr, false);
-    if (frame.is_discarded()) return;
+    // A frame nested too deeply to copy safely is ignored like one that is not JSON.
+    Result<json> read = parse_json(text);
+    if (!read) return;
+    json& frame = *read;
     if (find_text(frame, "type") == std::optional<std::string_view>("ping")) {
       queue({Outgoing::Kind::Text, json{{"type", "pong"}}.dump(), Ending::Aborted});
       return;
@@ -291,7 +291,7 @@ class Session : public Connection, public std::enable_shared_from_this<Session<W
     std::string req_id = text_member(frame, "req_id");
     std::string cmd = text_member(frame, "cmd");
     if (req_id.empty() || cmd.empty()) return;
-    json params = frame.is_object() && frame.contains("params") ? frame["params"] : json::object();
+    json params = frame.is_object() && frame.contains("params") ? std::move(frame["params"]) : json::object();
     const std::string client_id = text_member(frame, "client_id", "default");
     relay_->log("received cmd=" + cmd + " req_id=" + req_id);
     if (!relay_->rates().accept(client_id, std::chrono::steady_clock::now())) {

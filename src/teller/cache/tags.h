@@ -87,6 +87,12 @@ Status add_tags_to_transactions(const std::vector<std::string>& tx_ids, const st
 Status remove_tags_from_transactions(const std::vector<std::string>& tx_ids,
                                      const std::vector<std::string>& tag_ids);
 
+// The two above on a connection the caller holds under the store's lock,
+// inside the caller's database transaction; same failure texts.
+Status add_tags_on(Connection& conn, const std::vector<std::string>& tx_ids, const std::vector<std::string>& tag_ids);
+Status remove_tags_on(Connection& conn, const std::vector<std::string>& tx_ids,
+                      const std::vector<std::string>& tag_ids);
+
 // The transaction's tags as {"tag_id", "name", "color", "kind"}, in the
 // database's order.
 Result<std::vector<json>> get_tags_for_transaction(std::string_view tx_id);
