@@ -53,8 +53,8 @@ describe('CSV import and export in a browser', () => {
     }
     assert.equal(counts.transactions, Math.min(first.rows, 10000));
     assert.equal(counts.monthly_summary, 18, 'eighteen months of the household');
-    // No bills and no budgets are set up yet in this store: those layouts are the header alone.
-    assert.equal(counts.bills_calendar, 0);
+    // The import's recurring charges gave the calendar its bills; no budget is set up yet, so that layout is the header alone.
+    assert.ok(counts.bills_calendar > 0, `${counts.bills_calendar} bills`);
     assert.equal(counts.budget_vs_actual, 0);
     assert.ok(counts.networth_timeline >= 1);
   });

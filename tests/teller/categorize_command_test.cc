@@ -10,6 +10,7 @@
 
 #include "support/test_app.h"
 #include "teller/analytics/subcategory.h"
+#include "teller/cache/edit_ledger.h"
 #include "teller/cache/intelligence.h"
 #include "teller/cache/transactions.h"
 #include "teller/categorize/payee_cache.h"
@@ -54,6 +55,26 @@ class CategorizePendingTest : public testing::StoreTest {
 
 TEST_F(CategorizePendingTest, AnEmptyStoreAnswersZeros) {
   EXPECT_EQ(categorize_pending(), counts(0, 0, 0));
+  EXPECT_TRUE(provider_.prompts().empty());
+}
+
+// The person's own choices stand against a merchant profile: an override,
+// and the category an imported row's file gave it.
+TEST_F(CategorizePendingTest, CategoriesThePersonChoseStand) {
+  CachedTransaction imported = tx("u2", "import:Everyday Checking", "-5.00", "STARBUCKS STORE 1234");
+  imported.source_type = "import";
+  imported.category = "Groceries";
+  cache::upsert_transactions({tx("u1", "chk", "-4.50", "STARBUCKS STORE 1234"), imported,
+                              tx("u3", "chk", "-6.00", "STARBUCKS STORE 1234")});
+  cache::save_tx_intelligence({{"u1", "expense", "expense", "Groceries", ""},
+                               {"u2", "expense", "expense", "Groceries", ""},
+                               {"u3", "expense", "expense", "Groceries", ""}});
+  ASSERT_TRUE(cache::insert_transaction_edit("e1", "u1", "category_override", json::object(), "local_user").ok());
+  EXPECT_EQ(categorize_pending(), counts(1, 0, 1)) << "only the row nobody chose for is placed by the profile";
+  const auto after = stored();
+  EXPECT_EQ(after.at("u1").category, "Groceries");
+  EXPECT_EQ(after.at("u2").category, "Groceries");
+  EXPECT_EQ(after.at("u3").category, "Food & Dining");
   EXPECT_TRUE(provider_.prompts().empty());
 }
 

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -79,6 +80,9 @@ PendingCounts categorize_pending() {
   const std::unordered_map<std::string, TxIntelligence> stored =
       stored_or ? std::move(*stored_or) : std::unordered_map<std::string, TxIntelligence>{};
   const AccountTypes account_types = load_account_types();
+  // A category the person chose (an override, or the file's own on an
+  // imported row) stands: no profile and no categoriser replaces it.
+  const std::unordered_set<std::string> own = cache::own_category_tx_ids();
 
   std::vector<TxIntelligence> records;
   std::vector<std::size_t> pending;
@@ -89,6 +93,7 @@ PendingCounts categorize_pending() {
     const double amount = parse_amt(tx.amount);
     const std::string account_type = account_type_of(account_types, tx.account_id);
     const auto existing = stored.find(tx.id);
+    if (existing != stored.end() && own.contains(tx.id)) continue;
     const std::string merchant = analytics::normalize_merchant(tx.description);
     const std::optional<std::string>* profile = merchant.empty() ? nullptr : &profiles.of(merchant);
     if (profile && profile->has_value()) {

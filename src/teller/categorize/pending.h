@@ -1,11 +1,14 @@
 // Bringing the stored classifications of all transactions up to date in one
 // pass: transactions whose merchant has a profile get the profile's category
-// wherever their stored one differs (a seed override, also over a category
-// the user set), and transactions that no profile places and that have no
+// wherever their stored one differs (a seed override), and transactions that
+// no profile places and that have no
 // classification, or only "Uncategorized", go through the categoriser
 // (categoriser.h) in one call. New classifications are written in one batch
 // with save_tx_intelligence, seed overrides first; "Uncategorized" answers
 // are not written, so those transactions are asked about again next time.
+// A classified transaction whose category the person chose
+// (cache::own_category_tx_ids: an override, or an imported row's file
+// category) is left as it is.
 #pragma once
 
 #include <cstdint>
