@@ -41,7 +41,8 @@ Response post_register(const RoutedRequest& in, Services& services) {
     if (!name.ok()) return refusal_reply(in.request, name.refusal());
     return shaped_reply(in.request, register_account(services.auth, v[0], v[1], name.value()),
                         [](const std::string& email) {
-                          return json{{"verification_required", true}, {"email", email}};
+                          // This server prints its codes instead of mailing them; the desktop says where to look.
+                          return json{{"verification_required", true}, {"email", email}, {"code_delivery", "terminal"}};
                         });
   });
 }

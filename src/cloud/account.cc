@@ -111,7 +111,13 @@ Result<json> sign_in(CloudClient& client, const SignInKind& kind, json body, con
   if (kind.may_require_verification && reply_body->is_object() &&
       reply_body->value("verification_required", json()) == json(true)) {
     log::info("[Cloud] " + std::string(kind.operation) + ": verification email sent to " + email);
-    return json{{"status", "verification_required"}, {"email", email}};
+    json waiting{{"status", "verification_required"}, {"email", email}};
+    // A cloud that does not mail its codes ("terminal": Wexo's own account server prints them) says so.
+    if (const auto delivery = reply_body->find("code_delivery");
+        delivery != reply_body->end() && delivery->is_string()) {
+      waiting["code_delivery"] = *delivery;
+    }
+    return waiting;
   }
   return establish_session(client, kind, *reply_body, email, fallback_profile);
 }

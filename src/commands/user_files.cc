@@ -6,6 +6,7 @@
 
 #include "common/base64.h"
 #include "config/data_dir.h"
+#include "config/shown_path.h"
 #include "host/app_handle.h"
 #include "wexo_vault/files.h"
 
@@ -41,7 +42,8 @@ Result<json> write_export(const std::string& path, std::string_view bytes) {
   if (wexo_vault::Status written = wexo_vault::write_file_in_place(path, bytes); !written.ok()) {
     return fail("Failed to write file: " + written.message());
   }
-  return json{{"path", path}, {"status", "saved"}};
+  // The page names the file and its folder as a person reads them.
+  return json{{"path", path}, {"shown_path", config::shown_path(path)}, {"status", "saved"}};
 }
 
 }  // namespace
@@ -66,7 +68,10 @@ Result<json> check_user_files(const host::Call&) {
   return json{{"memory_md", entry_exists(data_dir / "memory.md")}, {"user_md", entry_exists(data_dir / "USER.md")}};
 }
 
-Result<json> get_log_dir(const host::Call&) { return json{{"path", (dir() / "logs").string()}}; }
+Result<json> get_log_dir(const host::Call&) {
+  const std::filesystem::path logs = dir() / "logs";
+  return json{{"path", logs.string()}, {"shown_path", config::shown_path(logs)}};
+}
 
 Result<json> export_file(const host::Call& call) {
   const std::string path = call.text("path");

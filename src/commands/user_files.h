@@ -20,10 +20,12 @@ Result<json> save_user_file(const host::Call&);
 // Whether "memory.md" and "USER.md" exist (symbolic links followed).
 Result<json> check_user_files(const host::Call&);
 
-// The path of the folder "logs" in the data directory; creates nothing.
+// The path of the folder "logs" in the data directory, and (shown_path) the
+// same with the home folder as "~"; creates nothing.
 Result<json> get_log_dir(const host::Call&);
 
-// Writes `content` to `path`. Rejects with "Failed to write file: " and the
+// Writes `content` to `path`; answers the path, the path as shown to a person
+// (home as "~") and "saved". Rejects with "Failed to write file: " and the
 // reason.
 Result<json> export_file(const host::Call&);
 

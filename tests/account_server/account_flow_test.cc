@@ -21,7 +21,7 @@ TEST(AccountServerFlow, RegisterVerifySignInRefreshAndReset) {
   const Reply registered =
       post(server, "/auth/register", {{"email", "  Ada@Example.TEST "}, {"password", password}, {"name", "Ada"}});
   ASSERT_EQ(registered.status, 200) << registered.body;
-  EXPECT_EQ(registered.body, (json{{"verification_required", true}, {"email", email}}));
+  EXPECT_EQ(registered.body, (json{{"verification_required", true}, {"email", email}, {"code_delivery", "terminal"}}));
   const std::string code = server.code_for(email);
   ASSERT_TRUE(std::regex_match(code, std::regex("^[0-9]{8}$"))) << server.error_output();
 

@@ -6,7 +6,7 @@
 // picker and the connect page answered by the stub connect script; and
 // removes it again after confirming.
 import assert from 'node:assert/strict';
-import { mkdir, writeFile } from 'node:fs/promises';
+import { mkdir, rename, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
@@ -92,8 +92,8 @@ describe('Banks screen and bank setup dialog', () => {
   });
 
   let registered = false;
-  /** A fresh page, signed in, at the Banks screen. */
-  async function openBanks() {
+  /** A fresh page, signed in, at the Banks screen once `selector` shows (a bank's card unless told). */
+  async function openBanks(selector = 'app-wexo-connections li.card') {
     const opened = await suite.open();
     const { page } = opened;
     page.setDefaultTimeout(LOAD_WAIT_MS);
@@ -107,7 +107,7 @@ describe('Banks screen and bank setup dialog', () => {
     }
     await page.goto(`${suite.wexo.origin}/wexo-connections`);
     await waitForApp(page);
-    await page.waitForSelector('app-wexo-connections li.card');
+    await page.waitForSelector(selector);
     return opened;
   }
 
@@ -293,5 +293,23 @@ describe('Banks screen and bank setup dialog', () => {
 
     await dialog.getByRole('button', { name: 'Close' }).click();
     await dialog.waitFor({ state: 'detached' });
+  });
+
+  it('says that the bank list failed to load, and loads it on Retry', async () => {
+    // Without the kept list the program asks the fake bank, which knows no institutions.
+    const kept = join(suite.wexo.home, '.wexo', 'teller_institutions.json');
+    await rename(kept, `${kept}.away`);
+    const { page } = await openBanks('app-wexo-connections app-state-card.list-failed');
+    const failed = page.locator('app-wexo-connections app-state-card.list-failed');
+    assert.equal((await failed.locator('h2').textContent()).trim(), "Couldn't load the bank list");
+    assert.match(await failed.locator('p').textContent(), /^Failed to fetch Teller institutions: /);
+    assert.equal(await page.locator('.total-count').count(), 0, 'no count of banks that were never loaded');
+    assert.equal(await page.getByText('No banks match your search.').count(), 0);
+    await pictures(page, 'banks-load-failed');
+
+    await rename(`${kept}.away`, kept);
+    await failed.getByRole('button', { name: 'Retry' }).click();
+    await page.waitForSelector('app-wexo-connections li.card');
+    assert.equal((await page.textContent('.total-count')).trim(), '130 banks');
   });
 });

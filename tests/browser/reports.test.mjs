@@ -137,6 +137,8 @@ describe('reports screen', () => {
     await screen.getByRole('button', { name: 'Export' }).click();
     const saved = join(suite.wexo.home, 'Downloads', 'Wexo_Report_last-6_2026-11-21.xlsx');
     await fileAppears(saved);
+    // The person is told where the workbook went.
+    await page.locator('app-toast-host .toast .message', { hasText: 'Saved Wexo_Report_last-6_2026-11-21.xlsx to ~/Downloads' }).waitFor();
     await page.waitForFunction(() => !document.querySelector('app-budget-reports .head-actions button').disabled);
     const book = XLSX.readFile(saved);
     assert.deepEqual(book.SheetNames, ['Summary', 'Transactions']);

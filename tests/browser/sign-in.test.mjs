@@ -112,7 +112,11 @@ describe('sign-in screens', () => {
 
     await page.waitForURL((url) => isVerifyScreenFor(url, ADA.email));
     assert.equal(await page.title(), 'Verify Email | Wexo App');
-    assert.match(await page.textContent('app-wexo-verify-email'), new RegExp(`code to ${ADA.email}\\. Enter it below`));
+    // Wexo's own account server prints its codes: the screen says where, not "check your email".
+    await page.getByRole('heading', { name: 'Find your code', exact: true }).waitFor();
+    const verifyText = await page.textContent('app-wexo-verify-email');
+    assert.match(verifyText, new RegExp(`printed an 8-digit verification code for ${ADA.email} in the terminal where it runs`));
+    assert.doesNotMatch(verifyText, /spam folder/);
     const countdown = await page.locator('.countdown').textContent();
     const left = Number(countdown.match(/^Resend available in (\d+)s$/)?.[1]);
     assert.ok(left > 50 && left <= 60, `the countdown starts from 60 s: ${countdown}`);

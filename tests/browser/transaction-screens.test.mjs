@@ -68,6 +68,24 @@ async function saveDownload(page) {
   return { name: download.suggestedFilename(), bytes: await readFile(await download.path()) };
 }
 
+/**
+ * Opens `path` through the side navigation, as a person does: the page is not
+ * loaded again, so what the screen shows is what the page holds after the
+ * change that came before. Fails when the page was loaded again meanwhile.
+ */
+async function goInApp(page, path, selector) {
+  await page.evaluate(() => (window.__sameLoad = true));
+  await page.locator(`app-sidebar a[href="${path}"]`).first().click();
+  await page.waitForSelector(selector);
+  assert.equal(await page.evaluate(() => window.__sameLoad), true, 'the page was not loaded again');
+}
+
+/** The categories of the transaction rows drawn on the transactions screen. */
+const shownCategories = (page) => texts(page.locator('app-transactions-page .tx-row .tx-category'));
+
+/** The texts of the toasts on screen. */
+const toastTexts = (page) => texts(page.locator('app-toast-host .toast .message'));
+
 describe('transaction import, export and bulk edit screens', () => {
   const suite = signedInSuite(GRACE);
   const openAt = suite.openAt;
@@ -142,6 +160,16 @@ describe('transaction import, export and bulk edit screens', () => {
     assert.equal(await page.getByRole('button', { name: 'Commit 0 Transactions' }).isDisabled(), true);
     await screenshotStates(page, 'import-3-duplicates');
     assert.equal((await answer(page, 'transaction_query_advanced', { filter_json: {} })).transactions.length, rows);
+
+    // The transactions screen shows the committed rows, and their categories once stored, without a reload.
+    await goInApp(page, '/wexo-transactions', 'app-transactions-page .tx-row');
+    await page.locator('app-transactions-page .count', { hasText: `Showing ${rows} of ${rows} transactions` }).waitFor();
+    await page.waitForFunction(
+      () => [...document.querySelectorAll('app-transactions-page .tx-row .tx-category')].some((c) => c.textContent.trim() !== 'Uncategorized'),
+      null,
+      { timeout: 60_000 },
+    );
+    await screenshotStates(page, 'transactions-after-commit');
   });
 
   it('lists the imported sample on the transactions screen and in the budget list', async () => {
@@ -170,6 +198,13 @@ describe('transaction import, export and bulk edit screens', () => {
     await page.getByLabel('Search transactions').fill('');
     await page.locator('.count', { hasText: `Showing ${rows} of ${rows} transactions` }).waitFor();
     await screenshotStates(page, 'transactions-imported');
+
+    // "Export CSV" says where the file went.
+    await page.getByRole('button', { name: 'Export CSV' }).click();
+    await page.locator('app-toast-host .toast', { hasText: 'Saved ' }).waitFor();
+    const [saved] = await toastTexts(page);
+    assert.match(saved, /^Saved Wexo_Transactions_\d{4}-\d{2}-\d{2}( \(\d+\))?\.csv to ~\/Downloads/);
+    await screenshotStates(page, 'transactions-exported');
 
     await visit(page, suite.wexo.origin, '/wexo-budget/transactions', 'app-budget-transactions tbody tr.tx');
     assert.equal((await page.locator('app-budget-transactions .count').innerText()).trim(), `Showing ${rows} of ${rows} transactions`);
@@ -334,5 +369,12 @@ describe('transaction import, export and bulk edit screens', () => {
     const others = await answer(page, 'transaction_query_advanced', { filter_json: { merchant: 'Parkside Deli' } });
     const untouched = await answer(page, 'transaction_edit_state_get', { tx_id: others.transactions[0].id });
     assert.deepEqual(untouched.tags, [], 'rows not picked keep no tags');
+
+    // The transactions screen shows the new category at once, without a reload.
+    await goInApp(page, '/wexo-transactions', 'app-transactions-page .tx-row');
+    await page.getByLabel('Search transactions').fill('Daily Grind');
+    await page.locator('.count', { hasText: new RegExp(`^Showing ${ids.length} of \\d+ transactions$`) }).waitFor();
+    assert.deepEqual(new Set(await shownCategories(page)), new Set(['Coffee Shops']));
+    await screenshotStates(page, 'transactions-after-bulk-edit');
   });
 });

@@ -72,7 +72,7 @@ TEST_F(AccountAtServer, RegistrationWaitsForThePrintedCodeThenSignsIn) {
   CloudClient client;
   Result<json> registered = register_account(client, kEmail, kPassword, "Ada");
   ASSERT_TRUE(registered.ok()) << registered.error();
-  EXPECT_EQ(*registered, (json{{"status", "verification_required"}, {"email", kEmail}}));
+  EXPECT_EQ(*registered, (json{{"status", "verification_required"}, {"email", kEmail}, {"code_delivery", "terminal"}}));
   EXPECT_FALSE(client.auth_token || client.logged_in || client.account_info);
   EXPECT_FALSE(session_file_exists());
   EXPECT_FALSE(user_data::read_marker()) << "no data guard before a session";
@@ -186,6 +186,29 @@ TEST_F(AccountAtScriptedCloud, SignInRepliesWithoutAUsableAccessTokenWipeAndStor
     EXPECT_TRUE(other_users_data_survived()) << c.name;
   }
   EXPECT_EQ(fake.requests().size(), std::size(cases)) << "one sign-in request each, no profile request";
+}
+
+TEST_F(AccountAtScriptedCloud, ARegistrationWaitingForItsCodeSaysHowTheCodeComesOnlyWhenTheCloudSaysSo) {
+  struct Case {
+    const char* name;
+    json reply;
+    json answer;
+  };
+  const Case cases[] = {
+      {"a cloud that mails its codes", {{"verification_required", true}},
+       {{"status", "verification_required"}, {"email", "bob@example.com"}}},
+      {"a cloud that prints them", {{"verification_required", true}, {"code_delivery", "terminal"}},
+       {{"status", "verification_required"}, {"email", "bob@example.com"}, {"code_delivery", "terminal"}}},
+      {"a delivery that is no text", {{"verification_required", true}, {"code_delivery", 1}},
+       {{"status", "verification_required"}, {"email", "bob@example.com"}}},
+  };
+  for (const Case& c : cases) {
+    fake.script("/auth/register", json_reply(200, c.reply));
+    CloudClient client;
+    Result<json> answer = register_account(client, "bob@example.com", "pw", "Bob");
+    ASSERT_TRUE(answer.ok()) << c.name << ": " << answer.error();
+    EXPECT_EQ(*answer, c.answer) << c.name;
+  }
 }
 
 TEST_F(AccountAtScriptedCloud, ProfileComesFromTheReplyOrFromAuthMe) {

@@ -36,7 +36,7 @@ TEST_F(CloudCommands, RegisterVerifyRestartAndSignOut) {
     const Answer registered = invoke_and_wait(
         app, "cloud_register", {{"email", kEmail}, {"password", kPassword}, {"display_name", "Ada"}});
     ASSERT_TRUE(registered.ok) << registered.body;
-    EXPECT_EQ(registered.body, (json{{"status", "verification_required"}, {"email", kEmail}}));
+    EXPECT_EQ(registered.body, (json{{"status", "verification_required"}, {"email", kEmail}, {"code_delivery", "terminal"}}));
     const Answer verified =
         invoke_and_wait(app, "cloud_verify_email", {{"email", kEmail}, {"code", server.code_for(kEmail)}});
     ASSERT_TRUE(verified.ok) << verified.body;

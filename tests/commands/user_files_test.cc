@@ -61,7 +61,7 @@ TEST_F(UserFilesTest, AnUnknownTypeIsRejectedAsSentAfterTheFolderIsMade) {
 }
 
 TEST_F(UserFilesTest, CheckUserFilesFollowsLinksAndTheLogFolderIsOnlyNamed) {
-  EXPECT_EQ(call("get_log_dir").body, (json{{"path", (data_dir() / "logs").string()}}));
+  EXPECT_EQ(call("get_log_dir").body, (json{{"path", (data_dir() / "logs").string()}, {"shown_path", "~/.wexo/logs"}}));
   EXPECT_EQ(call("check_user_files").body, (json{{"memory_md", false}, {"user_md", false}}));
   EXPECT_FALSE(fs::exists(home_)) << "neither command creates anything";
 
@@ -103,7 +103,7 @@ TEST_F(UserFilesTest, AGrantedExportReplacesTheWholeFileAndAnswersThePathAsSent)
   app_.dialog_grants().grant_write(target);
   write_bytes(target, "a much longer old content that must go");
   EXPECT_EQ(call("export_file", {{"path", target.string()}, {"content", "a,b\n"}}).body,
-            (json{{"path", target.string()}, {"status", "saved"}}));
+            (json{{"path", target.string()}, {"shown_path", target.string()}, {"status", "saved"}}));
   EXPECT_EQ(read_bytes(target), "a,b\n");
 
   EXPECT_TRUE(call("export_file_binary", {{"path", target.string()}, {"data_base64", "AP8BAg=="}}).ok);
@@ -124,7 +124,7 @@ TEST_F(UserFilesTest, AGrantedExportReplacesTheWholeFileAndAnswersThePathAsSent)
   fs::current_path(exports_);
   app_.dialog_grants().grant_write(exports_ / "relative.txt");
   EXPECT_EQ(call("export_file", {{"path", "relative.txt"}, {"content", "r"}}).body,
-            (json{{"path", "relative.txt"}, {"status", "saved"}}));
+            (json{{"path", "relative.txt"}, {"shown_path", "relative.txt"}, {"status", "saved"}}));
   fs::current_path(cwd);
   EXPECT_EQ(read_bytes(exports_ / "relative.txt"), "r");
 

@@ -10,7 +10,7 @@
 
 #include "support/test_app.h"
 #include "teller/analytics/subcategory.h"
-#include "teller/cache/edit_ledger.h"
+#include "teller/cache/edits.h"
 #include "teller/cache/intelligence.h"
 #include "teller/cache/transactions.h"
 #include "teller/categorize/payee_cache.h"
@@ -58,21 +58,16 @@ TEST_F(CategorizePendingTest, AnEmptyStoreAnswersZeros) {
   EXPECT_TRUE(provider_.prompts().empty());
 }
 
-// The person's own choices stand against a merchant profile: an override,
-// and the category an imported row's file gave it.
-TEST_F(CategorizePendingTest, CategoriesThePersonChoseStand) {
+// The category an imported row's file gave it stands against a merchant
+// profile, as the user's own choice does.
+TEST_F(CategorizePendingTest, AnImportedRowKeepsItsFilesCategory) {
   CachedTransaction imported = tx("u2", "import:Everyday Checking", "-5.00", "STARBUCKS STORE 1234");
   imported.source_type = "import";
   imported.category = "Groceries";
-  cache::upsert_transactions({tx("u1", "chk", "-4.50", "STARBUCKS STORE 1234"), imported,
-                              tx("u3", "chk", "-6.00", "STARBUCKS STORE 1234")});
-  cache::save_tx_intelligence({{"u1", "expense", "expense", "Groceries", ""},
-                               {"u2", "expense", "expense", "Groceries", ""},
-                               {"u3", "expense", "expense", "Groceries", ""}});
-  ASSERT_TRUE(cache::insert_transaction_edit("e1", "u1", "category_override", json::object(), "local_user").ok());
+  cache::upsert_transactions({imported, tx("u3", "chk", "-6.00", "STARBUCKS STORE 1234")});
+  cache::save_tx_intelligence({{"u2", "expense", "expense", "Groceries", ""}, {"u3", "expense", "expense", "Groceries", ""}});
   EXPECT_EQ(categorize_pending(), counts(1, 0, 1)) << "only the row nobody chose for is placed by the profile";
   const auto after = stored();
-  EXPECT_EQ(after.at("u1").category, "Groceries");
   EXPECT_EQ(after.at("u2").category, "Groceries");
   EXPECT_EQ(after.at("u3").category, "Food & Dining");
   EXPECT_TRUE(provider_.prompts().empty());
@@ -153,6 +148,25 @@ TEST_F(CategorizePendingTest, OverridesFromProfilesCategorisesTheRestOnceAndAsks
   EXPECT_EQ(categorize_pending(), counts(1, 1, 0));
   EXPECT_EQ(stored().at("t9").category, "Travel");
   EXPECT_EQ(provider_.prompts().size(), 3u);
+}
+
+TEST_F(CategorizePendingTest, ACategoryTheUserChoseStaysTheirs) {
+  testing::store_exec("INSERT INTO cached_accounts (id, name, account_type) VALUES ('chk', 'Checking', 'depository')");
+  cache::upsert_transactions({
+      tx("t1", "chk", "-4.50", "STARBUCKS STORE 1234"),  // a profile places it, the user chose "Coffee Shops"
+      tx("t2", "chk", "-8.00", "ZORBLAX GIZMOS"),        // no profile, the user chose "Uncategorized"
+      tx("t3", "chk", "-4.50", "STARBUCKS STORE 1234"),  // the same merchant, not edited: overridden
+  });
+  const std::vector<cache::EditRow> ledger = {{"e1", "t1", "category_override", json::object(), "local"},
+                                              {"e2", "t2", "category_override", json::object(), "local"}};
+  ASSERT_TRUE(cache::override_category_recorded({"t1", "t2"}, "Coffee Shops", "", ledger).ok());
+  ASSERT_TRUE(cache::override_category({"t2"}, "Uncategorized", "").ok());
+  EXPECT_EQ(categorize_pending(), counts(1, 0, 1));
+  EXPECT_TRUE(provider_.prompts().empty()) << "nothing the user chose goes to the model";
+  const auto after = stored();
+  EXPECT_EQ(after.at("t1").category, "Coffee Shops");
+  EXPECT_EQ(after.at("t2").category, "Uncategorized");
+  EXPECT_EQ(after.at("t3").category, "Food & Dining");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,36 @@ TEST_F(ExportCsvTest, TheTransactionsLayoutIsTheStoresExport) {
   }
   EXPECT_EQ(exported({{"account_id", "card"}})["row_count"], 2u);
   EXPECT_EQ(exported({{"excluded", true}})["row_count"], 1u);
+}
+
+TEST_F(ExportCsvTest, ATransactionsExportCutAtItsLimitSaysHowManyMatched) {
+  std::vector<CachedTransaction> rows;
+  for (int i = 0; i < 10005; ++i) {
+    rows.push_back(make_tx("tx-" + std::to_string(i), i % 2 == 0 ? "chk" : "card", "-1.00",
+                           i < 5 ? "2024-01-01" : "2024-03-01"));
+  }
+  cache::upsert_transactions(rows);
+  struct Case {
+    const char* name;
+    json scope;
+    std::uint64_t rows;
+    std::optional<std::int64_t> matched;
+  };
+  const Case cases[] = {
+      {"every transaction", {{"export_type", "transactions"}}, 10000, 10005},
+      {"a filter that keeps fewer than the limit", {{"account_id", "card"}}, 5002, std::nullopt},
+      {"a filter that the limit still cuts", {{"date_from", "2023-12-01"}, {"merchant", "Purchase tx-"}}, 10000, 10005},
+      {"another layout", {{"export_type", "monthly_summary"}}, 2, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const json answer = exported(c.scope);
+    EXPECT_EQ(answer["row_count"], c.rows) << c.name;
+    if (c.matched) {
+      EXPECT_EQ(answer.value("matched_count", json()), *c.matched) << c.name;
+    } else {
+      EXPECT_FALSE(answer.contains("matched_count")) << c.name;
+    }
+  }
 }
 
 TEST_F(ExportCsvTest, AMissingOrNonTextExportTypeMeansTransactions) {

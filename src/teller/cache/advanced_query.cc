@@ -37,8 +37,6 @@ constexpr FilterKey kFilterKeys[] = {
     {"excluded", Kind::Flag, "t.excluded = ?"},
 };
 
-constexpr std::size_t kMaxRows = 10000;
-
 // The parameter value of `key`, or nothing when the filter does not hold it
 // with the key's JSON type.
 std::optional<std::string> parameter(const json& filter, const FilterKey& key) {
@@ -71,7 +69,9 @@ struct Query {
   std::vector<std::string> parameters;
 };
 
-Query build_query(const json& filter) {
+// The rows that match `filter`: the FROM clause and the WHERE conditions
+// with their parameters, shared by the listing and its count.
+Query matching(const json& filter) {
   std::string conditions = "1=1";
   std::vector<std::string> parameters;
   if (filter.is_object()) {
@@ -87,12 +87,17 @@ Query build_query(const json& filter) {
       }
     }
   }
+  return {"FROM transactions t LEFT JOIN transaction_intelligence i ON t.id = i.tx_id WHERE " + conditions,
+          std::move(parameters)};
+}
+
+Query build_query(const json& filter) {
+  Query from = matching(filter);
   return {"SELECT t.id, t.account_id, t.amount, t.date, t.description, t.category, t.counterparty, t.tx_type, "
           "t.status, t.excluded, t.merchant_override, COALESCE(i.category, '') AS intel_category, "
-          "COALESCE(i.subcategory, '') AS intel_subcategory FROM transactions t "
-          "LEFT JOIN transaction_intelligence i ON t.id = i.tx_id WHERE " +
-              conditions + " ORDER BY t.date DESC LIMIT " + std::to_string(kMaxRows),
-          std::move(parameters)};
+          "COALESCE(i.subcategory, '') AS intel_subcategory " +
+              from.sql + " ORDER BY t.date DESC LIMIT " + std::to_string(kMaxTransactionRows),
+          std::move(from.parameters)};
 }
 
 Result<json> map_query_row(RowReader& row) {
@@ -144,6 +149,17 @@ Result<std::vector<json>> query_transactions_advanced(const json& filter) {
   const Query query = build_query(filter);
   const std::vector<Parameter> parameters(query.parameters.begin(), query.parameters.end());
   return db_read_all(query.sql, parameters, map_query_row);
+}
+
+Result<std::int64_t> count_transactions_advanced(const json& filter) {
+  const Query from = matching(filter);
+  const std::vector<Parameter> parameters(from.parameters.begin(), from.parameters.end());
+  auto counted = db_read_all("SELECT COUNT(*) " + from.sql, parameters, [](RowReader& row) -> Result<std::int64_t> {
+    const std::int64_t count = row.integer(0);
+    return row.finish(count);
+  });
+  if (!counted) return std::move(counted).take_error();
+  return counted->empty() ? 0 : counted->front();
 }
 
 Result<std::string> export_transactions_csv(const json& filter) {

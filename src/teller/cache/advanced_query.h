@@ -13,6 +13,8 @@
 // Values reach the statement only as bound parameters. Thread-safe.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,9 @@
 #include "common/result.h"
 
 namespace wexo::teller::cache {
+
+// The most rows that the filtered query gives.
+inline constexpr std::size_t kMaxTransactionRows = 10000;
 
 // The matching transactions, newest date first, at most 10,000, as objects
 // with "id", "account_id", "amount", "date", "description", "category" (the
@@ -29,6 +34,10 @@ namespace wexo::teller::cache {
 // message when the statement cannot be prepared or bound; unreadable rows
 // are logged and left out. Takes the store's lock for the query.
 Result<std::vector<json>> query_transactions_advanced(const json& filter);
+
+// How many transactions match `filter`, with no limit: what a list capped
+// at kMaxTransactionRows leaves out. Fails as query_transactions_advanced.
+Result<std::int64_t> count_transactions_advanced(const json& filter);
 
 // The rows of query_transactions_advanced as CSV text with their tags, note
 // and whether they have split lines: a header line, then one line per row,

@@ -80,8 +80,9 @@ PendingCounts categorize_pending() {
   const std::unordered_map<std::string, TxIntelligence> stored =
       stored_or ? std::move(*stored_or) : std::unordered_map<std::string, TxIntelligence>{};
   const AccountTypes account_types = load_account_types();
-  // A category the person chose (an override, or the file's own on an
-  // imported row) stands: no profile and no categoriser replaces it.
+  // A category the user chose is theirs: neither a profile nor the categoriser replaces it.
+  const std::unordered_set<std::string> chosen_by_user = cache::manual_override_tx_ids();
+  // So is the category an imported row's file gave it, once it is stored.
   const std::unordered_set<std::string> own = cache::own_category_tx_ids();
 
   std::vector<TxIntelligence> records;
@@ -90,6 +91,7 @@ PendingCounts categorize_pending() {
   ProfileCategories profiles;
   for (std::size_t i = 0; i < transactions.size(); ++i) {
     const CachedTransaction& tx = transactions[i];
+    if (chosen_by_user.contains(tx.id)) continue;
     const double amount = parse_amt(tx.amount);
     const std::string account_type = account_type_of(account_types, tx.account_id);
     const auto existing = stored.find(tx.id);

@@ -6,9 +6,9 @@
 // (categoriser.h) in one call. New classifications are written in one batch
 // with save_tx_intelligence, seed overrides first; "Uncategorized" answers
 // are not written, so those transactions are asked about again next time.
-// A classified transaction whose category the person chose
-// (cache::own_category_tx_ids: an override, or an imported row's file
-// category) is left as it is.
+// A transaction whose category the user chose (a "category_override" edit)
+// is left as it is, as the live dashboard leaves it, and so is a classified
+// imported row whose file gave its category (cache::own_category_tx_ids).
 #pragma once
 
 #include <cstdint>

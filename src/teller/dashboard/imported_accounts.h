@@ -6,6 +6,7 @@
 // count it.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "common/json.h"
@@ -24,5 +25,9 @@ struct ImportedAccounts {
 // (for one account: that account without transactions); never fails. Reads
 // the store only. Thread-safe.
 ImportedAccounts load_imported_accounts(const std::vector<json>& listed);
+
+// The ids of load_imported_accounts(listed)'s accounts, ascending, without
+// reading their rows. Never fails (as load_imported_accounts). Thread-safe.
+std::vector<std::string> imported_account_ids(const std::vector<json>& listed);
 
 }  // namespace wexo::teller::dashboard

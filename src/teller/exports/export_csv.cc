@@ -58,7 +58,14 @@ Result<json> export_csv_on(const json& scope, std::chrono::year_month_day today)
     auto csv = layout.write(scope, today);
     if (!csv) return std::move(csv).take_error();
     const std::uint64_t rows = count_rows(*csv);
-    return json{{"ok", true}, {"csv_data", std::move(*csv)}, {"row_count", rows}};
+    json answer{{"ok", true}, {"csv_data", std::move(*csv)}, {"row_count", rows}};
+    // The transactions layout holds at most the newest kMaxTransactionRows: the answer says how many matched.
+    if (export_type == "transactions" && rows >= cache::kMaxTransactionRows) {
+      auto matched = cache::count_transactions_advanced(scope);
+      if (!matched) return std::move(matched).take_error();
+      if (static_cast<std::uint64_t>(*matched) > rows) answer["matched_count"] = *matched;
+    }
+    return answer;
   }
   return fail("Unknown export_type: " + export_type);
 }

@@ -43,8 +43,9 @@ TEST_F(SimulatorProcessTest, ForecastDecisionsAndWhatIfOverAStoredLedger) {
   card["type"] = "credit";
   const json accounts = json::array({bank_account("chk", "First Bank"), card});
   ASSERT_TRUE(teller::save_enrollments(json::array({stored_enrollment("enr_1", "tok_1", accounts)})).ok());
-  // One balance request per account and command: the forecast, one day's forecast, two decisions and the what-if.
-  for (int command = 0; command < 5; ++command) {
+  // One balance request per account and command: the forecast, one day's forecast twice, two decisions and the
+  // what-if.
+  for (int command = 0; command < 6; ++command) {
     bank.server().script("/accounts/chk/balances", {.body = R"({"available":"20000.00","ledger":"20000.00"})"});
     bank.server().script("/accounts/card/balances", {.body = R"({"available":"250.00","ledger":"250.00"})"});
   }
@@ -83,6 +84,11 @@ TEST_F(SimulatorProcessTest, ForecastDecisionsAndWhatIfOverAStoredLedger) {
                            {"lower_bound", day["lower_bound"]},
                            {"events", day["recurring_events"]},
                            {"confidence", "high"}}));
+  // The same day written without leading zeros ("2026-3-5"), as "%Y-%m-%d" reads it.
+  std::string unpadded = days_after(today, static_cast<int>(at) + 1);
+  if (unpadded[8] == '0') unpadded.erase(8, 1);
+  if (unpadded[5] == '0') unpadded.erase(5, 1);
+  EXPECT_EQ(answered(invoke_shell(shell, "simulator_forecast_at", {{"date", unpadded}})), one_day) << unpadded;
 
   const json affordable = answered(invoke_shell(shell, "simulator_decide", {{"amount", 25}}));
   EXPECT_EQ(affordable["verdict"], "Comfortable") << affordable["suggestion"];

@@ -121,7 +121,7 @@ describe('route table', () => {
     const frame = harness.fixture.nativeElement.querySelector('app-layout app-budget-layout');
     expect(frame?.querySelector('app-budget-rollover h1')?.textContent).toBe('Budget Rollover');
     // The frame's tabs are the reports, transactions and rules: none holds this address.
-    expect(frame?.querySelector('.topbar-title')?.textContent).toBe('Budget');
+    expect(frame?.querySelector('.topbar-title')?.textContent).toBe('Rollover');
   });
 
   it('opens the bills calendar, manual accounts, notification rules, household, subscriptions, insights, schedules and the scanner inside the layout, outside the budget frame', async () => {

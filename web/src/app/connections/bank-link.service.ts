@@ -22,8 +22,15 @@ export class BankLinkService {
   private readonly desktop = inject(DesktopService);
   private readonly institutionList = signal<readonly Institution[]>([]);
 
+  private readonly institutionFailure = signal('');
+  private readonly loadingInstitutions = signal(false);
+
   /** The provider's banks as last loaded; kept for the whole page, also when the Banks screen is re-created. */
   readonly institutions = this.institutionList.asReadonly();
+  /** Why the last load of the banks failed; empty when it succeeded or none was made. */
+  readonly institutionsError = this.institutionFailure.asReadonly();
+  /** True while the banks are being loaded. */
+  readonly institutionsLoading = this.loadingInstitutions.asReadonly();
 
   async credentialStatus(): Promise<BankCredentialStatus> {
     const status = await this.desktop.invoke('teller_has_credentials', {});
@@ -37,14 +44,20 @@ export class BankLinkService {
 
   /**
    * Loads the provider's banks into `institutions`. An empty or failed answer
-   * keeps the list loaded before (a failure is only logged).
+   * keeps the list loaded before; a failure is logged and its text kept in
+   * `institutionsError` until the next load succeeds.
    */
   async loadInstitutions(): Promise<readonly Institution[]> {
+    this.loadingInstitutions.set(true);
     try {
       const mapped = mapInstitutions(await this.desktop.invoke('teller_list_institutions', {}));
       if (mapped.length > 0) this.institutionList.set(mapped);
+      this.institutionFailure.set('');
     } catch (err) {
       console.warn('[Connections] institution list failed:', err);
+      this.institutionFailure.set(err instanceof Error ? err.message : String(err));
+    } finally {
+      this.loadingInstitutions.set(false);
     }
     return this.institutionList();
   }

@@ -1,3 +1,4 @@
+import { signal } from '@angular/core';
 import { ComponentFixture, TestBed } from '@angular/core/testing';
 
 import { TellerEnrollmentSummary } from '../core/native/commands';
@@ -18,8 +19,16 @@ class FakeBank {
   removed: string[] = [];
   removeFailure: unknown = undefined;
 
+  /** The next loads' failure; the list stays as it was. */
+  loadFailure = '';
+  loads = 0;
+  private failed = signal('');
   institutions = (): readonly Institution[] => this.list;
+  institutionsError = () => this.failed();
+  institutionsLoading = () => false;
   async loadInstitutions() {
+    this.loads++;
+    this.failed.set(this.loadFailure);
     return this.list;
   }
   async credentialStatus() {
@@ -72,6 +81,26 @@ describe('app-wexo-connections', () => {
   beforeEach(() => {
     bank = new FakeBank();
     refreshed = 0;
+  });
+
+  it('says that the bank list failed to load, with no count and no "no match", and loads it again on Retry', async () => {
+    bank.list = [];
+    bank.loadFailure = 'Teller credentials missing';
+    await open();
+    const failed = el().querySelector('app-state-card.list-failed')!;
+    expect(failed.querySelector('h2')!.textContent!.trim()).toBe("Couldn't load the bank list");
+    expect(failed.querySelector('p')!.textContent!.trim()).toBe('Teller credentials missing');
+    expect(el().querySelector('.total-count')).toBeNull();
+    expect(el().textContent).not.toContain('No banks match your search.');
+
+    bank.loadFailure = '';
+    bank.list = mapInstitutions([{ id: 'chase', name: 'Chase' }]);
+    failed.querySelector<HTMLButtonElement>('button.retry')!.click();
+    await settle();
+    expect(bank.loads).toBe(2);
+    expect(el().querySelector('app-state-card')).toBeNull();
+    expect(names()).toContain('Chase');
+    expect(el().querySelector('.total-count')!.textContent!.trim()).toMatch(/^\d+ banks$/);
   });
 
   it('shows linked banks first, also one the list does not hold, and disconnects each after confirming', async () => {

@@ -14,6 +14,7 @@ import { HugeiconsIconComponent } from '@hugeicons/angular';
 
 import { BudgetCacheService } from '../core/finance/budget-cache.service';
 import { IconPipe } from '../shared/icon/icon.pipe';
+import { StateCard } from '../shared/state-card/state-card';
 import {
   BankEntry,
   LinkedBank,
@@ -56,7 +57,7 @@ export interface BankLogo {
  */
 @Component({
   selector: 'app-wexo-connections',
-  imports: [HugeiconsIconComponent, IconPipe, TellerSetup],
+  imports: [HugeiconsIconComponent, IconPipe, StateCard, TellerSetup],
   templateUrl: './connections.html',
   styleUrls: ['./spinner.css', './connections.css'],
   changeDetection: ChangeDetectionStrategy.OnPush,
@@ -81,6 +82,9 @@ export class Connections implements OnInit, OnDestroy {
   readonly hasMore = computed(() => this.filtered().length > this.limit());
   readonly connectedCount = computed(() => this.entries().filter((entry) => entry.connected).length);
   readonly totalCount = computed(() => this.entries().length);
+  /** No bank listed because the list is on its way, or because it failed: then no count and no "no match". */
+  readonly listLoading = computed(() => this.bank.institutions().length === 0 && this.bank.institutionsLoading());
+  readonly listFailure = computed(() => (this.bank.institutions().length === 0 ? this.bank.institutionsError() : ''));
   /** The provider's banks by entry id, for the logos. */
   private readonly institutionById = computed(() => new Map(this.bank.institutions().map((i) => [i.id, i])));
 
@@ -107,6 +111,11 @@ export class Connections implements OnInit, OnDestroy {
   private async start(): Promise<void> {
     await this.bank.loadInstitutions();
     await this.loadLinkStatus();
+  }
+
+  /** Loads the bank list and the link status again, after a failed load. */
+  retry(): void {
+    void this.start();
   }
 
   /** Reads which banks are linked and rebuilds the cards; any failure shows every bank as not linked. */

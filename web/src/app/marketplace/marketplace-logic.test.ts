@@ -14,6 +14,8 @@ import {
   formatPrice,
   iconFileError,
   iconSizeError,
+  actionFailureText,
+  failureReason,
   isMissingCommand,
   isOpenableServerAddress,
   mainButtonLabel,
@@ -237,5 +239,21 @@ describe('forms', () => {
     expect(profileImageError('image/webp', 1000)).toBeNull();
     expect(bioPreview('b'.repeat(200))).toBe(`${'b'.repeat(120)}...`);
     expect(bioPreview('short')).toBe('short');
+  });
+
+  describe('failures of the message-id calls', () => {
+    const cases = [
+      { name: 'a missing handler', key: 'submit_skill', text: 'Command submit_skill not found', reason: 'Not available in this version of Wexo.', shown: 'Submitting the skill failed: Not available in this version of Wexo.' },
+      { name: 'an outage of the cloud', key: 'refund', text: 'HTTP 503 from cloud', reason: 'Marketplace is temporarily unavailable. Please try again later.', shown: 'The refund request failed: Marketplace is temporarily unavailable. Please try again later.' },
+      { name: 'a refusal', key: 'bounty_fund', text: 'Not logged in — please sign in first.', reason: 'Not logged in — please sign in first.', shown: 'Posting the request failed: Not logged in — please sign in first.' },
+      { name: 'a call the table does not name', key: 'dev_profile', text: 'Listing not found', reason: 'Listing not found', shown: 'Listing not found' },
+      { name: 'a load', key: 'earnings_sales', text: 'Command dev_sales_history not found', reason: 'Not available in this version of Wexo.', shown: 'Not available in this version of Wexo.' },
+    ];
+    for (const c of cases) {
+      it(`names ${c.name}`, () => {
+        expect(failureReason(c.text)).toBe(c.reason);
+        expect(actionFailureText(c.key, c.text)).toBe(c.shown);
+      });
+    }
   });
 });

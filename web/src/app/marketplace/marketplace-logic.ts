@@ -224,6 +224,41 @@ export function shownRpcError(text: string): string {
   return /HTTP 5\d\d|500|502|503|504|Internal Server Error/i.test(text) ? UNAVAILABLE : text;
 }
 
+/** The reason shown when this build has no handler for a marketplace call. */
+export const NOT_IN_THIS_VERSION = 'Not available in this version of Wexo.';
+
+/**
+ * What each message-id call of the screen loads (its failure shows where the
+ * list would be, in place of an empty state) or does (its failure shows as
+ * the error message): the names that its failure uses.
+ */
+export const RPC_CALL_NAMES: Readonly<Record<string, { loads: string } | { does: string }>> = {
+  bounties: { loads: 'the skill requests' },
+  my_listings: { loads: 'your published skills' },
+  my_submissions: { loads: 'your submissions' },
+  earnings_stats: { loads: 'your earnings' },
+  earnings_sales: { loads: 'your sales' },
+  earnings_reviews: { loads: 'your reviews' },
+  earnings_payouts: { loads: 'your payouts' },
+  bounty_fund: { does: 'Posting the request' },
+  purchase: { does: 'The checkout' },
+  refund: { does: 'The refund request' },
+  submit_skill: { does: 'Submitting the skill' },
+  profile_save: { does: 'Saving the profile' },
+};
+
+/** Why a call failed, as the screen says it: a missing handler, an outage of the cloud, or the text itself. */
+export function failureReason(text: string): string {
+  return isMissingCommand(text) ? NOT_IN_THIS_VERSION : shownRpcError(text);
+}
+
+/** The error message of a failed action ("Submitting the skill failed: ..."), or of a call the table does not name. */
+export function actionFailureText(key: string, text: string): string {
+  const names = RPC_CALL_NAMES[key];
+  const reason = failureReason(text);
+  return names && 'does' in names ? `${names.does} failed: ${reason}` : reason;
+}
+
 /**
  * The cloud's refusal that a marketplace command answered as a body instead
  * of rejecting: its code and message (or detail), else the one present; null

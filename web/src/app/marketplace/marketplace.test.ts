@@ -54,7 +54,7 @@ describe('app-wexo-marketplace', () => {
 
   afterEach(() => TestBed.resetTestingModule());
 
-  it('shows the errors of its own calls only, and ends a call that has no native command silently', () => {
+  it('shows the errors of its own calls only: a list that did not load in its place, an action as the error', () => {
     open('request-skill');
     const bounties = sent.find((s) => s.cmd === 'bounty_list')!;
     expect(screen.bountiesLoading()).toBeTrue();
@@ -66,6 +66,7 @@ describe('app-wexo-marketplace', () => {
     reply(bounties.id, 'Command bounty_list not found');
     expect(screen.bountiesLoading()).toBeFalse();
     expect(screen.errorMsg()).toBe('');
+    expect(screen.loadFailure('bounties')).toBe('Not available in this version of Wexo.');
 
     screen.requestTitle.set('T');
     screen.requestDesc.set('D');
@@ -74,12 +75,18 @@ describe('app-wexo-marketplace', () => {
     const fund = sent.find((s) => s.cmd === 'bounty_fund')!;
     expect(screen.requestPosting()).toBeTrue();
     reply(fund.id, 'HTTP 503');
-    expect(screen.errorMsg()).toBe('Marketplace is temporarily unavailable. Please try again later.');
+    expect(screen.errorMsg()).toBe('Posting the request failed: Marketplace is temporarily unavailable. Please try again later.');
     expect(screen.requestPosting()).toBeFalse();
     // A reply is taken once: the same id again changes nothing.
     screen.errorMsg.set('');
     reply(fund.id, 'HTTP 503');
     expect(screen.errorMsg()).toBe('');
+
+    // An action that no native command answers says so rather than passing for done.
+    screen.postRequest();
+    reply(sent.filter((s) => s.cmd === 'bounty_fund')[1].id, 'Command bounty_fund not found');
+    expect(screen.errorMsg()).toBe('Posting the request failed: Not available in this version of Wexo.');
+    expect(screen.requestPosting()).toBeFalse();
   });
 
   it('opens the onboarding page only on the payment service or the cloud over https', async () => {

@@ -10,6 +10,7 @@ import { RequestArgs, RequestName } from '../core/native/bridge-requests';
 import { ConnectBalance, MarketplacePurchase, MarketplaceReview } from '../core/native/commands';
 import { DesktopService } from '../core/native/desktop.service';
 import { IconPipe } from '../shared/icon/icon.pipe';
+import { StateCard } from '../shared/state-card/state-card';
 import { MarketplaceCacheService } from './marketplace-cache.service';
 import {
   CATEGORIES,
@@ -18,13 +19,16 @@ import {
   Ownership,
   PRICE_FILTERS,
   PriceFilter,
+  RPC_CALL_NAMES,
   SORTS,
   SortId,
+  actionFailureText,
   bioPreview,
   categoryLabel,
   commaList,
   connectionLabel,
   countLabel,
+  failureReason,
   failureText,
   fileNameOf,
   formatDate,
@@ -44,7 +48,6 @@ import {
   refusalText,
   requestArguments,
   searchListings,
-  shownRpcError,
   skillIdFrom,
   tierPrice,
 } from './marketplace-logic';
@@ -91,7 +94,7 @@ type EarningsTab = 'overview' | 'sales' | 'reviews' | 'payouts';
 /** The marketplace of skills: catalogue, detail, library, requests and the developer area. */
 @Component({
   selector: 'app-wexo-marketplace',
-  imports: [HugeiconsIconComponent, IconPipe, NgTemplateOutlet],
+  imports: [HugeiconsIconComponent, IconPipe, NgTemplateOutlet, StateCard],
   templateUrl: './marketplace.html',
   styleUrls: [
     '../transactions/transaction-screens.css',
@@ -183,6 +186,8 @@ export class Marketplace implements OnInit {
   readonly libraryTab = signal<'installed' | 'published'>('installed');
   readonly purchases = signal<MarketplacePurchase[]>([]);
   readonly myListings = signal<unknown[]>([]);
+  /** Why a list did not load, by call key ("purchases" for the library's list); a list shown without one loaded. */
+  readonly loadFailures = signal<ReadonlyMap<string, string>>(new Map());
 
   // ---- publishing ----
   readonly showUploadForm = signal(false);
@@ -311,9 +316,25 @@ export class Marketplace implements OnInit {
     void this.router.navigateByUrl(SECTION_PATHS[section]);
   }
 
-  /** Sends a message-id call and remembers its id under `key`. */
+  /** Sends a message-id call and remembers its id under `key`; a list it loads is no longer failed. */
   private send<K extends RequestName>(cmd: K, args: RequestArgs<K>, key: string): void {
+    this.setLoadFailure(key, '');
     this.pending.set(this.bridge.sendRpc(cmd, args), key);
+  }
+
+  /** Why the list of `key` did not load; empty while it has not failed. */
+  loadFailure(key: string): string {
+    return this.loadFailures().get(key) ?? '';
+  }
+
+  private setLoadFailure(key: string, reason: string): void {
+    if (this.loadFailure(key) === reason) return;
+    this.loadFailures.update((failures) => {
+      const next = new Map(failures);
+      if (reason) next.set(key, reason);
+      else next.delete(key);
+      return next;
+    });
   }
 
   /** Only replies to this screen's own calls count; every other screen's reply is ignored. */
@@ -326,11 +347,15 @@ export class Marketplace implements OnInit {
       return;
     }
     const text = failureText(error, 'Unknown error');
+    const names = RPC_CALL_NAMES[key];
+    // A list that did not load says so where it would be; an action that failed says so as the error.
+    if (names && 'loads' in names) this.setLoadFailure(key, failureReason(text));
     if (isMissingCommand(text)) {
       this.endBusy(key);
+      if (names && 'does' in names) this.showError(actionFailureText(key, text));
       return;
     }
-    this.showError(shownRpcError(text));
+    this.showError(actionFailureText(key, text));
     this.endAllBusy();
   }
 
@@ -641,12 +666,18 @@ export class Marketplace implements OnInit {
     if (kept.length > 0) this.purchases.set(kept);
     try {
       const reply = await this.desktop.invoke('marketplace_purchased', {});
-      if (refusalText(reply) !== null && !('purchases' in reply)) return;
+      const refused = refusalText(reply);
+      if (refused !== null && !('purchases' in reply)) {
+        this.setLoadFailure('purchases', failureReason(refused));
+        return;
+      }
       const list = ('purchases' in reply && Array.isArray(reply.purchases) ? reply.purchases : []) as MarketplacePurchase[];
       this.purchases.set(list);
       this.cache.setPurchases(list);
-    } catch {
-      // The list stays as it was.
+      this.setLoadFailure('purchases', '');
+    } catch (err) {
+      // The list stays as it was, and says that it is not the cloud's.
+      this.setLoadFailure('purchases', failureReason(failureText(err, 'Unknown error')));
     }
   }
 
@@ -818,7 +849,8 @@ export class Marketplace implements OnInit {
       this.profileLoading.set(true);
       this.send('dev_profile_get', { user_id: userId }, 'profile_load');
     } else {
-      const name = account?.['display_name'] || account?.['email'] || '';
+      // The cloud's account record names the user `name`; `display_name` wins where a record has one.
+      const name = account?.['display_name'] || account?.['name'] || account?.['email'] || '';
       this.profileDisplayName.set(typeof name === 'string' ? name : '');
     }
   }

@@ -6,7 +6,7 @@
  */
 
 import { SmartAnalysis } from '../core/finance/finance-results';
-import { moneyText } from '../core/finance/money-text';
+import { moneyShownText, moneyText } from '../core/finance/money-text';
 
 export type Row = Record<string, unknown>;
 export type DetailTab = 'subscriptions' | 'price_hikes' | 'drip' | 'fees' | 'duplicates' | 'suspicious';
@@ -101,7 +101,7 @@ export function scanFindings(report: SmartAnalysis): ScanFindings {
   };
   return {
     transactionCount: count(summary['transaction_count']),
-    potentialSavings: text(summary, 'potential_annual_savings'),
+    potentialSavings: money(summary, 'potential_annual_savings'),
     subscriptions,
     ...lists,
     drip,
@@ -156,15 +156,17 @@ export function progressOffset(progress: number): number {
   return PROGRESS_CIRCLE - (PROGRESS_CIRCLE * progress) / 100;
 }
 
-/** A subscription's yearly cost as the row shows it. */
+/** A subscription's yearly cost as the row shows it: the number a text holds in the money form, "$0" when there is none. */
 export function yearlyText(value: unknown): string {
-  if (value === undefined || value === null || value === '') return '$0';
-  if (typeof value === 'number') return Number.isFinite(value) ? moneyText(value) : '$0';
-  if (typeof value !== 'string') return '$0';
-  if (value.startsWith('$')) return value;
+  if (typeof value !== 'string' || value === '') return moneyShownText(value) || '$0';
   const cleaned = value.replace(/[^0-9.-]/g, '');
   const n = Number(cleaned);
   return cleaned !== '' && Number.isFinite(n) ? moneyText(n) : value;
+}
+
+/** The sum at `key` of a row in the money form ("$1,020.00"); a text that is no plain sum as it came. */
+export function money(row: Row | null | undefined, key: string): string {
+  return moneyShownText(row?.[key]);
 }
 
 /** "YYYY-MM-DD" as MM/DD/YYYY of that calendar day; "unknown" when empty or unreadable. */

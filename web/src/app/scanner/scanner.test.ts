@@ -15,7 +15,7 @@ function held<T>(): { promise: Promise<T>; resolve: (value: T) => void; reject: 
 }
 
 const REPORT: SmartAnalysis = {
-  summary: { transaction_count: 42, potential_annual_savings: '$310.00' },
+  summary: { transaction_count: 42, potential_annual_savings: '$2707.47' },
   recurring: { recurring_charges: [{ merchant: 'Hulu', cancellable: false }] },
   price_hikes: { count: 1, price_hikes: [{ merchant: 'Spotify', old_amount: '$9.99', new_amount: '$11.99', increase_pct: '20.0%', frequency: 'monthly' }] },
 };
@@ -85,6 +85,7 @@ describe('app-scanner', () => {
     tick(1);
     fixture.detectChanges();
     expect(squash(root.querySelector('h1'))).toBe('Scan Complete');
+    expect(squash(root.querySelector('.stat-value.savings'))).toBe('$2,707.47');
     // The only recurring charge cannot be cancelled: the price hikes open first.
     expect([...root.querySelectorAll('.tab')].map(squash)).toEqual(['Price Hikes 1']);
     expect(squash(root.querySelector('.finding-detail'))).toBe('$9.99 → $11.99 · monthly');

@@ -19,6 +19,7 @@ import {
   SCAN_STEPS,
   explainArgs,
   firstTab,
+  money,
   privacyLine,
   progressOffset,
   scanDate,
@@ -74,6 +75,7 @@ export class Scanner implements OnInit, OnDestroy {
   protected readonly date = scanDate;
   protected readonly yearly = yearlyText;
   protected readonly text = text;
+  protected readonly money = money;
   protected readonly rows = rows;
   protected readonly texts = texts;
   protected readonly part = part;

@@ -88,16 +88,40 @@ export function visibleGroups(groups: readonly SettingsNavGroup[] = SETTINGS_NAV
   `,
   styles: `
     :host {
-      display: none;
+      display: block;
       flex: none;
       width: 240px;
       padding: var(--wx-space-8) var(--wx-space-4);
       border-right: 1px solid var(--wx-border);
     }
 
-    @media (min-width: 900px) {
+    /* A narrow window has no room beside the section: the entries become one row of tabs above it. */
+    @media (max-width: 899.98px) {
       :host {
-        display: block;
+        width: auto;
+        padding: var(--wx-space-2) var(--wx-space-3);
+        border-right: none;
+        border-bottom: 1px solid var(--wx-border);
+      }
+
+      .settings-nav {
+        display: flex;
+        gap: 2px;
+        overflow-x: auto;
+        scrollbar-width: thin;
+      }
+
+      .nav-title,
+      .group-label {
+        display: none;
+      }
+
+      ul {
+        flex-direction: row;
+      }
+
+      .entry {
+        white-space: nowrap;
       }
     }
 

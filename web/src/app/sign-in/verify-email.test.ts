@@ -45,6 +45,18 @@ describe('app-wexo-verify-email', () => {
     );
   });
 
+  it('says where the code is when the cloud prints its codes rather than mailing them', async () => {
+    await open();
+    s.auth.codeDelivery.set('terminal');
+    s.refresh();
+    expect(s.root.querySelector('h1')!.textContent!.trim()).toBe('Find your code');
+    expect(s.text()).toContain(
+      'The account server on this computer printed an 8-digit verification code for ada@example.com in the terminal where it runs, as "code for ada@example.com: …".',
+    );
+    expect(s.text()).toContain('Codes expire after 1 hour. A new code is printed in the same terminal.');
+    expect(s.text()).not.toContain('spam folder');
+  });
+
   it('keeps only the digits of the code and enables "Verify email" at eight', async () => {
     await open();
     expect(verifyButton().disabled).toBeTrue();

@@ -27,6 +27,8 @@ export class VerifyEmail implements OnInit, OnDestroy {
   readonly resendIn = this.cooldown.resendIn;
   readonly resendFlash = this.cooldown.resendFlash;
   readonly canVerify = computed(() => isValidCode(this.code()) && !this.auth.loading());
+  /** The cloud prints its codes (Wexo's own account server): the screen says where, not "check your email". */
+  readonly printed = computed(() => this.auth.codeDelivery() === 'terminal');
 
   ngOnInit(): void {
     this.email.set((this.route.snapshot.queryParamMap.get('email') ?? '').trim());

@@ -23,6 +23,7 @@ describe('budget page title', () => {
     expect(budgetPageTitle('/wexo-budget/rules')).toBe('Rules');
     expect(budgetPageTitle('/wexo-budget/reports')).toBe('Reports');
     expect(budgetPageTitle('/wexo-budget/transactions?account=a1')).toBe('Transactions');
+    expect(budgetPageTitle('/wexo-budget/rollover')).toBe('Rollover');
   });
 });
 

@@ -15,8 +15,18 @@ export const BUDGET_NAV_ITEMS: readonly BudgetNavItem[] = [
   { label: 'Rules', path: '/wexo-budget/rules' },
 ];
 
-/** The heading of the budget area at `url`: the first tab whose path holds it, else "Budget". */
-export function budgetPageTitle(url: string, items: readonly BudgetNavItem[] = BUDGET_NAV_ITEMS): string {
+/**
+ * The budget area's screens with a heading of their own: the tabs, and the
+ * rollover, which the side navigation alone leads to (without it the top bar
+ * would read "Budget / Budget").
+ */
+export const BUDGET_TITLED_SCREENS: readonly BudgetNavItem[] = [
+  ...BUDGET_NAV_ITEMS,
+  { label: 'Rollover', path: '/wexo-budget/rollover' },
+];
+
+/** The heading of the budget area at `url`: the first titled screen whose path holds it, else "Budget". */
+export function budgetPageTitle(url: string, items: readonly BudgetNavItem[] = BUDGET_TITLED_SCREENS): string {
   return items.find((item) => isNavPathActive(item.path, url))?.label ?? 'Budget';
 }
 

@@ -6,6 +6,7 @@ import { BudgetCacheService } from '../../core/finance/budget-cache.service';
 import { Dashboard, SmartAnalysis } from '../../core/finance/finance-results';
 import { DesktopService } from '../../core/native/desktop.service';
 import { MerchantIconService } from '../../shared/merchant-icon/merchant-icon.service';
+import { ToastService } from '../../shared/toast/toast.service';
 import { TEST_ACCOUNTS, dashboardTx, firstWordResolver, monthSummary } from './report-fixtures';
 import { BudgetReports } from './reports';
 
@@ -154,7 +155,9 @@ describe('app-budget-reports', () => {
     expect(texts('[data-section=budget] .none')).toEqual(['No budget set for current month']);
   });
 
-  it('writes nothing when the save dialog is cancelled, and the workbook where it is saved', async () => {
+  const toastTexts = () => TestBed.inject(ToastService).toasts().map((t) => [t.kind, t.message]);
+
+  it('writes nothing when the save dialog is cancelled, and the workbook where it is saved, saying where', async () => {
     cache.publish(DASHBOARD);
     await render();
     desktop.invoke.and.resolveTo(null as never);
@@ -173,5 +176,14 @@ describe('app-budget-reports', () => {
     const book = read(args.data_base64, { type: 'base64' });
     expect(book.SheetNames).toEqual(['Summary', 'Transactions']);
     expect(book.Sheets['Transactions']['!ref']).toBe('A1:E4');
+    expect(toastTexts()).toEqual([['success', 'Saved r.xlsx to /home/u/Downloads']]);
+
+    TestBed.inject(ToastService).clear();
+    spyOn(console, 'error');
+    desktop.invoke.and.callFake(((cmd: string) =>
+      cmd === 'plugin:dialog|save' ? Promise.resolve('/home/u/Downloads/r.xlsx') : Promise.reject('Failed to write file: Permission denied')) as never);
+    await fixture.componentInstance.exportReport();
+    expect(toastTexts()).toEqual([['error', 'Could not save r.xlsx: Failed to write file: Permission denied']]);
+    expect(fixture.componentInstance.exporting()).toBeFalse();
   });
 });

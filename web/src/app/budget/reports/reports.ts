@@ -13,6 +13,9 @@ import { IconPipe } from '../../shared/icon/icon.pipe';
 import { Loader } from '../../shared/loader/loader';
 import { MerchantIconService } from '../../shared/merchant-icon/merchant-icon.service';
 import { MerchantProfiles } from '../../shared/merchant-icon/profile-match';
+import { savedFileText, unsavedFileText } from '../../shared/toast/saved-file-text';
+import { ToastService } from '../../shared/toast/toast.service';
+import { failureText } from '../../transactions/failure-text';
 import { ReportAnalysesPanel } from './analyses/report-analyses-panel';
 import { BudgetRow, budgetCategories, budgetVariance } from './report-analyses';
 import { Report, buildReport } from './report-build';
@@ -48,6 +51,7 @@ function errorText(err: unknown): string {
 export class BudgetReports {
   private readonly cache = inject(BudgetCacheService);
   private readonly desktop = inject(DesktopService);
+  private readonly toast = inject(ToastService);
   protected readonly icons = inject(MerchantIconService);
   private readonly destroyRef = inject(DestroyRef);
 
@@ -236,20 +240,24 @@ export class BudgetReports {
     this.merchantImages.update((images) => new Map(images).set(merchant.name, url));
   }
 
-  /** Saves the period's workbook where the user chooses; a failed export is only logged. */
+  /** Saves the period's workbook where the user chooses; a toast says where the file went, or that it failed. */
   async exportReport(): Promise<void> {
     const report = this.report();
     if (!report || this.exporting()) return;
     this.exporting.set(true);
+    const fileName = workbookFileName(this.activePeriod(), this.now());
+    let path: string | null = null;
     try {
-      const path = await this.desktop.invoke('plugin:dialog|save', {
-        options: { defaultPath: workbookFileName(this.activePeriod(), this.now()), filters: [{ name: 'Excel', extensions: ['xlsx'] }] },
+      path = await this.desktop.invoke('plugin:dialog|save', {
+        options: { defaultPath: fileName, filters: [{ name: 'Excel', extensions: ['xlsx'] }] },
       });
       if (!path) return;
       const data = await workbookBase64(workbookSheets(report.dateRange, report.summary, report.transactions, this.accountMap()));
-      await this.desktop.invoke('export_file_binary', { path, data_base64: data });
+      const saved = await this.desktop.invoke('export_file_binary', { path, data_base64: data });
+      this.toast.success(savedFileText(saved?.shown_path || path));
     } catch (err) {
       console.error('[Reports] export failed:', err);
+      this.toast.error(unsavedFileText(path || fileName, failureText(err)));
     } finally {
       this.exporting.set(false);
     }

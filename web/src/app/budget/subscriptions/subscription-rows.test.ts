@@ -1,6 +1,6 @@
 import { SmartAnalysis } from '../../core/finance/finance-results';
 import { ResolvedIcon } from '../../shared/merchant-icon/merchant-icon.service';
-import { calendarDate, searchRows, subscriptionLists, yearlyCost } from './subscription-rows';
+import { calendarDate, searchRows, subscriptionLists, upcomingCharge, yearlyCost } from './subscription-rows';
 
 const resolve = (text: string): ResolvedIcon => ({ displayName: `Shown ${text}`, iconUrl: '', domain: '', initials: 'XX', color: '#000' });
 const analysis = (charges: unknown[]): SmartAnalysis => ({ recurring: { recurring_charges: charges }, merchant_profiles: {} });
@@ -28,19 +28,24 @@ describe('subscription rows', () => {
     const lists = subscriptionLists(
       analysis([
         { merchant: 'Netflix', amount: '$15.49', annual_cost: '$185.88', frequency: 'Monthly', cancellable: true, category: 'Entertainment', next_expected: '2026-12-03' },
-        { merchant: 'Spotify', amount: '$12.99', annual_cost: '$155.88', frequency: 'monthly', cancellable: true },
+        { merchant: 'Spotify', amount: '$12.99', annual_cost: '$155.88', frequency: 'monthly', cancellable: true, next_expected: '2026-11-20' },
+        { merchant: 'Adobe', amount: '$85.00', annual_cost: '$1020.00', frequency: 'monthly', cancellable: true },
         { merchant: 'City Power', amount: '$90.00', frequency: 'monthly', cancellable: false, is_essential: true },
         { merchant: 'Gym', amount: 40, frequency: 'monthly' },
         { amount: '$0', annual_cost: '$0.00' },
       ]),
       resolve,
+      new Date(2026, 11, 1),
     );
-    expect(lists.subscriptions.map((r) => r.merchant)).toEqual(['Netflix', 'Spotify']);
+    expect(lists.subscriptions.map((r) => r.merchant)).toEqual(['Adobe', 'Netflix', 'Spotify']);
     // A charge without "cancellable" true is not a subscription here.
     expect(lists.others.map((r) => r.merchant)).toEqual(['City Power', 'Gym']);
-    expect(lists.annualCost).toBeCloseTo(185.88 + 155.88 + 1080 + 480, 6);
+    expect(lists.annualCost).toBeCloseTo(1020 + 185.88 + 155.88 + 1080 + 480, 6);
     expect(lists.monthlyCost).toBeCloseTo(lists.annualCost / 12, 6);
-    const [netflix, spotify] = lists.subscriptions;
+    const [adobe, netflix, spotify] = lists.subscriptions;
+    expect(adobe.annual_cost_str).toBe('$1,020.00');
+    // A next charge already past shows the one after it.
+    expect(spotify.next_expected).toBe('2026-12-20');
     expect(netflix).toEqual(jasmine.objectContaining({ frequency: 'monthly', displayName: 'Shown Netflix', category: 'Entertainment', next_expected: '2026-12-03' }));
     expect(spotify.annual_cost_str).toBe('$155.88');
     expect(spotify.category).toBe('Uncategorized');
@@ -67,6 +72,27 @@ describe('subscription rows', () => {
     expect(searchRows(others, 'shown').length).toBe(2);
     expect(searchRows(others, 'nothing')).toEqual([]);
   });
+
+  const upcoming = [
+    { name: 'a date not past', expected: '2026-12-20', frequency: 'monthly', shown: '2026-12-20' },
+    { name: 'today', expected: '2026-12-17', frequency: 'monthly', shown: '2026-12-17' },
+    { name: 'a month past, monthly', expected: '2026-11-20', frequency: 'monthly', shown: '2026-12-20' },
+    { name: 'months past, monthly', expected: '2026-03-05', frequency: 'monthly', shown: '2027-01-05' },
+    { name: 'the 31st in shorter months', expected: '2026-10-31', frequency: 'monthly', shown: '2026-12-31' },
+    { name: 'the 31st into February', expected: '2027-01-31', frequency: 'monthly', shown: '2027-02-28', today: new Date(2027, 1, 3) },
+    { name: 'weekly', expected: '2026-12-01', frequency: 'weekly', shown: '2026-12-22' },
+    { name: 'biweekly', expected: '2026-12-01', frequency: 'biweekly', shown: '2026-12-29' },
+    { name: 'quarterly', expected: '2026-06-10', frequency: 'quarterly', shown: '2027-03-10' },
+    { name: 'annual across the year', expected: '2025-02-01', frequency: 'annual', shown: '2027-02-01' },
+    { name: 'an unknown frequency, as monthly', expected: '2026-11-30', frequency: 'sometimes', shown: '2026-12-30' },
+    { name: 'no date', expected: '', frequency: 'monthly', shown: '' },
+    { name: 'an unreadable date', expected: 'soon', frequency: 'monthly', shown: 'soon' },
+  ];
+  for (const c of upcoming) {
+    it(`moves a next charge on: ${c.name}`, () => {
+      expect(upcomingCharge(c.expected, c.frequency, c.today ?? new Date(2026, 11, 17))).toBe(c.shown);
+    });
+  }
 
   it('shows a calendar date as MM/DD/YYYY of that day', () => {
     expect(calendarDate('2026-03-05', '--')).toBe('03/05/2026');

@@ -2,12 +2,12 @@
  * The subscriptions screen's rows: the recurring charges that the smart
  * analysis found, each with its yearly cost, split into cancellable
  * subscriptions and the other recurring charges. Money the detectors give as
- * display texts ("$15.99") is shown as it came; the screen's own sums are
- * computed from the numbers those texts hold.
+ * display texts ("$1020.00") is shown in the money form ("$1,020.00"); the
+ * screen's own sums are computed from the numbers those texts hold.
  */
 
 import { SmartAnalysis } from '../../core/finance/finance-results';
-import { moneyText } from '../../core/finance/money-text';
+import { moneyShownText, moneyText } from '../../core/finance/money-text';
 import { ResolvedIcon } from '../../shared/merchant-icon/merchant-icon.service';
 import { MerchantProfiles } from '../../shared/merchant-icon/profile-match';
 
@@ -76,7 +76,51 @@ export function yearlyCost(annualCost: unknown, amount: unknown, frequency: stri
   return moneyMagnitude(amount) * (TIMES_PER_YEAR[frequency] ?? 12);
 }
 
-const moneyShown = (value: unknown): string => (typeof value === 'string' ? value : moneyText(typeof value === 'number' && Number.isFinite(value) ? value : 0));
+/** A sum in the money form ("$1,020.00"); a text that is no plain sum as it came, no sum at all as "$0.00". */
+const moneyShown = (value: unknown): string =>
+  typeof value === 'string' ? moneyShownText(value) : moneyText(typeof value === 'number' && Number.isFinite(value) ? value : 0);
+
+/** How far apart the charges of a frequency fall: days or months; any other frequency counts as monthly. */
+const CHARGE_STEPS: Readonly<Record<string, { days?: number; months?: number }>> = {
+  weekly: { days: 7 },
+  biweekly: { days: 14 },
+  monthly: { months: 1 },
+  quarterly: { months: 3 },
+  semiannual: { months: 6 },
+  annual: { months: 12 },
+};
+
+/** "YYYY-MM-DD" of a local calendar day. */
+function dayKey(date: Date): string {
+  return `${date.getFullYear()}-${String(date.getMonth() + 1).padStart(2, '0')}-${String(date.getDate()).padStart(2, '0')}`;
+}
+
+/**
+ * The next charge as of `today`: an expected date ("YYYY-MM-DD") that is
+ * already past moves on by the charge's frequency to the first one on or
+ * after today; a month step keeps the day of the month, or the month's last
+ * day when it is shorter. A date not past, or not readable, stays as it is.
+ */
+export function upcomingCharge(expected: string, frequency: string, today: Date): string {
+  const match = /^(\d{4})-(\d{2})-(\d{2})$/.exec(expected.trim());
+  if (!match) return expected;
+  const todayKey = dayKey(today);
+  if (expected.trim() >= todayKey) return expected;
+  const [year, month, day] = [Number(match[1]), Number(match[2]) - 1, Number(match[3])];
+  const step = CHARGE_STEPS[frequency] ?? CHARGE_STEPS['monthly'];
+  for (let n = 1; ; n++) {
+    let next: Date;
+    if (step.days) {
+      next = new Date(year, month, day + n * step.days);
+    } else {
+      const months = month + n * (step.months ?? 1);
+      const lastDay = new Date(year, months + 1, 0).getDate();
+      next = new Date(year, months, Math.min(day, lastDay));
+    }
+    const key = dayKey(next);
+    if (key >= todayKey) return key;
+  }
+}
 
 /** The analysis's recurring charges, or none. */
 function recurringCharges(analysis: SmartAnalysis | null): Row[] {
@@ -91,8 +135,12 @@ export function merchantProfilesOf(analysis: SmartAnalysis | null): MerchantProf
   return isRow(profiles) ? (profiles as MerchantProfiles) : null;
 }
 
-/** One row per recurring charge, the largest yearly cost first, split by whether it can be cancelled. */
-export function subscriptionLists(analysis: SmartAnalysis | null, resolve: IconResolver): SubscriptionLists {
+/**
+ * One row per recurring charge, the largest yearly cost first, split by
+ * whether it can be cancelled; a next charge already past shows the next
+ * one on or after `today`.
+ */
+export function subscriptionLists(analysis: SmartAnalysis | null, resolve: IconResolver, today: Date = new Date()): SubscriptionLists {
   const profiles = merchantProfilesOf(analysis);
   const rows: SubscriptionRow[] = [];
   for (const charge of recurringCharges(analysis)) {
@@ -100,7 +148,7 @@ export function subscriptionLists(analysis: SmartAnalysis | null, resolve: IconR
     const frequency = (textOf(charge['frequency']) || 'monthly').toLowerCase();
     const amount = moneyShown(charge['amount']);
     const annual = yearlyCost(charge['annual_cost'], charge['amount'], frequency);
-    if (annual === 0 && amount === '$0') continue;
+    if (annual === 0 && charge['amount'] === '$0') continue;
     const occurrences = charge['occurrences'];
     rows.push({
       ...resolve(merchant, profiles),
@@ -108,9 +156,9 @@ export function subscriptionLists(analysis: SmartAnalysis | null, resolve: IconR
       amount,
       frequency,
       last_charged: textOf(charge['last_charged']),
-      next_expected: textOf(charge['next_expected']),
+      next_expected: upcomingCharge(textOf(charge['next_expected']), frequency, today),
       annual_cost: annual,
-      annual_cost_str: typeof charge['annual_cost'] === 'string' ? charge['annual_cost'] : moneyText(annual),
+      annual_cost_str: typeof charge['annual_cost'] === 'string' ? moneyShownText(charge['annual_cost']) : moneyText(annual),
       occurrences: typeof occurrences === 'number' && Number.isFinite(occurrences) ? occurrences : 0,
       category: textOf(charge['category']) || 'Uncategorized',
       functional_group: textOf(charge['functional_group']),

@@ -102,6 +102,12 @@ export class AuthService {
   readonly account = this.state.account;
   /** The message that the sign-in forms show. */
   readonly error = signal('');
+  /**
+   * How the cloud hands out the code of the last registration that waits for
+   * it: "terminal" when it prints the code rather than mailing it (Wexo's own
+   * account server does); empty for mail.
+   */
+  readonly codeDelivery = signal('');
   /** True while a browser sign-in waits for its result. */
   readonly oauthPending = signal(false);
   /** True for a moment after a browser or link sign-in, while the sign-in screen shows its success. */
@@ -173,6 +179,8 @@ export class AuthService {
     const answer: unknown = outcome.result;
     if (isObject(answer) && answer['status'] === 'verification_required') {
       const answered = answer['email'];
+      const delivery = answer['code_delivery'];
+      this.codeDelivery.set(typeof delivery === 'string' ? delivery : '');
       this.loading.set(false);
       void this.router.navigate(['/verify-email'], {
         queryParams: { email: typeof answered === 'string' && answered ? answered : email },

@@ -320,6 +320,87 @@ describe('BudgetCacheService', () => {
     });
   });
 
+  describe('after categories or an edit changed the store', () => {
+    const row = (id: string, category: string) => ({ id, category, amount: '-1', date: '2026-12-01', description: id });
+    const withRows = (from: string, rows: object[], fromCache: boolean) => ({ ...dashboard(from), transactions: rows, ...(fromCache ? { from_cache: true } : {}) });
+    const shown = (cache: BudgetCacheService) => {
+      const d = current(cache.dashboard$);
+      return d ? [d.accounts[0].id, ...d.transactions.map((tx) => `${tx.id}:${tx.category}`)] : null;
+    };
+
+    const cases = [
+      {
+        name: 'a stored dashboard is read again whole once categories were stored',
+        live: false,
+        classified: 2,
+        expected: ['cached', 'a:Groceries', 'b:Dining'],
+      },
+      {
+        name: 'a live dashboard keeps its rows and takes the stored categories',
+        live: true,
+        classified: 2,
+        expected: ['live', 'a:Groceries', 'c:Travel'],
+      },
+      { name: 'nothing is read again when no category was stored', live: true, classified: 0, expected: ['live', 'a:Uncategorized', 'c:Travel'] },
+    ];
+    for (const c of cases) {
+      it(`refresh: ${c.name}`, async () => {
+        answerEveryLoad();
+        handlers['teller_categorize_pending'] = () => ({ classified: c.classified, llm_count: 2, seed_overrides: 0 });
+        handlers['teller_get_dashboard_cached'] = () => withRows('cached', [row('a', 'Groceries'), row('b', 'Dining')], true);
+        if (c.live) handlers['teller_get_dashboard'] = () => withRows('live', [row('a', 'Uncategorized'), row('c', 'Travel')], false);
+        else handlers['teller_get_dashboard'] = refuse('No Teller credentials');
+        spyOn(console, 'error');
+        const cache = create();
+        await cache.refresh();
+        expect(shown(cache)).toEqual(c.expected);
+        expect(wholeStoredRequests()).toBe(c.classified > 0 ? 1 : 0);
+      });
+    }
+
+    it('storeChanged reads the store again, categorises, shows the categories and reloads the analysis', async () => {
+      answerEveryLoad();
+      spyOn(console, 'error');
+      handlers['teller_get_dashboard'] = refuse('No Teller credentials');
+      let categorised = false;
+      handlers['teller_get_dashboard_cached'] = () =>
+        withRows('cached', [row('a', categorised ? 'Groceries' : 'Uncategorized')], true);
+      handlers['teller_categorize_pending'] = () => {
+        categorised = true;
+        return { classified: 1, llm_count: 1, seed_overrides: 0 };
+      };
+      const cache = create();
+      await cache.preload();
+      await settle();
+      calls = [];
+      await cache.storeChanged();
+      expect(commands()).toEqual([
+        'teller_get_dashboard_cached',
+        'teller_categorize_pending',
+        'teller_get_dashboard_cached',
+        'teller_smart_analyze',
+        'teller_get_anomalies',
+        'teller_get_insights',
+      ]);
+      expect(shown(cache)).toEqual(['cached', 'a:Groceries']);
+    });
+
+    it('storeChanged asks the bank again when the dashboard held is live, and keeps it when the store fails', async () => {
+      answerEveryLoad();
+      spyOn(console, 'error');
+      const cache = create();
+      await cache.refresh();
+      expect(shown(cache)).toEqual(['live']);
+      handlers['teller_categorize_pending'] = () => ({ classified: 3 });
+      handlers['teller_get_dashboard_cached'] = refuse('database is locked');
+      calls = [];
+      await cache.storeChanged();
+      expect(commands().slice(0, 3)).toEqual(['teller_get_dashboard', 'teller_categorize_pending', 'teller_get_dashboard_cached']);
+      expect(shown(cache)).toEqual(['live']);
+      expect(console.error).toHaveBeenCalledWith('[BudgetCache] stored dashboard error:', 'database is locked');
+    });
+  });
+
   describe('fetchDashboard', () => {
     it('keeps the dashboard it holds when the live one fails, and empties the error when the next starts', async () => {
       const error = spyOn(console, 'error');

@@ -12,6 +12,7 @@ import {
   plannerSummary,
   previousMonthKey,
   totalBalance,
+  withStoredCategories,
 } from './finance-getters';
 import {
   AnomaliesResult,
@@ -220,10 +221,31 @@ export class BudgetCacheService {
     return { generation: this.generation, answer, newest };
   }
 
-  /** Reloads the dashboard, the pending categories, the analysis, the anomalies and the insights, one after another. */
+  /**
+   * Reloads the dashboard, the pending categories (the dashboard then takes
+   * the categories that this stored), the analysis, the anomalies and the
+   * insights, one after another.
+   */
   async refresh(): Promise<void> {
     await this.fetchDashboard();
-    await this.categorizePending();
+    await this.categorizeAndShow();
+    await this.fetchAnalysis();
+    await this.fetchAnomalies();
+    await this.fetchInsights();
+  }
+
+  /**
+   * After a change that Wexo made to the store (an import, a bulk edit): the
+   * screens show what the store now holds, without waiting for a reload. The
+   * dashboard is read again (live when the one held came from the bank, else
+   * from the store), the new rows are categorised and shown with their
+   * categories, then the analysis, the anomalies and the insights follow.
+   * Nothing fails towards the caller.
+   */
+  async storeChanged(): Promise<void> {
+    if (this.dashboard.value && !this.dashboard.value.from_cache) await this.fetchDashboard();
+    else await this.publishStoredDashboard();
+    await this.categorizeAndShow();
     await this.fetchAnalysis();
     await this.fetchAnomalies();
     await this.fetchInsights();
@@ -279,16 +301,19 @@ export class BudgetCacheService {
     this.dashboardLoading.next(false);
   }
 
-  /** Classifies the stored transactions that have no category yet; the answer is not read. */
-  async categorizePending(): Promise<void> {
+  /** Classifies the stored transactions that have no category yet; answers how many it stored (0 on failure). */
+  async categorizePending(): Promise<number> {
     const generation = this.generation;
     this.categorizeLoading.next(true);
+    let classified = 0;
     try {
-      await this.desktop.invoke('teller_categorize_pending', {});
+      const answer = await this.desktop.invoke('teller_categorize_pending', {});
+      classified = Number(answer?.classified) || 0;
     } catch (err) {
       console.error('[BudgetCache] categorize error:', err);
     }
     if (generation === this.generation) this.categorizeLoading.next(false);
+    return classified;
   }
 
   fetchAnalysis(): Promise<void> {
@@ -374,6 +399,32 @@ export class BudgetCacheService {
   }
 
   // ---- inside ---------------------------------------------------------------------
+
+  /** Categorises the pending rows; when that stored any category, the held dashboard shows the store's categories. */
+  private async categorizeAndShow(): Promise<void> {
+    if ((await this.categorizePending()) === 0) return;
+    const held = this.dashboard.value;
+    if (!held || held.from_cache) await this.publishStoredDashboard();
+    else await this.publishStoredDashboard((stored) => withStoredCategories(held, stored));
+  }
+
+  /**
+   * Publishes the dashboard from the store, or what `shape` makes of it;
+   * like `fetchDashboard()`, only the last dashboard request started
+   * publishes. A failure keeps the dashboard held.
+   */
+  private async publishStoredDashboard(shape: (stored: Dashboard) => Dashboard = (stored) => stored): Promise<void> {
+    const sequence = ++this.dashboardSequence;
+    try {
+      const stored: Dashboard = await this.desktop.invoke('teller_get_dashboard_cached', {});
+      if (sequence !== this.dashboardSequence) return;
+      this.dashboard.next(shape(stored));
+      this.loaded.next(true);
+    } catch (err) {
+      if (sequence !== this.dashboardSequence) return;
+      console.error('[BudgetCache] stored dashboard error:', err);
+    }
+  }
 
   private storedKind<T>(command: StoredKind<T>['command'], storageKey: string, failure: string): StoredKind<T> {
     return {

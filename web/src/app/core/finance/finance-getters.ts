@@ -61,3 +61,20 @@ export function accountBalance(account: DashboardAccount): number {
 export function totalBalance(dashboard: Dashboard | null): number {
   return (dashboard?.accounts ?? []).reduce((sum, account) => sum + accountBalance(account), 0);
 }
+
+/**
+ * `live` with each transaction's category as `stored` lists it: the bank's
+ * accounts and rows stay as they came, the categories follow the store's
+ * classifications. A row that the stored dashboard does not list keeps its own.
+ */
+export function withStoredCategories(live: Dashboard, stored: Dashboard): Dashboard {
+  const categories = new Map<string, string>();
+  for (const tx of stored.transactions ?? []) categories.set(tx.id, tx.category);
+  return {
+    ...live,
+    transactions: (live.transactions ?? []).map((tx) => {
+      const category = categories.get(tx.id);
+      return category === undefined || category === tx.category ? tx : { ...tx, category };
+    }),
+  };
+}

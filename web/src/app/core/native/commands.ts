@@ -292,6 +292,14 @@ export interface OpenDialogOptions {
   filters?: { name?: string; extensions?: string[] }[];
 }
 
+/** A file that an export wrote. */
+export interface SavedFile {
+  path: string;
+  /** The path with the home folder as "~", as a person reads it. */
+  shown_path?: string;
+  status: 'saved';
+}
+
 /** The options of the save dialog. */
 export interface SaveDialogOptions {
   title?: string;
@@ -920,10 +928,13 @@ export interface Commands {
     args: { job_id: string; options_json: ImportCommitOptions };
     result: { ok: true; job_id: string; committed_count: number; skipped_count: number; failed_count: number };
   };
-  /** Fails with "Unknown export_type: …" for a layout none of the five. */
+  /**
+   * Fails with "Unknown export_type: …" for a layout none of the five. `matched_count`: how many transactions
+   * matched when the transactions layout was cut at its limit (the newest 10,000).
+   */
   transactions_export_csv: {
     args: { scope_json: ExportScope };
-    result: { ok: true; csv_data: string; row_count: number };
+    result: { ok: true; csv_data: string; row_count: number; matched_count?: number };
   };
 
   // ---- budgets, bills and notifications --------------------------------------
@@ -1140,7 +1151,8 @@ export interface Commands {
   teller_get_dashboard: { args: NoArgs; result: never };
   /** With `newest`, only that many of the newest transactions. */
   teller_get_dashboard_cached: { args: { newest?: number }; result: never };
-  teller_categorize_pending: { args: NoArgs; result: never };
+  /** How many classifications it stored, how many rows went to the categoriser, how many came from merchant profiles. */
+  teller_categorize_pending: { args: NoArgs; result: { classified: number; llm_count: number; seed_overrides: number } };
 
   // ---- the chat assistant ------------------------------------------------------
   /**
@@ -1220,10 +1232,11 @@ export interface Commands {
     result: { path: string; status: 'saved' };
   };
   check_user_files: { args: NoArgs; result: { memory_md: boolean; user_md: boolean } };
-  get_log_dir: { args: NoArgs; result: { path: string } };
+  /** `shown_path`: the same path with the home folder as "~". */
+  get_log_dir: { args: NoArgs; result: { path: string; shown_path?: string } };
   /** `path` must be a path that a save dialog answered. */
-  export_file: { args: { path: string; content: string }; result: { path: string; status: 'saved' } };
-  export_file_binary: { args: { path: string; data_base64: string }; result: { path: string; status: 'saved' } };
+  export_file: { args: { path: string; content: string }; result: SavedFile };
+  export_file_binary: { args: { path: string; data_base64: string }; result: SavedFile };
 
   // ---- host plugins the page uses --------------------------------------------
   'plugin:app|version': { args: NoArgs; result: string };

@@ -13,7 +13,7 @@ export const ONBOARDING_KEY = 'wexo_onboarding_completed';
       <h2 id="diagnostics-title">Diagnostics</h2>
       <p class="panel-lead"> Application logs are written to a rolling daily file. Share with support if the agent is not responding. </p>
       @if (logDir()) {
-        <p class="mono log-dir">{{ logDir() }}</p>
+        <p class="mono log-dir">{{ shownLogDir() || logDir() }}</p>
       }
       <button type="button" class="secondary" [disabled]="!logDir()" (click)="openLogs()"> Open Logs Folder </button>
     </article>
@@ -39,10 +39,14 @@ export class HelpSection implements OnInit {
   private readonly router = inject(Router);
 
   readonly logDir = signal('');
+  /** The same folder as a person reads it, the home folder as "~". */
+  readonly shownLogDir = signal('');
 
   async ngOnInit(): Promise<void> {
     try {
-      this.logDir.set((await this.desktop.invoke('get_log_dir', {})).path);
+      const logs = await this.desktop.invoke('get_log_dir', {});
+      this.logDir.set(logs.path);
+      this.shownLogDir.set(logs.shown_path ?? '');
     } catch {
       // Unknown: the button stays disabled.
     }

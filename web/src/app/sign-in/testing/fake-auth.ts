@@ -19,12 +19,13 @@ type Operation =
  * as plain signals, each call recorded, and each operation's outcome
  * settable (a resolved promise unless `fail` names it).
  */
-export class FakeAuth implements Pick<AuthService, Operation | 'loading' | 'authenticated' | 'error' | 'oauthPending' | 'oauthSuccess'> {
+export class FakeAuth implements Pick<AuthService, Operation | 'loading' | 'authenticated' | 'error' | 'oauthPending' | 'oauthSuccess' | 'codeDelivery'> {
   readonly loading = signal(false);
   readonly authenticated = signal(false);
   readonly error = signal('');
   readonly oauthPending = signal(false);
   readonly oauthSuccess = signal(false);
+  readonly codeDelivery = signal('');
 
   readonly calls: { op: Operation; args: unknown[] }[] = [];
   /** Operations that reject, with their texts; each also sets `error`, as the service does. */

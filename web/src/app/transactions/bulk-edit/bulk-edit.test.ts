@@ -1,5 +1,6 @@
 import { ComponentFixture, TestBed } from '@angular/core/testing';
 
+import { BudgetCacheService } from '../../core/finance/budget-cache.service';
 import { TransactionService } from '../../core/finance/transaction.service';
 import { QueriedTransaction } from '../../core/native/commands';
 import { BulkEdit, NEW_TAG_COLOR } from './bulk-edit';
@@ -30,6 +31,7 @@ const ROWS = [
 
 describe('app-bulk-edit', () => {
   let service: jasmine.SpyObj<TransactionService>;
+  let cache: jasmine.SpyObj<BudgetCacheService>;
   let fixture: ComponentFixture<BulkEdit>;
   let root: HTMLElement;
 
@@ -46,7 +48,14 @@ describe('app-bulk-edit', () => {
     });
     service.tagsCreate.and.callFake(async (name: string, color: string) => ({ tag: { id: `new-${name}`, name, color } }));
     service.bulkEdit.and.resolveTo({ ok: true, affected: 2 });
-    TestBed.configureTestingModule({ providers: [{ provide: TransactionService, useValue: service }] });
+    cache = jasmine.createSpyObj<BudgetCacheService>('BudgetCacheService', ['storeChanged']);
+    cache.storeChanged.and.resolveTo();
+    TestBed.configureTestingModule({
+      providers: [
+        { provide: TransactionService, useValue: service },
+        { provide: BudgetCacheService, useValue: cache },
+      ],
+    });
     fixture = TestBed.createComponent(BulkEdit);
     root = fixture.nativeElement as HTMLElement;
     document.body.appendChild(root);
@@ -211,6 +220,7 @@ describe('app-bulk-edit', () => {
       operations: { category: 'Coffee', tags_add: ['t-travel', 'new-Work'], tags_remove: ['t-travel'] },
     });
     expect(messages()).toEqual(['Bulk edit applied successfully.']);
+    expect(cache.storeChanged).toHaveBeenCalledTimes(1);
     expect(fixture.componentInstance.selectedIds()).toEqual([]);
     expect(impact()).toBeUndefined();
     // The fields are empty again; the table keeps the old rows until the next search.
@@ -243,6 +253,7 @@ describe('app-bulk-edit', () => {
       expect(impact()).toBeDefined();
       expect(fixture.componentInstance.loading()).toBeFalse();
       expect(button('Apply Changes')!.disabled).toBeFalse();
+      expect(cache.storeChanged).not.toHaveBeenCalled();
     });
   }
 });

@@ -2,6 +2,7 @@ import { ChangeDetectionStrategy, Component, computed, inject, signal } from '@a
 import { HugeiconsIconComponent } from '@hugeicons/angular';
 
 import { TransactionService } from '../../core/finance/transaction.service';
+import { BudgetCacheService } from '../../core/finance/budget-cache.service';
 import { QueriedTransaction, TransactionFilter } from '../../core/native/commands';
 import { DateChange, DatePicker } from '../../shared/date-picker/date-picker';
 import { IconPipe } from '../../shared/icon/icon.pipe';
@@ -53,6 +54,7 @@ function listIn<T>(answer: unknown, key: string): T[] {
 })
 export class BulkEdit {
   private readonly transactions = inject(TransactionService);
+  private readonly cache = inject(BudgetCacheService);
 
   protected readonly appliedMessage = APPLIED_MESSAGE;
 
@@ -181,6 +183,8 @@ export class BulkEdit {
         return;
       }
       this.applied.set(true);
+      // The screens that list transactions show the edited rows as stored.
+      void this.cache.storeChanged();
       this.previewResult.set(null);
       this.selectedIds.set([]);
       this.operations.set(emptyOperations());

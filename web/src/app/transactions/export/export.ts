@@ -39,6 +39,9 @@ export class Export implements OnDestroy {
   readonly csvData = signal('');
   readonly csvPreview = signal('');
   readonly rowCount = signal(0);
+  /** How many transactions matched when the export holds only the newest of them; 0 when it holds them all. */
+  readonly matchedCount = signal(0);
+  protected readonly count = (n: number) => n.toLocaleString('en-US');
   readonly loading = signal(false);
   readonly exported = signal(false);
   readonly copied = signal(false);
@@ -74,6 +77,7 @@ export class Export implements OnDestroy {
       const text = result?.csv_data ?? '';
       this.csvData.set(text);
       this.rowCount.set(result?.row_count ?? 0);
+      this.matchedCount.set(result?.matched_count ?? 0);
       this.csvPreview.set(csvPreview(text));
       this.exported.set(true);
     } catch (err) {

@@ -1,5 +1,6 @@
 import { ComponentFixture, TestBed } from '@angular/core/testing';
 
+import { BudgetCacheService } from '../../core/finance/budget-cache.service';
 import { TransactionService } from '../../core/finance/transaction.service';
 import { ImportPreview, ImportValidation } from '../../core/native/commands';
 import { DesktopService } from '../../core/native/desktop.service';
@@ -34,6 +35,7 @@ function words(elements: HTMLCollection): string {
 describe('app-import', () => {
   let service: Service;
   let desktop: jasmine.SpyObj<DesktopService>;
+  let cache: jasmine.SpyObj<BudgetCacheService>;
   let fixture: ComponentFixture<Import>;
   let root: HTMLElement;
 
@@ -45,10 +47,13 @@ describe('app-import', () => {
       'importCommit',
     ]);
     desktop = jasmine.createSpyObj<DesktopService>('DesktopService', ['pickFiles']);
+    cache = jasmine.createSpyObj<BudgetCacheService>('BudgetCacheService', ['storeChanged']);
+    cache.storeChanged.and.resolveTo();
     TestBed.configureTestingModule({
       providers: [
         { provide: TransactionService, useValue: service },
         { provide: DesktopService, useValue: desktop },
+        { provide: BudgetCacheService, useValue: cache },
       ],
     });
     fixture = TestBed.createComponent(Import);
@@ -211,6 +216,7 @@ describe('app-import', () => {
     expect(service.importCommit).toHaveBeenCalledOnceWith('job-7', {});
     expect(heading()).toBe('Import Complete');
     expect(cards()).toEqual(['Committed 2', 'Skipped 1']);
+    expect(cache.storeChanged).toHaveBeenCalledTimes(1);
     expect(stripLooks().filter((look) => look.startsWith('Done:')).length).toBe(3);
 
     button('Done').click();
@@ -271,5 +277,6 @@ describe('app-import', () => {
     expect(heading()).toBe('Validation Results');
     expect(errorText()).toBe('database is locked');
     expect(button('Commit 2 Transactions').disabled).toBeFalse();
+    expect(cache.storeChanged).not.toHaveBeenCalled();
   });
 });

@@ -2,6 +2,7 @@ import { NgTemplateOutlet } from '@angular/common';
 import { ChangeDetectionStrategy, Component, computed, inject, signal } from '@angular/core';
 import { HugeiconsIconComponent } from '@hugeicons/angular';
 
+import { BudgetCacheService } from '../../core/finance/budget-cache.service';
 import { TransactionService } from '../../core/finance/transaction.service';
 import { CommandResult, ImportPreview, ImportValidation } from '../../core/native/commands';
 import { DesktopService } from '../../core/native/desktop.service';
@@ -49,6 +50,7 @@ function count(value: number | undefined): number {
 export class Import {
   private readonly transactions = inject(TransactionService);
   private readonly desktop = inject(DesktopService);
+  private readonly cache = inject(BudgetCacheService);
 
   protected readonly steps = IMPORT_STEPS;
   protected readonly fields = MAPPING_FIELDS;
@@ -159,8 +161,11 @@ export class Import {
     this.loading.set(true);
     this.error.set('');
     try {
-      this.commitResult.set(await this.transactions.importCommit(this.jobId(), {}));
+      const committed = await this.transactions.importCommit(this.jobId(), {});
+      this.commitResult.set(committed);
       this.step.set(4);
+      // The screens that list transactions show the new rows, and then their categories.
+      if (count(committed?.committed_count) > 0) void this.cache.storeChanged();
     } catch (err) {
       this.error.set(failureText(err));
     } finally {

@@ -7,6 +7,7 @@ import { Dashboard, SmartAnalysis } from '../../core/finance/finance-results';
 import { TransactionService } from '../../core/finance/transaction.service';
 import { DesktopService } from '../../core/native/desktop.service';
 import { MerchantIconService } from '../../shared/merchant-icon/merchant-icon.service';
+import { ToastService } from '../../shared/toast/toast.service';
 import { TransactionsPage } from './transactions-page';
 
 const TAGS = [
@@ -305,13 +306,24 @@ describe('app-transactions-page', () => {
           '2026-01-01,MERCHANT 0,Merchant 0,Travel,25.00,Income,Chase (···1234)',
       },
     ] as never);
-    // The failed write is only logged, and the button is usable again.
+    // The failed write says so, and the button is usable again.
+    const toasts = TestBed.inject(ToastService);
     expect(console.error).toHaveBeenCalled();
+    expect(toasts.toasts().map((t) => [t.kind, t.message])).toEqual([['error', 'Could not save tx.csv: disk full']]);
     expect(page().exporting()).toBeFalse();
+
+    toasts.clear();
+    desktop.invoke.and.callFake(((cmd: string) =>
+      Promise.resolve(cmd === 'plugin:dialog|save' ? chosen : { path: chosen, shown_path: '~/tx.csv', status: 'saved' })) as never);
+    await page().exportCsv();
+    expect(toasts.toasts().map((t) => [t.kind, t.message])).toEqual([['success', 'Saved tx.csv to ~']]);
+
+    toasts.clear();
     desktop.invoke.calls.reset();
     chosen = null;
     await page().exportCsv();
     expect(desktop.invoke.calls.allArgs().map((a) => a[0])).toEqual(['plugin:dialog|save']);
+    expect(toasts.toasts()).toEqual([]);
     expect(page().exporting()).toBeFalse();
   });
 

@@ -17,6 +17,9 @@ import { Loader } from '../../shared/loader/loader';
 import { MerchantIconService } from '../../shared/merchant-icon/merchant-icon.service';
 import { ListWindow } from '../../shared/list-window/list-window';
 import { MerchantProfiles } from '../../shared/merchant-icon/profile-match';
+import { savedFileText, unsavedFileText } from '../../shared/toast/saved-file-text';
+import { ToastService } from '../../shared/toast/toast.service';
+import { failureText } from '../failure-text';
 import { HEADER_HEIGHT, ROW_HEIGHT, dayLine, flattenGroups } from './day-lines';
 import {
   AccountOption,
@@ -75,6 +78,7 @@ export class TransactionsPage implements OnInit, OnDestroy {
   private readonly desktop = inject(DesktopService);
   private readonly icons = inject(MerchantIconService);
   private readonly zone = inject(NgZone);
+  private readonly toast = inject(ToastService);
   protected readonly categoryStyle = inject(CategoryStyleService);
 
   protected readonly loadingMessages = LOADING_MESSAGES;
@@ -300,18 +304,22 @@ export class TransactionsPage implements OnInit, OnDestroy {
 
   // ---- export ----------------------------------------------------------------
 
-  /** Saves the shown rows as CSV where the user chooses; a failed write is only logged. */
+  /** Saves the shown rows as CSV where the user chooses; a toast says where the file went, or that it failed. */
   async exportCsv(): Promise<void> {
     if (this.filteredCount() === 0 || this.exporting() || this.partial()) return;
     this.exporting.set(true);
+    const fileName = transactionsCsvFileName(new Date());
+    let path: string | null = null;
     try {
-      const path = await this.desktop.invoke('plugin:dialog|save', {
-        options: { defaultPath: transactionsCsvFileName(new Date()), filters: [{ name: 'CSV', extensions: ['csv'] }] },
+      path = await this.desktop.invoke('plugin:dialog|save', {
+        options: { defaultPath: fileName, filters: [{ name: 'CSV', extensions: ['csv'] }] },
       });
       if (!path) return;
-      await this.desktop.invoke('export_file', { path, content: transactionsCsv(this.dateGroups()) });
+      const saved = await this.desktop.invoke('export_file', { path, content: transactionsCsv(this.dateGroups()) });
+      this.toast.success(savedFileText(saved?.shown_path || path));
     } catch (err) {
       console.error('[Tx] Export failed:', err);
+      this.toast.error(unsavedFileText(path || fileName, failureText(err)));
     } finally {
       this.exporting.set(false);
     }
