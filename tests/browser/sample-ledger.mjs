@@ -3,13 +3,35 @@
 // picker sends it, then previewed, mapped with the detected columns,
 // validated and committed.
 import assert from 'node:assert/strict';
-import { readFile } from 'node:fs/promises';
+import { execFile } from 'node:child_process';
+import { mkdtemp, readFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { promisify } from 'node:util';
 
 import { answer } from './suite.mjs';
 
-export const samplePath = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'samples', 'household-18-months.csv');
+const samplesDir = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'samples');
+export const samplePath = join(samplesDir, 'household-18-months.csv');
+
+/** The local calendar day `days` after today, "YYYY-MM-DD". */
+export function localDay(days = 0) {
+  const now = new Date();
+  const day = new Date(now.getFullYear(), now.getMonth(), now.getDate() + days);
+  return `${day.getFullYear()}-${String(day.getMonth() + 1).padStart(2, '0')}-${String(day.getDate()).padStart(2, '0')}`;
+}
+
+/**
+ * Writes the household sample of the 18 months that end yesterday with the
+ * generator beside the kept sample, into a new temporary folder, as
+ * "household-18-months.csv"; resolves with its path.
+ */
+export async function writeRecentSample() {
+  const out = join(await mkdtemp(join(tmpdir(), 'wexo-sample-')), 'household-18-months.csv');
+  await promisify(execFile)('python3', [join(samplesDir, 'make_household_sample.py'), '--end', localDay(-1), out]);
+  return out;
+}
 
 /** Uploads the sample as the file picker does; resolves with the kept file's path. */
 export async function uploadSample(page) {

@@ -19,6 +19,8 @@ const magnitude = (value) => {
   return Number.isFinite(n) ? Math.abs(n) : 0;
 };
 const wholeDollars = (value) => `$${Math.round(value).toLocaleString('en-US')}`;
+/** A money text of the program ("$5015.96") as the screens write it, with thousands separators ("$5,015.96"). */
+const moneyForm = (text) => text.replace(/^(-?\$)(\d+)/, (_, sign, digits) => `${sign}${Number(digits).toLocaleString('en-US')}`);
 
 /** Holds the program's answer to `cmd` until `release()` is called; counts the calls held. */
 async function holdCommand(page, cmd) {
@@ -117,7 +119,7 @@ describe('smart screens', () => {
     assert.ok(cancellable.length > 0, 'the sample holds subscriptions');
     assert.equal(squash(await page.locator('.panel-lead').innerText()), `Analyzed ${summary.transaction_count} transactions`);
     const figures = await texts(page.locator('.stat-card .stat-value'));
-    assert.equal(figures[0], summary.potential_annual_savings);
+    assert.equal(figures[0], moneyForm(summary.potential_annual_savings));
     assert.equal(figures[2], String(cancellable.length));
     assert.equal(figures[3], String(analysis.drip_spending?.drip_charges?.length ?? 0));
     const tabs = await texts(page.locator('.tab'));
@@ -160,7 +162,7 @@ describe('smart screens', () => {
     const annuals = await texts(rows.locator('td:nth-child(5)'));
     assert.deepEqual(
       annuals,
-      subscriptions.map((c) => `${typeof c.annual_cost === 'string' ? c.annual_cost : `$${yearly(c).toFixed(2)}`}/yr`),
+      subscriptions.map((c) => `${moneyForm(typeof c.annual_cost === 'string' ? c.annual_cost : `$${yearly(c).toFixed(2)}`)}/yr`),
     );
     assert.deepEqual(await texts(rows.locator('td:nth-child(4)')), subscriptions.map((c) => String(c.amount)));
     await screenshotStates(page, 'subscriptions');

@@ -260,10 +260,10 @@ describe('transaction import, export and bulk edit screens', () => {
       'Everyday Checking',
       'Household Visa',
     ]);
-    const checkingRows = (await readFile(samplePath, 'utf8')).split('\n').filter((line) => line.includes(',Everyday Checking,')).length;
-    await page.locator('app-budget-transactions select[aria-label="Account"]').selectOption('import:Everyday Checking');
-    await page.locator('app-budget-transactions .count', { hasText: `Showing ${checkingRows} of ${rows} transactions` }).waitFor();
-    assert.equal(new URLSearchParams(new URL(page.url()).search).get('account'), 'import:Everyday Checking');
+    const cardRows = (await readFile(samplePath, 'utf8')).split('\n').filter((line) => line.includes(',Household Visa,')).length;
+    await page.locator('app-budget-transactions select[aria-label="Account"]').selectOption('import:Household Visa');
+    await page.locator('app-budget-transactions .count', { hasText: `Showing ${cardRows} of ${rows} transactions` }).waitFor();
+    assert.equal(new URLSearchParams(new URL(page.url()).search).get('account'), 'import:Household Visa');
     // A whole-page picture of all the sample's table rows takes too long: the pictures show the coffee rows.
     await page.getByPlaceholder('Search transactions...').fill('Daily Grind');
     await page.locator('app-budget-transactions .count', { hasText: new RegExp(`^Showing [1-9]\\d* of ${rows} transactions$`) }).waitFor();

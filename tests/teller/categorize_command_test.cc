@@ -10,7 +10,6 @@
 
 #include "support/test_app.h"
 #include "teller/analytics/subcategory.h"
-#include "teller/cache/edit_ledger.h"
 #include "teller/cache/edits.h"
 #include "teller/cache/intelligence.h"
 #include "teller/cache/transactions.h"
@@ -56,6 +55,21 @@ class CategorizePendingTest : public testing::StoreTest {
 
 TEST_F(CategorizePendingTest, AnEmptyStoreAnswersZeros) {
   EXPECT_EQ(categorize_pending(), counts(0, 0, 0));
+  EXPECT_TRUE(provider_.prompts().empty());
+}
+
+// The category an imported row's file gave it stands against a merchant
+// profile, as the user's own choice does.
+TEST_F(CategorizePendingTest, AnImportedRowKeepsItsFilesCategory) {
+  CachedTransaction imported = tx("u2", "import:Everyday Checking", "-5.00", "STARBUCKS STORE 1234");
+  imported.source_type = "import";
+  imported.category = "Groceries";
+  cache::upsert_transactions({imported, tx("u3", "chk", "-6.00", "STARBUCKS STORE 1234")});
+  cache::save_tx_intelligence({{"u2", "expense", "expense", "Groceries", ""}, {"u3", "expense", "expense", "Groceries", ""}});
+  EXPECT_EQ(categorize_pending(), counts(1, 0, 1)) << "only the row nobody chose for is placed by the profile";
+  const auto after = stored();
+  EXPECT_EQ(after.at("u2").category, "Groceries");
+  EXPECT_EQ(after.at("u3").category, "Food & Dining");
   EXPECT_TRUE(provider_.prompts().empty());
 }
 

@@ -288,8 +288,11 @@ std::vector<json> build_seed_recurring_expense_inputs(year_month_day today, cons
 
     const auto& profile = memo.get(key);
     const std::optional<std::int64_t> period = profile ? profile_period(*profile) : std::nullopt;
-    const std::string title = profile && !trim(profile->display_name).empty() ? profile->display_name
-                                                                                : title_case_words(key);
+    // An imported row carries the name its file gives the merchant, the
+    // person's own; a bank's row, the bank's line, which the profile names better.
+    const std::string title = tx.source_type == "import" && !trim(tx.description).empty() ? std::string(trim(tx.description))
+                              : profile && !trim(profile->display_name).empty()          ? profile->display_name
+                                                                                         : title_case_words(key);
     const double confidence = profile ? clamped_confidence(*profile) : 0.75;
     auto [it, created] = groups.try_emplace(key);
     MerchantGroup& group = it->second;

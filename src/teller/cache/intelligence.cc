@@ -12,6 +12,9 @@ constexpr const char* kReplace =
 
 constexpr const char* kOverriddenIds =
     "SELECT DISTINCT tx_id FROM transaction_edits WHERE op_type = 'category_override'";
+constexpr const char* kOwnCategoryIds =
+    "SELECT tx_id FROM transaction_edits WHERE op_type = 'category_override' "
+    "UNION SELECT id FROM transactions WHERE source_type = 'import' AND category <> ''";
 
 Result<TxIntelligence> map_intelligence(RowReader& row) {
   TxIntelligence record;
@@ -21,6 +24,21 @@ Result<TxIntelligence> map_intelligence(RowReader& row) {
   record.category = row.text(3);
   record.subcategory = row.text(4);
   return row.finish(std::move(record));
+}
+
+// The ids that `query` answers in its first column.
+std::unordered_set<std::string> ids_of(const char* query) {
+  std::unordered_set<std::string> ids;
+  auto conn = db();
+  if (!conn) return ids;
+  auto stmt = (*conn)->prepare(query);
+  if (!stmt) return ids;
+  while (stmt->step() == SQLITE_ROW) {
+    RowReader row(stmt->get());
+    std::string id = row.text(0);
+    if (row.finish(0).ok()) ids.insert(std::move(id));  // an unreadable row is left out silently
+  }
+  return ids;
 }
 
 }  // namespace
@@ -75,19 +93,9 @@ Result<std::unordered_map<std::string, TxIntelligence>> load_all_tx_intelligence
   return by_id;
 }
 
-std::unordered_set<std::string> manual_override_tx_ids() {
-  std::unordered_set<std::string> ids;
-  auto conn = db();
-  if (!conn) return ids;
-  auto stmt = (*conn)->prepare(kOverriddenIds);
-  if (!stmt) return ids;
-  while (stmt->step() == SQLITE_ROW) {
-    RowReader row(stmt->get());
-    std::string id = row.text(0);
-    if (row.finish(0).ok()) ids.insert(std::move(id));  // an unreadable row is left out silently
-  }
-  return ids;
-}
+std::unordered_set<std::string> manual_override_tx_ids() { return ids_of(kOverriddenIds); }
+
+std::unordered_set<std::string> own_category_tx_ids() { return ids_of(kOwnCategoryIds); }
 
 Result<ClearedIntelligence> clear_auto_tx_intelligence() {
   auto conn = db();

@@ -53,6 +53,11 @@ Result<std::unordered_map<std::string, TxIntelligence>> load_all_tx_intelligence
 // any failure gives an empty or shorter set, without a log line.
 std::unordered_set<std::string> manual_override_tx_ids();
 
+// manual_override_tx_ids and the imported rows whose file gave their
+// category (source "import", stored category not empty): every transaction
+// whose category the person chose. Never fails, as manual_override_tx_ids.
+std::unordered_set<std::string> own_category_tx_ids();
+
 struct ClearedIntelligence {
   std::int64_t deleted = 0;              // classification rows removed
   std::int64_t preserved_overrides = 0;  // transactions the user overrode (with or without a row)

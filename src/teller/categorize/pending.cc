@@ -82,6 +82,8 @@ PendingCounts categorize_pending() {
   const AccountTypes account_types = load_account_types();
   // A category the user chose is theirs: neither a profile nor the categoriser replaces it.
   const std::unordered_set<std::string> chosen_by_user = cache::manual_override_tx_ids();
+  // So is the category an imported row's file gave it, once it is stored.
+  const std::unordered_set<std::string> own = cache::own_category_tx_ids();
 
   std::vector<TxIntelligence> records;
   std::vector<std::size_t> pending;
@@ -93,6 +95,7 @@ PendingCounts categorize_pending() {
     const double amount = parse_amt(tx.amount);
     const std::string account_type = account_type_of(account_types, tx.account_id);
     const auto existing = stored.find(tx.id);
+    if (existing != stored.end() && own.contains(tx.id)) continue;
     const std::string merchant = analytics::normalize_merchant(tx.description);
     const std::optional<std::string>* profile = merchant.empty() ? nullptr : &profiles.of(merchant);
     if (profile && profile->has_value()) {

@@ -7,7 +7,8 @@
 // with save_tx_intelligence, seed overrides first; "Uncategorized" answers
 // are not written, so those transactions are asked about again next time.
 // A transaction whose category the user chose (a "category_override" edit)
-// is left as it is, as the live dashboard leaves it.
+// is left as it is, as the live dashboard leaves it, and so is a classified
+// imported row whose file gave its category (cache::own_category_tx_ids).
 #pragma once
 
 #include <cstdint>

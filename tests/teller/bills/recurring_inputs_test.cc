@@ -123,6 +123,23 @@ TEST_F(RecurringInputsTest, ChargesThatDoNotCount) {
   }
 }
 
+// An imported charge on an imported card is a bill like a bank's, titled
+// with the name its file gives it rather than a profile's.
+TEST_F(RecurringInputsTest, ImportedChargesAreBillsUnderTheirOwnNames) {
+  profiles_[teller::analytics::normalize_merchant("Keystone Mutual Auto Insurance")] = recurring_profile(0.9f);
+  for (int month = 3; month >= 1; --month) {
+    teller::CachedTransaction tx =
+        testing::make_tx("imp_" + std::to_string(month), "import:Household Visa", "142.60", input_day(-30 * month + 2));
+    tx.description = "Keystone Mutual Auto Insurance";
+    tx.source_type = "import";
+    teller::cache::upsert_transactions({tx});
+  }
+  const auto found = inputs();
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0]["title"], "Keystone Mutual Auto Insurance");
+  EXPECT_EQ(found[0]["expected_amount"], 142.6) << "a card's positive amount is its charge";
+}
+
 TEST_F(RecurringInputsTest, WindowStartsFourHundredDaysBack) {
   // An annual bill: two charges a year apart, the older on the window's first day.
   profiles_[teller::analytics::normalize_merchant("DOMAIN RENEWAL")] = [] {

@@ -4,7 +4,7 @@ import { RouterLink } from '@angular/router';
 import { HugeiconsIconComponent } from '@hugeicons/angular';
 import type { ApexOptions } from 'apexcharts';
 
-import { isMissingCertificate } from '../accounts/account-classes';
+import { isMissingCertificate, manualAccountRow } from '../accounts/account-classes';
 import { axisMoney, dayLabel, localDayKey } from '../accounts/networth-chart';
 import { BankLinkService } from '../connections/bank-link.service';
 import { BudgetCacheService } from '../core/finance/budget-cache.service';
@@ -199,6 +199,9 @@ export class Dashboard {
   private lastAnalysis: SmartAnalysis | null = null;
   private insightsCount = 0;
   private billsRequest = 0;
+  private lastDashboard: BankDashboard | null = null;
+  /** The manual accounts as account rows; null until they are read. */
+  private manualAccounts: DashboardAccount[] | null = null;
   private readonly timers = new Set<ReturnType<typeof setTimeout>>();
 
   readonly ranges: readonly { label: string; value: NetWorthRange }[] = [
@@ -329,6 +332,7 @@ export class Dashboard {
       for (const timer of this.timers) clearTimeout(timer);
     });
 
+    void this.fetchManualAccounts();
     let dashboard: BankDashboard | null = null;
     let dashboardLoadRunning = false;
     this.cache.dashboard$.pipe(takeUntilDestroyed(this.destroyRef)).subscribe((value) => {
@@ -451,13 +455,17 @@ export class Dashboard {
   // ---- processing ---------------------------------------------------------------
 
   private processDashboard(value: BankDashboard): void {
-    const accounts = Array.isArray(value.accounts) ? value.accounts : [];
+    this.lastDashboard = value;
+    // The manual accounts count with the others: their values are balances Wexo has.
+    const accounts = [...(Array.isArray(value.accounts) ? value.accounts : []), ...(this.manualAccounts ?? [])];
     const transactions = Array.isArray(value.transactions) ? value.transactions : [];
     const now = this.now();
     if (accounts.length === 0) {
       this.accounts.set([]);
+      this.hasAccounts.set(false);
       void this.fetchBills();
-      void this.showManualAccounts();
+      // Until the manual accounts are known, "no accounts" is not yet the answer.
+      if (this.manualAccounts !== null) this.loading.set(false);
       return;
     }
     this.hasAccounts.set(true);
@@ -485,16 +493,19 @@ export class Dashboard {
     this.loading.set(false);
   }
 
-  /** Without bank or imported accounts, the manual accounts alone decide whether the grid shows. */
-  private async showManualAccounts(): Promise<void> {
-    let manual = 0;
+  /** Reads the manual accounts once, as account rows, and shows the last dashboard again with them. */
+  private async fetchManualAccounts(): Promise<void> {
+    let rows: DashboardAccount[] = [];
     try {
-      manual = (await this.transactions.manualAccountsList()).accounts.length;
+      rows = (await this.transactions.manualAccountsList()).accounts.map((entry) => manualAccountRow(entry.account));
     } catch (err) {
       console.warn('[Dashboard] manual accounts unreadable:', err);
     }
-    this.hasAccounts.set(manual > 0);
-    this.loading.set(false);
+    this.manualAccounts = rows;
+    // Shown again only when they change what is shown, and then with the analysis laid over it as before.
+    if (!this.lastDashboard || (rows.length === 0 && this.hasAccounts())) return;
+    this.processDashboard(this.lastDashboard);
+    if (this.lastAnalysis) this.processAnalysis(this.lastAnalysis);
   }
 
   private processAnalysis(analysis: SmartAnalysis): void {
