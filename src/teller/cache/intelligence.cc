@@ -93,6 +93,18 @@ Result<std::unordered_map<std::string, TxIntelligence>> load_all_tx_intelligence
   return by_id;
 }
 
+Result<std::unordered_map<std::string, std::string>> load_tx_categories(const std::vector<std::string>& tx_ids) {
+  std::unordered_map<std::string, std::string> by_id;
+  for (const std::string& id : tx_ids) {
+    Status read = db_read_each("SELECT tx_id, tx_type, tx_subtype, category, subcategory FROM transaction_intelligence "
+                               "WHERE tx_id = ?1",
+                               {id}, map_intelligence,
+                               [&by_id](TxIntelligence record) { by_id[record.tx_id] = std::move(record.category); });
+    if (!read) return std::move(read).take_error();
+  }
+  return by_id;
+}
+
 std::unordered_set<std::string> manual_override_tx_ids() { return ids_of(kOverriddenIds); }
 
 std::unordered_set<std::string> own_category_tx_ids() { return ids_of(kOwnCategoryIds); }

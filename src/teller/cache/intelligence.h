@@ -49,6 +49,11 @@ class IntelligenceWriter {
 // left out.
 Result<std::unordered_map<std::string, TxIntelligence>> load_all_tx_intelligence();
 
+// The stored category of each of `tx_ids` that has a classification, by
+// transaction id: a few lookups by key where the whole table is not needed.
+// Fails with the engine's message when the statement cannot be prepared.
+Result<std::unordered_map<std::string, std::string>> load_tx_categories(const std::vector<std::string>& tx_ids);
+
 // The ids of the transactions whose category the user chose. Never fails:
 // any failure gives an empty or shorter set, without a log line.
 std::unordered_set<std::string> manual_override_tx_ids();

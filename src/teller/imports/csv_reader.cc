@@ -10,7 +10,6 @@
 namespace wexo::teller::imports {
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool leaves_quote_open(std::string_view line) {
   std::size_t quotes = 0;

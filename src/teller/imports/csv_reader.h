@@ -21,6 +21,9 @@
 
 namespace wexo::teller::imports {
 
+// The UTF-8 byte order mark that some programs write at the start of a file.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 // `bytes` as UTF-8 text: without a leading UTF-8 byte order mark, and, when
 // the rest is not valid UTF-8, decoded as ISO-8859-1 (each byte the
 // character of the same code).

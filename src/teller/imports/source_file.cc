@@ -19,7 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 Error read_failure(const std::string& message) { return fail("Failed to read file: " + message); }
 Error read_failure_of(int error) { return read_failure(std::strerror(error)); }

@@ -91,9 +91,9 @@ Result<json> plan_from_reply(std::string_view reply, const json& fallback) {
 
 Result<json> load_or_refresh_classified_snapshot() {
   if (std::optional<json> snapshot = fresh_snapshot()) return std::move(*snapshot);
-  // Smart analysis stores a new snapshot as one of its stages; its own
-  // result is not needed here.
-  if (Result<json> analysed = smart::smart_analyze(); !analysed) return std::move(analysed).take_error();
+  // Only the stage of the smart analysis that stores the snapshot: the
+  // detectors that the plan does not read are not run.
+  if (Status refreshed = smart::refresh_classified_snapshot(); !refreshed) return std::move(refreshed).take_error();
   if (std::optional<json> snapshot = fresh_snapshot()) return std::move(*snapshot);
   return fail(std::string(kNoSnapshot));
 }

@@ -1,6 +1,9 @@
 #include "teller/rules/matching.h"
 
+#include <string>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "common/money.h"
 #include "teller/cache/category_rules.h"
@@ -90,24 +93,30 @@ Result<json> test_rule(std::string_view rule_id) {
 
   auto transactions = cache::get_all_cached_transactions();
   if (!transactions) return std::move(transactions).take_error();
-  auto classifications = cache::load_all_tx_intelligence();
-  if (!classifications) return std::move(classifications).take_error();
 
-  json matches = json::array();
+  // The matches first, then the categories of those few alone.
+  std::vector<const CachedTransaction*> matched;
   const std::optional<PreparedRule> rule = prepare(*named);
   if (rule) {
     for (const CachedTransaction& tx : *transactions) {
-      if (matches.size() == kTestMatchLimit) break;
-      if (!holds(*rule, {tx.description, tx.counterparty, tx.account_id, parse_amt(tx.amount)})) continue;
-      auto classified = classifications->find(tx.id);
-      matches.push_back({{"amount", tx.amount},
-                         {"counterparty", tx.counterparty},
-                         {"current_category",
-                          classified == classifications->end() ? std::string() : classified->second.category},
-                         {"date", tx.date},
-                         {"description", tx.description},
-                         {"id", tx.id}});
+      if (matched.size() == kTestMatchLimit) break;
+      if (holds(*rule, {tx.description, tx.counterparty, tx.account_id, parse_amt(tx.amount)})) matched.push_back(&tx);
     }
+  }
+  std::vector<std::string> ids;
+  for (const CachedTransaction* tx : matched) ids.push_back(tx->id);
+  auto categories = cache::load_tx_categories(ids);
+  if (!categories) return std::move(categories).take_error();
+
+  json matches = json::array();
+  for (const CachedTransaction* tx : matched) {
+    const auto category = categories->find(tx->id);
+    matches.push_back({{"amount", tx->amount},
+                       {"counterparty", tx->counterparty},
+                       {"current_category", category == categories->end() ? std::string() : category->second},
+                       {"date", tx->date},
+                       {"description", tx->description},
+                       {"id", tx->id}});
   }
   return json{{"match_count", matches.size()}, {"matches", std::move(matches)}, {"rule_id", rule_id}};
 }

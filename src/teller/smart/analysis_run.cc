@@ -186,29 +186,36 @@ std::vector<TxIntelligence> enrich_subtypes(const std::vector<json>& records, co
   return enriched;
 }
 
-Result<json> run_in_full(const std::vector<CachedTransaction>& transactions, const std::string& key,
-                         std::chrono::system_clock::time_point now) {
+// What the classified snapshot is made of, with the classifications the
+// run added: the part of a run that the planner needs.
+struct ClassifiedStage {
+  finance::IntelligenceMap loaded;  // the classifications stored before the run
+  std::vector<json> records;
+  std::vector<json> manual_sources;
+  std::vector<TxIntelligence> fresh, enriched;
+};
+
+// Identifies the merchants, finds the recurring charges and income streams,
+// builds the planner rows into `parts`, classifies the new transactions,
+// corrects provisional subtypes and stores the snapshot.
+ClassifiedStage classify_and_store_snapshot(const std::vector<CachedTransaction>& transactions,
+                                            std::chrono::system_clock::time_point now, AnalysisParts& parts) {
+  ClassifiedStage stage;
   const AccountMap accounts = build_account_map();
   auto loaded_result = cache::load_all_tx_intelligence();
-  const finance::IntelligenceMap loaded = loaded_result ? std::move(*loaded_result) : finance::IntelligenceMap{};
-  const std::vector<json> records = build_records(transactions, accounts, loaded);
+  if (loaded_result) stage.loaded = std::move(*loaded_result);
+  stage.records = build_records(transactions, accounts, stage.loaded);
+  const std::vector<json>& records = stage.records;
   log::info("[Scanner] Analyzing " + std::to_string(records.size()) + " transactions across " +
             std::to_string(accounts.size()) + " accounts");
 
   const auto matches = merchant_intel::ensure_classified(records);
 
   const std::chrono::year_month_day today = local_date(now);
-  AnalysisParts parts;
   // The merchant pass's own matches serve when it added no profile; new
   // profiles can change any key's match, so then the map is made afresh.
   parts.merchant_map = matches ? merchant_intel::merchant_map_of(*matches) : merchant_intel::build_merchant_map(records);
   parts.recurring = analytics::detect_recurring(records, merchant_intel::lookup, today);
-  parts.suspicious = analytics::detect_suspicious(records);
-  parts.spending = analytics::analyze_spending(records);
-  parts.price_hikes = analytics::detect_price_hikes(records);
-  parts.drip_spending = analytics::detect_drip_spending(records);
-  parts.fees = analytics::detect_fees(records);
-  parts.duplicates = analytics::detect_duplicate_services_with(records, &parts.recurring);
 
   auto tokens = cache::list_manual_income_tokens();
   const std::vector<simulator::IncomeStream> streams =
@@ -216,13 +223,13 @@ Result<json> run_in_full(const std::vector<CachedTransaction>& transactions, con
   parts.income_stream_count = streams.size();
   parts.income_rows = build_planner_income_sources(streams, parts.merchant_map);
   auto manual_result = cache::list_manual_income_sources();
-  const std::vector<json> manual_sources = manual_result ? std::move(*manual_result) : std::vector<json>{};
-  for (const json& source : manual_sources) parts.income_rows.push_back(build_manual_income_row(source));
+  if (manual_result) stage.manual_sources = std::move(*manual_result);
+  for (const json& source : stage.manual_sources) parts.income_rows.push_back(build_manual_income_row(source));
   sort_rows_by_amount(parts.income_rows, "monthly_amount");
   parts.recurring_rows = build_planner_recurring_charges(parts.recurring, parts.merchant_map);
 
   json snapshot = build_classified_snapshot_payload(records, parts.merchant_map, parts.income_rows,
-                                                    parts.recurring_rows, loaded, now);
+                                                    parts.recurring_rows, stage.loaded, now);
   parts.snapshot_totals = snapshot["totals"];
 
   SubtypeSets sets;
@@ -230,16 +237,17 @@ Result<json> run_in_full(const std::vector<CachedTransaction>& transactions, con
   sets.recurring_income = upper_merchants(json(parts.income_rows));
   sets.recurring_expense = upper_merchants(json(parts.recurring_rows));
 
-  const std::vector<TxIntelligence> fresh = classify_new(records, loaded, sets);
-  if (!fresh.empty()) {
-    log::info("[Delta] Persisting intelligence for " + std::to_string(fresh.size()) + " new transactions (reused " +
-              std::to_string(loaded.size()) + " from DB)");
-    cache::save_tx_intelligence(fresh);
+  stage.fresh = classify_new(records, stage.loaded, sets);
+  if (!stage.fresh.empty()) {
+    log::info("[Delta] Persisting intelligence for " + std::to_string(stage.fresh.size()) +
+              " new transactions (reused " + std::to_string(stage.loaded.size()) + " from DB)");
+    cache::save_tx_intelligence(stage.fresh);
   }
-  const std::vector<TxIntelligence> enriched = enrich_subtypes(records, loaded, sets);
-  if (!enriched.empty()) {
-    log::info("[Delta] Enriching subtype for " + std::to_string(enriched.size()) + " existing intelligence entries");
-    cache::save_tx_intelligence(enriched);
+  stage.enriched = enrich_subtypes(records, stage.loaded, sets);
+  if (!stage.enriched.empty()) {
+    log::info("[Delta] Enriching subtype for " + std::to_string(stage.enriched.size()) +
+              " existing intelligence entries");
+    cache::save_tx_intelligence(stage.enriched);
   }
 
   // Stored after the run's own classification writes, with the fingerprints
@@ -249,15 +257,29 @@ Result<json> run_in_full(const std::vector<CachedTransaction>& transactions, con
       !saved) {
     log::warn("[Planner] Failed to persist classified snapshot: " + saved.error());
   }
+  return stage;
+}
 
-  finance::IntelligenceMap updated = loaded;
-  for (const TxIntelligence& row : fresh) updated.insert_or_assign(row.tx_id, row);
-  for (const TxIntelligence& row : enriched) updated.insert_or_assign(row.tx_id, row);
+Result<json> run_in_full(const std::vector<CachedTransaction>& transactions, const std::string& key,
+                         std::chrono::system_clock::time_point now) {
+  AnalysisParts parts;
+  ClassifiedStage stage = classify_and_store_snapshot(transactions, now, parts);
+  const std::vector<json>& records = stage.records;
+  parts.suspicious = analytics::detect_suspicious(records);
+  parts.spending = analytics::analyze_spending(records);
+  parts.price_hikes = analytics::detect_price_hikes(records);
+  parts.drip_spending = analytics::detect_drip_spending(records);
+  parts.fees = analytics::detect_fees(records);
+  parts.duplicates = analytics::detect_duplicate_services_with(records, &parts.recurring);
+
+  finance::IntelligenceMap& updated = stage.loaded;
+  for (const TxIntelligence& row : stage.fresh) updated.insert_or_assign(row.tx_id, row);
+  for (const TxIntelligence& row : stage.enriched) updated.insert_or_assign(row.tx_id, row);
   parts.monthly_summaries = finance::compute_monthly_summaries(records, updated);
   parts.transaction_count = records.size();
-  parts.new_transactions_classified = fresh.size();
+  parts.new_transactions_classified = stage.fresh.size();
 
-  json result = with_valid_utf8(assemble_analysis_result(std::move(parts), manual_sources));
+  json result = with_valid_utf8(assemble_analysis_result(std::move(parts), stage.manual_sources));
   if (Status saved = cache::save_cached_analysis(key, result); !saved) {
     log::warn("[Scanner] Failed to cache analysis result: " + saved.error());
   }
@@ -309,6 +331,16 @@ Result<json> smart_analyze(std::chrono::system_clock::time_point now) {
   auto transactions = cache::ensure_cached_transactions();
   if (!transactions || transactions->empty()) return fail(std::string(kNoTransactions));
   return run_in_full(*transactions, key, now);
+}
+
+Status refresh_classified_snapshot(std::chrono::system_clock::time_point now) {
+  const std::lock_guard run_lock(run_mutex());
+  if (!cache::has_transactions()) return fail(std::string(kNoTransactions));
+  auto transactions = cache::ensure_cached_transactions();
+  if (!transactions || transactions->empty()) return fail(std::string(kNoTransactions));
+  AnalysisParts parts;
+  classify_and_store_snapshot(*transactions, now, parts);
+  return {};
 }
 
 }  // namespace wexo::teller::smart

@@ -34,6 +34,14 @@ inline constexpr std::string_view kNoTransactions = "No transactions found. Plea
 // bytes replaced by U+FFFD, so the result always serialises.
 Result<json> smart_analyze(std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 
+// The part of a run that the classified snapshot needs, without the
+// detectors, summaries and result that only the analysis itself shows:
+// identifies the merchants, builds the planner rows, classifies and types
+// the new transactions, corrects provisional subtypes and stores the
+// snapshot, exactly as a full run does. Neither reads nor stores the
+// analysis result. Fails only with kNoTransactions. Holds the run lock.
+Status refresh_classified_snapshot(std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+
 // The three merchant-key sets (ASCII upper-cased) that decide a subtype.
 struct SubtypeSets {
   std::unordered_set<std::string> subscriptions;

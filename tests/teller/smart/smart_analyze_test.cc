@@ -2,8 +2,9 @@
 // and a fixed time zone: the first run classifies the merchants and the
 // transactions, the second asks the model nothing and writes nothing, the
 // third is answered from the cache with identical JSON. Also the empty
-// store, the snapshot's freshness after a run that classified, and
-// overlapping runs sending each merchant to the model once.
+// store, the snapshot's freshness after a run that classified, the
+// snapshot stage alone storing what a full run stores (and the plan made
+// of it), and overlapping runs sending each merchant to the model once.
 #include "teller/smart/analysis_run.h"
 
 #include <gtest/gtest.h>
@@ -11,13 +12,16 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <thread>
 
+#include "llm/llm_config.h"
 #include "teller/cache/fingerprints.h"
 #include "teller/cache/result_caches.h"
 #include "teller/cache/transactions.h"
 #include "teller/fake_llm_provider.h"
 #include "teller/merchant_intel/store.h"
+#include "teller/plan/financial_plan.h"
 #include "teller/store_fixture.h"
 
 namespace wexo::teller::smart {
@@ -130,6 +134,56 @@ TEST_F(SmartAnalyzeTest, ClassifiesThenRunsWithoutTheModelThenAnswersFromTheCach
   EXPECT_EQ(provider.prompts().size(), 1u);
   EXPECT_EQ(*cache::intelligence_fingerprint(), intelligence_after_second);
   EXPECT_EQ(cache::load_classified_snapshot()->payload.dump(), snapshot_after_second) << "snapshot not rewritten";
+}
+
+// What a run leaves for the planner: the snapshot without its intelligence
+// revision (the classification time is part of it), and the classifications.
+std::string planner_state() {
+  json snapshot = cache::load_classified_snapshot()->payload;
+  EXPECT_EQ(snapshot["metadata"]["intelligence_revision"], *cache::intelligence_fingerprint()) << "fresh";
+  snapshot["metadata"].erase("intelligence_revision");
+  return snapshot.dump() + "\n" +
+         testing::store_text("SELECT group_concat(tx_id || ' ' || tx_type || ' ' || tx_subtype || ' ' || category || "
+                             "' ' || subcategory, '; ') FROM (SELECT * FROM transaction_intelligence ORDER BY tx_id)");
+}
+
+json rule_based_plan() {
+  const Result<json> plan = plan::financial_plan_generate(
+      {.risk_tolerance = "moderate", .goals_json = R"([{"name":"Car","target":10000,"saved":2000}])",
+       .additional_context = "", .retirement_json = R"({"current_age":30,"target_age":65,"savings":20000})"});
+  EXPECT_TRUE(plan.ok()) << plan.error();
+  return plan.ok() ? *plan : json();
+}
+
+TEST_F(SmartAnalyzeTest, TheSnapshotStageAloneStoresWhatAFullRunStores) {
+  FakeLlmProvider provider(testing::kOpenAi);
+  store_ledger();
+  std::vector<CachedTransaction> pay;
+  for (const char* date : {"2026-09-01", "2026-10-01", "2026-11-01"}) {
+    CachedTransaction tx = testing::make_tx(std::string("p") + date, "chk", "2500.00", date);
+    tx.description = "ACME PAYROLL";
+    tx.counterparty = "";
+    pay.push_back(tx);
+  }
+  cache::upsert_transactions(pay);
+  provider.answer(classification_reply());
+  ASSERT_TRUE(smart_analyze(kAnalysisTime).ok());
+  std::filesystem::remove(llm::llm_config_path());  // the plans below are rule-based; the profiles stay
+  const std::string after_full_run = planner_state();
+  const json plan_after_full_run = rule_based_plan();
+
+  testing::store_exec("DELETE FROM classified_snapshot; DELETE FROM transaction_intelligence; DELETE FROM cached_analysis");
+  ASSERT_TRUE(refresh_classified_snapshot(kAnalysisTime).ok());
+  EXPECT_EQ(planner_state(), after_full_run);
+  EXPECT_EQ(rule_based_plan(), plan_after_full_run);
+  EXPECT_EQ(testing::store_count("cached_analysis"), 0) << "no analysis result stored";
+}
+
+TEST_F(SmartAnalyzeTest, TheSnapshotStageOfAnEmptyStoreFails) {
+  const Status refreshed = refresh_classified_snapshot(kAnalysisTime);
+  ASSERT_FALSE(refreshed.ok());
+  EXPECT_EQ(refreshed.error(), kNoTransactions);
+  EXPECT_EQ(testing::store_count("classified_snapshot"), 0);
 }
 
 TEST_F(SmartAnalyzeTest, OverlappingRunsSendEachMerchantToTheModelOnce) {
