@@ -231,6 +231,12 @@ describe('transaction import, export and bulk edit screens', () => {
     await page.getByPlaceholder('Search transactions...').fill('Daily Grind');
     await page.locator('app-budget-transactions .count', { hasText: new RegExp(`^Showing [1-9]\\d* of ${rows} transactions$`) }).waitFor();
     await screenshotStates(page, 'budget-transactions-imported');
+    // On a phone the amounts stay within the window.
+    await page.setViewportSize({ width: 390, height: 844 });
+    const amountRight = await page.locator('app-budget-transactions tbody tr.tx td.amount').first().evaluate((td) => td.getBoundingClientRect().right);
+    assert.ok(amountRight <= 390, `the amount ends at ${amountRight} px`);
+    assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), 'no sideways scrolling');
+    await page.setViewportSize({ width: 1440, height: 900 });
   });
 
   it('exports the layouts, previews their first lines and downloads their exact bytes', async () => {
