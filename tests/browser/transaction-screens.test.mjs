@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { before, describe, it } from 'node:test';
 
-import { samplePath } from './sample-ledger.mjs';
+import { previewAndMap, samplePath } from './sample-ledger.mjs';
 import { screenshotStates } from './screenshots.mjs';
 import { signedInSuite, visit } from './signed-in.mjs';
 import { answer } from './suite.mjs';
@@ -233,8 +233,11 @@ describe('transaction import, export and bulk edit screens', () => {
     await screenshotStates(page, 'budget-transactions-imported');
     // On a phone the amounts stay within the window.
     await page.setViewportSize({ width: 390, height: 844 });
-    const amountRight = await page.locator('app-budget-transactions tbody tr.tx td.amount').first().evaluate((td) => td.getBoundingClientRect().right);
-    assert.ok(amountRight <= 390, `the amount ends at ${amountRight} px`);
+    const amount = await page.locator('app-budget-transactions tbody tr.tx td.amount').first().evaluate((td) => {
+      const box = td.getBoundingClientRect();
+      return { right: box.right, shown: td.scrollWidth <= td.clientWidth && box.width > 0 };
+    });
+    assert.ok(amount.right <= 390 && amount.shown, `the amount shows whole within the window: ${JSON.stringify(amount)}`);
     assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), 'no sideways scrolling');
     await page.setViewportSize({ width: 1440, height: 900 });
   });
@@ -375,5 +378,38 @@ describe('transaction import, export and bulk edit screens', () => {
     await page.locator('.count', { hasText: new RegExp(`^Showing ${ids.length} of \\d+ transactions$`) }).waitFor();
     assert.deepEqual(new Set(await shownCategories(page)), new Set(['Coffee Shops']));
     await screenshotStates(page, 'transactions-after-bulk-edit');
+  });
+
+  it('says when an export holds only the newest 10,000 of the matching transactions', async () => {
+    const { page } = await openAt('/wexo-transactions/export', 'app-export .layout-card');
+    // Enough rows of another file for the store to hold more than one export's 10,000.
+    const stored = (await answer(page, 'transaction_query_advanced', { filter_json: {} })).transactions.length;
+    const extra = 10_050 - stored;
+    const lines = ['Date,Description,Original Description,Amount,Transaction Type,Category,Account Name,Labels,Notes'];
+    for (let i = 0; i < extra; i += 1) {
+      const day = String((i % 28) + 1).padStart(2, '0');
+      lines.push(`01/${day}/2024,Corner Shop ${i},CORNER SHOP ${i},${(i % 50) + 1}.25,debit,Shopping,Everyday Checking,,`);
+    }
+    const path = await page.evaluate(async (text) => {
+      const reply = await fetch('/__ipc/upload', {
+        method: 'POST',
+        credentials: 'same-origin',
+        headers: { 'Content-Type': 'application/octet-stream', 'X-Wexo-File-Name': 'older.csv' },
+        body: new TextEncoder().encode(text),
+      });
+      return (await reply.json()).path;
+    }, `${lines.join('\n')}\n`);
+    const { jobId } = await previewAndMap(page, path);
+    await answer(page, 'transactions_import_validate', { job_id: jobId });
+    const committed = await answer(page, 'transactions_import_commit', { job_id: jobId, options_json: {} });
+    assert.equal(committed.committed_count, extra);
+
+    await page.getByRole('button', { name: 'Export CSV' }).click();
+    await page.getByRole('heading', { name: 'Export Ready' }).waitFor();
+    assert.deepEqual(await texts(page.locator('.result .panel-lead span')), [
+      'The newest 10,000 of 10,050 transactions exported',
+      'An export holds at most 10,000 transactions: choose dates to export the others.',
+    ]);
+    await screenshotStates(page, 'export-4-newest');
   });
 });

@@ -142,7 +142,7 @@ export function visibleGroups(groups: readonly SettingsNavGroup[] = SETTINGS_NAV
       color: var(--wx-accent);
     }
 
-    /* A narrow window has no room beside the section: the entries become one row of tabs above it. */
+    /* A narrow window has no room beside the section: the entries become tabs above it, wrapping as needed. */
     @media (max-width: 899.98px) {
       :host {
         width: auto;
@@ -153,9 +153,8 @@ export function visibleGroups(groups: readonly SettingsNavGroup[] = SETTINGS_NAV
 
       .settings-nav {
         display: flex;
+        flex-wrap: wrap;
         gap: 2px;
-        overflow-x: auto;
-        scrollbar-width: thin;
       }
 
       .nav-title,
@@ -165,6 +164,7 @@ export function visibleGroups(groups: readonly SettingsNavGroup[] = SETTINGS_NAV
 
       ul {
         flex-direction: row;
+        flex-wrap: wrap;
       }
 
       .entry {
