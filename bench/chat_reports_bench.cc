@@ -3,8 +3,10 @@
 // 5,000 of them); then whole questions through the engine, the store's read
 // included: once with the store unchanged since the last question (the
 // kept list of transaction_snapshot.h), once after a write (the list read
-// anew). No model is set up: the classifier is never reached. Goal: every
-// report under 200 ms.
+// anew); beside them the sqlite3 shell printing this month's rows, which the
+// first question reads, from the same database file. No model is set up: the
+// classifier is never reached. Goal: every report under 200 ms, and the
+// question about this month after a write at most 2 x the shell.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -15,6 +17,8 @@
 #include <vector>
 
 #include "bench_ledger.h"
+#include "config/data_dir.h"
+#include "sqlite3_shell.h"
 #include "run_in_temporary_home.h"
 #include "teller/cache/edits.h"
 #include "teller/cache/transactions.h"
@@ -71,6 +75,19 @@ void ask_after_write(benchmark::State& state, const char* question) {
     auto reply = chat::teller_chat(question, clock);
     if (!reply) state.SkipWithError(reply.error().c_str());
     benchmark::DoNotOptimize(reply);
+  }
+}
+
+// This month's rows of the ledger's clock with their categories, as the
+// shell prints them.
+void shell_this_month(benchmark::State& state) {
+  const auto db = wexo::config::resolve_data_dir_path() / "teller_cache.db";
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(wexo::bench::sqlite3_json(
+        db, "SELECT t.id, t.account_id, t.amount, t.date, t.description, t.counterparty, t.tx_type, t.status, "
+            "t.excluded, t.merchant_override, t.source_type, t.import_job_id, "
+            "COALESCE(NULLIF(i.category, ''), 'Uncategorized') AS category FROM transactions t "
+            "LEFT JOIN transaction_intelligence i ON i.tx_id = t.id WHERE t.date >= '2025-06' ORDER BY t.date DESC"));
   }
 }
 
@@ -132,6 +149,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark((std::string("engine-after-write/") + question).c_str(), ask_after_write, question)
         ->Unit(benchmark::kMillisecond);
   }
+  benchmark::RegisterBenchmark("sqlite3/this month's rows", shell_this_month)->Unit(benchmark::kMillisecond);
   return wexo::bench::run_in_temporary_home(argc, argv, [] {
     wexo::bench::store_ledger(wexo::bench::ledger_of(kRows));
     auto loaded = wexo::teller::cache::ensure_cached_transactions();

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes samples/household-18-months.csv: eighteen months (June 2025 to
-November 2026) of made-up transactions of one household, about 1,500 rows,
+November 2026, or the eighteen months that end on the day given with --end)
+of made-up transactions of one household, about 1,500 rows,
 in the column layout of a budgeting-tool export ("mint" in Wexo's CSV
 import): Date,Description,Original Description,Amount,Transaction Type,
 Category,Account Name,Labels,Notes, with M/D/YYYY dates, positive amounts and
@@ -15,24 +16,26 @@ two music streams at once, a gym, car insurance, an annual membership,
 groceries, restaurants, a daily coffee habit, fuel, a few refunds, bank fees,
 transfers to savings, a duplicated charge and one large one-off charge.
 
-The output depends on nothing but the fixed seed below, so running it again
-gives the same bytes:
+The output depends on nothing but the fixed seed below and the last day, so
+running it again gives the same bytes:
 
     python3 samples/make_household_sample.py            # writes the file beside this script
     python3 samples/make_household_sample.py OUT.csv    # writes OUT.csv
+    python3 samples/make_household_sample.py --end 2027-03-14 OUT.csv
+                                                         # the 18 months up to that day, the last one cut there
 """
 
+import argparse
 import calendar
 import csv
 import datetime as dt
 import io
 import random
-import sys
 from pathlib import Path
 
 SEED = 18
-FIRST_MONTH = (2025, 6)
 MONTHS = 18
+DEFAULT_LAST_DAY = dt.date(2026, 11, 30)
 
 HEADER = ["Date", "Description", "Original Description", "Amount", "Transaction Type",
           "Category", "Account Name", "Labels", "Notes"]
@@ -43,18 +46,43 @@ CARD = "Household Visa"
 rng = random.Random(SEED)
 rows = []  # (date, description, original, amount, type, category, account, labels, notes)
 
+# The span written: set by set_last_day before anything is added.
+FIRST_MONTH = (2025, 6)
+FIRST_DAY = dt.date(2025, 6, 1)
+LAST_DAY = DEFAULT_LAST_DAY
+
+
+def month_after(year, month, count):
+    index = year * 12 + (month - 1) + count
+    return index // 12, index % 12 + 1
+
+
+def set_last_day(last_day):
+    global FIRST_MONTH, FIRST_DAY, LAST_DAY
+    FIRST_MONTH = month_after(last_day.year, last_day.month, 1 - MONTHS)
+    FIRST_DAY = dt.date(FIRST_MONTH[0], FIRST_MONTH[1], 1)
+    LAST_DAY = last_day
+
 
 def add(date, description, original, amount, tx_type, category, account=CARD, labels="", notes=""):
-    rows.append((date, description, original, round(amount, 2), tx_type, category, account, labels, notes))
+    # A month cut short by the last day keeps only its rows up to that day.
+    if date <= LAST_DAY:
+        rows.append((date, description, original, round(amount, 2), tx_type, category, account, labels, notes))
 
 
 def months():
-    year, month = FIRST_MONTH
-    for _ in range(MONTHS):
-        yield year, month
-        month += 1
-        if month > 12:
-            year, month = year + 1, 1
+    for count in range(MONTHS):
+        yield month_after(FIRST_MONTH[0], FIRST_MONTH[1], count)
+
+
+def nth_month(count):
+    """The month `count` months after the first one, as (year, month)."""
+    return month_after(FIRST_MONTH[0], FIRST_MONTH[1], count)
+
+
+def on(count, d):
+    """Day `d` (at most the month's last) of the month `count` months after the first one."""
+    return day(*nth_month(count), d)
 
 
 def day(year, month, d):
@@ -71,10 +99,6 @@ def last_business_day(year, month):
     return weekday_on_or_before(day(year, month, 31))
 
 
-FIRST_DAY = dt.date(FIRST_MONTH[0], FIRST_MONTH[1], 1)
-LAST_DAY = day(*list(months())[-1], 31)
-
-
 def days():
     d = FIRST_DAY
     while d <= LAST_DAY:
@@ -86,11 +110,13 @@ def days():
 # Income, housing and the bills that come every month.
 
 def monthly_items():
+    raise_month = nth_month(10)
     for y, m in months():
-        raise_given = (y, m) >= (2026, 4)
+        raise_given = (y, m) >= raise_month
         pay = 4385.20 if raise_given else 4212.64
+        note = "Raise from " + calendar.month_name[m] if (y, m) == raise_month else ""
         add(last_business_day(y, m), "Northfield Logistics Payroll", "NORTHFIELD LOGISTICS DIR DEP PPD ID 4410",
-            pay, "credit", "Income", CHECKING, notes="Raise from April" if (y, m) == (2026, 4) else "")
+            pay, "credit", "Income", CHECKING, notes=note)
         for pay_day in (day(y, m, 15), day(y, m, 31)):
             add(weekday_on_or_before(pay_day), "Cedar Valley Clinic Payroll", "CEDAR VALLEY CLINIC PAYROLL 0117",
                 1648.37, "credit", "Income", CHECKING)
@@ -120,19 +146,19 @@ def monthly_items():
         add(day(y, m, 3), "IronPeak Fitness", "IRONPEAK FITNESS MEMBERSHIP", 39.99, "debit",
             "Health & Medical", CARD)
 
-        # The video stream raised its price in March 2026.
-        streamvue = 17.99 if (y, m) >= (2026, 3) else 15.49
+        # The video stream raised its price in the tenth month.
+        streamvue = 17.99 if (y, m) >= nth_month(9) else 15.49
         add(day(y, m, 5), "Streamvue", "STREAMVUE.COM 866-555-0188", streamvue, "debit", "Entertainment", CARD,
-            notes="Price went up" if (y, m) == (2026, 3) else "")
-        # Two music streams at once: the second was added in October 2025
+            notes="Price went up" if (y, m) == nth_month(9) else "")
+        # Two music streams at once: the second was added in the fifth month
         # and never cancelled.
         add(day(y, m, 14), "Spotify", "SPOTIFY USA 877-555-0199", 11.99, "debit", "Entertainment", CARD)
-        if (y, m) >= (2025, 10):
+        if (y, m) >= nth_month(4):
             add(day(y, m, 23), "Tidal", "TIDAL MUSIC 888-555-0123", 10.99, "debit", "Entertainment", CARD)
 
 
 def annual_items():
-    for year in (2025, 2026):
+    for year in sorted({y for y, m in months() if m == 9}):
         add(dt.date(year, 9, 10), "Lakeview Auto Club", "LAKEVIEW AUTO CLUB ANNUAL DUES", 119.00, "debit",
             "Transportation", CARD, labels="Annual")
 
@@ -201,38 +227,38 @@ def everyday_items():
 
 def special_items():
     # Refunds come back as credits.
-    add(dt.date(2025, 8, 19), "Trailhead Outfitters", "TRAILHEAD OUTFITTERS RETURN", 64.99, "credit", "Shopping",
+    add(on(2, 19), "Trailhead Outfitters", "TRAILHEAD OUTFITTERS RETURN", 64.99, "credit", "Shopping",
         notes="Returned hiking boots")
-    add(dt.date(2026, 2, 6), "Hillcrest Home Goods", "HILLCREST HOME GOODS REFUND", 38.50, "credit", "Shopping")
-    add(dt.date(2026, 7, 14), "Riverbend Pet Supply", "RIVERBEND PET SUPPLY REFUND", 22.75, "credit", "Shopping")
+    add(on(8, 6), "Hillcrest Home Goods", "HILLCREST HOME GOODS REFUND", 38.50, "credit", "Shopping")
+    add(on(13, 14), "Riverbend Pet Supply", "RIVERBEND PET SUPPLY REFUND", 22.75, "credit", "Shopping")
 
     # Bank fees.
-    add(dt.date(2025, 11, 3), "Overdraft Fee", "OVERDRAFT ITEM FEE", 35.00, "debit", "Transfers & Fees", CHECKING,
+    add(on(5, 3), "Overdraft Fee", "OVERDRAFT ITEM FEE", 35.00, "debit", "Transfers & Fees", CHECKING,
         notes="Mortgage went out before payday")
-    add(dt.date(2026, 1, 24), "ATM Fee", "NON-NETWORK ATM FEE", 3.50, "debit", "Transfers & Fees", CHECKING)
-    add(dt.date(2026, 1, 24), "ATM Withdrawal", "ATM WITHDRAWAL 1401 LAKE ST", 100.00, "debit", "Transfers & Fees",
+    add(on(7, 24), "ATM Fee", "NON-NETWORK ATM FEE", 3.50, "debit", "Transfers & Fees", CHECKING)
+    add(on(7, 24), "ATM Withdrawal", "ATM WITHDRAWAL 1401 LAKE ST", 100.00, "debit", "Transfers & Fees",
         CHECKING)
-    add(dt.date(2026, 6, 11), "ATM Fee", "NON-NETWORK ATM FEE", 3.50, "debit", "Transfers & Fees", CHECKING)
-    add(dt.date(2026, 6, 11), "ATM Withdrawal", "ATM WITHDRAWAL 88 HARBOR RD", 60.00, "debit", "Transfers & Fees",
+    add(on(12, 11), "ATM Fee", "NON-NETWORK ATM FEE", 3.50, "debit", "Transfers & Fees", CHECKING)
+    add(on(12, 11), "ATM Withdrawal", "ATM WITHDRAWAL 88 HARBOR RD", 60.00, "debit", "Transfers & Fees",
         CHECKING)
 
     # Money moved back from savings twice, months apart.
-    add(dt.date(2025, 11, 4), "Transfer from Savings", "ONLINE TRANSFER FROM SAV XXXX5521", 500.00, "credit",
+    add(on(5, 4), "Transfer from Savings", "ONLINE TRANSFER FROM SAV XXXX5521", 500.00, "credit",
         "Transfers & Fees", CHECKING, notes="Cover the overdraft")
-    add(dt.date(2026, 8, 26), "Transfer from Savings", "ONLINE TRANSFER FROM SAV XXXX5521", 1200.00, "credit",
+    add(on(14, 26), "Transfer from Savings", "ONLINE TRANSFER FROM SAV XXXX5521", 1200.00, "credit",
         "Transfers & Fees", CHECKING, labels="Vacation")
 
     # A summer trip.
-    add(dt.date(2026, 7, 2), "Seaside Inn", "SEASIDE INN RESERVATIONS", 486.40, "debit", "Travel",
+    add(on(13, 2), "Seaside Inn", "SEASIDE INN RESERVATIONS", 486.40, "debit", "Travel",
         labels="Vacation, Reimbursable")
-    add(dt.date(2026, 7, 3), "Coastline Air", "COASTLINE AIR TKT 0171", 312.80, "debit", "Travel", labels="Vacation")
+    add(on(13, 3), "Coastline Air", "COASTLINE AIR TKT 0171", 312.80, "debit", "Travel", labels="Vacation")
 
     # Charged twice for one purchase on the same day.
     for _ in range(2):
-        add(dt.date(2026, 10, 17), "Hillcrest Home Goods", "HILLCREST HOME GOODS", 84.37, "debit", "Shopping",
+        add(on(16, 17), "Hillcrest Home Goods", "HILLCREST HOME GOODS", 84.37, "debit", "Shopping",
             notes="Charged twice?")
     # A large charge from a merchant never seen before or since.
-    add(dt.date(2026, 11, 9), "Vexmore Digital Services", "VEXMORE*DIGITAL SVCS ONLINE", 689.00, "debit",
+    add(on(17, 9), "Vexmore Digital Services", "VEXMORE*DIGITAL SVCS ONLINE", 689.00, "debit",
         "Shopping", labels="Review")
 
 
@@ -254,6 +280,11 @@ def write(path):
 
 
 if __name__ == "__main__":
-    target = sys.argv[1] if len(sys.argv) > 1 else Path(__file__).with_name("household-18-months.csv")
-    count = write(target)
-    print(f"wrote {count} rows to {target}")
+    parser = argparse.ArgumentParser(description="Writes the household sample of Wexo's CSV import.")
+    parser.add_argument("--end", type=dt.date.fromisoformat, default=DEFAULT_LAST_DAY,
+                        help="the last day written, YYYY-MM-DD (default %(default)s)")
+    parser.add_argument("out", nargs="?", default=Path(__file__).with_name("household-18-months.csv"))
+    options = parser.parse_args()
+    set_last_day(options.end)
+    count = write(options.out)
+    print(f"wrote {count} rows to {options.out}")

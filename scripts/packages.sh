@@ -1,13 +1,13 @@
 # The Debian packages that building and testing Wexo need, and a function
 # that installs the missing ones. Sourced by run.sh and test.sh.
 
-# Building the program (webp makes the page's merchant icon tiles).
+# Building the program (webp makes the page's merchant icon tiles; python3 writes the recent sample).
 WEXO_BUILD_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libboost-dev nlohmann-json3-dev libssl-dev libbrotli-dev libicu-dev
   libcurl4-openssl-dev zlib1g-dev
   libsqlite3-dev libminizip-dev
-  webp
+  webp python3
 )
 
 # The desktop window (optional at build time; without it Wexo serves a browser).

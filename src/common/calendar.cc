@@ -36,13 +36,21 @@ std::string local_time_now(const char* format) {
 }
 
 std::optional<std::chrono::year_month_day> parse_date(std::string_view text) {
-  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
-  const int year = digits(text, 4);
-  const int month = digits(text.substr(5), 2);
-  const int day = digits(text.substr(8), 2);
-  if (year < 0 || month < 0 || day < 0) return std::nullopt;
-  const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
-                                         std::chrono::day(static_cast<unsigned>(day))};
+  // Ten characters leave the pattern's reading no choice but 4, 2 and 2 digits.
+  if (text.size() != 10) return std::nullopt;
+  return parse_ymd_date(text);
+}
+
+std::optional<std::chrono::year_month_day> parse_ymd_date(std::string_view text) {
+  const std::size_t first = text.find('-');
+  const std::size_t second = first == std::string_view::npos ? first : text.find('-', first + 1);
+  if (first != 4 || second == std::string_view::npos) return std::nullopt;
+  const std::string_view month = text.substr(5, second - 5), day = text.substr(second + 1);
+  if (month.empty() || month.size() > 2 || day.empty() || day.size() > 2) return std::nullopt;
+  const int y = digits(text, 4), m = digits(month, month.size()), d = digits(day, day.size());
+  if (y < 0 || m < 0 || d < 0) return std::nullopt;
+  const std::chrono::year_month_day date{std::chrono::year(y), std::chrono::month(static_cast<unsigned>(m)),
+                                         std::chrono::day(static_cast<unsigned>(d))};
   if (!date.ok()) return std::nullopt;
   return date;
 }

@@ -27,6 +27,13 @@ std::string local_time_now(const char* format);
 // calendar lacks ("2023-02-29").
 std::optional<std::chrono::year_month_day> parse_date(std::string_view text);
 
+// `text` read as the "%Y-%m-%d" pattern reads a date: a four-digit year,
+// then a month and a day of one or two digits each, so "2027-1-5" as well
+// as "2027-01-05"; nothing for any other text or for a date the calendar
+// lacks. For dates that a person types, or that a Part reads with that
+// pattern; write the result back with format_date before comparing texts.
+std::optional<std::chrono::year_month_day> parse_ymd_date(std::string_view text);
+
 // `date` as "YYYY-MM-DD"; nothing when it is not a valid date or its year
 // lies outside 0000 to 9999, which the four-digit form cannot write.
 std::optional<std::string> format_date(std::chrono::year_month_day date);

@@ -217,6 +217,13 @@ std::optional<std::string> HttpResponse::header(std::string_view name) const {
 
 std::string status_with_reason(int status) {
   namespace http = host::http;
+  // Beast also names codes that some servers and proxies use but that no
+  // standard defines (599 "Network Connect Timeout Error"): they have no
+  // standard phrase.
+  constexpr int kUnstandardised[] = {444, 499, 599};
+  for (const int code : kUnstandardised) {
+    if (status == code) return std::to_string(status);
+  }
   const std::string_view reason = http::obsolete_reason(http::int_to_status(static_cast<unsigned>(status)));
   if (reason.empty() || reason.front() == '<') return std::to_string(status);  // Beast's "<unknown-status>"
   return std::to_string(status) + " " + std::string(reason);

@@ -100,7 +100,8 @@ class HttpClient {
 };
 
 // `status` followed by a blank and its standard reason phrase
-// ("503 Service Unavailable"), or the number alone when it has none.
+// ("503 Service Unavailable"), or the number alone when it has none (also
+// for the unstandardised 444, 499 and 599).
 std::string status_with_reason(int status);
 
 }  // namespace wexo::net

@@ -3,11 +3,12 @@
 #include <utility>
 
 #include "teller/cache/accounts.h"
+#include "teller/imported_accounts.h"
 
 namespace wexo::teller {
 
 Result<AccountTypes> load_account_types() {
-  auto accounts = cache::load_cached_accounts();
+  auto accounts = load_accounts_with_imported();
   if (!accounts) return std::move(accounts).take_error();
   AccountTypes types;
   for (const json& account : *accounts) {

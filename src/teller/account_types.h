@@ -13,10 +13,10 @@ namespace wexo::teller {
 // Account type by account id.
 using AccountTypes = std::unordered_map<std::string, std::string>;
 
-// The type of every cached bank account (cache::load_cached_accounts). Fails
-// with the engine's message when the store cannot be opened or the query
-// prepared; unreadable rows are logged and left out. Takes the store's lock
-// for the query.
+// The type of every cached bank account and every imported account
+// (load_accounts_with_imported). Fails with the engine's message when the
+// store cannot be opened or the query prepared; unreadable rows are logged
+// and left out. Takes the store's lock for each query.
 Result<AccountTypes> load_account_types();
 
 // True when `account_id` is a stored account of type exactly "credit", on

@@ -113,7 +113,7 @@ describe('transaction import, export and bulk edit screens', () => {
     await page.getByRole('heading', { name: 'Map Columns' }).waitFor();
     assert.equal(await page.locator('app-import app-message-box').count(), 0, 'the earlier error is gone');
     const guessed = {};
-    for (const key of ['date', 'amount', 'description', 'category', 'counterparty', 'transaction_type']) {
+    for (const key of ['date', 'amount', 'description', 'category', 'counterparty', 'transaction_type', 'account']) {
       guessed[key] = await page.locator(`#map-${key}`).inputValue();
     }
     assert.deepEqual(guessed, {
@@ -123,6 +123,7 @@ describe('transaction import, export and bulk edit screens', () => {
       category: 'Category',
       counterparty: '',
       transaction_type: 'Transaction Type',
+      account: 'Account Name',
     });
     assert.equal(await page.locator('app-import .data-table tbody tr').count(), 10, 'ten sample rows');
     assert.deepEqual(
@@ -178,14 +179,18 @@ describe('transaction import, export and bulk edit screens', () => {
     assert.equal((await page.locator('app-transactions-page .count').innerText()).trim(), `Showing ${rows} of ${rows} transactions`);
     assert.deepEqual(await texts(page.locator('app-transactions-page select[aria-label="Account"] option')), [
       'All Accounts',
-      'Imported transactions',
+      'Everyday Checking',
+      'Household Visa',
     ]);
     // The newest day of the sample comes first, its rows under the imported account.
     const newest = stored.transactions.map((tx) => tx.date).sort().at(-1);
     const [year, month, day] = newest.split('-').map(Number);
     const newestLabel = new Date(year, month - 1, day).toLocaleDateString('en-US', { month: 'long', day: 'numeric', year: 'numeric' });
     assert.equal((await page.locator('app-transactions-page .day-label').first().innerText()).trim(), newestLabel);
-    assert.equal((await page.locator('app-transactions-page .tx-account').first().innerText()).trim(), 'Imported transactions');
+    assert.ok(
+      ['Everyday Checking', 'Household Visa'].includes((await page.locator('app-transactions-page .tx-account').first().innerText()).trim()),
+      'each row under the account its file names',
+    );
     await page.getByLabel('Search transactions').fill('Daily Grind');
     await page.locator('.count', { hasText: new RegExp(`^Showing [1-9]\\d* of ${rows} transactions$`) }).waitFor();
     const found = Number((await page.locator('.count').innerText()).match(/^Showing (\d+)/)[1]);
@@ -222,11 +227,13 @@ describe('transaction import, export and bulk edit screens', () => {
     await page.evaluate(() => (document.querySelector('app-budget-transactions .list-viewport').scrollTop = 0));
     assert.deepEqual(await texts(page.locator('app-budget-transactions select[aria-label="Account"] option')), [
       'All Accounts',
-      'Imported transactions',
+      'Everyday Checking',
+      'Household Visa',
     ]);
-    await page.locator('app-budget-transactions select[aria-label="Account"]').selectOption('import');
-    await page.locator('app-budget-transactions .count', { hasText: `Showing ${rows} of ${rows} transactions` }).waitFor();
-    assert.equal(new URL(page.url()).search, '?account=import');
+    const checkingRows = (await readFile(samplePath, 'utf8')).split('\n').filter((line) => line.includes(',Everyday Checking,')).length;
+    await page.locator('app-budget-transactions select[aria-label="Account"]').selectOption('import:Everyday Checking');
+    await page.locator('app-budget-transactions .count', { hasText: `Showing ${checkingRows} of ${rows} transactions` }).waitFor();
+    assert.equal(new URLSearchParams(new URL(page.url()).search).get('account'), 'import:Everyday Checking');
     // A whole-page picture of all the sample's table rows takes too long: the pictures show the coffee rows.
     await page.getByPlaceholder('Search transactions...').fill('Daily Grind');
     await page.locator('app-budget-transactions .count', { hasText: new RegExp(`^Showing [1-9]\\d* of ${rows} transactions$`) }).waitFor();

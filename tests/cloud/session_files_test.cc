@@ -275,6 +275,7 @@ TEST(CloudClientAuth, ParseErrorMessage) {
       {"empty object", "{}", 502, "HTTP 502 Bad Gateway"},
       {"empty body", "", 401, "HTTP 401 Unauthorized"},
       {"code without a phrase", "", 299, "HTTP 299 <unknown status code>"},
+      {"code with no standard phrase", "", 599, "HTTP 599 <unknown status code>"},
   };
   for (const ErrorCase& c : cases) {
     EXPECT_EQ(CloudClient::parse_error_message(c.body, c.status), c.message) << c.name;

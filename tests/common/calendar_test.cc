@@ -72,6 +72,29 @@ TEST(CalendarTest, ParseDateTakesOnlyValidFourTwoTwoDates) {
   }
 }
 
+// The "%Y-%m-%d" pattern's reading: month and day with or without their
+// leading zero; parse_date keeps to the padded form.
+TEST(CalendarTest, ParseYmdDateReadsUnpaddedMonthsAndDays) {
+  struct Case {
+    const char* text;
+    const char* date;  // nullptr: no date
+  };
+  const Case cases[] = {
+      {"2027-1-5", "2027-01-05"},   {"2026-9-8", "2026-09-08"}, {"2026-12-9", "2026-12-09"},
+      {"2027-01-05", "2027-01-05"}, {"2024-2-29", "2024-02-29"}, {"2023-2-29", nullptr},
+      {"2027-001-5", nullptr},      {"2027-1-", nullptr},       {"2027--5", nullptr},
+      {"27-1-5", nullptr},          {"2027-1-5 ", nullptr},     {"2027/1/5", nullptr},
+      {"2027-+1-5", nullptr},       {"2027-13-1", nullptr},     {"", nullptr},
+  };
+  for (const Case& c : cases) {
+    const auto date = parse_ymd_date(c.text);
+    EXPECT_EQ(date ? format_date(*date) : std::nullopt,
+              c.date ? std::optional<std::string>(c.date) : std::nullopt)
+        << c.text;
+  }
+  EXPECT_FALSE(parse_date("2027-1-5"));
+}
+
 TEST(CalendarTest, FormatDateWritesFourDigitYearsOnly) {
   using namespace std::chrono;
   EXPECT_EQ(format_date(year(7) / March / 5), std::optional<std::string>("0007-03-05"));

@@ -38,7 +38,7 @@ TEST_F(AccountSession, RegisterVerifyRestartStaysSignedInUntilSignOut) {
     const json registered = answered(testing::invoke_shell(
         shell, "cloud_register",
         {{"email", email}, {"password", "a long enough passphrase 42"}, {"display_name", "Ada"}}));
-    EXPECT_EQ(registered, (json{{"email", email}, {"status", "verification_required"}}));
+    EXPECT_EQ(registered, (json{{"code_delivery", "terminal"}, {"email", email}, {"status", "verification_required"}}));
 
     const std::string code = server_.code_for(email);
     ASSERT_FALSE(code.empty()) << server_.error_output();

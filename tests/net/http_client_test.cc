@@ -200,6 +200,7 @@ TEST(HttpClient, StatusWithReason) {
   const std::pair<int, const char*> cases[] = {
       {200, "200 OK"},           {401, "401 Unauthorized"},          {429, "429 Too Many Requests"},
       {503, "503 Service Unavailable"}, {302, "302 Found"}, {799, "799"},
+      {451, "451 Unavailable For Legal Reasons"}, {599, "599"}, {499, "499"}, {444, "444"},
   };
   for (const auto& [status, text] : cases) EXPECT_EQ(status_with_reason(status), text) << status;
 }

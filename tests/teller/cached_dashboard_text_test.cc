@@ -2,11 +2,14 @@
 // unchanged, written anew after any write, and written ahead by the warm-up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 #include <string>
 #include <utility>
 
 #include "store_fixture.h"
+#include "teller/cache/accounts.h"
 #include "teller/cache/connection.h"
 #include "teller/cache/intelligence.h"
 #include "teller/cache/purge.h"
@@ -114,6 +117,59 @@ TEST_F(CachedDashboardTextTest, TheWarmUpWritesTheTextThatTheFirstRequestFinds) 
   ASSERT_TRUE(after);
   EXPECT_EQ(*after, value_text());
   EXPECT_NE(*after, *first);
+}
+
+// A ledger whose dates tie across accounts and within one, with pending
+// twins, a lone pending row, classified and unclassified rows, two stored
+// accounts and two imports, stored in an order unlike the date order.
+void store_mixed_ledger() {
+  cache::upsert_cached_accounts({{{"id", "acc_b"}, {"name", "B"}, {"type", "depository"}},
+                                 {{"id", "acc_a"}, {"name", "A"}, {"type", "credit"}}});
+  std::vector<CachedTransaction> txs;
+  const char* accounts[] = {"acc_a", "acc_b", "import_z", "import_y"};
+  for (int i = 0; i < 60; ++i) {
+    const std::string account = accounts[(i * 7) % 4];
+    const std::string date = "2024-03-" + std::to_string(10 + (i * 5) % 9);
+    CachedTransaction tx = account.starts_with("import") ? imported("r" + std::to_string(i), "-1.00", date)
+                                                         : make_tx("r" + std::to_string(i), account, "-1.00", date);
+    tx.account_id = account;
+    tx.amount = "-" + std::to_string(i % 6) + ".00";
+    txs.push_back(std::move(tx));
+  }
+  // Pending twins of posted rows (the amount's sign aside), and a pending row without a twin.
+  txs.push_back(make_tx("p1", "acc_a", "0.00", "2024-03-18", "pending"));
+  CachedTransaction imported_twin = imported("p2", "5.00", txs[5].date);
+  imported_twin.account_id = txs[5].account_id;
+  imported_twin.status = "pending";
+  txs.push_back(std::move(imported_twin));
+  txs.push_back(make_tx("p3", "acc_b", "-99.00", "2024-03-18", "pending"));
+  cache::upsert_transactions(txs);
+  cache::save_tx_intelligence({{"r1", "debit", "card", "Groceries", ""},
+                               {"r2", "debit", "card", "", ""},
+                               {"r9", "debit", "card", "Travel", ""},
+                               {"p3", "debit", "card", "Dining", ""}});
+}
+
+TEST_F(CachedDashboardTextTest, TheNewestRowsAreTheHeadOfTheWholeListing) {
+  store_mixed_ledger();
+  const json whole = json::parse(*text());
+  const json& rows = whole["transactions"];
+  ASSERT_GT(rows.size(), 60u);
+  for (std::size_t newest = 0; newest <= rows.size() + 2; ++newest) {
+    auto head = cached_dashboard_newest_text(newest);
+    ASSERT_TRUE(head.ok()) << newest << ": " << head.error();
+    json expected = whole;
+    expected["transactions"] =
+        json(std::vector<json>(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(std::min(newest, rows.size()))));
+    EXPECT_EQ(*head, expected.dump()) << "the newest " << newest;
+  }
+}
+
+TEST_F(CachedDashboardTextTest, TheNewestRowsOfAnEmptyStoreAreNoCache) {
+  ASSERT_TRUE(cache::wipe_all_user_data().ok());
+  const auto answer = cached_dashboard_newest_text(5);
+  ASSERT_FALSE(answer.ok());
+  EXPECT_EQ(answer.error(), kNoCache);
 }
 
 }  // namespace

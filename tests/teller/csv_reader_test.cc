@@ -166,18 +166,20 @@ TEST(MappingTest, AmountsAndSigns) {
 TEST(MappingTest, MappedTransactionAndColumnReading) {
   const json mapping = {{"date_col", 0}, {"description_col", 1}, {"original_description_col", 2},
                         {"amount_col", 3}, {"category_col", -1}, {"notes_col", 1.0},
-                        {"tags_col", 4}, {"counterparty_col", 9}};
+                        {"tags_col", 4}, {"counterparty_col", 9}, {"account_col", 5}};
   const ColumnMapping columns = read_column_mapping(mapping);
   EXPECT_FALSE(columns.category) << "negative";
   EXPECT_FALSE(columns.notes) << "not an integer";
-  const auto row = map_fields({"3/5/2024", "Blue Bottle", "BLUE BOTTLE #12", "4.5", "a;b"}, columns);
+  const auto row = map_fields({"3/5/2024", "Blue Bottle", "BLUE BOTTLE #12", "4.5", "a;b", " Household Visa "}, columns);
   ASSERT_TRUE(row);
-  // Staged as the JSON value of its nine members would be written.
+  // Staged as the JSON value of its ten members would be written; without a
+  // counterparty cell the payee is the name the file shows.
   EXPECT_EQ(mapped_json_text(row->tx), (json{{"date", "2024-03-05"},
                                              {"amount", "4.50"},
                                              {"description", "Blue Bottle"},
                                              {"category", ""},
-                                             {"counterparty", "BLUE BOTTLE #12"},
+                                             {"counterparty", "Blue Bottle"},
+                                             {"account", "Household Visa"},
                                              {"notes", ""},
                                              {"tags", "a;b"},
                                              {"tx_type", ""},
@@ -185,6 +187,10 @@ TEST(MappingTest, MappedTransactionAndColumnReading) {
                                            .dump());
   EXPECT_EQ(row->hash, fingerprint("2024-03-05", "Blue Bottle", 4.5));
   EXPECT_FALSE(map_fields({"2024/03/05", "x", "1"}, read_column_mapping(json::object())));
+  const auto unnamed = map_fields({"3/5/2024", "", "BLUE BOTTLE #12", "4.5"}, columns);
+  ASSERT_TRUE(unnamed);
+  EXPECT_EQ(unnamed->tx.counterparty, "BLUE BOTTLE #12") << "the bank line stands in for a missing name";
+  EXPECT_EQ(unnamed->tx.account, "");
 
   const ColumnMapping defaults = read_column_mapping(json::array());
   EXPECT_EQ(defaults.date, 0u);
@@ -211,7 +217,8 @@ TEST(MappingTest, StagedTextsAreTheJsonValuesText) {
                        .notes = "",
                        .tags = "a;b",
                        .tx_type = "debit",
-                       .original_description = "CAFE"};
+                       .original_description = "CAFE",
+                       .account = "Visa"};
   EXPECT_EQ(mapped_json_text(tx), (json{{"date", tx.date},
                                         {"amount", tx.amount},
                                         {"description", tx.description},
@@ -220,7 +227,8 @@ TEST(MappingTest, StagedTextsAreTheJsonValuesText) {
                                         {"notes", tx.notes},
                                         {"tags", tx.tags},
                                         {"tx_type", tx.tx_type},
-                                        {"original_description", tx.original_description}}
+                                        {"original_description", tx.original_description},
+                                        {"account", tx.account}}
                                        .dump()));
   tx.notes = "\xE2\x82";  // cut short
   EXPECT_EQ(mapped_json_text(tx), "");

@@ -261,7 +261,7 @@ json imported_account(const std::string& id) {
               {"institution", "CSV import"},
               {"last_four", ""},
               {"name", "Imported transactions"},
-              {"subtype", "imported"},
+              {"subtype", "checking"},
               {"type", "depository"}};
 }
 

@@ -12,6 +12,7 @@
 #include "support/temp_dir.h"
 #include "teller/cache/advanced_query.h"
 #include "teller/cache/imports.h"
+#include "teller/cache/intelligence.h"
 #include "teller/cache/notes.h"
 #include "teller/cache/tags.h"
 #include "teller/cache/transactions.h"
@@ -161,8 +162,16 @@ TEST_F(ImportFlowTest, MintFileThroughTheFourSteps) {
   EXPECT_EQ(store_count("import_rows_staging"), 0);
   EXPECT_EQ(store_text("SELECT GROUP_CONCAT(account_id || ' ' || amount || ' ' || source_type || ' ' || status || ' ' "
                        "|| counterparty || ' ' || (id LIKE 'imp_%'), '|') FROM (SELECT * FROM transactions ORDER BY date)"),
-            "import -4.50 import posted BLUE BOTTLE #12, SF 1|import 2500.00 import posted ACME PAYROLL 1|"
-            "import -15.49 import posted NETFLIX.COM 1");
+            "import:Checking -4.50 import posted Blue Bottle 1|import:Checking 2500.00 import posted Payroll 1|"
+            "import:Credit Card 15.49 import posted Netflix 1")
+      << "each row under its file's account, the card's charge with the card's sign, the shown name as payee";
+  // The file's categories stand as the person's own, through a clearing of the automatic ones too.
+  const std::string kClassified =
+      "SELECT GROUP_CONCAT(i.category || ' ' || i.tx_type, '|') FROM (SELECT * FROM transactions ORDER BY date) t "
+      "JOIN transaction_intelligence i ON i.tx_id = t.id";
+  EXPECT_EQ(store_text(kClassified), "Coffee Shops expense|Paycheck income|Television expense");
+  ASSERT_TRUE(cache::clear_auto_tx_intelligence().ok());
+  EXPECT_EQ(store_text(kClassified), "Coffee Shops expense|Paycheck income|Television expense");
   const std::string coffee = store_text("SELECT id FROM transactions WHERE description = 'Blue Bottle'");
   EXPECT_EQ(cache::get_note(coffee), "morning");
   EXPECT_EQ(store_text("SELECT updated_by FROM transaction_notes WHERE tx_id = '" + coffee + "'"), "import");

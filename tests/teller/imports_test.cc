@@ -193,31 +193,31 @@ TEST_F(ImportsTest, StepReadersTakeTextsOfTheStoredJson) {
     const char* raw_json;
     std::vector<std::string> fields;
     const char* mapped_json;
-    std::vector<std::string> mapped;  // date, amount, description, category, counterparty, notes, tags, tx_type
+    std::vector<std::string> mapped;  // date, amount, description, category, counterparty, notes, tags, tx_type, account
     bool complete;
   };
   const std::vector<Case> cases = {
       {"all texts",
        R"({"fields":["2024-01-02","a \"b\"","\u00e9\n"],"headers":["x"]})",
        {"2024-01-02", "a \"b\"", "\u00e9\n"},
-       R"({"amount":"-1.00","category":"c","counterparty":"p","date":"2024-01-02","description":"d","notes":"n","original_description":"o","tags":"t","tx_type":"debit"})",
-       {"2024-01-02", "-1.00", "d", "c", "p", "n", "t", "debit"},
+       R"({"account":"a","amount":"-1.00","category":"c","counterparty":"p","date":"2024-01-02","description":"d","notes":"n","original_description":"o","tags":"t","tx_type":"debit"})",
+       {"2024-01-02", "-1.00", "d", "c", "p", "n", "t", "debit", "a"},
        true},
       {"other elements and members",
        R"({"fields":[1,"x",null,{"a":"b"}]})",
        {"", "x", "", ""},
        R"({"amount":5,"date":"2024-01-02","description":{"a":"b"},"tags":["t"]})",
-       {"2024-01-02", "", "", "", "", "", "", ""},
+       {"2024-01-02", "", "", "", "", "", "", "", ""},
        false},
       {"empty required text",
        R"({"fields":[]})",
        {},
        R"({"amount":"1.00","date":"","description":"d"})",
-       {"", "1.00", "d", "", "", "", "", ""},
+       {"", "1.00", "d", "", "", "", "", "", ""},
        false},
-      {"not JSON", "{fields", {}, "{date", {"", "", "", "", "", "", "", ""}, false},
-      {"fields not an array", R"({"fields":"a"})", {}, R"(["2024-01-02"])", {"", "", "", "", "", "", "", ""}, false},
-      {"not an object", "[1]", {}, R"("text")", {"", "", "", "", "", "", "", ""}, false},
+      {"not JSON", "{fields", {}, "{date", {"", "", "", "", "", "", "", "", ""}, false},
+      {"fields not an array", R"({"fields":"a"})", {}, R"(["2024-01-02"])", {"", "", "", "", "", "", "", "", ""}, false},
+      {"not an object", "[1]", {}, R"("text")", {"", "", "", "", "", "", "", "", ""}, false},
   };
   std::vector<StagingRow> rows;
   for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -243,7 +243,7 @@ TEST_F(ImportsTest, StepReadersTakeTextsOfTheStoredJson) {
     EXPECT_EQ(m.row_no, row_no) << c.name;
     EXPECT_EQ(m.normalized_hash, "hash-" + std::to_string(i)) << c.name;
     EXPECT_EQ((std::vector<std::string>{m.date, m.amount, m.description, m.category, m.counterparty, m.notes, m.tags,
-                                        m.tx_type}),
+                                        m.tx_type, m.account}),
               c.mapped)
         << c.name;
     EXPECT_EQ((*checks)[i].row_no, row_no) << c.name;

@@ -7,7 +7,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstddef>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,7 +22,6 @@
 #include "store_fixture.h"
 #include "teller/cache/intelligence.h"
 #include "teller/cache/notes.h"
-#include "teller/cache/sqlite.h"
 #include "teller/cache/tags.h"
 #include "teller/cache/transactions.h"
 #include "teller/detectors/drip_spending.h"
@@ -29,7 +33,11 @@
 #include "teller/detectors/shown_number.h"
 #include "teller/detectors/spending.h"
 #include "teller/detectors/suspicious.h"
+#include "teller/finance/categories.h"
+#include "teller/finance/monthly_summaries.h"
+#include "teller/imported_accounts.h"
 #include "teller/imports/commit.h"
+#include "teller/imports/csv_reader.h"
 #include "teller/imports/mapping.h"
 #include "teller/imports/preview.h"
 #include "teller/imports/validation.h"
@@ -45,6 +53,30 @@ constexpr std::size_t kSampleRows = 1501;
 // The day after the file's last month, so that "still running" does not
 // depend on the day the test runs.
 constexpr std::chrono::year_month_day kDayAfterSample{2026y / 12 / 1};
+
+using finance_map = teller::finance::IntelligenceMap;
+
+// One row of the sample file as the file itself says it.
+struct FileRow {
+  std::string date;  // "M/D/YYYY"
+  double amount = 0;  // positive
+  bool debit = false;
+  std::string category, account;
+};
+
+std::vector<FileRow> read_sample_file() {
+  std::ifstream in(kSample, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<FileRow> rows;
+  bool header = true;
+  for (const teller::imports::CsvRecord& record : teller::imports::split_csv_records(text)) {
+    if (std::exchange(header, false)) continue;
+    const auto cells = teller::imports::parse_csv_line_delim(record.text, ',');
+    if (cells.size() < 7) continue;
+    rows.push_back({cells[0], parse_decimal(cells[3]).value_or(0), cells[4] == "debit", cells[5], cells[6]});
+  }
+  return rows;
+}
 
 // The sample through the import's four steps as the page drives them:
 // preview in the "mint" layout, map with the detected columns, validate,
@@ -83,33 +115,22 @@ class SampleHouseholdTest : public testing::StoreTest {
     StoreTest::SetUp();
     first_import_ = import_sample();
     ASSERT_EQ(first_import_.commit.value("committed_count", 0u), kSampleRows) << first_import_.commit.dump();
-    // No categoriser runs here: the file's own categories, which the import
-    // keeps beside each row, stand in for the classifications that the
-    // analyses read.
-    std::vector<teller::TxIntelligence> classified;
-    {
-      // The connection holds the store's lock while it lives.
-      auto conn = teller::cache::db();
-      ASSERT_TRUE(conn.ok()) << conn.error();
-      auto rows = (*conn)->prepare("SELECT id, category FROM transactions");
-      ASSERT_TRUE(rows.ok()) << rows.error();
-      while (rows->step() == SQLITE_ROW) {
-        teller::cache::RowReader row(rows->get());
-        classified.push_back({row.text(0), "", "", row.text(1), ""});
-      }
-    }
-    ASSERT_EQ(classified.size(), kSampleRows);
-    teller::cache::save_tx_intelligence(classified);
+    // No categoriser runs here: the commit classified every row with the
+    // file's own category.
+    auto classified = teller::cache::load_all_tx_intelligence();
+    ASSERT_TRUE(classified.ok()) << classified.error();
+    ASSERT_EQ(classified->size(), kSampleRows);
+    intelligence_ = std::move(*classified);
 
     auto stored = teller::cache::ensure_cached_transactions();
     ASSERT_TRUE(stored.ok()) << stored.error();
     ASSERT_EQ(stored->size(), kSampleRows);
-    // The analysis values of stored rows whose account no bank link holds:
-    // a depository account, as the forecast's builder gives them.
+    // The analysis values of the stored rows, typed by their imported
+    // accounts as the analyses' builders type them.
     for (const teller::CachedTransaction& tx : *stored) {
       values_.push_back({{"id", tx.id},
                          {"account_id", tx.account_id},
-                         {"account_type", "depository"},
+                         {"account_type", teller::describe_imported_account(tx.account_id).type},
                          {"amount", tx.amount},
                          {"date", tx.date},
                          {"description", tx.description},
@@ -126,6 +147,7 @@ class SampleHouseholdTest : public testing::StoreTest {
   }
 
   ImportAnswers first_import_;
+  finance_map intelligence_;
   std::vector<json> values_;
 };
 
@@ -145,6 +167,47 @@ const json* find_by(const json& list, const char* key, std::string_view value) {
     if (item.at(key) == value) return &item;
   }
   return nullptr;
+}
+
+// The file names two accounts: each becomes an imported account typed by
+// its name, the card's charges stored with a card's sign, and every row keeps
+// the file's category.
+TEST_F(SampleHouseholdTest, RowsGoToTheFilesAccountsWithTheFilesCategories) {
+  auto stored = teller::cache::get_all_cached_transactions();
+  ASSERT_TRUE(stored.ok()) << stored.error();
+  std::map<std::string, std::size_t> per_account;
+  std::size_t card_charges_positive = 0;
+  for (const teller::CachedTransaction& tx : *stored) {
+    ++per_account[tx.account_id];
+    if (tx.account_id == "import:Household Visa" && !tx.amount.starts_with('-')) ++card_charges_positive;
+  }
+  EXPECT_EQ(per_account, (std::map<std::string, std::size_t>{{"import:Everyday Checking", 169},
+                                                             {"import:Household Visa", 1332}}));
+  EXPECT_EQ(card_charges_positive, 1329u) << "every card row but its three refunds is a charge";
+  EXPECT_EQ(teller::describe_imported_account("import:Household Visa").type, "credit");
+  EXPECT_EQ(teller::describe_imported_account("import:Everyday Checking").type, "depository");
+
+  std::map<std::string, std::size_t> file_categories, stored_categories;
+  for (const FileRow& row : read_sample_file()) ++file_categories[row.category];
+  for (const auto& [id, classified] : intelligence_) ++stored_categories[classified.category];
+  EXPECT_EQ(stored_categories, file_categories);
+}
+
+// November 2026 counted by the month summaries as the file itself counts it:
+// income the "Income" rows, spending every debit that is no transfer or fee.
+TEST_F(SampleHouseholdTest, NovemberAddsUpAsTheFileDoes) {
+  double income = 0;
+  double spending = 0;
+  for (const FileRow& row : read_sample_file()) {
+    if (!row.date.starts_with("11/") || !row.date.ends_with("/2026")) continue;
+    if (row.category == "Income") income += row.amount;
+    if (row.debit && row.category != "Transfers & Fees") spending += row.amount;
+  }
+  const json summaries = teller::finance::compute_monthly_summaries(values_, intelligence_);
+  const json& november = summaries.at("2026-11");
+  EXPECT_DOUBLE_EQ(november.at("income").get<double>(), std::round(income * 100) / 100);
+  EXPECT_DOUBLE_EQ(november.at("expenses").get<double>(), std::round(spending * 100) / 100);
+  EXPECT_GT(income, 7000.0);
 }
 
 TEST_F(SampleHouseholdTest, EveryRowIsImportedOnceWithItsNotesAndLabels) {

@@ -17,6 +17,7 @@
 #include "teller/cache/transactions.h"
 #include "teller/finance/categories.h"
 #include "teller/finance/sign_rules.h"
+#include "teller/imported_accounts.h"
 #include "teller/merchant_intel/cascade.h"
 
 namespace wexo::teller::bills_calendar {
@@ -127,7 +128,7 @@ bool looks_like_bill(const CachedTransaction& tx, const std::string& category_lo
 
 std::unordered_map<std::string, std::string> account_types() {
   std::unordered_map<std::string, std::string> types;
-  auto accounts = store::load_cached_accounts();
+  auto accounts = load_accounts_with_imported();
   if (!accounts) return types;  // without account types every account counts as a cash account
   for (const json& account : *accounts) {
     const auto id = find_text(account, "id");

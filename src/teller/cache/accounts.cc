@@ -45,13 +45,19 @@ Result<json> map_account(RowReader& row) {
   return row.finish(std::move(account));
 }
 
-// One pass over the transactions grouped by account (the account index),
-// rather than a correlated look at every row of each account.
+// The distinct account ids come from the account index one seek each (the
+// next id above the last), so no row is read for them; an id with a cached
+// account is then left out before any of its rows is looked at, and only
+// the rows of an id without one are searched for a bank row.
 constexpr const char* kAccountIdsWithoutRow =
-    "SELECT account_id FROM transactions GROUP BY account_id "
-    "HAVING SUM(source_type = 'teller') = 0 "
-    "AND NOT EXISTS (SELECT 1 FROM cached_accounts a WHERE a.id = transactions.account_id) "
-    "ORDER BY account_id";
+    "WITH RECURSIVE ids(id) AS ("
+    "SELECT (SELECT MIN(account_id) FROM transactions) "
+    "UNION ALL SELECT (SELECT MIN(account_id) FROM transactions WHERE account_id > ids.id) FROM ids "
+    "WHERE ids.id IS NOT NULL) "
+    "SELECT id FROM ids WHERE id IS NOT NULL "
+    "AND NOT EXISTS (SELECT 1 FROM cached_accounts a WHERE a.id = ids.id) "
+    "AND NOT EXISTS (SELECT 1 FROM transactions t WHERE t.account_id = ids.id AND t.source_type = 'teller') "
+    "ORDER BY id";
 
 }  // namespace
 

@@ -44,8 +44,8 @@ constexpr const char* kSelectMappedJson =
 
 // The members of a mapped record that the commit reads, in StagedMapped's
 // order; the check reads the first three.
-constexpr std::string_view kMappedKeys[] = {"date",         "amount", "description", "category",
-                                            "counterparty", "notes",  "tags",        "tx_type"};
+constexpr std::string_view kMappedKeys[] = {"date",         "amount", "description", "category", "counterparty",
+                                            "notes",        "tags",   "tx_type",     "account"};
 constexpr std::size_t kRequiredKeys = 3;
 
 constexpr const char* kUpdateRow =
@@ -64,8 +64,8 @@ Result<StagedMapped> map_mapped_row(RowReader& row) {
   mapped.row_no = row.int32(0);
   mapped.normalized_hash = row.text(1);
   std::vector<std::optional<std::string>> members = scan_text_members(row.text(2), kMappedKeys);
-  std::string* targets[] = {&mapped.date,         &mapped.amount, &mapped.description, &mapped.category,
-                            &mapped.counterparty, &mapped.notes,  &mapped.tags,        &mapped.tx_type};
+  std::string* targets[] = {&mapped.date,  &mapped.amount, &mapped.description, &mapped.category, &mapped.counterparty,
+                            &mapped.notes, &mapped.tags,   &mapped.tx_type,     &mapped.account};
   for (std::size_t i = 0; i < members.size(); ++i) *targets[i] = std::move(members[i]).value_or(std::string());
   return row.finish(std::move(mapped));
 }

@@ -74,7 +74,7 @@ Result<std::vector<StagedFields>> get_import_staging_fields(std::string_view job
 struct StagedMapped {
   std::int32_t row_no = 0;
   std::string normalized_hash;
-  std::string date, amount, description, category, counterparty, notes, tags, tx_type;
+  std::string date, amount, description, category, counterparty, notes, tags, tx_type, account;
 };
 Result<std::vector<StagedMapped>> get_import_staging_mapped(std::string_view job_id);
 

@@ -86,8 +86,11 @@ Result<ClearedIntelligence> clear_auto_tx_intelligence() {
   ClearedIntelligence cleared;
   cleared.preserved_overrides =
       integer_or_zero(c, "SELECT COUNT(DISTINCT tx_id) FROM transaction_edits WHERE op_type = 'category_override'");
+  // An imported row's own category (the one its file gave) is the user's
+  // choice as much as an override is.
   if (Status deleted = c.exec("DELETE FROM transaction_intelligence WHERE tx_id NOT IN (SELECT DISTINCT tx_id "
-                              "FROM transaction_edits WHERE op_type = 'category_override')");
+                              "FROM transaction_edits WHERE op_type = 'category_override') AND tx_id NOT IN "
+                              "(SELECT id FROM transactions WHERE source_type = 'import' AND category <> '')");
       !deleted) {
     return fail("clear_auto_tx_intelligence failed: " + deleted.error());
   }

@@ -1,7 +1,8 @@
 // Transaction classifications (`transaction_intelligence`): the batch
 // writer, the loader, and the clearing of the automatic ones that keeps the
 // user's own category choices. A transaction whose category the user chose
-// has an edit whose `op_type` is exactly "category_override".
+// has an edit whose `op_type` is exactly "category_override", or is an
+// imported row whose file gave its category.
 //
 // Every operation takes the store's lock for its whole run. Thread-safe.
 #pragma once
@@ -41,7 +42,9 @@ struct ClearedIntelligence {
   std::int64_t preserved_overrides = 0;  // transactions the user overrode (with or without a row)
 };
 
-// Deletes every classification whose transaction the user did not override.
+// Deletes every classification whose transaction the user did not override
+// and that is not an imported row's own (a transaction of source "import"
+// whose stored category, the file's, is not empty).
 // Fails with "clear_auto_tx_intelligence failed: " and the engine's message
 // when the deletion fails; a count that cannot be read counts as 0.
 Result<ClearedIntelligence> clear_auto_tx_intelligence();

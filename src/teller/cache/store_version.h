@@ -56,6 +56,13 @@ class KeptWhileUnchanged {
     return value_;
   }
 
+  // The kept value when it was made at `version`, else null; never makes
+  // one. For a caller that has a cheaper way than `make` when nothing is kept.
+  Shared kept_at(const std::optional<StoreVersion>& version) {
+    std::lock_guard lock(mutex_);
+    return version && version_ == version ? value_ : nullptr;
+  }
+
  private:
   std::mutex mutex_;
   std::optional<StoreVersion> version_;  // guarded by mutex_: the version `value_` was made at

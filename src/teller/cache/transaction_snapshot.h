@@ -26,4 +26,10 @@ using SharedTransactions = std::shared_ptr<const std::vector<CachedTransaction>>
 // message when the version cannot be read.
 Result<SharedTransactions> shared_cached_transactions();
 
+// The list that shared_cached_transactions would answer without reading
+// the store's rows: the kept one while the store is unchanged since it was
+// read; null when it is not (or the version cannot be read). Reads only the
+// store's version.
+SharedTransactions kept_cached_transactions();
+
 }  // namespace wexo::teller::cache

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "common/log.h"
 #include "teller/cache/statements.h"
@@ -30,7 +31,21 @@ constexpr const char* kUpsertTransaction =
 constexpr const char* kSelectAccount =
     "SELECT " WEXO_CACHED_TX_COLUMNS ", COALESCE(NULLIF(i.category, ''), 'Uncategorized') "
     "FROM transactions t LEFT JOIN transaction_intelligence i ON i.tx_id = t.id "
-    "WHERE t.account_id = ?1 ORDER BY t.date DESC";
+    "WHERE t.account_id = ?1 ORDER BY t.date DESC, t.rowid";
+
+// Every row through the date index, newest first, with its category as
+// kSelectAccount gives it (column 12) and its rowid (column 13).
+constexpr const char* kSelectNewestFirst =
+    "SELECT " WEXO_CACHED_TX_COLUMNS ", COALESCE(NULLIF(i.category, ''), 'Uncategorized'), t.rowid "
+    "FROM transactions t INDEXED BY idx_txn_date LEFT JOIN transaction_intelligence i ON i.tx_id = t.id "
+    "ORDER BY t.date DESC";
+
+// kSelectNewestFirst from one date on. Equal dates come in the order of
+// kSelectDateOrder, both reading the date index backwards.
+constexpr const char* kSelectSince =
+    "SELECT " WEXO_CACHED_TX_COLUMNS ", COALESCE(NULLIF(i.category, ''), 'Uncategorized') "
+    "FROM transactions t INDEXED BY idx_txn_date LEFT JOIN transaction_intelligence i ON i.tx_id = t.id "
+    "WHERE t.date >= ?1 ORDER BY t.date DESC";
 
 // All rows are read in one sequential pass and placed in date order by
 // their rowid: the order comes from the date index alone, and the non-empty
@@ -61,6 +76,14 @@ void read_fields(RowReader& row, CachedTransaction& tx) {
   tx.merchant_override = row.text(9);
   tx.source_type = row.text(10);
   tx.import_job_id = row.text(11);
+}
+
+// A row of the readers that give the category in column 12.
+Result<CachedTransaction> read_categorised(RowReader& row) {
+  CachedTransaction tx;
+  read_fields(row, tx);
+  tx.category = row.text(12);
+  return row.finish(std::move(tx));
 }
 
 // The number of rows that `sql` counts, a hint for reserving memory (0 when unknown).
@@ -209,13 +232,7 @@ Result<std::vector<CachedTransaction>> read_account_transactions(std::string_vie
   std::vector<CachedTransaction> txs;
   txs.reserve(static_cast<std::size_t>(
       integer_or_zero(**conn, "SELECT COUNT(*) FROM transactions WHERE account_id = ?1", {account_id})));
-  const auto map = [](RowReader& row) {
-    CachedTransaction tx;
-    read_fields(row, tx);
-    tx.category = row.text(12);
-    return row.finish(std::move(tx));
-  };
-  read_rows(*stmt, map, [&txs](CachedTransaction tx) { txs.push_back(std::move(tx)); });
+  read_rows(*stmt, read_categorised, [&txs](CachedTransaction tx) { txs.push_back(std::move(tx)); });
   return txs;
 }
 
@@ -296,6 +313,40 @@ Result<std::vector<CachedTransaction>> get_cached_transactions(std::string_view 
 
 Result<std::vector<CachedTransaction>> get_all_cached_transactions() {
   return read_all_transactions();
+}
+
+Result<std::vector<CachedTransaction>> cached_transactions_since(std::string_view first_date) {
+  auto txs = db_read_all(kSelectSince, {first_date}, read_categorised);
+  if (txs) remove_pending_twins(*txs);
+  return txs;
+}
+
+Status for_each_date_newest_first(const std::function<bool(std::vector<DatedTransaction>&&)>& take) {
+  auto conn = db();
+  if (!conn) return std::move(conn).take_error();
+  auto stmt = (*conn)->prepare(kSelectNewestFirst);
+  if (!stmt) return std::move(stmt).take_error();
+  const auto map = [](RowReader& row) {
+    const std::int64_t rowid = row.integer_or_none(13).value_or(0);
+    auto tx = read_categorised(row);
+    if (!tx) return Result<DatedTransaction>(std::move(tx).take_error());
+    return Result<DatedTransaction>(DatedTransaction{std::move(*tx), rowid});
+  };
+  std::vector<DatedTransaction> day;
+  for (;;) {
+    const int rc = stmt->step();
+    if (rc != SQLITE_ROW) {
+      if (rc != SQLITE_DONE) log_skipped_row(stmt->error());
+      break;
+    }
+    RowReader row(stmt->get());
+    std::optional<DatedTransaction> dated = log_row_err(map(row));
+    if (!dated) continue;
+    if (!day.empty() && day.front().tx.date != dated->tx.date && !take(std::exchange(day, {}))) return {};
+    day.push_back(std::move(*dated));
+  }
+  if (!day.empty()) take(std::move(day));
+  return {};
 }
 
 Status for_each_transaction_key_fields(const std::function<void(const TransactionKeyFields&)>& take) {

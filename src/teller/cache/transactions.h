@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,23 @@ Result<std::vector<CachedTransaction>> get_cached_transactions(std::string_view 
 // Every stored transaction, as get_cached_transactions gives them.
 Result<std::vector<CachedTransaction>> get_all_cached_transactions();
 
+// A stored transaction with its rowid, the store's order among equal dates
+// (get_cached_transactions lists an account's equal dates in rowid order).
+struct DatedTransaction {
+  CachedTransaction tx;
+  std::int64_t rowid = 0;
+};
+
+// The stored transactions of every account through the date index, newest
+// date first, one whole date at a time: the rows of a date (each with its
+// category as get_cached_transactions gives it) go to `take` together, and
+// the next date is read only while `take` answers true, so that a caller
+// wanting the newest few rows reads about those alone. A row that cannot be
+// mapped is logged and left out. `take` runs under the store's lock, so it
+// must not call the store. Fails with the engine's message when the store
+// cannot be opened or the statement cannot be prepared.
+Status for_each_date_newest_first(const std::function<bool(std::vector<DatedTransaction>&&)>& take);
+
 // The date, description and amount text of every stored transaction (all
 // accounts, pending and excluded ones included), handed to `take` one row
 // at a time in no set order; a row that cannot be read is logged and left
@@ -61,6 +79,13 @@ Result<std::unordered_set<std::string>> cached_tx_ids_for_account(std::string_vi
 // posted twin (see remove_pending_twins). The lock is held only while the
 // rows are read.
 Result<std::vector<CachedTransaction>> ensure_cached_transactions();
+
+// The records of ensure_cached_transactions() whose date text is not below
+// `first_date` (compared bytewise), in the same order, read through the date
+// index alone: for a report about the last weeks, which need not read every
+// stored row. Twins share their date, so the rule removes the same records.
+// Fails as ensure_cached_transactions does.
+Result<std::vector<CachedTransaction>> cached_transactions_since(std::string_view first_date);
 
 // The twin rule, for any record with `account_id`, `date`, `amount` and
 // `status` (the dashboards and the relay apply it to their own lists):

@@ -18,6 +18,7 @@
 #include "teller/categorize/categoriser.h"
 #include "teller/finance/categories.h"
 #include "teller/finance/sign_rules.h"
+#include "teller/imported_accounts.h"
 #include "teller/merchant_intel/cascade.h"
 #include "teller/merchant_intel/categories.h"
 
@@ -28,7 +29,7 @@ using AccountTypes = std::unordered_map<std::string, std::string>;
 
 AccountTypes load_account_types() {
   AccountTypes types;
-  auto accounts = cache::load_cached_accounts();
+  auto accounts = load_accounts_with_imported();
   if (!accounts) return types;  // the store has logged it; no account types
   for (const json& account : *accounts) {
     const std::string id = account.value("id", "");

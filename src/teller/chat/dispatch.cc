@@ -81,7 +81,7 @@ constexpr std::array<Handler, 25> kHandlers = {{
     {"top_merchants", no_arguments,
      [](const ReportCall&, const Transactions& t, const ReportClock& c) { return handle_top_merchants(t, c); }},
     {"subscriptions", no_arguments,
-     [](const ReportCall&, const Transactions& t, const ReportClock&) { return handle_subscriptions(t); }},
+     [](const ReportCall&, const Transactions& t, const ReportClock& c) { return handle_subscriptions(t, c); }},
     {"largest_purchases",
      [](ReportCall& call, const json& p) {
        const auto period = optional_text(p, "period");

@@ -46,7 +46,9 @@ std::string answer_question(std::string_view question, const Transactions& txs, 
 
 // The engine as every caller uses it (the page's command, the schedule
 // runner, the relay): {"answer": text} for `question`, read against the
-// stored transactions (the store's kept list, transaction_snapshot.h). Fails with kEmptyQuery when the question is only
+// stored transactions (the store's kept list, transaction_snapshot.h; a
+// keyword-routed report that reads only recent rows reads those alone, with
+// the same answer). Fails with kEmptyQuery when the question is only
 // white space (the store is not read), with kNoTransactions when nothing is
 // stored, or with the store's error when it cannot be read. Blocking;
 // thread-safe; questions share nothing.

@@ -138,14 +138,24 @@ std::vector<std::string_view> alphanumeric_words(std::string_view text) {
   return words;
 }
 
+// Whether `word` is `keyword` or its plural ("restaurants", "pets",
+// "pharmacies").
+bool is_form_of(std::string_view word, std::string_view keyword) {
+  if (word == keyword) return true;
+  if (word.size() <= keyword.size() || !word.starts_with(keyword.substr(0, keyword.size() - 1))) return false;
+  const std::string_view rest = word.substr(keyword.size());
+  if (word.starts_with(keyword) && (rest == "s" || rest == "es")) return true;
+  return keyword.ends_with('y') && word.substr(keyword.size() - 1) == "ies";
+}
+
 // Whether `keyword` (one word, or words separated by blanks) stands in
-// `words` as one word or as consecutive words.
+// `words` as one word or as consecutive words, each word also in its plural.
 bool holds_keyword(const std::vector<std::string_view>& words, std::string_view keyword) {
   const std::vector<std::string_view> parts = split_words(keyword);
   if (parts.empty() || parts.size() > words.size()) return false;
   for (std::size_t i = 0; i + parts.size() <= words.size(); ++i) {
     bool all = true;
-    for (std::size_t k = 0; k < parts.size() && all; ++k) all = words[i + k] == parts[k];
+    for (std::size_t k = 0; k < parts.size() && all; ++k) all = is_form_of(words[i + k], parts[k]);
     if (all) return true;
   }
   return false;

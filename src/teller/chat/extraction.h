@@ -40,8 +40,9 @@ std::optional<double> extract_over_threshold(std::string_view question);
 std::optional<double> extract_under_threshold(std::string_view question);
 
 // The first of the 17 spending categories (in table order, keywords in
-// order) one of whose keywords the text holds as whole words, the text
-// split at every character that is not a letter or a number.
+// order) one of whose keywords the text holds as whole words, singular or
+// plural ("restaurants"), the text split at every character that is not a
+// letter or a number.
 std::optional<std::string> match_category_keyword(std::string_view text);
 
 }  // namespace wexo::teller::chat

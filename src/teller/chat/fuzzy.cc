@@ -2,22 +2,17 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <vector>
 
 #include "common/text.h"
-#include "teller/chat/extraction.h"
+#include "teller/chat/question_words.h"
 #include "teller/chat/text_ops.h"
 
 namespace wexo::teller::chat {
 namespace {
 
-constexpr std::string_view kTriggerPhrases[] = {"spend", "spent", "how much", "transactions", "charges", "paid"};
-
-constexpr std::array<std::string_view, 33> kStopWords = {
-    "how", "much", "did", "i",  "spend", "spent", "in",   "at",           "from",    "on",   "this",
-    "last", "month", "week", "today", "the", "my",  "show", "me",       "what",    "transactions", "charges",
-    "paid", "for", "have", "was", "were", "do", "does", "to", "a", "an", "are"};
+constexpr std::string_view kTriggerPhrases[] = {"spend", "spent", "how much", "transactions", "charges",
+                                                "paid",  "pay",   "bought",   "purchases",    "cost"};
 
 struct Intent {
   std::string_view keyword;
@@ -25,8 +20,8 @@ struct Intent {
 };
 
 constexpr std::array<Intent, 31> kIntents = {{
-    {"groceries", "category_spending:Food & Dining"},
-    {"grocery", "category_spending:Food & Dining"},
+    {"groceries", "category_spending:Groceries"},
+    {"grocery", "category_spending:Groceries"},
     {"dining", "category_spending:Food & Dining"},
     {"restaurant", "category_spending:Food & Dining"},
     {"food", "category_spending:Food & Dining"},
@@ -58,28 +53,23 @@ constexpr std::array<Intent, 31> kIntents = {{
     {"cashflow", "cash_flow"},
 }};
 
-bool is_stop_word(std::string_view word) {
-  return std::find(kStopWords.begin(), kStopWords.end(), word) != kStopWords.end();
+// The edits by which a word may miss an intent keyword: one for words of
+// five letters or fewer (so "spend" is not "trend", nor "find" "food"), two
+// up to nine letters, three beyond.
+std::size_t intent_limit(std::size_t shorter) {
+  if (shorter <= 5) return 1;
+  if (shorter <= 9) return 2;
+  return 3;
 }
 
-bool names_a_merchant(std::string_view candidate, const Transactions& txs) {
-  FuzzyMerchantMatcher match(candidate);
-  for (const CachedTransaction& tx : txs) {
-    if (match.matches(tx.description)) return true;
-    if (!tx.counterparty.empty() && match.matches(tx.counterparty)) return true;
-  }
-  return false;
-}
-
-// The intent row nearest to `word` within its limit, the earlier on a tie.
+// The intent row nearest to `word` within its limit, the earlier on a tie;
+// a word spelt exactly like a keyword is its row.
 const Intent* nearest_intent(std::string_view word) {
   const Intent* best = nullptr;
   std::size_t best_distance = 0;
   for (const Intent& intent : kIntents) {
     const std::size_t d = edit_distance(word, intent.keyword);
-    const double shorter = static_cast<double>(std::min(word.size(), intent.keyword.size()));
-    const std::size_t limit = std::max<std::size_t>(static_cast<std::size_t>(std::ceil(0.3 * shorter)), 1);
-    if (d >= 1 && d <= limit && (!best || d < best_distance)) {
+    if (d <= intent_limit(std::min(word.size(), intent.keyword.size())) && (!best || d < best_distance)) {
       best = &intent;
       best_distance = d;
     }
@@ -89,19 +79,21 @@ const Intent* nearest_intent(std::string_view word) {
 
 }  // namespace
 
-std::optional<ReportCall> match_fuzzy_intent(std::string_view question, const Transactions& txs) {
-  const std::vector<std::string_view> words = split_words(question);
+std::optional<ReportCall> match_fuzzy_intent(std::string_view question, const Transactions& txs,
+                                             const ReportClock& clock) {
+  std::vector<std::string> words;
+  for (const std::string_view word : split_words(question)) words.push_back(alphanumeric_lower(word));
   if (has_any(question, kTriggerPhrases)) {
-    for (const std::string_view word : words) {
-      if (word.size() < 3 || is_stop_word(word) || !names_a_merchant(word, txs)) continue;
+    for (const std::string& word : words) {
+      if (word.size() < 3 || is_plain_word(word) || !names_known_merchant(word, txs)) continue;
       ReportCall call;
       call.handler = "merchant_search";
-      call.merchant = std::string(word);
-      call.period = query_period_hint(question);
+      call.merchant = word;
+      call.period = period_hint(question, clock);
       return call;
     }
   }
-  for (const std::string_view word : words) {
+  for (const std::string& word : words) {
     if (word.size() < 4) continue;
     const Intent* intent = nearest_intent(word);
     if (!intent) continue;
@@ -115,7 +107,7 @@ std::optional<ReportCall> match_fuzzy_intent(std::string_view question, const Tr
 
 std::optional<std::string> try_fuzzy_intent_match(std::string_view question, const Transactions& txs,
                                                   const ReportClock& clock) {
-  const std::optional<ReportCall> call = match_fuzzy_intent(question, txs);
+  const std::optional<ReportCall> call = match_fuzzy_intent(question, txs, clock);
   if (!call) return std::nullopt;
   return run_report(*call, txs, clock);
 }

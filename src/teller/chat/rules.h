@@ -1,6 +1,10 @@
-// The first routing stage: thirty ordered phrase rules over the lower-cased
-// question. The first rule that holds decides: it names one report call, or
-// the insights marker for a question that asks for saving advice.
+// The first routing stage: ordered phrase rules over the lower-cased
+// question, its misspelt words first mended (question_words.h). The first
+// rule that holds decides: it names one report call, or the insights marker
+// for a question that asks for saving advice. A word is taken for a
+// merchant only when it names one of the person's own transactions (or
+// follows "at", "from", "by" or "to"); a named month counts as this month
+// or last month when it is one of them.
 //
 // Pure and thread-safe.
 #pragma once
@@ -24,8 +28,9 @@ struct InsightsMarker {
 using RuleDecision = std::variant<InsightsMarker, ReportCall>;
 
 // The decision of the first rule that holds for `question` (trimmed and
-// lower-cased), or nothing when none does.
-std::optional<RuleDecision> match_keyword_rule(std::string_view question);
+// lower-cased) over `txs` at `clock`, or nothing when none does.
+std::optional<RuleDecision> match_keyword_rule(std::string_view question, const Transactions& txs,
+                                               const ReportClock& clock);
 
 // match_keyword_rule, answered: the marker, or the report of its call over
 // `txs`; nothing when no rule holds.

@@ -39,8 +39,11 @@ AccountOutcome run_one(const client::BankClient& bank, const AccountJob& job) {
   const std::string label = job.account.id + " (" + job.account.name + ")";
   write_line("[Teller][perf] acct " + label + " future START");
 
-  auto stored = cache::cached_tx_ids_for_account(job.account.id);
-  std::unordered_set<std::string> stored_ids = stored ? std::move(*stored) : std::unordered_set<std::string>{};
+  auto stored = cache::get_cached_transactions(job.account.id);
+  std::vector<CachedTransaction> stored_rows = stored ? std::move(*stored) : std::vector<CachedTransaction>{};
+  std::unordered_set<std::string> stored_ids;
+  stored_ids.reserve(stored_rows.size());
+  for (const CachedTransaction& tx : stored_rows) stored_ids.insert(tx.id);
   const std::string cached_ids_time = elapsed_since(started);
 
   const Clock::time_point requests_started = Clock::now();
@@ -54,8 +57,9 @@ AccountOutcome run_one(const client::BankClient& bank, const AccountJob& job) {
 
   write_line("[Teller][perf] acct " + label + " cached_ids=" + cached_ids_time + " bal+txns=" + requests_time +
              " total_future=" + elapsed_since(started) + " cached_count=" + std::to_string(stored_ids.size()));
-  return AccountOutcome{job.account,           job.enrollment_id,         job.institution_name, std::move(stored_ids),
-                        std::move(*balance), std::move(*fresh)};
+  return AccountOutcome{job.account,           job.enrollment_id,         job.institution_name,
+                        std::move(stored_rows), std::move(stored_ids), std::move(*balance),
+                        std::move(*fresh)};
 }
 
 }  // namespace

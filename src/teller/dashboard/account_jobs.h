@@ -41,7 +41,12 @@ struct AccountOutcome {
   TellerAccount account;
   std::string enrollment_id;
   std::string institution_name;
-  std::unordered_set<std::string> stored_ids;  // empty when the store could not be read
+  // The account's stored rows as get_cached_transactions gave them before
+  // the bank was asked, and their ids; both empty when the store could not
+  // be read. Read once: the fold lists these rows, which the new ones (whose
+  // ids are not among them) leave as they were.
+  std::vector<CachedTransaction> stored_rows;
+  std::unordered_set<std::string> stored_ids;
   Result<TellerBalance> balance;
   Result<std::vector<TellerTransaction>> new_transactions;
 };

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "teller/cache/store_version.h"
 #include "teller/cache/transactions.h"
 #include "teller/dashboard/imported_accounts.h"
+#include "teller/imported_accounts.h"
 #include "teller/dashboard/rows.h"
 
 namespace wexo::teller::dashboard {
@@ -29,12 +31,27 @@ struct Listing {
   std::vector<std::size_t> newest_first;  // positions in `txs`
 };
 
-Result<Listing> cached_listing() {
+// The stored accounts, failing as the dashboard does when they cannot be read.
+Result<std::vector<json>> stored_accounts() {
   auto accounts = cache::load_cached_accounts();
   if (!accounts) {
     log::warn("[Teller] cached dashboard: accounts unreadable: " + accounts.error());
     return fail(kNoCache);
   }
+  return std::move(*accounts);
+}
+
+// The accounts member: the stored accounts, then the imported ones.
+json accounts_member(std::vector<json>&& stored, std::vector<json>&& imported) {
+  json accounts = json::array();
+  for (json& account : stored) accounts.push_back(std::move(account));
+  for (json& account : imported) accounts.push_back(std::move(account));
+  return accounts;
+}
+
+Result<Listing> cached_listing() {
+  auto accounts = stored_accounts();
+  if (!accounts) return std::move(accounts).take_error();
   ImportedAccounts imported = load_imported_accounts(*accounts);
   if (accounts->empty() && imported.accounts.empty()) return fail(kNoCache);
 
@@ -52,11 +69,17 @@ Result<Listing> cached_listing() {
   log::info("[Teller] cached dashboard: " + std::to_string(accounts->size()) + " accounts, " +
             std::to_string(imported.accounts.size()) + " imported, " + std::to_string(txs.size()) + " transactions");
 
-  Listing listing{json::array(), std::move(txs), {}};
+  Listing listing{accounts_member(std::move(*accounts), std::move(imported.accounts)), std::move(txs), {}};
   listing.newest_first = newest_first_order(listing.txs);
-  for (json& account : *accounts) listing.accounts.push_back(std::move(account));
-  for (json& account : imported.accounts) listing.accounts.push_back(std::move(account));
   return listing;
+}
+
+// The text up to the first row: the accounts, then the opening of the
+// transactions.
+void open_dashboard_text(std::string& out, const json& accounts) {
+  out += "{\"accounts\":";
+  out += accounts.dump(-1, ' ', false, json::error_handler_t::replace);
+  out += ",\"from_cache\":true,\"transactions\":[";
 }
 
 }  // namespace
@@ -90,9 +113,7 @@ Result<WrittenDashboard> written_dashboard() {
   // About 190 bytes a row; reserving them spares the copies of a growing text.
   out.reserve(1024 + 200 * listing->txs.size());
   written.row_ends.reserve(listing->txs.size());
-  out += "{\"accounts\":";
-  out += listing->accounts.dump(-1, ' ', false, json::error_handler_t::replace);
-  out += ",\"from_cache\":true,\"transactions\":[";
+  open_dashboard_text(out, listing->accounts);
   written.rows_begin = out.size();
   for (std::size_t at : listing->newest_first) {
     if (!written.row_ends.empty()) out += ',';
@@ -111,6 +132,52 @@ Result<std::shared_ptr<const WrittenDashboard>> kept_dashboard() {
   return kept.get(version ? std::optional(*version) : std::nullopt, written_dashboard);
 }
 
+// The place of each listed account's id in the listing: the stored accounts
+// in their order, then the imported ones. Among equal dates the listing
+// keeps this order.
+using AccountPlaces = std::unordered_map<std::string, std::size_t>;
+
+AccountPlaces account_places(const std::vector<json>& stored, const std::vector<std::string>& imported) {
+  AccountPlaces places;
+  for (const json& account : stored) {
+    if (const auto id = find_text(account, "id")) places.try_emplace(std::string(*id), places.size());
+  }
+  for (const std::string& id : imported) places.try_emplace(id, places.size());
+  return places;
+}
+
+// The first `newest` rows of the whole listing, read date by date from the
+// store's date index: a date is taken whole, so that the pending-twin rule
+// (whose key holds the date) and the order among equal dates come out as
+// they do over every row. A store failure is logged and lists no rows, as
+// an account whose rows cannot be read shows none in the whole listing.
+std::vector<CachedTransaction> newest_listed_rows(std::size_t newest, const AccountPlaces& places) {
+  std::vector<CachedTransaction> rows;
+  if (newest == 0) return rows;
+  const auto place = [&places](const cache::DatedTransaction& dated) { return places.at(dated.tx.account_id); };
+  Status read = cache::for_each_date_newest_first([&](std::vector<cache::DatedTransaction>&& day) {
+    std::erase_if(day, [&places](const cache::DatedTransaction& dated) { return !places.contains(dated.tx.account_id); });
+    std::sort(day.begin(), day.end(), [&place](const cache::DatedTransaction& a, const cache::DatedTransaction& b) {
+      const std::size_t pa = place(a), pb = place(b);
+      return pa != pb ? pa < pb : a.rowid < b.rowid;
+    });
+    std::vector<CachedTransaction> listed;
+    listed.reserve(day.size());
+    for (cache::DatedTransaction& dated : day) listed.push_back(std::move(dated.tx));
+    cache::remove_pending_twins(listed);
+    for (CachedTransaction& tx : listed) {
+      if (rows.size() == newest) break;
+      rows.push_back(std::move(tx));
+    }
+    return rows.size() < newest;
+  });
+  if (!read) {
+    log::warn("[Teller] cached dashboard: newest rows unreadable: " + read.error());
+    rows.clear();
+  }
+  return rows;
+}
+
 }  // namespace
 
 Result<SharedText> cached_dashboard_text() {
@@ -121,11 +188,21 @@ Result<SharedText> cached_dashboard_text() {
 }
 
 Result<std::string> cached_dashboard_newest_text(std::size_t newest) {
-  auto kept = kept_dashboard();
-  if (!kept) return std::move(kept).take_error();
-  const WrittenDashboard& written = **kept;
-  const std::size_t rows = std::min(newest, written.row_ends.size());
-  std::string out = written.text.substr(0, rows == 0 ? written.rows_begin : written.row_ends[rows - 1]);
+  auto stored = stored_accounts();
+  if (!stored) return std::move(stored).take_error();
+  const std::vector<std::string> imported = imported_account_ids(*stored);
+  if (stored->empty() && imported.empty()) return fail(kNoCache);
+  std::vector<CachedTransaction> rows = newest_listed_rows(newest, account_places(*stored, imported));
+
+  std::vector<json> imported_rows;
+  for (const std::string& id : imported) imported_rows.push_back(imported_account_row(id));
+  std::string out;
+  out.reserve(1024 + 200 * rows.size());
+  open_dashboard_text(out, accounts_member(std::move(*stored), std::move(imported_rows)));
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (i > 0) out += ',';
+    append_cached_transaction_row(out, rows[i]);
+  }
   out += "]}";
   return out;
 }

@@ -41,8 +41,10 @@ Result<SharedText> cached_dashboard_text();
 // The text of cached_dashboard_text() with only its `newest` first
 // transactions (all of them when it holds fewer): the same accounts and
 // members, so that a screen can show the newest rows before the whole list
-// has travelled. Cut from the kept text, which it writes first when the store
-// has changed. Fails as cached_dashboard() does. Thread-safe.
+// has travelled. Read from the store's date index alone, a date at a time, so
+// that right after a write it costs about the rows it answers rather than
+// the whole listing; the kept text is neither read nor written. Fails as
+// cached_dashboard() does. Thread-safe.
 Result<std::string> cached_dashboard_newest_text(std::size_t newest);
 
 // Writes and keeps the text of cached_dashboard_text() ahead of the first

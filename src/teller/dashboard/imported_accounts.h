@@ -1,10 +1,12 @@
 // The CSV import's accounts in the dashboards: every account id that has
-// stored transactions but no stored bank account is listed under one pseudo
-// account with its stored rows. The pseudo account has no balance and is
-// never written to the store, so balances, net worth and the bank syncs
-// (which read the stored accounts or the enrollments) never count it.
+// stored transactions but no stored bank account is listed as its typed
+// imported account (imported_account_row) with its stored rows. It has no
+// balance and is never written to the store, so balances, net worth and the
+// bank syncs (which read the stored accounts or the enrollments) never
+// count it.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "common/json.h"
@@ -23,5 +25,9 @@ struct ImportedAccounts {
 // (for one account: that account without transactions); never fails. Reads
 // the store only. Thread-safe.
 ImportedAccounts load_imported_accounts(const std::vector<json>& listed);
+
+// The ids of load_imported_accounts(listed)'s accounts, ascending, without
+// reading their rows. Never fails (as load_imported_accounts). Thread-safe.
+std::vector<std::string> imported_account_ids(const std::vector<json>& listed);
 
 }  // namespace wexo::teller::dashboard

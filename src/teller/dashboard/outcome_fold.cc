@@ -11,11 +11,6 @@
 namespace wexo::teller::dashboard {
 namespace {
 
-std::vector<CachedTransaction> stored_transactions(const std::string& account_id) {
-  auto stored = cache::get_cached_transactions(account_id);
-  return stored ? std::move(*stored) : std::vector<CachedTransaction>{};
-}
-
 // The stored balances of `account_id` under its enrollment copied into `row`
 // as they are, marked stale; the row stays as it is without a stored account.
 void use_stored_balance(json& row, const std::string& enrollment_id, const std::string& account_id) {
@@ -48,7 +43,7 @@ void add_new_and_stored(AccountOutcome& outcome, std::vector<TellerTransaction>&
     listed.insert(tx.id);
     all.push_back(std::move(tx));
   }
-  for (CachedTransaction& tx : stored_transactions(account_id)) {
+  for (CachedTransaction& tx : outcome.stored_rows) {
     if (!listed.insert(tx.id).second) continue;
     all.push_back(std::move(tx).into_teller());
   }
@@ -73,7 +68,7 @@ void fold_outcomes(std::vector<AccountOutcome>& outcomes, FoldedAccounts& folded
       add_new_and_stored(outcome, *outcome.new_transactions, listed, folded.transactions);
     } else {
       log::warn("[Teller] txns " + account_id + " API failed: " + outcome.new_transactions.error() + ", using cache");
-      for (CachedTransaction& tx : stored_transactions(account_id)) {
+      for (CachedTransaction& tx : outcome.stored_rows) {
         folded.transactions.push_back(std::move(tx).into_teller());
       }
     }

@@ -17,18 +17,6 @@ json account_row(const TellerAccount& account, std::string_view enrollment_id) {
               {"type", account.type}};
 }
 
-json imported_account_row(std::string_view account_id) {
-  return json{{"balance_available", nullptr},
-              {"balance_ledger", nullptr},
-              {"enrollment_id", ""},
-              {"id", account_id},
-              {"institution", kImportedInstitution},
-              {"last_four", ""},
-              {"name", kImportedAccountName},
-              {"subtype", "imported"},
-              {"type", "depository"}};
-}
-
 json failed_account_row(const TellerAccount& account, std::string_view institution_name, std::string_view error) {
   return json{{"error", error},
               {"id", account.id},

@@ -23,16 +23,6 @@ namespace wexo::teller::dashboard {
 // "type"}: an account row before its balance is known.
 json account_row(const TellerAccount& account, std::string_view enrollment_id);
 
-// The names that the pseudo account of imported transactions shows.
-inline constexpr const char* kImportedAccountName = "Imported transactions";
-inline constexpr const char* kImportedInstitution = "CSV import";
-
-// account_row's members for the pseudo account of the transactions imported
-// under `account_id`: "name" kImportedAccountName, "institution"
-// kImportedInstitution, "type" "depository", "subtype" "imported", empty
-// "last_four" and "enrollment_id", null balances.
-json imported_account_row(std::string_view account_id);
-
 // {"error", "id", "institution", "last_four", "name"}: an account whose
 // refresh failed, under its enrollment's institution name.
 json failed_account_row(const TellerAccount& account, std::string_view institution_name, std::string_view error);

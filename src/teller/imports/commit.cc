@@ -1,15 +1,21 @@
 #include "teller/imports/commit.h"
 
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "common/log.h"
 #include "common/text.h"
 #include "common/uuid.h"
+#include "teller/bills/auto_events.h"
 #include "teller/cache/imports.h"
+#include "teller/cache/intelligence.h"
 #include "teller/cache/notes.h"
 #include "teller/cache/tags.h"
 #include "teller/cache/transactions.h"
+#include "teller/imported_accounts.h"
+#include "teller/imports/filing.h"
 #include "teller/imports/fingerprint.h"
 #include "teller/imports/staged_rows.h"
 
@@ -17,14 +23,15 @@ namespace wexo::teller::imports {
 namespace {
 
 struct CommitOptions {
-  std::string account_id = "import";
+  std::optional<std::string> account_id;  // every row's account; else each row's own
   bool skip_duplicates = true;
 };
 
 CommitOptions read_options(const json& options) {
   CommitOptions read;
-  read.account_id = text_member(options, "account_id", "import");
   if (options.is_object()) {
+    const auto account = options.find("account_id");
+    if (account != options.end() && account->is_string()) read.account_id = account->get<std::string>();
     const auto skip = options.find("skip_duplicates");
     if (skip != options.end() && skip->is_boolean()) read.skip_duplicates = skip->get<bool>();
   }
@@ -39,12 +46,13 @@ struct Committed {
   std::string tags;
 };
 
-Committed committed_from(cache::StagedMapped& row, const std::string& account_id) {
+Committed committed_from(cache::StagedMapped& row, const std::optional<std::string>& account_id) {
+  RowFiling filed = file_row(account_id, row.account, row.amount);
   Committed out;
   out.row_no = row.row_no;
   out.tx.id = "imp_" + new_uuid_v4();
-  out.tx.account_id = account_id;
-  out.tx.amount = std::move(row.amount);
+  out.tx.account_id = std::move(filed.account_id);
+  out.tx.amount = std::move(filed.amount);
   out.tx.date = std::move(row.date);
   out.tx.description = std::move(row.description);
   out.tx.category = std::move(row.category);
@@ -70,6 +78,24 @@ void attach_note_and_tags(const Committed& row, TagIds& tag_ids) {
     if (is_new) it->second = cache::find_or_create_tag(name);
     (void)cache::link_tag_to_transaction(row.tx.id, it->second);
   }
+}
+
+// The classifications that the file's categories give the stored rows, in
+// one batch. A row filed under a bank account takes that account's type.
+void classify_from_file(const std::vector<Committed>& rows, const std::unordered_set<std::string>& failed) {
+  const Result<std::vector<json>> accounts = load_accounts_with_imported();
+  std::unordered_map<std::string, std::string> types;
+  if (accounts) {
+    for (const json& account : *accounts) types[text_member(account, "id")] = text_member(account, "type");
+  }
+  std::vector<TxIntelligence> classified;
+  for (const Committed& row : rows) {
+    if (failed.contains(row.tx.id)) continue;
+    const auto type = types.find(row.tx.account_id);
+    auto own = file_classification(row.tx, type == types.end() ? "" : type->second, row.tx.category);
+    if (own) classified.push_back(std::move(*own));
+  }
+  if (!classified.empty()) cache::save_tx_intelligence(classified);
 }
 
 }  // namespace
@@ -120,6 +146,7 @@ Result<json> commit(std::string_view job_id, const json& options) {
       attach_note_and_tags(row, tag_ids);
     }
   }
+  classify_from_file(committed, failed);
   if (Status cleaned = cache::cleanup_import_staging(job_id, kept); !cleaned) return std::move(cleaned).take_error();
 
   const auto failed_count = static_cast<std::int64_t>(kept.size());
@@ -127,6 +154,13 @@ Result<json> commit(std::string_view job_id, const json& options) {
   const json stats = {{"committed_count", committed_count}, {"skipped_count", skipped}, {"failed_count", failed_count}};
   if (Status closed = cache::update_import_job_status(job_id, "committed", stats); !closed) {
     return std::move(closed).take_error();
+  }
+  // The bills calendar follows the recurring charges just stored, as it
+  // follows a bank's after a refresh; a failure never fails the import.
+  if (committed_count > 0) {
+    if (auto refreshed = bills_calendar::refresh_auto_bill_events_from_seed(); !refreshed) {
+      log::warn("[BillsCalendar] auto refresh after import failed: " + refreshed.error());
+    }
   }
   json summary = stats;
   summary["ok"] = true;

@@ -86,6 +86,7 @@ ColumnMapping read_column_mapping(const json& mapping) {
   columns.notes = column_member(mapping, "notes_col");
   columns.tags = column_member(mapping, "tags_col");
   columns.original_description = column_member(mapping, "original_description_col");
+  columns.account = column_member(mapping, "account_col");
   return columns;
 }
 
@@ -114,8 +115,11 @@ std::optional<MappedRow> map_fields(const std::vector<std::string>& fields, cons
   if (amount == 0) amount = 0;  // no "-0.00"
   const std::string description(trim(cell(fields, columns.description)));
   const std::string original = cell(fields, columns.original_description);
+  // Without a counterparty column the row's payee is the name the file shows
+  // for it, as a bank names the counterparty beside its own description line;
+  // the file's original bank line stands in only when that name is missing.
   std::string counterparty = cell(fields, columns.counterparty);
-  if (counterparty.empty()) counterparty = original;
+  if (counterparty.empty()) counterparty = description.empty() ? original : description;
 
   MappedRow row;
   row.hash = fingerprint(*date, description, amount);
@@ -127,7 +131,8 @@ std::optional<MappedRow> map_fields(const std::vector<std::string>& fields, cons
             .notes = cell(fields, columns.notes),
             .tags = cell(fields, columns.tags),
             .tx_type = type,
-            .original_description = original};
+            .original_description = original,
+            .account = std::string(trim(cell(fields, columns.account)))};
   return row;
 }
 

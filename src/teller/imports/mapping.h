@@ -16,7 +16,7 @@ namespace wexo::teller::imports {
 // The columns of one mapping, 0-based; nothing for an unmapped one.
 struct ColumnMapping {
   std::optional<std::size_t> date, amount, description, category, tx_type, counterparty, notes, tags,
-      original_description;
+      original_description, account;
 };
 
 // The mapping object's columns: a member counts only when it is a
@@ -35,10 +35,10 @@ std::optional<std::string> read_import_date(std::string_view cell);
 double read_import_amount(std::string_view cell);
 
 // One staged row's fields mapped: the transaction (staged as the JSON
-// object of its nine members, see mapped_json_text) and its duplicate key.
+// object of its ten members, see mapped_json_text) and its duplicate key.
 // Nothing when the date cannot be read.
 struct MappedTransaction {
-  std::string date, amount, description, category, counterparty, notes, tags, tx_type, original_description;
+  std::string date, amount, description, category, counterparty, notes, tags, tx_type, original_description, account;
 };
 struct MappedRow {
   MappedTransaction tx;

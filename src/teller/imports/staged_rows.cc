@@ -36,6 +36,7 @@ std::string raw_json_text(const std::vector<std::string>& fields, const std::vec
 std::string mapped_json_text(const MappedTransaction& tx) {
   // In the sorted order of the keys, as the generic JSON value writes them.
   const std::pair<const char*, const std::string*> members[] = {
+      {"account", &tx.account},
       {"amount", &tx.amount},
       {"category", &tx.category},
       {"counterparty", &tx.counterparty},

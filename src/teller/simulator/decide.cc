@@ -21,7 +21,7 @@ constexpr double kCushion = 500;
 constexpr std::size_t kPaydayLookBack = 2;
 
 Result<year_month_day> read_purchase_date(std::string_view text) {
-  const auto date = parse_date(text);
+  const auto date = parse_ymd_date(text);
   if (!date) return fail("Invalid date '" + std::string(text) + "': expected a valid date written YYYY-MM-DD");
   return *date;
 }
@@ -105,22 +105,18 @@ std::string suggestion_for(const DecisionVerdict& verdict, double amount, const 
   return std::visit(Writer{amount, better}, verdict);
 }
 
-// The purchase as forecast events: a payment dated today or earlier falls
+// The purchase as a forecast event: a payment dated today or earlier falls
 // on the first forecast day (tomorrow), where it counts; a repeating one
-// keeps recurring from its own date.
+// then runs its schedule from that day, so that the payment made on it is
+// not followed by a second one less than a period later.
 Result<std::vector<InjectedEvent>> purchase_events(const DecisionQuery& query, std::string_view date,
                                                    std::string_view description, year_month_day today) {
   auto event = query.recurring ? recurring_event(date, description, *query.recurring, query.amount)
                                : one_time_event(date, description, query.amount);
   if (!event) return std::move(event).take_error();
+  if (sys_days(event->date) <= sys_days(today)) event->date = year_month_day(sys_days(today) + days(1));
   std::vector<InjectedEvent> events;
-  if (sys_days(event->date) > sys_days(today)) {
-    events.push_back(std::move(*event));
-    return events;
-  }
-  const year_month_day first_day(sys_days(today) + days(1));
-  events.push_back({event->description, std::nullopt, event->amount, first_day});
-  if (event->frequency) events.push_back(std::move(*event));
+  events.push_back(std::move(*event));
   return events;
 }
 
@@ -149,7 +145,7 @@ Result<DecisionResult> decision_of(const ForecastInputsOf<Tx>& inputs, const Dec
   const std::string description = query.description.value_or("Purchase");
   auto events = purchase_events(query, date, description, context.today);
   if (!events) return std::move(events).take_error();
-  const year_month_day purchase_day = *parse_date(date);  // read by purchase_events
+  const year_month_day purchase_day = *parse_ymd_date(date);  // read by purchase_events
 
   std::vector<ForecastDay> without = build_forecast(inputs, kHorizonDays, context).timeline;
   std::vector<ForecastDay> with = build_forecast_with_events(inputs, kHorizonDays, *events, context).timeline;
@@ -161,7 +157,7 @@ Result<DecisionResult> decision_of(const ForecastInputsOf<Tx>& inputs, const Dec
   // the first forecast day on.
   double lowest_from_purchase = std::numeric_limits<double>::max();
   for (const ForecastDay& day : with) {
-    const auto when = parse_date(day.date);
+    const auto when = parse_ymd_date(day.date);
     if (when && sys_days(*when) >= sys_days(purchase_day)) {
       lowest_from_purchase = std::min(lowest_from_purchase, day.predicted_balance);
     }

@@ -47,7 +47,7 @@ bool is_due_from(std::chrono::year_month_day anchor, std::string_view frequency,
 }
 
 bool is_due(std::string_view anchor, std::string_view frequency, std::chrono::year_month_day day) {
-  const auto parsed = parse_date(anchor);
+  const auto parsed = parse_ymd_date(anchor);
   return parsed && is_due_from(*parsed, frequency, day);
 }
 

@@ -32,7 +32,7 @@ template <class Source, class AnchorOf>
 std::vector<Anchored<Source>> anchored(const std::vector<Source>& sources, AnchorOf anchor_of) {
   std::vector<Anchored<Source>> out;
   out.reserve(sources.size());
-  for (const Source& s : sources) out.push_back({&s, parse_date(anchor_of(s))});
+  for (const Source& s : sources) out.push_back({&s, parse_ymd_date(anchor_of(s))});
   return out;
 }
 

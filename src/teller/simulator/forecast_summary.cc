@@ -127,23 +127,25 @@ ForecastSummary summarise(const std::vector<ForecastDay>& timeline, double commi
 }
 
 // The span of transaction values or of stored records.
+// The days from the earliest to the latest date, compared as dates: "2026-12-9"
+// is a later date than "2026-12-10", though not a later text. With fewer
+// than two dated transactions, or a date text that does not read, 0.
 template <class Tx>
 std::uint32_t span_of(const std::vector<Tx>& transactions) {
-  std::optional<std::string_view> earliest;
-  std::optional<std::string_view> latest;
+  std::optional<sys_days> earliest;
+  std::optional<sys_days> latest;
   std::size_t dated = 0;
   for (const Tx& tx : transactions) {
-    const auto date = finance::tx_text(tx, "date");
-    if (!date) continue;
+    const auto text = finance::tx_text(tx, "date");
+    if (!text) continue;
     ++dated;
-    if (!earliest || *date < *earliest) earliest = date;
-    if (!latest || *date > *latest) latest = date;
+    const auto date = parse_ymd_date(*text);
+    if (!date) return 0;
+    if (!earliest || sys_days(*date) < *earliest) earliest = sys_days(*date);
+    if (!latest || sys_days(*date) > *latest) latest = sys_days(*date);
   }
   if (dated < 2) return 0;
-  const auto from = parse_date(*earliest);
-  const auto to = parse_date(*latest);
-  if (!from || !to) return 0;
-  return static_cast<std::uint32_t>((sys_days(*to) - sys_days(*from)).count());
+  return static_cast<std::uint32_t>((*latest - *earliest).count());
 }
 
 }  // namespace
@@ -151,10 +153,10 @@ std::uint32_t span_of(const std::vector<Tx>& transactions) {
 std::vector<RecurringEvent> collect_converging_events(const std::vector<ForecastDay>& timeline,
                                                       std::string_view date) {
   std::vector<RecurringEvent> events;
-  const auto centre = parse_date(date);
+  const auto centre = parse_ymd_date(date);
   if (!centre) return events;
   for (const ForecastDay& day : timeline) {
-    const auto when = parse_date(day.date);
+    const auto when = parse_ymd_date(day.date);
     if (!when) continue;
     const auto apart = (sys_days(*when) - sys_days(*centre)).count();
     if (apart < -3 || apart > 3) continue;

@@ -1,9 +1,14 @@
 #include "teller/simulator/input.h"
 
+#include <algorithm>
 #include <utility>
 
+#include "common/log.h"
+#include "teller/cache/accounts.h"
+#include "teller/cache/manual_accounts.h"
 #include "teller/cache/manual_income.h"
 #include "teller/credentials.h"
+#include "teller/imported_accounts.h"
 
 namespace wexo::teller::simulator {
 namespace {
@@ -41,6 +46,41 @@ json tx_value(const finance::TxRecord& record) {
   add("status", tx.status);
   add("tx_type", tx.tx_type);
   return value;
+}
+
+// The imported accounts, typed by their names, beside the bank's.
+void add_imported_accounts(AccountsById& accounts) {
+  auto ids = cache::account_ids_without_account_row();
+  if (!ids) {
+    log::warn("[Simulator] imported accounts unreadable: " + ids.error());
+    return;
+  }
+  for (const std::string& id : *ids) {
+    ImportedAccount account = describe_imported_account(id);
+    accounts.try_emplace(id, finance::TxAccount{std::move(account.type), std::move(account.name), "",
+                                                kImportedInstitution});
+  }
+}
+
+bool is_selected(const std::optional<std::vector<std::string>>& account_ids, const std::string& id) {
+  return !account_ids || std::find(account_ids->begin(), account_ids->end(), id) != account_ids->end();
+}
+
+// The balances that Wexo keeps itself: the manual cash accounts' values (a
+// file of transactions gives no balance). Fails with kNoKeptBalances when
+// there is none.
+Result<std::vector<AccountBalance>> kept_balances(const std::optional<std::vector<std::string>>& account_ids) {
+  auto manual = cache::list_manual_accounts();
+  if (!manual) return std::move(manual).take_error();
+  std::vector<AccountBalance> balances;
+  for (const json& account : *manual) {
+    const std::string id = text_member(account, "account_id");
+    if (text_member(account, "account_kind") != "asset_cash" || !is_selected(account_ids, id)) continue;
+    const auto value = account.find("current_value");
+    balances.emplace_back(id, value != account.end() && value->is_number() ? value->get<double>() : 0.0);
+  }
+  if (balances.empty()) return fail(kNoKeptBalances);
+  return balances;
 }
 
 }  // namespace
@@ -87,7 +127,9 @@ Result<History> load_history() {
   if ((*stored)->empty()) return fail(kNoTransactions);
   auto tokens = cache::list_manual_income_tokens();
   if (!tokens) return std::move(tokens).take_error();
-  auto accounts = std::make_shared<const AccountsById>(accounts_by_id(stored_enrollments()));
+  AccountsById known = accounts_by_id(stored_enrollments());
+  add_imported_accounts(known);
+  auto accounts = std::make_shared<const AccountsById>(std::move(known));
   std::vector<finance::TxRecord> records = tx_records(**stored, *accounts);
   return History{std::move(*stored), std::move(accounts), std::move(records), std::move(*tokens)};
 }
@@ -95,7 +137,8 @@ Result<History> load_history() {
 Result<SimulatorInput> load_simulator_input(const std::optional<std::vector<std::string>>& account_ids) {
   auto history = load_history();
   if (!history) return std::move(history).take_error();
-  auto balances = fetch_all_balances(account_ids);
+  // Without a linked bank there is nothing to ask: the balances are Wexo's own.
+  auto balances = stored_enrollments().empty() ? kept_balances(account_ids) : fetch_all_balances(account_ids);
   if (!balances) return std::move(balances).take_error();
   return SimulatorInput{std::move(*history), std::move(*balances)};
 }

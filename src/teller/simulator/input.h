@@ -26,6 +26,9 @@ namespace wexo::teller::simulator {
 
 // The error of every simulator command over an empty store.
 inline constexpr const char* kNoTransactions = "No cached transactions. Connect a bank account first.";
+inline constexpr const char* kNoKeptBalances =
+    "No account balance to work from: link a bank, or add your cash accounts with their balances under Accounts > "
+    "Manual Accounts.";
 
 // The account of every account id that `enrollments` list (the later of
 // two with one id), as transaction records read it.
@@ -75,7 +78,10 @@ struct SimulatorInput {
 
 // load_history, then fetch_all_balances of `account_ids` (every account
 // when absent), whose failure is passed on unchanged; an empty store fails
-// before any bank request.
+// before any bank request. Without a linked bank (no enrollment) the
+// balances are the current values of the manual accounts of kind
+// "asset_cash" (those of `account_ids` when given), and with none of those
+// it fails with kNoKeptBalances.
 Result<SimulatorInput> load_simulator_input(const std::optional<std::vector<std::string>>& account_ids = std::nullopt);
 
 }  // namespace wexo::teller::simulator

@@ -39,7 +39,7 @@ DailySeries daily_spending(std::span<const Tx> transactions, sys_days cutoff) {
   for (const Tx& tx : transactions) {
     if (finance::tx_text_or_empty(tx, "status") == "pending") continue;
     const auto date_text = finance::tx_text(tx, "date");
-    const auto date = date_text ? parse_date(*date_text) : std::nullopt;
+    const auto date = date_text ? parse_ymd_date(*date_text) : std::nullopt;
     if (!date || sys_days(*date) < cutoff) continue;
     if (!is_discretionary(finance::tx_text_or_empty(tx, "category"))) continue;
     const std::optional<double> spend = finance::spending_amount(tx);

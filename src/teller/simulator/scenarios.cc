@@ -63,8 +63,8 @@ json suggestion(std::string label, std::string detail, json scenario, double imp
 // The months that the history's dates cover, at least one.
 double months_covered(const json& spending) {
   const json range = spending.is_object() ? spending.value("date_range", json::object()) : json::object();
-  const auto from = parse_date(text_member(range, "from"));
-  const auto to = parse_date(text_member(range, "to"));
+  const auto from = parse_ymd_date(text_member(range, "from"));
+  const auto to = parse_ymd_date(text_member(range, "to"));
   if (!from || !to) return 1;
   const auto days = (std::chrono::sys_days(*to) - std::chrono::sys_days(*from)).count() + 1;
   return std::max(static_cast<double>(days) / kDaysPerMonth, 1.0);

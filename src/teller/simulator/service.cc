@@ -38,7 +38,7 @@ Result<json> forecast_now(std::optional<std::uint32_t> horizon_days,
 }
 
 Result<json> forecast_at(std::string_view date) {
-  const auto day = parse_date(date);
+  const auto day = parse_ymd_date(date);
   if (!day) return fail("Invalid date: expected a valid date written YYYY-MM-DD");
   const SimulatorContext context = live_context();
   const auto ahead = (std::chrono::sys_days(*day) - std::chrono::sys_days(context.today)).count();

@@ -47,17 +47,21 @@ std::optional<std::string> refusal(const WhatIfScenario& s) {
   return std::nullopt;
 }
 
-// The first day of the backward window: `start_date` when it reads, else
-// 180 days ago, and never before the earliest dated transaction (a window
+// The first day of the backward window: `start_date` when given, else 180
+// days ago, and never before the earliest dated transaction (a window
 // longer than the history would spread the same difference over months
-// that the history does not cover).
-year_month_day backward_start(const ForecastInputs& inputs, const WhatIfScenario& s, year_month_day today) {
-  const auto given = s.start_date ? parse_date(*s.start_date) : std::nullopt;
+// that the history does not cover). A start date that was given but does
+// not read is an error, not the default window.
+Result<year_month_day> backward_start(const ForecastInputs& inputs, const WhatIfScenario& s, year_month_day today) {
+  const auto given = s.start_date ? parse_ymd_date(*s.start_date) : std::nullopt;
+  if (s.start_date && !given) {
+    return fail("Invalid start_date '" + *s.start_date + "': expected a valid date written YYYY-MM-DD");
+  }
   sys_days start = given ? sys_days(*given) : sys_days(today) - days(kDefaultBackwardDays);
   std::optional<sys_days> earliest;
   for (const json& tx : inputs.transactions) {
     const auto text = finance::tx_text(tx, "date");
-    const auto date = text ? parse_date(*text) : std::nullopt;
+    const auto date = text ? parse_ymd_date(*text) : std::nullopt;
     if (date && (!earliest || sys_days(*date) < *earliest)) earliest = sys_days(*date);
   }
   if (earliest && *earliest > start && *earliest < sys_days(today)) start = *earliest;
@@ -144,9 +148,10 @@ Result<WhatIfResult> run_what_if(const ForecastInputs& inputs, const WhatIfScena
   result.direction = scenario.direction;
   double saved = 0;
   if (scenario.direction == WhatIfDirection::Backward) {
-    const year_month_day start = backward_start(inputs, scenario, context.today);
-    if (sys_days(start) >= sys_days(context.today)) return fail("Backward replay start_date must be in the past");
-    what_if_detail::replay_backward(inputs, scenario, start, context, result, saved);
+    const Result<year_month_day> start = backward_start(inputs, scenario, context.today);
+    if (!start) return fail(start.error());
+    if (sys_days(*start) >= sys_days(context.today)) return fail("Backward replay start_date must be in the past");
+    what_if_detail::replay_backward(inputs, scenario, *start, context, result, saved);
   } else {
     if (Status projected = what_if_detail::project_forward(inputs, scenario, context, result); !projected) {
       return std::move(projected).take_error();

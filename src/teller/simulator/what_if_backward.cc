@@ -90,7 +90,7 @@ void replay_backward(const ForecastInputs& inputs, const WhatIfScenario& scenari
   double window_effect = 0;
   for (const json& tx : inputs.transactions) {
     const auto text = finance::tx_text(tx, "date");
-    const auto date = text ? parse_date(*text) : std::nullopt;
+    const auto date = text ? parse_ymd_date(*text) : std::nullopt;
     if (!date || sys_days(*date) < first || sys_days(*date) > last) continue;
     window[sys_days(*date)].push_back(&tx);
     window_effect += effect_of(tx);

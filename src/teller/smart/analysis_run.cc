@@ -34,6 +34,7 @@
 #include "teller/finance/monthly_summaries.h"
 #include "teller/finance/sign_rules.h"
 #include "teller/finance/tx_value.h"
+#include "teller/imported_accounts.h"
 #include "teller/merchant_intel/cascade.h"
 #include "teller/merchant_intel/llm_classify.h"
 #include "teller/merchant_intel/merchant_map.h"
@@ -64,7 +65,7 @@ AccountMap build_account_map() {
       for (const TellerAccount& a : e.accounts) accounts[a.id] = {a.name, a.last_four, a.type, e.institution_name};
     }
   }
-  if (auto cached = cache::load_cached_accounts()) {
+  if (auto cached = load_accounts_with_imported()) {
     for (const json& a : *cached) {
       const auto id = find_text(a, "id");
       if (!id || id->empty()) continue;

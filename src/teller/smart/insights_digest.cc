@@ -22,6 +22,7 @@
 #include "teller/cache/intelligence.h"
 #include "teller/detectors/category_trends.h"
 #include "teller/detectors/shown_number.h"
+#include "teller/imported_accounts.h"
 
 namespace wexo::teller::smart {
 namespace {
@@ -601,7 +602,7 @@ std::string build_insights_digest(const std::vector<CachedTransaction>& transact
 std::string build_insights_digest(const std::vector<CachedTransaction>& transactions,
                                   std::chrono::system_clock::time_point now) {
   auto intelligence = cache::load_all_tx_intelligence();
-  auto accounts = cache::load_cached_accounts();
+  auto accounts = load_accounts_with_imported();
   return build_insights_digest(transactions, intelligence ? *intelligence : finance::IntelligenceMap{},
                                accounts ? *accounts : std::vector<json>{}, now);
 }

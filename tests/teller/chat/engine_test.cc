@@ -12,6 +12,7 @@
 #include "teller/chat/dispatch.h"
 #include "teller/chat/reports/day_spending.h"
 #include "teller/chat/reports/merchants.h"
+#include "teller/chat/reports/monthly.h"
 #include "teller/chat/reports/refunds.h"
 #include "teller/fake_llm_provider.h"
 #include "teller/store_fixture.h"
@@ -70,6 +71,36 @@ TEST_F(ChatEngineTest, LocalStagesAnswerWithoutAModel) {
   EXPECT_EQ(ask("what did i spend today"), handle_today_spending(txs, clock));
   EXPECT_EQ(ask("Any duplicate charges?"), handle_duplicate_charges(txs));
   EXPECT_EQ(ask("refnd"), handle_refunds(txs, clock)) << "the fuzzy stage";
+}
+
+TEST_F(ChatEngineTest, ReportsOfRecentRowsAnswerAsOverEveryRow) {
+  // The ledger's month, the month before, a later date, and a pending twin
+  // of a posted row of this month.
+  Transactions more = testing::chat_ledger();
+  more.push_back(testing::spend("-40.00", "2026-02-28", "LAST MONTH"));
+  more.push_back(testing::spend("-7.25", "2026-03-01", "FIRST OF THE MONTH"));
+  more.push_back(testing::spend("-3.00", "2026-04-02", "AHEAD"));
+  teller::CachedTransaction twin = testing::spend("7.25", "2026-03-01", "FIRST OF THE MONTH");
+  twin.status = "pending";
+  more.push_back(twin);
+  for (std::size_t i = testing::chat_ledger().size(); i < more.size(); ++i) more[i].id = "more-" + std::to_string(i);
+  cache::upsert_transactions(more);
+  auto every = cache::ensure_cached_transactions();
+  ASSERT_TRUE(every.ok()) << every.error();
+  const ReportClock clock = testing::chat_clock();
+
+  struct Case {
+    const char* name;
+    const char* question;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"this month", "How much did I spend this month?", handle_this_month_spending(*every, clock)},
+      {"daily average", "What is my daily average?", handle_daily_average(*every, clock)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ask(c.question), c.expected) << c.name;
+  }
 }
 
 TEST_F(ChatEngineTest, WithoutModelSettingsTheHelpAnswer) {

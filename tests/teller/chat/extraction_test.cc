@@ -88,7 +88,10 @@ TEST(ChatExtraction, CategoryKeyword) {
       {"personal care items", "Personal Care"},
       {"food and groceries", "Food & Dining"},  // the first category wins
       {"gasoline", std::nullopt},               // whole words only
-      {"pets", std::nullopt},
+      {"pets", "Pets"},                         // plurals too
+      {"restaurants nearby", "Food & Dining"},
+      {"pharmacies", "Healthcare"},
+      {"petsmart", std::nullopt},
       {"groceries", "Groceries"},
       {"GYM fees", "Health & Wellness"},        // lowered first
       {"personal  care", "Personal Care"},

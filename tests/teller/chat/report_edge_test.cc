@@ -3,6 +3,8 @@
 // the escaping of outside text.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,21 @@ TEST_F(ChatReportEdges, OneDaySignsTotalsAndUnreadableAmounts) {
   EXPECT_EQ(handle_today_spending({}, clock), "No transactions found for today (2026-03-08).");
   EXPECT_EQ(handle_period_spending({}, clock, "fortnight"),
             "No transactions found for last 7 days (2026-03-01 to 2026-03-08).");
+}
+
+// Yesterday is the calendar day before today, also when a clock change
+// made that day 23 hours long: at 00:30 on the day after the spring change,
+// 24 hours back is still two days ago.
+TEST_F(ChatReportEdges, YesterdayAcrossAClockChange) {
+  const Transactions txs = {spend("-7", "2026-03-08", "SUNDAY SHOP"), spend("-9", "2026-03-07", "SATURDAY SHOP")};
+  const ReportClock after_spring_change(std::chrono::sys_days(std::chrono::year(2026) / 3 / 9) +
+                                        std::chrono::minutes(7 * 60 + 30));  // 00:30 in Los Angeles
+  const std::string answer = handle_yesterday_spending(txs, after_spring_change);
+  EXPECT_TRUE(answer.starts_with("**Yesterday's Expenses** (2026-03-08)")) << answer;
+  EXPECT_TRUE(has(answer, "SUNDAY SHOP")) << answer;
+  const ReportClock after_autumn_change(std::chrono::sys_days(std::chrono::year(2026) / 11 / 2) +
+                                        std::chrono::minutes(7 * 60 + 30));  // 23:30 on Sunday 1 November
+  EXPECT_EQ(handle_yesterday_spending({}, after_autumn_change), "No transactions found for yesterday (2026-10-31).");
 }
 
 TEST_F(ChatReportEdges, PeriodRanges) {
@@ -212,17 +229,58 @@ TEST_F(ChatReportEdges, MerchantReports) {
   EXPECT_TRUE(has(handle_search_transactions(many, std::nullopt, std::nullopt), "| | | ... +1 more | | |\n\n**Total:** $31.00"));
 }
 
-TEST_F(ChatReportEdges, SubscriptionsAndBills) {
-  EXPECT_TRUE(has(handle_subscriptions({spend("-15.99", "2026-03-01", "STREAM"), spend("-15.99", "2026-02-01", "STREAM")}),
-                  "| STREAM | $15.99 | $191.88 | Shopping |\n"));
-  EXPECT_EQ(handle_subscriptions({spend("-10", "2026-03-01"), spend("-16", "2026-02-01")}),
-            "No recurring subscriptions detected in your transaction history.");  // spread 0.375
-  EXPECT_TRUE(has(handle_subscriptions({spend("-10", "2026-03-01"), spend("-15", "2026-02-01")}), "| SHOP | $12.50 |"));
-  EXPECT_TRUE(has(handle_subscriptions({spend("-10", "2026-03-01", "SHOP", "Entertainment"), spend("-99", "2026-02-01")}),
-                  "| SHOP | $54.50 | $654.00 | Entertainment |"));
-  EXPECT_EQ(handle_subscriptions({spend("-99", "2026-03-01", "APP", "Software & Subscriptions")}),
-            "No recurring subscriptions detected in your transaction history.");
+// Three charges a month apart, newest first, the last on 2026-03-01.
+Transactions monthly(const char* description, const char* category, std::initializer_list<const char*> amounts) {
+  Transactions txs;
+  int month = 3;
+  for (const char* amount : amounts) {
+    const std::string date = "2026-0" + std::to_string(month--) + "-01";
+    txs.push_back(spend(amount, date.c_str(), description, category));
+  }
+  return txs;
+}
 
+TEST_F(ChatReportEdges, SubscriptionsAreRegularServices) {
+  const ReportClock clock = clock_at(2026, 3, 18);
+  struct Case {
+    const char* name;
+    Transactions txs;
+    const char* row;  // nullptr: no subscription
+  };
+  Transactions weekly;
+  for (int day = 1; day <= 15; day += 2) {
+    const std::string date = "2026-03-" + std::string(day < 10 ? "0" : "") + std::to_string(day);
+    weekly.push_back(spend("-5.25", date.c_str(), "CORNER COFFEE", "Coffee & Cafes"));
+  }
+  const Case cases[] = {
+      {"one price each month", monthly("STREAM", "Shopping", {"-15.99", "-15.99", "-15.99"}),
+       "| STREAM | $15.99 | $191.88 | Shopping |\n"},
+      {"a service category", monthly("PLAYBOX", "Entertainment", {"-10", "-13", "-16"}),
+       "| PLAYBOX | $13.00 | $156.00 | Entertainment |\n"},
+      {"shopping of changing amounts", monthly("SHOP", "Shopping", {"-10", "-13", "-16"}), nullptr},
+      {"rent is a bill", monthly("RENT PAYMENT", "Housing", {"-1850", "-1850", "-1850"}), nullptr},
+      {"utilities are bills", monthly("CON EDISON", "Utilities", {"-96.40", "-107.70", "-119.00"}), nullptr},
+      {"insurance is a bill", monthly("GEICO AUTO", "Shopping", {"-118", "-118", "-118"}), nullptr},
+      {"two charges", monthly("STREAM", "Entertainment", {"-15.99", "-15.99"}), nullptr},
+      {"no longer charged", {spend("-15.99", "2026-01-01", "STREAM", "Entertainment"),
+                             spend("-15.99", "2025-12-01", "STREAM", "Entertainment"),
+                             spend("-15.99", "2025-11-01", "STREAM", "Entertainment")}, nullptr},
+      {"coffee every other day", weekly, nullptr},
+      {"an irregular cadence", {spend("-15.99", "2026-03-01", "STREAM", "Entertainment"),
+                                spend("-15.99", "2026-02-20", "STREAM", "Entertainment"),
+                                spend("-15.99", "2025-12-01", "STREAM", "Entertainment")}, nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::string answer = handle_subscriptions(c.txs, clock);
+    if (c.row) {
+      EXPECT_TRUE(has(answer, c.row)) << c.name << "\n" << answer;
+    } else {
+      EXPECT_EQ(answer, "No recurring subscriptions detected in your transaction history.") << c.name;
+    }
+  }
+}
+
+TEST_F(ChatReportEdges, RecurringBills) {
   Transactions bills;
   for (int i = 0; i < 25; ++i) {
     const std::string name = "BILL " + std::to_string(100 + i);

@@ -79,7 +79,7 @@ TEST_F(ChatReportsGolden, EveryReportOverTheLedger) {
       {"cash_flow", [](T t, C c) { return handle_cash_flow(t, c); }},
       {"account_overview", [](T t, C) { return handle_account_overview(t); }},
       {"spending_by_account", [](T t, C c) { return handle_spending_by_account(t, c); }},
-      {"subscriptions", [](T t, C) { return handle_subscriptions(t); }},
+      {"subscriptions", [](T t, C c) { return handle_subscriptions(t, c); }},
       {"recurring_bills", [](T t, C) { return handle_recurring_bills(t); }},
       {"refunds", [](T t, C c) { return handle_refunds(t, c); }},
       {"duplicate_charges", [](T t, C) { return handle_duplicate_charges(t); }},

@@ -42,30 +42,40 @@ struct RouteCase {
   const char* route;
 };
 
-TEST(ChatKeywordRules, RouteQuestions) {
+class ChatKeywordRules : public testing::ChatTimeZone {};
+
+TEST_F(ChatKeywordRules, RouteQuestions) {
+  const Transactions txs = testing::chat_ledger();
+  const ReportClock clock = testing::chat_clock();
   const RouteCase cases[] = {
       {"any duplicate charges?", "duplicate_charges"},
       {"how can i save money?", "__insights__"},
-      {"how can i save money on subscriptions", "__insights__"},  // rule 1 before rule 4
+      {"how can i save money on subscriptions", "__insights__"},  // saving advice before subscriptions
       {"am i overpaying for insurance", "__insights__"},
       {"credit card payments", "none"},
       {"i got a credit", "refunds"},
       {"show my refunds", "refunds"},
       {"show my subscriptions", "subscriptions"},
-      {"recurring bills", "recurring_bills"},  // rule 4 leaves out "bill"
+      {"recurring bills", "recurring_bills"},  // subscriptions leave out "bill"
       {"what did i spend today?", "today_spending"},
       {"what did i buy today", "today_spending"},
-      {"what did i pay yesterday", "none"},  // "pay" is in neither list
+      {"what did i pay yesterday", "yesterday_spending"},
       {"yesterday's purchases", "yesterday_spending"},
       {"spending last week", "period_spending period=last_week"},
       {"spending in the past 3 days", "period_spending period=last_3_days"},
       {"money spent in the last 7 days", "period_spending period=last_7_days"},
       {"how much did i spend on the weekend", "period_spending period=weekend"},
-      {"money spent this weekend", "period_spending period=this_week"},  // "this weekend" holds "this week"
-      {"spending last weekend", "period_spending period=last_week"},
+      {"money spent this weekend", "period_spending period=weekend"},  // not the week that "this week" begins
+      {"spending last weekend", "period_spending period=weekend"},
+      {"weekend spending", "period_spending period=weekend"},
+      {"what did i spend on saturday?", "period_spending period=weekend"},
+      {"what did i spend on tuesday", "period_spending period=last_7_days"},
+      {"spending over the past week", "period_spending period=last_7_days"},
       {"weekday vs weekend spending", "weekday_vs_weekend"},
       {"compare weekend spending", "weekday_vs_weekend"},
-      {"do i spend more than usual on weekends", "period_spending period=weekend"},  // rule 8 comes first
+      {"do i spend more than usual on weekends", "weekday_vs_weekend"},
+      {"do i spend more on weekends or weekdays?", "weekday_vs_weekend"},  // before the weekend list
+      {"do i spend more on fridays?", "weekday_vs_weekend"},
       {"spending by account", "spending_by_account"},
       {"which of my accounts has the largest outflow", "spending_by_account"},
       {"account balance overview", "account_overview"},
@@ -74,18 +84,37 @@ TEST(ChatKeywordRules, RouteQuestions) {
       {"transactions from starbucks", "merchant_search merchant=starbucks"},
       {"how much did i spend at whole foods this month?", "merchant_search period=this_month merchant=whole foods"},
       {"spent at gas station last month", "merchant_search period=last_month merchant=gas station"},
+      {"how much did i spend on uber last month?", "merchant_search period=last_month merchant=uber"},
+      {"how much did i spend on netflix in february", "merchant_search period=last_month merchant=netflix"},
+      {"how much did i spend on saturday", "period_spending period=weekend"},  // a weekday is no merchant
+      {"spend on lyft", "category_spending category=Transportation"},  // a brand the person never paid
+      {"how much did i spend at restaurants last month", "category_spending period=last_month category=Food & Dining"},
+      {"how much did i spend on groceries in february", "category_spending period=last_month category=Groceries"},
+      {"how much on food in march?", "category_spending period=this_month category=Food & Dining"},
+      {"how much on resturants", "category_spending category=Food & Dining"},  // mended spelling
       {"how much did i spend on food", "category_spending category=Food & Dining"},
       {"how much did i spend on food this month", "category_spending period=this_month category=Food & Dining"},
       {"how much on dining this month?", "category_spending period=this_month category=Food & Dining"},
       {"am i spending more on gas?", "category_comparison category=Transportation"},
       {"top spending categories", "category_breakdown"},
       {"top spending categories last month", "category_breakdown last_month"},
+      {"show my spending by category", "category_breakdown"},
+      {"what categories do i spend the most on?", "category_breakdown"},
       {"where does my money go", "category_breakdown"},
       {"upcoming bills", "recurring_bills"},
       {"daily average", "daily_average"},
       {"cash flow this month", "cash_flow"},
       {"income vs expenses", "cash_flow"},
       {"show my income", "income_summary"},
+      {"how much did i earn this month?", "income_summary"},
+      {"when did i get paid?", "income_summary"},
+      {"what's my savings rate?", "cash_flow"},
+      {"how much did i save this month", "cash_flow"},
+      {"did i get any money back?", "refunds"},
+      {"how much money do i have?", "account_overview"},
+      {"how much did i spend in february?", "last_month_spending"},
+      {"how much did i spend in january?", "spending_trend"},
+      {"what did i spent today", "today_spending"},
       {"stop the small charges", "small_charges threshold=5.00"},
       {"largest purchases", "largest_purchases"},
       {"biggest purchases of all time", "largest_purchases all_time"},
@@ -95,7 +124,7 @@ TEST(ChatKeywordRules, RouteQuestions) {
       {"spending trend", "spending_trend"},
       {"what did i spend last month", "last_month_spending"},
       {"how much did i spend this month?", "this_month_spending"},
-      {"transactions from uber", "merchant_search merchant=uber"},  // rule 27: a one-word category keyword
+      {"transactions from uber", "merchant_search merchant=uber"},  // a brand keyword that names a stored merchant
       {"transactions over $100", "search_transactions threshold=100.00"},
       {"charges under $5.50", "small_charges threshold=5.50"},
       {"find netflix", "search_transactions keyword=netflix"},
@@ -103,7 +132,9 @@ TEST(ChatKeywordRules, RouteQuestions) {
       {"groceries", "none"},
       {"hello there", "none"},
   };
-  for (const RouteCase& c : cases) EXPECT_EQ(describe(match_keyword_rule(c.question)), c.route) << c.question;
+  for (const RouteCase& c : cases) {
+    EXPECT_EQ(describe(match_keyword_rule(c.question, txs, clock)), c.route) << c.question;
+  }
 }
 
 class ChatFuzzyMatch : public testing::ChatTimeZone {};
@@ -118,13 +149,23 @@ TEST_F(ChatFuzzyMatch, RouteQuestions) {
       {"balanse", "account_overview"},
       {"catagories", "category_breakdown"},
       {"helth", "category_spending category=Health & Wellness"},
-      {"groceries", "category_spending category=Food & Dining"},  // row 1 is exact, row 2 at distance 3
-      {"cashflow", "none"},
+      {"groceries", "category_spending category=Groceries"},  // spelt exactly like its row
+      {"cashflow", "cash_flow"},
+      {"what did i spend", "none"},  // "spend" is two edits from "trend": too far for five letters
+      {"find it", "none"},           // nor "find" from "food"
+      {"how much money do i have?", "none"},  // no word of it names a merchant
+      {"when did i get paid?", "none"},
+      {"weekend spending", "none"},
+      {"how much did i pay starbuks?", "merchant_search merchant=starbuks"},
+      {"netflix charges in february", "merchant_search period=last_month merchant=netflix"},
       {"gaz", "none"},
       {"refnd please trend", "refunds"},  // the first word with a row decides
       {"catagoriez balanse", "category_breakdown"},  // distance 2 decides before a later distance 1
   };
-  for (const RouteCase& c : cases) EXPECT_EQ(describe(match_fuzzy_intent(c.question, txs)), c.route) << c.question;
+  const ReportClock clock = testing::chat_clock();
+  for (const RouteCase& c : cases) {
+    EXPECT_EQ(describe(match_fuzzy_intent(c.question, txs, clock)), c.route) << c.question;
+  }
 }
 
 TEST(ChatDispatch, ParametersAndDefaults) {

@@ -83,6 +83,16 @@ TEST(SimulatorDecide, AFutureDateIsPaidOnItsDayAndComparedAsADate) {
             "Keep discretionary spending low for the next few weeks.");
 }
 
+// "%Y-%m-%d" reads a month and a day without their leading zero; the date
+// is then compared as a date, not as the text "2025-6-20".
+TEST(SimulatorDecide, AnUnpaddedDateIsTheSameDate) {
+  const DecisionResult padded = decide({}, 1000, {.date = "2025-06-20", .amount = 600});
+  const DecisionResult unpadded = decide({}, 1000, {.date = "2025-6-20", .amount = 600});
+  EXPECT_EQ(to_json(unpadded.verdict), to_json(padded.verdict));
+  EXPECT_DOUBLE_EQ(unpadded.forecast_with[5].predicted_balance, 400);  // 20 June
+  EXPECT_DOUBLE_EQ(unpadded.balance_after_purchase, padded.balance_after_purchase);
+}
+
 TEST(SimulatorDecide, APastDateIsPaidOnTheFirstDay) {
   const DecisionResult r = decide({}, 1000, {.date = "2025-06-01", .amount = 100});
   EXPECT_DOUBLE_EQ(r.forecast_with.front().predicted_balance, 900);
@@ -92,9 +102,24 @@ TEST(SimulatorDecide, APastDateIsPaidOnTheFirstDay) {
 TEST(SimulatorDecide, ARepeatingPurchaseDatedTodayIsPaidNowAndThenMonthly) {
   const DecisionResult r = decide({}, 5000, {.recurring = "monthly", .amount = 100});
   EXPECT_DOUBLE_EQ(r.forecast_with.front().predicted_balance, 4900);  // 15 June
-  EXPECT_EQ(r.forecast_with[29].date, "2025-07-14");
-  EXPECT_DOUBLE_EQ(r.forecast_with[29].predicted_balance, 4800);  // 14 July
-  EXPECT_DOUBLE_EQ(r.forecast_with[60].predicted_balance, 4700);  // 14 August
+  EXPECT_EQ(r.forecast_with[30].date, "2025-07-15");
+  EXPECT_DOUBLE_EQ(r.forecast_with[29].predicted_balance, 4900);  // 14 July
+  EXPECT_DOUBLE_EQ(r.forecast_with[30].predicted_balance, 4800);  // 15 July
+  EXPECT_DOUBLE_EQ(r.forecast_with[61].predicted_balance, 4700);  // 15 August
+}
+
+// Dated ten days back, a weekly purchase is paid on the first forecast day
+// and then every seven days from it: not again three days later, on the
+// date its old schedule gave.
+TEST(SimulatorDecide, ARepeatingPurchaseDatedInThePastRunsItsScheduleFromTheFirstDay) {
+  const DecisionResult r = decide({}, 1000, {.date = "2025-06-04", .recurring = "weekly", .amount = 40});
+  EXPECT_DOUBLE_EQ(r.forecast_with[0].predicted_balance, 960);  // 15 June
+  EXPECT_EQ(r.forecast_with[3].date, "2025-06-18");
+  EXPECT_DOUBLE_EQ(r.forecast_with[3].predicted_balance, 960);  // the old schedule's 18 June
+  EXPECT_DOUBLE_EQ(r.forecast_with[6].predicted_balance, 960);
+  EXPECT_DOUBLE_EQ(r.forecast_with[7].predicted_balance, 920);  // 22 June
+  EXPECT_DOUBLE_EQ(r.forecast_with.back().predicted_balance, 1000 - 13 * 40);  // 15 June to 12 September
+  EXPECT_DOUBLE_EQ(r.balance_after_purchase, 1000 - 13 * 40);
 }
 
 TEST(SimulatorDecide, ABetterDayAfterPayday) {
@@ -120,7 +145,7 @@ TEST(SimulatorDecide, ABetterDayAfterPayday) {
 TEST(SimulatorDecide, AnUnreadableDateFails) {
   const std::vector<json> none;
   const std::vector<AccountBalance> balances;
-  for (const char* date : {"2025-13-01", "2025-6-1", "15/06/2025"}) {
+  for (const char* date : {"2025-13-01", "2025-6-31", "15/06/2025", "2025-06-1x"}) {
     auto r = run_decision({none, balances, kNoSignals, kNoTokens}, {.date = date, .amount = 1}, fixed_context());
     ASSERT_FALSE(r.ok()) << date;
     EXPECT_TRUE(r.error().starts_with("Invalid date '" + std::string(date) + "': ")) << r.error();

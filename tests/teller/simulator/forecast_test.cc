@@ -296,6 +296,30 @@ TEST(SimulatorForecastFinish, CommittedAmountsAndTies) {
   EXPECT_DOUBLE_EQ(r.summary.total_recurring_committed, 120);
 }
 
+// The history's span runs from its earliest to its latest date compared as
+// dates: a stored "2026-12-9" is the ninth of December, later than
+// "2026-12-10" is as text.
+TEST(SimulatorForecastFinish, HistorySpanReadsUnpaddedDates) {
+  const std::vector<ForecastDay> timeline = {day_of(june(1), 100, false)};
+  struct Case {
+    const char* name;
+    std::vector<const char*> dates;
+    std::uint32_t span;
+  };
+  const Case cases[] = {
+      {"unpadded latest", {"2026-12-01", "2026-12-9"}, 8},
+      {"unpadded beside a later padded one", {"2026-1-5", "2026-12-9", "2026-12-10"}, 339},
+      {"one date", {"2026-12-9"}, 0},
+      {"an unreadable date", {"2026-12-01", "9/12/2026"}, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<json> txs;
+    for (const char* date : c.dates) txs.push_back(tx_value({.date = date, .amount = "-1"}));
+    const ForecastResult r = finish_forecast(timeline, {30, 0, {}, 0, 0, txs, ""});
+    EXPECT_EQ(r.model_metadata.history_span_days, c.span) << c.name;
+  }
+}
+
 struct LowestCase {
   const char* name;
   double balance;

@@ -14,6 +14,7 @@
 #include "support/shell_process.h"
 #include "teller/analytics/merchant.h"
 #include "teller/cache/intelligence.h"
+#include "teller/cache/manual_accounts.h"
 #include "teller/cache/transactions.h"
 #include "teller/credentials.h"
 #include "teller/simulator/input.h"
@@ -42,8 +43,9 @@ TEST_F(SimulatorProcessTest, ForecastDecisionsAndWhatIfOverAStoredLedger) {
   card["type"] = "credit";
   const json accounts = json::array({bank_account("chk", "First Bank"), card});
   ASSERT_TRUE(teller::save_enrollments(json::array({stored_enrollment("enr_1", "tok_1", accounts)})).ok());
-  // One balance request per account and command: the forecast, one day's forecast, two decisions and the what-if.
-  for (int command = 0; command < 5; ++command) {
+  // One balance request per account and command: the forecast, one day's forecast twice, two decisions and the
+  // what-if.
+  for (int command = 0; command < 6; ++command) {
     bank.server().script("/accounts/chk/balances", {.body = R"({"available":"20000.00","ledger":"20000.00"})"});
     bank.server().script("/accounts/card/balances", {.body = R"({"available":"250.00","ledger":"250.00"})"});
   }
@@ -82,6 +84,11 @@ TEST_F(SimulatorProcessTest, ForecastDecisionsAndWhatIfOverAStoredLedger) {
                            {"lower_bound", day["lower_bound"]},
                            {"events", day["recurring_events"]},
                            {"confidence", "high"}}));
+  // The same day written without leading zeros ("2026-3-5"), as "%Y-%m-%d" reads it.
+  std::string unpadded = days_after(today, static_cast<int>(at) + 1);
+  if (unpadded[8] == '0') unpadded.erase(8, 1);
+  if (unpadded[5] == '0') unpadded.erase(5, 1);
+  EXPECT_EQ(answered(invoke_shell(shell, "simulator_forecast_at", {{"date", unpadded}})), one_day) << unpadded;
 
   const json affordable = answered(invoke_shell(shell, "simulator_decide", {{"amount", 25}}));
   EXPECT_EQ(affordable["verdict"], "Comfortable") << affordable["suggestion"];
@@ -143,6 +150,35 @@ TEST_F(SimulatorProcessTest, ScenariosAndAFailedBalanceFetchThroughTheProgram) {
   EXPECT_EQ(refused["body"], here.error()) << "the fetch's message, unchanged";
   EXPECT_TRUE(bank.requests().empty());
   EXPECT_EQ(stop_shell(shell), 0);
+}
+
+// Without a linked bank the decision works from the cash that the manual
+// accounts hold, and says what it needs when they hold none.
+TEST_F(SimulatorProcessTest, WithoutABankTheManualCashDecides) {
+  const SyntheticLedger ledger = make_synthetic_ledger(local_today());
+  ASSERT_TRUE(teller::cache::upsert_transactions(ledger.transactions).empty());
+  teller::cache::save_tx_intelligence(ledger.classifications);
+  const auto nothing = teller::simulator::load_simulator_input();
+  ASSERT_FALSE(nothing.ok());
+  EXPECT_EQ(nothing.error(), teller::simulator::kNoKeptBalances);
+
+  ASSERT_TRUE(teller::cache::upsert_manual_account(
+                  {{"account_id", "cash"}, {"name", "Savings jar"}, {"account_kind", "asset_cash"}, {"current_value", 18500}})
+                  .ok());
+  ASSERT_TRUE(teller::cache::upsert_manual_account(
+                  {{"account_id", "home"}, {"name", "House"}, {"account_kind", "asset_property"}, {"current_value", 300000}})
+                  .ok());
+  const auto input = teller::simulator::load_simulator_input();
+  ASSERT_TRUE(input.ok()) << input.error();
+  EXPECT_EQ(input->balances, (std::vector<teller::AccountBalance>{{"cash", 18500.0}})) << "a house is no cash";
+  const auto only_home = teller::simulator::load_simulator_input(std::vector<std::string>{"home"});
+  ASSERT_FALSE(only_home.ok());
+
+  teller::simulator::DecisionQuery query;
+  query.amount = 500;
+  const auto decided = teller::simulator::decide_now(query);
+  ASSERT_TRUE(decided.ok()) << decided.error();
+  EXPECT_TRUE(decided->contains("verdict")) << decided->dump();
 }
 
 TEST_F(SimulatorProcessTest, AnEmptyStoreIsReportedBeforeTheBank) {

@@ -72,10 +72,16 @@ TEST(SimulatorWhatIf, BackwardDefaultWindowAndStartErrors) {
   EXPECT_EQ(r->insight.substr(0, 32), "If you had Reducing spending by ");
 
   WhatIfScenario slashes = cut;
-  slashes.start_date = "16/03/2025";  // unreadable: the default window
+  slashes.start_date = "16/03/2025";  // given but unreadable: an error, not the default window
   r = what_if(spotify_history(), 1000, slashes);
-  ASSERT_TRUE(r.ok());
-  EXPECT_EQ(r->actual_timeline.size(), 181u);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "Invalid start_date '16/03/2025': expected a valid date written YYYY-MM-DD");
+
+  WhatIfScenario unpadded = cut;
+  unpadded.start_date = "2025-3-16";  // "%Y-%m-%d" reads it as 16 March
+  r = what_if(spotify_history(), 1000, unpadded);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(r->actual_timeline.size(), 91u);  // 16 March to 14 June
 
   WhatIfScenario today = cut;
   today.start_date = "2025-06-14";

@@ -85,7 +85,9 @@ std::string handle_today_spending(const Transactions& txs, const ReportClock& cl
 }
 
 std::string handle_yesterday_spending(const Transactions& txs, const ReportClock& clock) {
-  return one_day(txs, clock.local_date(std::chrono::hours(24)),
+  // The calendar day before today: a day across a clock change is 23 or 25
+  // hours long, so 24 hours back may be today or two days ago.
+  return one_day(txs, date_text(clock.local_day() - std::chrono::days(1)),
                  {"**Yesterday's Expenses** (", "No transactions found for yesterday ("});
 }
 

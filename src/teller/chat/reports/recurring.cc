@@ -8,56 +8,86 @@
 #include <utility>
 #include <vector>
 
+#include "common/money.h"
+#include "teller/analytics/merchant.h"
 #include "teller/chat/text_ops.h"
+#include "teller/detectors/recurring.h"
 
 namespace wexo::teller::chat {
 namespace {
 
-constexpr std::array<std::string_view, 5> kSubscriptionCategories = {
-    "Software & Subscriptions", "Entertainment", "Utilities", "Insurance", "Health & Wellness"};
+// Cadences of a subscription: a service is paid for by the month or longer;
+// what recurs weekly or fortnightly is shopping (groceries, coffee, fuel).
+constexpr std::array<std::string_view, 4> kSubscriptionCadences = {"monthly", "quarterly", "semiannual", "annual"};
 
-bool is_subscription_category(std::string_view category) {
-  return std::find(kSubscriptionCategories.begin(), kSubscriptionCategories.end(), category) !=
-         kSubscriptionCategories.end();
+// Categories whose regular charges are services paid for by the period.
+constexpr std::array<std::string_view, 3> kSubscriptionCategories = {"Software & Subscriptions", "Entertainment",
+                                                                     "Health & Wellness"};
+
+// Categories of bills: regular, but not subscriptions.
+constexpr std::array<std::string_view, 7> kBillCategories = {
+    "Utilities", "Utilities & Phone", "Housing", "Rent", "Insurance", "Loan & Debt", "Accommodation"};
+
+template <std::size_t N>
+bool listed(const std::array<std::string_view, N>& list, std::string_view text) {
+  return std::find(list.begin(), list.end(), text) != list.end();
 }
 
-}  // namespace
+// The debits of one merchant (by the recurring detector's merchant key):
+// the latest, and the range of the amounts.
+struct Charges {
+  const CachedTransaction* latest = nullptr;
+  double largest = 0;
+  double smallest = 0;
 
-std::string handle_subscriptions(const Transactions& txs) {
-  struct Group {
-    const CachedTransaction* latest = nullptr;
-    double largest = 0;
-    double smallest = 0;
-    double sum = 0;
-    long count = 0;
-  };
-  std::map<std::string, Group> groups;
+  // One price each time, give or take a cent or two of tax.
+  bool steady() const { return largest > 0 && (largest - smallest) / largest <= 0.02; }
+};
+
+std::map<std::string, Charges> charges_by_merchant(const Transactions& txs) {
+  std::map<std::string, Charges> charges;
   for (const CachedTransaction& tx : txs) {
     const auto value = amount_value(tx);
     if (!value || *value >= 0) continue;
     const double amount = std::fabs(*value);
-    Group& group = groups[merchant_key(tx.description)];
-    if (!group.latest) {
-      group.latest = &tx;
-      group.largest = group.smallest = amount;
-    }
+    Charges& group = charges[analytics::normalize_merchant(tx.description)];
+    if (!group.latest) group.largest = group.smallest = amount;
+    if (!group.latest || tx.date > group.latest->date) group.latest = &tx;
     group.largest = std::max(group.largest, amount);
     group.smallest = std::min(group.smallest, amount);
-    group.sum += amount;
-    ++group.count;
   }
+  return charges;
+}
+
+}  // namespace
+
+std::string handle_subscriptions(const Transactions& txs, const ReportClock& clock) {
+  // The chat reads every amount with its own sign (money out below zero),
+  // so the detector sees each transaction on an account of that rule.
+  static const finance::TxAccount kSignedAccount;
+  std::vector<finance::TxRecord> records;
+  records.reserve(txs.size());
+  for (const CachedTransaction& tx : txs) records.push_back({&tx, &kSignedAccount});
+  const analytics::ProfileLookup no_profiles = [](std::string_view) {
+    return std::optional<merchant_intel::MerchantProfile>();
+  };
+  const json found = analytics::detect_recurring(records, no_profiles, std::chrono::year_month_day(clock.local_day()));
+  const std::map<std::string, Charges> charges = charges_by_merchant(txs);
 
   struct Entry {
     const CachedTransaction* latest;
     double monthly;
   };
   std::vector<Entry> entries;
-  for (const auto& [key, group] : groups) {
-    if (group.count < 2) continue;
-    const bool steady = group.largest > 0 && (group.largest - group.smallest) / group.largest < 0.35;
-    if (steady || is_subscription_category(group.latest->category)) {
-      entries.push_back({group.latest, group.sum / static_cast<double>(group.count)});
-    }
+  for (const json& charge : found["recurring_charges"]) {
+    if (!charge.value("is_active", false) || charge.value("is_essential", false)) continue;
+    if (!listed(kSubscriptionCadences, charge.value("frequency", ""))) continue;
+    const auto group = charges.find(charge.value("merchant", ""));
+    if (group == charges.end()) continue;
+    const std::string& category = group->second.latest->category;
+    if (listed(kBillCategories, category) || listed(kBillCategories, charge.value("category", ""))) continue;
+    if (!listed(kSubscriptionCategories, category) && !group->second.steady()) continue;
+    entries.push_back({group->second.latest, parse_money(charge.value("annual_cost", "")) / 12});
   }
   if (entries.empty()) return Report().last("No recurring subscriptions detected in your transaction history.");
 

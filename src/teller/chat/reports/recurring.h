@@ -1,21 +1,25 @@
-// Charges that repeat, over the whole history: subscriptions (repeated
-// charges of nearly one amount, or in a subscription-like category) and
-// recurring bills (every merchant charged more than once).
+// Charges that repeat, over the whole history: subscriptions (the services
+// paid for at a regular cadence) and recurring bills (every merchant
+// charged more than once).
 //
-// Both group debits by merchant_key of the description and name a group
-// after its latest charge. Pure functions of the list; they never fail.
+// Both name a merchant after its latest charge. Pure functions of the list
+// (and the clock); they never fail.
 #pragma once
 
 #include <string>
 
 #include "teller/chat/markdown.h"
+#include "teller/chat/report_clock.h"
 
 namespace wexo::teller::chat {
 
-// Groups of two or more debits whose amounts spread by less than 35% of the
-// largest, or whose latest charge has a subscription category; each with
-// its average charge as the monthly cost and twelve times it per year.
-std::string handle_subscriptions(const Transactions& txs);
+// The charges that the recurring detector finds at a monthly or longer
+// cadence, still running at `clock`, that are not bills (no essential
+// charge, no utility, housing, insurance or loan category) and are either
+// in a subscription category (software, entertainment, fitness) or of one
+// price each time; each with its yearly cost and a twelfth of it per month.
+// The detector reads no merchant profile here.
+std::string handle_subscriptions(const Transactions& txs, const ReportClock& clock);
 
 // Every merchant with more than one debit: its average charge and its latest
 // charge date; at most twenty by average, and their sum.

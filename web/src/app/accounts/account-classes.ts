@@ -6,6 +6,7 @@
 
 import { AccountFields, accountFields, firstNonEmpty } from '../core/finance/account-fields';
 import { DashboardAccount } from '../core/finance/finance-results';
+import { ManualAccount } from '../core/native/commands';
 
 export type AccountClassKey = 'credit' | 'cash' | 'investment' | 'loan' | 'other';
 
@@ -197,6 +198,39 @@ export function institutionCount(count: number): string {
 export function failedAccountsText(count: number): string {
   const plural = count === 1 ? '' : 's';
   return `${count === 1 ? '1 account' : `${count} accounts`} didn't load. Showing last known balance${plural}. `;
+}
+
+/** The account type and subtype that each manual account kind is listed under; another kind is an "other" asset or liability. */
+const MANUAL_KIND_TYPES: Readonly<Record<string, { type: string; subtype: string }>> = {
+  asset_cash: { type: 'depository', subtype: 'savings' },
+  asset_property: { type: 'other', subtype: 'property' },
+  asset_vehicle: { type: 'other', subtype: 'vehicle' },
+  liability_mortgage: { type: 'loan', subtype: 'mortgage' },
+  liability_loan: { type: 'loan', subtype: 'loan' },
+  liability_credit: { type: 'credit', subtype: 'credit_card' },
+};
+
+/**
+ * A manual account as an account row of the dashboard's form, so that the
+ * screen lists and totals it with the others: its current value is its
+ * balance (what is owed, for a liability), its institution "Manual account"
+ * when it names none, and it has no enrollment.
+ */
+export function manualAccountRow(account: ManualAccount): DashboardAccount {
+  const kind = account.account_kind;
+  const typed = MANUAL_KIND_TYPES[kind] ?? { type: kind.startsWith('liability_') ? 'loan' : 'other', subtype: kind.replace(/^(asset|liability)_/, '') };
+  const value = Number.isFinite(account.current_value) ? String(account.current_value) : null;
+  return {
+    id: `manual:${account.account_id}`,
+    name: account.name,
+    type: typed.type,
+    subtype: typed.subtype,
+    last_four: '',
+    institution: account.institution || 'Manual account',
+    enrollment_id: '',
+    balance_available: value,
+    balance_ledger: value,
+  };
 }
 
 /** Errors of a device without the bank certificate, which pairing with the main device mends. */

@@ -5,6 +5,8 @@ import { BehaviorSubject } from 'rxjs';
 import { BankLinkService } from '../connections/bank-link.service';
 import { BudgetCacheService } from '../core/finance/budget-cache.service';
 import { Dashboard } from '../core/finance/finance-results';
+import { TransactionService } from '../core/finance/transaction.service';
+import { ManualAccount } from '../core/native/commands';
 import { DesktopService } from '../core/native/desktop.service';
 import { MerchantIconService } from '../shared/merchant-icon/merchant-icon.service';
 import { BudgetAccounts } from './accounts';
@@ -52,6 +54,7 @@ describe('app-budget-accounts', () => {
   let cache: FakeCache;
   let desktop: jasmine.SpyObj<DesktopService>;
   let banks: jasmine.SpyObj<BankLinkService>;
+  let transactions: jasmine.SpyObj<TransactionService>;
   let fixture: ComponentFixture<BudgetAccounts>;
   let root: HTMLElement;
 
@@ -65,12 +68,15 @@ describe('app-budget-accounts', () => {
     }) as never);
     banks = jasmine.createSpyObj<BankLinkService>('BankLinkService', ['onEnrollmentComplete', 'removeEnrollment']);
     banks.onEnrollmentComplete.and.resolveTo(() => undefined);
+    transactions = jasmine.createSpyObj<TransactionService>('TransactionService', ['manualAccountsList']);
+    transactions.manualAccountsList.and.resolveTo({ ok: true, accounts: [] });
     TestBed.configureTestingModule({
       providers: [
         provideRouter([]),
         { provide: BudgetCacheService, useValue: cache },
         { provide: DesktopService, useValue: desktop },
         { provide: BankLinkService, useValue: banks },
+        { provide: TransactionService, useValue: transactions },
         {
           provide: MerchantIconService,
           useValue: { init: () => Promise.resolve(), resolveIcon: () => ({ iconUrl: '' }), defaultIcon: '/merchant-icons/default.svg' },
@@ -164,6 +170,40 @@ describe('app-budget-accounts', () => {
     expect(cache.purges).toBe(1);
     expect(cache.fetches).toBe(2);
     expect(text(root.querySelector('.state-card h2'))).toBe('No accounts connected');
+  });
+
+  it('lists imported and manual accounts in the totals, without an error when no bank was set up', async () => {
+    const manual = (account_id: string, name: string, account_kind: string, current_value: number): { account: ManualAccount; history: [] } => ({
+      account: { account_id, name, account_kind, current_value, currency: 'USD', valuation_source: 'manual', institution: '', notes: '', created_at: '', updated_at: '' },
+      history: [],
+    });
+    transactions.manualAccountsList.and.resolveTo({
+      ok: true,
+      accounts: [manual('m1', 'Savings jar', 'asset_cash', 18500), manual('m2', 'Car loan', 'liability_loan', 4000)],
+    });
+    const imported = { type: 'depository', last_four: '', institution: 'CSV import', enrollment_id: '', balance_available: null, balance_ledger: null };
+    cache.answer = () => {
+      cache.dashboard.next({
+        accounts: [
+          { ...imported, id: 'import:Everyday Checking', name: 'Everyday Checking', subtype: 'checking' },
+          { ...imported, id: 'import:Household Visa', name: 'Household Visa', type: 'credit', subtype: 'credit_card' },
+        ],
+        transactions: [],
+        failed_accounts: [],
+      });
+      cache.error.next('Teller certificate not configured');
+      cache.loaded.next(true);
+    };
+    await open();
+    await new Promise((resolve) => setTimeout(resolve));
+    fixture.detectChanges();
+    expect(root.querySelector('.error-banner')).toBeNull();
+    expect(root.querySelector('.error-card')).toBeNull();
+    expect(text(root.querySelector('.invite-banner .banner-text'))).toContain('No bank is linked');
+    expect([...root.querySelectorAll('.stat-value')].map(text)).toEqual(['$14,500.00', '$18,500.00', '$4,000.00']);
+    expect([...root.querySelectorAll('.account-name')].map(text)).toEqual(
+      jasmine.arrayWithExactContents(['Everyday Checking', 'Household Visa', 'Savings jar', 'Car loan']),
+    );
   });
 
   it('shows the error card with Retry when the dashboard cannot load', async () => {

@@ -8,8 +8,9 @@ import { take } from 'rxjs';
 
 import { BankLinkService } from '../connections/bank-link.service';
 import { BudgetCacheService } from '../core/finance/budget-cache.service';
-import { Dashboard, FailedAccount } from '../core/finance/finance-results';
+import { Dashboard, DashboardAccount, FailedAccount } from '../core/finance/finance-results';
 import { moneyText } from '../core/finance/money-text';
+import { TransactionService } from '../core/finance/transaction.service';
 import { DesktopService } from '../core/native/desktop.service';
 import { Theme, ThemeService } from '../core/theme/theme.service';
 import { ApxChart } from '../shared/charts/apx-chart';
@@ -28,6 +29,7 @@ import {
   failedAccountsText,
   institutionCount,
   isMissingCertificate,
+  manualAccountRow,
   summaryCategories,
   titleCase,
   typeGroups,
@@ -86,6 +88,7 @@ export class BudgetAccounts {
   private readonly cache = inject(BudgetCacheService);
   private readonly desktop = inject(DesktopService);
   private readonly banks = inject(BankLinkService);
+  private readonly transactions = inject(TransactionService);
   protected readonly icons = inject(MerchantIconService);
   private readonly destroyRef = inject(DestroyRef);
 
@@ -120,6 +123,9 @@ export class BudgetAccounts {
   readonly chartRange = signal<ChartRange>(6);
   readonly history = signal<NetWorthHistory>({ monthly: new Map(), daily: new Map() });
   private readonly theme = signal<Theme>('light');
+  /** The last dashboard and the manual accounts, which the screen lists together. */
+  private lastDashboard: Dashboard | null = null;
+  private manualRows: DashboardAccount[] = [];
   /** The clock of the chart's "today"; a field so that tests can fix it. */
   now: () => Date = () => new Date();
 
@@ -143,6 +149,10 @@ export class BudgetAccounts {
     return null;
   });
   readonly needsPairing = computed(() => isMissingCertificate(this.error()) && this.cloudHasTellerBundle());
+  /** A bank that was never set up is no failure: the screen lists the accounts it has and invites to link one. */
+  readonly noBankSetUp = computed(() => isMissingCertificate(this.error()) && !this.cloudHasTellerBundle());
+  readonly shownError = computed(() => (this.noBankSetUp() ? '' : this.error()));
+  readonly invitesBankLink = computed(() => this.noBankSetUp() || !this.accounts().some((account) => account.enrollment_id !== ''));
 
   readonly statCards = computed<StatCard[]>(() => {
     const totals = this.totals();
@@ -243,6 +253,7 @@ export class BudgetAccounts {
       .catch(() => this.cloudHasTellerBundle.set(false));
 
     this.listenForNewBanks();
+    void this.fetchManualAccounts();
     this.destroyRef.onDestroy(() => this.loader.cancel());
   }
 
@@ -266,8 +277,20 @@ export class BudgetAccounts {
       .catch((err: unknown) => console.warn('[Accounts] could not listen for new banks:', err));
   }
 
+  private async fetchManualAccounts(): Promise<void> {
+    try {
+      const answer = await this.transactions.manualAccountsList();
+      this.manualRows = answer.accounts.map((entry) => manualAccountRow(entry.account));
+    } catch (err) {
+      console.warn('[Accounts] manual accounts unreadable:', err);
+      return;
+    }
+    if (this.lastDashboard) this.rebuild(this.lastDashboard);
+  }
+
   private rebuild(dashboard: Dashboard): void {
-    const entries = dashboard.accounts.map(accountEntry);
+    this.lastDashboard = dashboard;
+    const entries = [...dashboard.accounts, ...this.manualRows].map(accountEntry);
     const expanded = new Map<AccountClassKey, boolean>(this.typeGroups().map((group) => [group.key, group.expanded]));
     const summary = summaryCategories(entries);
     this.hasDashboard.set(true);

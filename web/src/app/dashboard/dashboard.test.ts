@@ -82,7 +82,8 @@ describe('app-dashboard', () => {
     desktop = jasmine.createSpyObj<DesktopService>('DesktopService', ['invoke']);
     desktop.invoke.and.callFake(((cmd: string) =>
       cmd === 'vault_sync_status' ? Promise.resolve({ has_remote_bundle: remoteBundle }) : Promise.reject(`Command ${cmd} not found`)) as never);
-    transactions = jasmine.createSpyObj<TransactionService>('TransactionService', ['billsCalendarGet', 'budgetMonthGet']);
+    transactions = jasmine.createSpyObj<TransactionService>('TransactionService', ['billsCalendarGet', 'budgetMonthGet', 'manualAccountsList']);
+    transactions.manualAccountsList.and.resolveTo({ ok: true, accounts: [] });
     transactions.billsCalendarGet.and.resolveTo({ ok: true, range_start: '', range_end: '', events: [], count: 0 });
     transactions.budgetMonthGet.and.resolveTo({ ok: true, data: null, message: 'none' });
     const banks = jasmine.createSpyObj<BankLinkService>('BankLinkService', ['onEnrollmentComplete']);
@@ -161,6 +162,34 @@ describe('app-dashboard', () => {
     expect(text(root.querySelector('.error-text'))).toBe('Bank said no');
     (root.querySelector('.state-card button') as HTMLButtonElement).click();
     expect(cache.refreshes).toBe(1);
+  });
+
+  it('shows the grid over imported or manual accounts without a bank, with the invitation to link one as a card', async () => {
+    const imported = { ...CHECKING, id: 'import:Everyday Checking', enrollment_id: '', institution: 'CSV import', balance_available: null, balance_ledger: null };
+    const manual = {
+      account: { account_id: 'm1', name: 'Jar', account_kind: 'asset_cash', current_value: 18500, currency: 'USD', valuation_source: 'manual', institution: '', notes: '', created_at: '', updated_at: '' },
+      history: [],
+    };
+    const cases = [
+      { name: 'imported accounts, no bank set up', accounts: [imported], manual: [], error: 'Teller certificate not configured', invites: true },
+      { name: 'only a manual account', accounts: [], manual: [manual], error: 'Teller certificate not configured', invites: true },
+      { name: 'a linked bank', accounts: [{ ...CHECKING, balance_available: '10', balance_ledger: null }], manual: [], error: '', invites: false },
+    ];
+    for (const c of cases) {
+      fixture?.destroy();
+      transactions.manualAccountsList.and.resolveTo({ ok: true, accounts: c.manual });
+      cache.dashboard.next({ accounts: c.accounts, transactions: [], failed_accounts: [] });
+      cache.error.next(c.error);
+      await open();
+      expect(root.querySelector('.stat-cards')).withContext(c.name).not.toBeNull();
+      expect(root.querySelector('.state-card')).withContext(c.name).toBeNull();
+      expect(text(root.querySelector('.connect-card h2'))).withContext(c.name).toBe(c.invites ? 'Link a bank' : '');
+    }
+    fixture.destroy();
+    transactions.manualAccountsList.and.resolveTo({ ok: true, accounts: [] });
+    cache.dashboard.next({ accounts: [], transactions: [], failed_accounts: [] });
+    await open();
+    expect(texts('.state-card .button-link')).toEqual(['Connect Bank', 'Import CSV']);
   });
 
   it('shows the month badges from the 10th, and a negative total with its sign', async () => {

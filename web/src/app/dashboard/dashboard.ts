@@ -159,7 +159,8 @@ export class Dashboard {
 
   readonly loading = signal(true);
   readonly syncingFreshAccounts = signal(false);
-  readonly hasAccounts = signal(true);
+  /** Whether a dashboard with accounts (or manual accounts) came. */
+  readonly hasAccounts = signal(false);
   readonly dashboardError = signal('');
   readonly cloudHasTellerBundle = signal(false);
   readonly analysisLoading = signal(false);
@@ -213,9 +214,15 @@ export class Dashboard {
     const notConfigured = isMissingCertificate(error);
     if (notConfigured && this.cloudHasTellerBundle()) return 'pairing';
     if (error && !notConfigured) return 'error';
-    if (!this.hasAccounts() || notConfigured) return 'connect';
+    // A bank that was never set up is no error: imported and manual accounts still make a dashboard.
+    if (!this.hasAccounts()) return 'connect';
     return 'grid';
   });
+
+  /** Whether the grid invites to link a bank: no account of the dashboard comes from a linked bank. */
+  readonly invitesBankLink = computed(
+    () => isMissingCertificate(this.dashboardError()) || !this.accounts().some((account) => (account.enrollment_id ?? '') !== ''),
+  );
 
   readonly netWorth = computed(() => netWorthChart(this.monthlyBalMap(), this.netWorthRange(), this.currentBalance(), this.now()));
   readonly nwPctChange = computed(() => this.netWorth().pctChange);
@@ -448,9 +455,9 @@ export class Dashboard {
     const transactions = Array.isArray(value.transactions) ? value.transactions : [];
     const now = this.now();
     if (accounts.length === 0) {
-      this.hasAccounts.set(false);
+      this.accounts.set([]);
       void this.fetchBills();
-      this.loading.set(false);
+      void this.showManualAccounts();
       return;
     }
     this.hasAccounts.set(true);
@@ -475,6 +482,18 @@ export class Dashboard {
     this.cashFlow.set(cashFlow(this.buckets));
     if (!this.budgetStored) this.budget.set(bucketBudget(this.buckets, this.monthExpenses(), now));
     void this.fetchBills();
+    this.loading.set(false);
+  }
+
+  /** Without bank or imported accounts, the manual accounts alone decide whether the grid shows. */
+  private async showManualAccounts(): Promise<void> {
+    let manual = 0;
+    try {
+      manual = (await this.transactions.manualAccountsList()).accounts.length;
+    } catch (err) {
+      console.warn('[Dashboard] manual accounts unreadable:', err);
+    }
+    this.hasAccounts.set(manual > 0);
     this.loading.set(false);
   }
 

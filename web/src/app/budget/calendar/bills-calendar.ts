@@ -93,14 +93,19 @@ export class BillsCalendar implements OnInit, OnDestroy {
       return { ...look, iconUrl: overrides.get(event.event_id) ?? look.iconUrl, event };
     });
   });
+  /** The cell of today when the shown month holds it, else -1. */
+  protected readonly todayIndex = computed(() => {
+    const now = new Date();
+    if (now.getFullYear() !== this.year() || now.getMonth() + 1 !== this.month()) return -1;
+    return this.calendarCells().findIndex((cell) => cell.inMonth && cell.day === now.getDate());
+  });
   /** The tab stop of the grid: the chosen cell, else today in the shown month, else day 1. */
   protected readonly tabIndex = computed(() => {
     const cells = this.calendarCells();
     const chosen = this.focusIndex();
     if (chosen >= 0 && cells[chosen]?.inMonth) return chosen;
-    const now = new Date();
-    const day = now.getFullYear() === this.year() && now.getMonth() + 1 === this.month() ? now.getDate() : 1;
-    return cells.findIndex((cell) => cell.inMonth && cell.day === day);
+    const today = this.todayIndex();
+    return today >= 0 ? today : cells.findIndex((cell) => cell.inMonth && cell.day === 1);
   });
 
   private readonly logoTried = new Set<string>();

@@ -30,6 +30,7 @@ describe('import column mapping', () => {
         description: 'Description',
         category: 'Category',
         transaction_type: 'Transaction Type',
+        account: 'Account Name',
       },
     },
     {

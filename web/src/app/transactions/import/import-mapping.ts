@@ -8,7 +8,7 @@ export interface MappingField {
   column: keyof ImportColumns;
 }
 
-export type MappingKey = 'date' | 'amount' | 'description' | 'category' | 'counterparty' | 'transaction_type';
+export type MappingKey = 'date' | 'amount' | 'description' | 'category' | 'counterparty' | 'transaction_type' | 'account';
 
 /** The fields in the order they are shown and guessed. */
 export const MAPPING_FIELDS: readonly MappingField[] = [
@@ -18,6 +18,7 @@ export const MAPPING_FIELDS: readonly MappingField[] = [
   { key: 'category', label: 'Category', column: 'category_col' },
   { key: 'counterparty', label: 'Counterparty', column: 'counterparty_col' },
   { key: 'transaction_type', label: 'Transaction Type', column: 'transaction_type_col' },
+  { key: 'account', label: 'Account', column: 'account_col' },
 ];
 
 /** Fields without which no row can be imported. */
@@ -27,7 +28,7 @@ const REQUIRED_KEYS: readonly MappingKey[] = ['date', 'amount'];
 export type ColumnMapping = Record<MappingKey, string>;
 
 export function emptyMapping(): ColumnMapping {
-  return { date: '', amount: '', description: '', category: '', counterparty: '', transaction_type: '' };
+  return { date: '', amount: '', description: '', category: '', counterparty: '', transaction_type: '', account: '' };
 }
 
 /** A header or field name reduced for comparison: lower case, without blanks, "_" and "-". */

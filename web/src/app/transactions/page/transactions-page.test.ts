@@ -1,4 +1,5 @@
 import { ComponentFixture, TestBed } from '@angular/core/testing';
+import { provideRouter } from '@angular/router';
 import { BehaviorSubject } from 'rxjs';
 
 import { BudgetCacheService, FIRST_ROWS } from '../../core/finance/budget-cache.service';
@@ -112,6 +113,7 @@ describe('app-transactions-page', () => {
     };
     TestBed.configureTestingModule({
       providers: [
+        provideRouter([]),
         { provide: BudgetCacheService, useValue: cache },
         { provide: TransactionService, useValue: service },
         { provide: DesktopService, useValue: desktop },

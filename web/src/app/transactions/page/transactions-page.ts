@@ -1,5 +1,6 @@
 import { ChangeDetectionStrategy, Component, NgZone, OnDestroy, OnInit, computed, inject, signal } from '@angular/core';
 import { HugeiconsIconComponent } from '@hugeicons/angular';
+import { RouterLink } from '@angular/router';
 import { Instance } from 'flatpickr/dist/types/instance';
 import { Subscription, take } from 'rxjs';
 
@@ -65,7 +66,7 @@ export interface DrawerSplit {
  */
 @Component({
   selector: 'app-transactions-page',
-  imports: [DatePicker, HugeiconsIconComponent, IconPipe, Loader],
+  imports: [DatePicker, HugeiconsIconComponent, IconPipe, Loader, RouterLink],
   templateUrl: './transactions-page.html',
   styleUrls: ['../transaction-screens.css', './transactions-page.css'],
   changeDetection: ChangeDetectionStrategy.OnPush,
