@@ -53,8 +53,9 @@ describe('CSV import and export in a browser', () => {
     }
     assert.equal(counts.transactions, Math.min(first.rows, 10000));
     assert.equal(counts.monthly_summary, 18, 'eighteen months of the household');
-    // No bills and no budgets are set up yet in this store: those layouts are the header alone.
-    assert.equal(counts.bills_calendar, 0);
+    // No budgets are set up yet in this store: that layout is the header alone. The sample's recurring
+    // charges are bills of the calendar, as a bank's would be.
+    assert.ok(counts.bills_calendar > 0, 'the recurring charges of the sample are bills');
     assert.equal(counts.budget_vs_actual, 0);
     assert.ok(counts.networth_timeline >= 1);
   });

@@ -157,7 +157,7 @@ describe('sign-in screens', () => {
     const { page } = await openSignedOut();
     const bob = { email: 'bob@example.com', password: 'Babbage-Cabbage-42' };
     const registered = await bridgeInvoke(page, 'cloud_register', { ...bob, display_name: 'Bob' });
-    assert.deepEqual(registered, { resolved: { email: bob.email, status: 'verification_required', code_delivery: 'terminal' } });
+    assert.deepEqual(registered, { resolved: { code_delivery: 'terminal', email: bob.email, status: 'verification_required' } });
 
     await page.locator('#login-email').fill(bob.email);
     await page.locator('#login-password').fill(bob.password);
