@@ -234,7 +234,9 @@ describe('transaction import, export and bulk edit screens', () => {
     await page.locator('app-budget-transactions select[aria-label="Account"]').selectOption('import:Everyday Checking');
     await page.locator('app-budget-transactions .count', { hasText: `Showing ${checkingRows} of ${rows} transactions` }).waitFor();
     assert.equal(new URLSearchParams(new URL(page.url()).search).get('account'), 'import:Everyday Checking');
-    // A whole-page picture of all the sample's table rows takes too long: the pictures show the coffee rows.
+    // A whole-page picture of all the sample's table rows takes too long: the pictures show the coffee rows,
+    // which the card paid.
+    await page.locator('app-budget-transactions select[aria-label="Account"]').selectOption('');
     await page.getByPlaceholder('Search transactions...').fill('Daily Grind');
     await page.locator('app-budget-transactions .count', { hasText: new RegExp(`^Showing [1-9]\\d* of ${rows} transactions$`) }).waitFor();
     await screenshotStates(page, 'budget-transactions-imported');
