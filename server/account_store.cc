@@ -100,14 +100,6 @@ Status AccountStore::add_account(const Account& a) {
       .run();
 }
 
-Status AccountStore::renew_unverified(std::string_view id, std::string_view name, std::string_view password_hash) {
-  std::lock_guard lock(mutex_);
-  return Statement(db_.get(), kAccountDatabase,
-                   "UPDATE accounts SET name = ?, password_hash = ? WHERE id = ? AND verified = 0",
-                   {name, password_hash, id})
-      .run();
-}
-
 Status AccountStore::set_password(std::string_view id, std::string_view password_hash) {
   std::lock_guard lock(mutex_);
   return Statement(db_.get(), kAccountDatabase, "UPDATE accounts SET password_hash = ? WHERE id = ?",

@@ -60,8 +60,6 @@ class AccountStore {
 
   // Adds `account`; fails when its e-mail address is taken.
   Status add_account(const Account& account);
-  // Replaces the name and password of a not yet verified account.
-  Status renew_unverified(std::string_view id, std::string_view name, std::string_view password_hash);
   Status set_password(std::string_view id, std::string_view password_hash);
   Status mark_verified(std::string_view id);
 

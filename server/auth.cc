@@ -78,18 +78,64 @@ Outcome<Done> issue_code(AuthContext& auth, const Account& account, CodePurpose 
   return Done{};
 }
 
+Refusal too_many_codes() {
+  return refuse(429, "TOO_MANY_CODES", "Too many codes were asked for this address. Try again in an hour.");
+}
+
+Refusal too_many_guesses() {
+  return refuse(429, "TOO_MANY_ATTEMPTS", "Too many wrong codes were entered. Try again in an hour.");
+}
+
+Refusal server_busy() {
+  return refuse(503, "SERVER_BUSY", "The server is busy. Try again in a moment.");
+}
+
+// Runs `work` on the hashing pool; server_busy when the pool is full.
+template <class Work>
+Outcome<Done> on_hashing_pool(AuthContext& auth, Work&& work) {
+  if (!auth.hashing.run(std::forward<Work>(work))) return server_busy();
+  return Done{};
+}
+
+Outcome<std::string> hashed_password(AuthContext& auth, std::string_view password) {
+  Result<std::string> hash = fail("not hashed");
+  if (auto ran = on_hashing_pool(auth, [&] { hash = hash_password(password); }); !ran.ok()) return ran.refusal();
+  if (!hash) return internal_failure(hash.error());
+  return std::move(*hash);
+}
+
+// Whether `password` made `stored`; for no stored hash, the same time is
+// spent and the answer is false.
+Outcome<bool> password_checked(AuthContext& auth, std::string_view password, const std::string* stored) {
+  bool matches = false;
+  auto ran = on_hashing_pool(auth, [&] {
+    if (stored) {
+      matches = password_matches(password, *stored);
+    } else {
+      spend_password_check_time(password);
+    }
+  });
+  if (!ran.ok()) return ran.refusal();
+  return matches;
+}
+
 // Uses up the account's code of `purpose` when `code` is it and it is
-// still valid; counts a wrong guess otherwise, and voids the code after
-// kMaxCodeAttempts of them.
-Outcome<Done> redeem_code(AuthContext& auth, const Account& account, CodePurpose purpose, std::string_view code) {
+// still valid; counts a wrong guess otherwise, against the code (void after
+// kMaxCodeAttempts) and against the address and client.
+Outcome<Done> redeem_code(AuthContext& auth, const Account& account, CodePurpose purpose, std::string_view code,
+                          std::string_view client) {
   auto stored = auth.store.find_code(account.id, purpose);
   if (!stored.ok()) return internal_failure(stored.error());
-  if (!*stored) return invalid_code();
+  if (!*stored) {
+    auth.code_limit.record_wrong_guess(account.email, client, CodeLimit::Clock::now());
+    return invalid_code();
+  }
   if (now_seconds() >= (*stored)->expires_at) {
     if (auto s = auth.store.delete_code(account.id, purpose); !s) return internal_failure(s.error());
     return refuse(400, "CODE_EXPIRED", "The code has expired. Ask for a new code.");
   }
   if (!same_digest(code_digest(account.id, purpose, code), (*stored)->digest)) {
+    auth.code_limit.record_wrong_guess(account.email, client, CodeLimit::Clock::now());
     const bool last_guess = (*stored)->attempts + 1 >= kMaxCodeAttempts;
     auto s = last_guess ? auth.store.delete_code(account.id, purpose) : auth.store.count_wrong_guess(account.id, purpose);
     if (!s) return internal_failure(s.error());
@@ -105,6 +151,30 @@ Outcome<std::optional<Account>> find_account(AuthContext& auth, const std::strin
   return std::move(*found);
 }
 
+// The account whose code of `email` is guessed; refuses too_many_attempts
+// before any lookup once the guesses are used up, and counts a guess at an
+// unknown address as a wrong one.
+Outcome<Account> account_for_guess(AuthContext& auth, const std::string& email, std::string_view client) {
+  const auto now = CodeLimit::Clock::now();
+  if (auth.code_limit.guesses_blocked(email, client, now)) return too_many_guesses();
+  auto account = find_account(auth, email);
+  if (!account.ok()) return account.refusal();
+  if (!account.value()) {
+    auth.code_limit.record_wrong_guess(email, client, now);
+    return invalid_code();
+  }
+  return std::move(*account.value());
+}
+
+// Issues a code of `purpose` to `email` when its account can use one.
+// Runs after the answer, so its failures are only logged.
+void issue_code_if_usable(AuthContext& auth, const std::string& email, CodePurpose purpose) {
+  auto account = find_account(auth, email);
+  if (!account.ok() || !account.value()) return;  // a failed lookup was logged by internal_failure
+  if (purpose == CodePurpose::Verify && account.value()->verified) return;
+  (void)issue_code(auth, *account.value(), purpose);  // a failure was logged
+}
+
 }  // namespace
 
 json profile_json(const Account& account) {
@@ -116,9 +186,13 @@ json profile_json(const Account& account) {
 }
 
 Outcome<std::string> register_account(AuthContext& auth, std::string_view email_text, std::string_view password,
-                                      std::string_view name) {
+                                      std::string_view name, std::string_view client) {
   const std::string email = normalised_email(email_text);
   if (!is_valid_email(email)) return refuse(400, "INVALID_EMAIL", "The e-mail address is not valid.");
+  if (char_count(name) > kMaxNameCharacters) {
+    return refuse(400, "INVALID_NAME",
+                  "The name must be at most " + std::to_string(kMaxNameCharacters) + " characters long.");
+  }
   if (auto weakness = password_weakness(password)) return refuse(400, "WEAK_PASSWORD", *weakness);
 
   auto existing = find_account(auth, email);
@@ -126,27 +200,34 @@ Outcome<std::string> register_account(AuthContext& auth, std::string_view email_
   if (existing.value() && existing.value()->verified) {
     return refuse(409, "EMAIL_TAKEN", "An account with this e-mail address already exists.");
   }
-  auto hash = hash_password(password);
-  if (!hash) return internal_failure(hash.error());
+  if (!auth.code_limit.take_issue(email, client, CodeLimit::Clock::now())) return too_many_codes();
 
   Account account;
   if (existing.value()) {
+    // Not verified yet: the first registration's password stays, or anyone
+    // could replace it before the owner enters the mailed code. The time
+    // of a hash is spent all the same.
     account = std::move(*existing.value());
-    if (auto s = auth.store.renew_unverified(account.id, name, *hash); !s) return internal_failure(s.error());
+    if (auto spent = password_checked(auth, password, nullptr); !spent.ok()) return spent.refusal();
   } else {
-    account = Account{new_uuid_v4(), email, std::string(name), *hash, false, utc_timestamp(now_seconds())};
+    auto hash = hashed_password(auth, password);
+    if (!hash.ok()) return hash.refusal();
+    account = Account{new_uuid_v4(), email, std::string(name), std::move(hash.value()), false,
+                      utc_timestamp(now_seconds())};
     if (auto s = auth.store.add_account(account); !s) return internal_failure(s.error());
   }
   if (auto sent = issue_code(auth, account, CodePurpose::Verify); !sent.ok()) return sent.refusal();
   return email;
 }
 
-Outcome<SignIn> verify_email(AuthContext& auth, std::string_view email_text, std::string_view code) {
-  auto account = find_account(auth, normalised_email(email_text));
+Outcome<SignIn> verify_email(AuthContext& auth, std::string_view email_text, std::string_view code,
+                             std::string_view client) {
+  auto account = account_for_guess(auth, normalised_email(email_text), client);
   if (!account.ok()) return account.refusal();
-  if (!account.value()) return invalid_code();
-  Account& found = *account.value();
-  if (auto redeemed = redeem_code(auth, found, CodePurpose::Verify, code); !redeemed.ok()) return redeemed.refusal();
+  Account& found = account.value();
+  if (auto redeemed = redeem_code(auth, found, CodePurpose::Verify, code, client); !redeemed.ok()) {
+    return redeemed.refusal();
+  }
   if (auto s = auth.store.mark_verified(found.id); !s) return internal_failure(s.error());
   found.verified = true;
   auto tokens = issue_tokens(auth, found.id);
@@ -154,21 +235,23 @@ Outcome<SignIn> verify_email(AuthContext& auth, std::string_view email_text, std
   return SignIn{std::move(tokens.value()), std::move(found)};
 }
 
-Outcome<SignIn> login(AuthContext& auth, std::string_view email_text, std::string_view password) {
+Outcome<SignIn> login(AuthContext& auth, std::string_view email_text, std::string_view password,
+                      std::string_view client) {
   const std::string email = normalised_email(email_text);
   const auto now = LoginLimit::Clock::now();
-  if (auth.login_limit.blocked(email, now)) {
+  if (auth.login_limit.blocked(email, client, now)) {
     return refuse(429, "TOO_MANY_ATTEMPTS", "Too many failed sign-in attempts. Try again in 15 minutes.");
   }
   auto account = find_account(auth, email);
   if (!account.ok()) return account.refusal();
-  const bool known = account.value().has_value();
-  if (!known) spend_password_check_time(password);
-  if (!known || !password_matches(password, account.value()->password_hash)) {
-    auth.login_limit.record_failure(email, now);
+  const std::string* stored = account.value() ? &account.value()->password_hash : nullptr;
+  auto matches = password_checked(auth, password, stored);
+  if (!matches.ok()) return matches.refusal();
+  if (!matches.value()) {
+    auth.login_limit.record_failure(email, client, now);
     return refuse(401, "INVALID_CREDENTIALS", "The e-mail address or password is incorrect.");
   }
-  auth.login_limit.clear(email);
+  auth.login_limit.clear(email, client);
   Account& found = *account.value();
   if (!found.verified) {
     return refuse(403, "EMAIL_NOT_VERIFIED", "Verify your e-mail address with its code before signing in.");
@@ -178,28 +261,33 @@ Outcome<SignIn> login(AuthContext& auth, std::string_view email_text, std::strin
   return SignIn{std::move(tokens.value()), std::move(found)};
 }
 
-Outcome<Done> send_new_code(AuthContext& auth, std::string_view email_text, CodePurpose purpose) {
-  auto account = find_account(auth, normalised_email(email_text));
-  if (!account.ok()) return account.refusal();
-  if (!account.value()) return Done{};
-  if (purpose == CodePurpose::Verify && account.value()->verified) return Done{};
-  return issue_code(auth, *account.value(), purpose);
+Outcome<Done> send_new_code(AuthContext& auth, std::string_view email_text, CodePurpose purpose,
+                            std::string_view client) {
+  // Whether the address has an account is looked at only after the answer,
+  // so that neither the answer nor its time tells.
+  std::string email = normalised_email(email_text);
+  if (!auth.code_limit.take_issue(email, client, CodeLimit::Clock::now())) return too_many_codes();
+  if (!auth.mail.post([&auth, email = std::move(email), purpose] { issue_code_if_usable(auth, email, purpose); })) {
+    return server_busy();
+  }
+  return Done{};
 }
 
 Outcome<Done> reset_password(AuthContext& auth, std::string_view email_text, std::string_view code,
-                             std::string_view new_password) {
+                             std::string_view new_password, std::string_view client) {
   if (auto weakness = password_weakness(new_password)) return refuse(400, "WEAK_PASSWORD", *weakness);
   const std::string email = normalised_email(email_text);
-  auto account = find_account(auth, email);
+  auto account = account_for_guess(auth, email, client);
   if (!account.ok()) return account.refusal();
-  if (!account.value()) return invalid_code();
-  const Account& found = *account.value();
-  if (auto redeemed = redeem_code(auth, found, CodePurpose::Reset, code); !redeemed.ok()) return redeemed.refusal();
-  auto hash = hash_password(new_password);
-  if (!hash) return internal_failure(hash.error());
-  if (auto s = auth.store.set_password(found.id, *hash); !s) return internal_failure(s.error());
+  const Account& found = account.value();
+  if (auto redeemed = redeem_code(auth, found, CodePurpose::Reset, code, client); !redeemed.ok()) {
+    return redeemed.refusal();
+  }
+  auto hash = hashed_password(auth, new_password);
+  if (!hash.ok()) return hash.refusal();
+  if (auto s = auth.store.set_password(found.id, hash.value()); !s) return internal_failure(s.error());
   if (auto s = auth.store.delete_tokens_of(found.id); !s) return internal_failure(s.error());
-  auth.login_limit.clear(email);
+  auth.login_limit.clear(email, client);
   return Done{};
 }
 

@@ -8,6 +8,7 @@
 #include "common/embedded.h"
 #include "common/percent_encoding.h"
 #include "common/text.h"
+#include "server/passwords.h"
 #include "server/replies.h"
 #include "server/request_parts.h"
 
@@ -25,6 +26,15 @@ constexpr std::array<Provider, 2> kProviders{{{"google", "Google"}, {"apple", "A
 
 constexpr std::string_view kCancelDescription = "The sign-in was cancelled in the browser.";
 
+// The ports on which the desktop's loopback callback listens: the browser,
+// and the tokens with it, are only ever sent to one of them.
+constexpr unsigned kFirstCallbackPort = 17343;
+constexpr unsigned kLastCallbackPort = 17352;
+
+// The longest state, address and password the form takes, in bytes.
+constexpr std::size_t kMaxStateBytes = 512;
+constexpr std::size_t kMaxEmailBytes = 320;
+
 // What the desktop handed over for one attempt.
 struct Attempt {
   const Provider* provider = nullptr;
@@ -39,10 +49,11 @@ const Provider* find_provider(std::string_view name) {
   return nullptr;
 }
 
-std::optional<std::uint16_t> port_number(std::string_view text) {
+std::optional<std::uint16_t> callback_port(std::string_view text) {
   unsigned value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value == 0 || value > 65535) {
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < kFirstCallbackPort ||
+      value > kLastCallbackPort) {
     return std::nullopt;
   }
   return static_cast<std::uint16_t>(value);
@@ -57,11 +68,18 @@ Outcome<Attempt> read_attempt(std::string_view provider_name, const Fields& fiel
   if (field(fields, "client") != "desktop") {
     return refuse(400, "INVALID_CLIENT", "The sign-in page serves the desktop client only (client=desktop).");
   }
-  const auto port = port_number(field(fields, "local_port"));
-  if (!port) return refuse(400, "INVALID_PORT", "The local_port must be a port number from 1 to 65535.");
+  const auto port = callback_port(field(fields, "local_port"));
+  if (!port) {
+    return refuse(400, "INVALID_PORT",
+                  "The local_port must be a port number from " + std::to_string(kFirstCallbackPort) + " to " +
+                      std::to_string(kLastCallbackPort) + ".");
+  }
   attempt.local_port = *port;
   attempt.state = std::string(field(fields, "state"));
   if (attempt.state.empty()) return refuse(400, "INVALID_STATE", "The state of the sign-in is missing.");
+  if (attempt.state.size() > kMaxStateBytes) {
+    return refuse(400, "INVALID_STATE", "The state must be at most " + std::to_string(kMaxStateBytes) + " bytes long.");
+  }
   return attempt;
 }
 
@@ -122,7 +140,11 @@ Response post_form(const RoutedRequest& in, Services& services) {
                                           percent_encode(kCancelDescription));
   }
   const std::string_view email = field(fields, "email");
-  auto signed_in = login(services.auth, email, field(fields, "password"));
+  const std::string_view password = field(fields, "password");
+  if (email.size() > kMaxEmailBytes || password.size() > kMaxPasswordBytes) {
+    return form_page(in.request, http::status::bad_request, a, "", "The e-mail address or password is too long.");
+  }
+  auto signed_in = login(services.auth, email, password, in.client);
   if (!signed_in.ok()) {
     const Refusal& refusal = signed_in.refusal();
     return form_page(in.request, static_cast<http::status>(refusal.status), a, email, refusal.message);

@@ -4,7 +4,8 @@
 // desktop's loopback callback.
 //
 //   GET  /auth/:provider?client=desktop&local_port=P&state=S
-//        the form ("google" or "apple"; P a port number; S not empty), its
+//        the form ("google" or "apple"; P one of the desktop's callback
+//        ports 17343-17352; S not empty, at most 512 bytes), its
 //        values carried in hidden fields.
 //   POST /auth/:provider (form fields client, local_port, state, email,
 //        password, action)

@@ -9,6 +9,16 @@ Refusal wrong_member(std::string_view key, std::string_view what) {
   return refuse(400, "INVALID_REQUEST", "The member \"" + std::string(key) + "\" " + std::string(what) + ".");
 }
 
+// The text of `value`, or the refusal for member `key`.
+Outcome<std::string> bounded_text(const json& value, std::string_view key, std::size_t max_bytes) {
+  if (!value.is_string()) return wrong_member(key, "must be a string");
+  const auto& text = value.get_ref<const std::string&>();
+  if (max_bytes != 0 && text.size() > max_bytes) {
+    return wrong_member(key, "must be at most " + std::to_string(max_bytes) + " bytes long");
+  }
+  return text;
+}
+
 }  // namespace
 
 Outcome<json> read_json_object(std::string_view body) {
@@ -22,18 +32,17 @@ Outcome<json> read_json_object(std::string_view body) {
   return value;
 }
 
-Outcome<std::string> required_text(const json& object, std::string_view key) {
+Outcome<std::string> required_text(const json& object, std::string_view key, std::size_t max_bytes) {
   const auto found = object.find(key);
   if (found == object.end()) return wrong_member(key, "is missing");
-  if (!found->is_string()) return wrong_member(key, "must be a string");
-  return found->get<std::string>();
+  return bounded_text(*found, key, max_bytes);
 }
 
-Outcome<std::string> optional_text(const json& object, std::string_view key, std::string_view fallback) {
+Outcome<std::string> optional_text(const json& object, std::string_view key, std::size_t max_bytes,
+                                   std::string_view fallback) {
   const auto found = object.find(key);
   if (found == object.end() || found->is_null()) return std::string(fallback);
-  if (!found->is_string()) return wrong_member(key, "must be a string");
-  return found->get<std::string>();
+  return bounded_text(*found, key, max_bytes);
 }
 
 }  // namespace wexo::server

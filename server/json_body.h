@@ -17,10 +17,14 @@ inline constexpr std::size_t kMaxBodyDepth = 16;
 
 Outcome<json> read_json_object(std::string_view body);
 
-// Member `key` of `object` when it is a JSON text.
-Outcome<std::string> required_text(const json& object, std::string_view key);
+// Member `key` of `object` when it is a JSON text of at most `max_bytes`
+// bytes (0: any length within the body's limit); "invalid_request"
+// otherwise.
+Outcome<std::string> required_text(const json& object, std::string_view key, std::size_t max_bytes = 0);
 
-// Member `key` when it is a JSON text, `fallback` when it is missing or null.
-Outcome<std::string> optional_text(const json& object, std::string_view key, std::string_view fallback = {});
+// Member `key` when it is a JSON text of at most `max_bytes` bytes (0: any),
+// `fallback` when it is missing or null.
+Outcome<std::string> optional_text(const json& object, std::string_view key, std::size_t max_bytes = 0,
+                                   std::string_view fallback = {});
 
 }  // namespace wexo::server

@@ -3,7 +3,9 @@
 #include <boost/beast/websocket.hpp>
 
 #include <array>
+#include <atomic>
 
+#include "common/open_file_limit.h"
 #include "server/replies.h"
 
 namespace wexo::server {
@@ -14,6 +16,9 @@ using tcp = asio::ip::tcp;
 
 constexpr std::chrono::seconds kLingerTime{2};
 constexpr std::size_t kLingerBytes = 1024 * 1024;
+// Out of descriptors, the listening socket stays readable: without a pause
+// the accept loop would spin until one is freed.
+constexpr std::chrono::milliseconds kAcceptRetryDelay{100};
 
 // What every connection of one listener shares.
 struct Shared {
@@ -21,6 +26,10 @@ struct Shared {
   RequestHandler handler;
   // Only read once set up; OpenSSL lets many connections share one context.
   mutable std::optional<ssl::context> tls;
+  std::size_t max_connections = 0;
+  // Sessions reading or answering requests; a connection that the upgrade
+  // handler took no longer counts here (the relay bounds its own).
+  mutable std::atomic<std::size_t> open_connections = 0;
 };
 
 // The answer to a request that could not be read whole; it closes the
@@ -35,17 +44,31 @@ Response limit_reply(http::status status, std::string code, std::string message)
 template <class Stream>
 class Session : public std::enable_shared_from_this<Session<Stream>> {
  public:
-  Session(Stream stream, std::shared_ptr<const Shared> shared)
-      : stream_(std::move(stream)), shared_(std::move(shared)) {}
+  // A session that `counted` sits under the connection cap until it ends.
+  Session(Stream stream, std::shared_ptr<const Shared> shared, bool counted)
+      : stream_(std::move(stream)), shared_(std::move(shared)), counted_(counted) {
+    if (counted_) ++shared_->open_connections;
+    beast::error_code ec;
+    client_ = beast::get_lowest_layer(stream_).socket().remote_endpoint(ec).address().to_string();
+  }
+  ~Session() {
+    if (counted_) --shared_->open_connections;
+  }
 
-  void start() {
+  // Serves requests; `busy` answers the first one 503 and closes instead.
+  void start(bool busy) {
+    const auto begin = [busy](const std::shared_ptr<Session>& self) {
+      if (!busy) return self->read_request();
+      self->write(limit_reply(http::status::service_unavailable, "SERVER_BUSY",
+                              "The server has too many connections open. Try again in a moment."));
+    };
     if constexpr (std::is_same_v<Stream, TlsStream>) {
       beast::get_lowest_layer(stream_).expires_after(shared_->options.read_deadline);
-      stream_.async_handshake(ssl::stream_base::server, [self = this->shared_from_this()](beast::error_code ec) {
-        if (!ec) self->read_request();
+      stream_.async_handshake(ssl::stream_base::server, [self = this->shared_from_this(), begin](beast::error_code ec) {
+        if (!ec) begin(self);
       });
     } else {
-      read_request();
+      begin(this->shared_from_this());
     }
   }
 
@@ -76,7 +99,7 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
     if (upgrade && beast::websocket::is_upgrade(parser_->get()) && upgrade->handles(parser_->get())) {
       return upgrade->take(std::move(stream_), parser_->release());
     }
-    write(shared_->handler(parser_->get()));
+    write(shared_->handler(parser_->get(), client_));
   }
 
   void write(Response response) {
@@ -120,11 +143,14 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
   Response response_;
   std::array<char, 4096> discard_{};
   std::size_t drained_ = 0;
+  std::string client_;  // the peer's IP address
+  const bool counted_;
 };
 
 class AcceptLoop : public std::enable_shared_from_this<AcceptLoop> {
  public:
-  AcceptLoop(asio::io_context& io, std::shared_ptr<Shared> shared) : io_(io), acceptor_(io), shared_(std::move(shared)) {}
+  AcceptLoop(asio::io_context& io, std::shared_ptr<Shared> shared)
+      : io_(io), acceptor_(asio::make_strand(io)), retry_(acceptor_.get_executor()), shared_(std::move(shared)) {}
 
   Status bind(std::uint16_t port) {
     beast::error_code ec;
@@ -142,25 +168,37 @@ class AcceptLoop : public std::enable_shared_from_this<AcceptLoop> {
   void accept() {
     acceptor_.async_accept(asio::make_strand(io_), [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
       if (ec == asio::error::operation_aborted) return;
-      if (!ec) self->start_session(std::move(socket));
-      self->accept();  // one failed accept (out of descriptors, say) does not end the server
+      if (ec) {
+        // Out of descriptors, say: the server goes on after a pause.
+        self->retry_.expires_after(kAcceptRetryDelay);
+        self->retry_.async_wait([self](beast::error_code wait_ec) {
+          if (!wait_ec) self->accept();
+        });
+        return;
+      }
+      self->start_session(std::move(socket));
+      self->accept();
     });
   }
 
   std::uint16_t port() const { return port_; }
 
  private:
+  // Over the connection cap, the connection is answered 503 and closed, so
+  // that descriptors stay for the sessions already open.
   void start_session(tcp::socket socket) {
+    const bool busy = shared_->open_connections.load() >= shared_->max_connections;
     beast::tcp_stream stream(std::move(socket));
     if (shared_->tls) {
-      std::make_shared<Session<TlsStream>>(TlsStream(std::move(stream), *shared_->tls), shared_)->start();
+      std::make_shared<Session<TlsStream>>(TlsStream(std::move(stream), *shared_->tls), shared_, !busy)->start(busy);
     } else {
-      std::make_shared<Session<beast::tcp_stream>>(std::move(stream), shared_)->start();
+      std::make_shared<Session<beast::tcp_stream>>(std::move(stream), shared_, !busy)->start(busy);
     }
   }
 
   asio::io_context& io_;
   tcp::acceptor acceptor_;
+  asio::steady_timer retry_;  // the pause after a failed accept
   std::shared_ptr<const Shared> shared_;
   std::uint16_t port_ = 0;
 };
@@ -193,6 +231,8 @@ Result<std::unique_ptr<Listener>> start_listener(asio::io_context& io, const Lis
   auto shared = std::make_shared<Shared>();
   shared->options = options;
   shared->handler = std::move(handler);
+  shared->max_connections = options.max_connections;
+  if (shared->max_connections == 0) shared->max_connections = connection_cap(raise_open_file_limit());
   if (options.tls) {
     shared->tls.emplace(ssl::context::tls_server);
     if (auto loaded = load_tls(*shared->tls, *options.tls); !loaded) return std::move(loaded).take_error();

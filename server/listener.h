@@ -6,6 +6,9 @@
 // request to `handler`, the pure function from request to response. A head
 // over the limit is answered 431 and a body over it 413, both with the
 // error body; a request that is broken or too slow closes the connection.
+// At most `max_connections` connections are served at once; a further one
+// is answered 503 "SERVER_BUSY" and closed, and when accepting fails (no
+// descriptor left) the listener waits a moment before it tries again.
 // Handlers run on the io_context's threads.
 #pragma once
 
@@ -50,9 +53,13 @@ struct ListenerOptions {
   std::size_t body_limit = 64 * 1024;
   std::chrono::seconds read_deadline{30};
   std::shared_ptr<UpgradeHandler> upgrade{};  // none: an upgrade request is routed like any other
+  // 0: a share of the descriptor limit, which start_listener raises (see
+  // common/open_file_limit.h).
+  std::size_t max_connections = 0;
 };
 
-using RequestHandler = std::function<Response(const Request&)>;
+// Gives the answer to a request from the peer whose IP address is `client`.
+using RequestHandler = std::function<Response(const Request&, const std::string& client)>;
 
 class Listener {
  public:

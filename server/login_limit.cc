@@ -1,35 +1,28 @@
 #include "server/login_limit.h"
 
+#include <string>
+
 namespace wexo::server {
+namespace {
 
-void LoginLimit::forget_old(std::deque<Clock::time_point>& failures, Clock::time_point now) {
-  while (!failures.empty() && now - failures.front() >= kLoginFailureWindow) failures.pop_front();
+// A separator that neither a valid address nor an IP address contains.
+std::string pair_key(std::string_view email, std::string_view client) {
+  return std::string(email) + '\n' + std::string(client);
 }
 
-bool LoginLimit::blocked(std::string_view email, Clock::time_point now) {
-  std::lock_guard lock(mutex_);
-  const auto found = failures_.find(std::string(email));
-  if (found == failures_.end()) return false;
-  forget_old(found->second, now);
-  if (found->second.empty()) {
-    failures_.erase(found);
-    return false;
-  }
-  return found->second.size() >= kMaxLoginFailures;
+}  // namespace
+
+bool LoginLimit::blocked(std::string_view email, std::string_view client, Clock::time_point now) {
+  return by_pair_.exhausted(pair_key(email, client), now) || by_client_.exhausted(client, now) ||
+         by_address_.exhausted(email, now);
 }
 
-void LoginLimit::record_failure(std::string_view email, Clock::time_point now) {
-  std::lock_guard lock(mutex_);
-  auto& failures = failures_[std::string(email)];
-  forget_old(failures, now);
-  failures.push_back(now);
-  // Attempts while blocked are refused before they count, so this stays small.
-  while (failures.size() > kMaxLoginFailures) failures.pop_front();
+void LoginLimit::record_failure(std::string_view email, std::string_view client, Clock::time_point now) {
+  by_pair_.count(pair_key(email, client), now);
+  by_client_.count(client, now);
+  by_address_.count(email, now);
 }
 
-void LoginLimit::clear(std::string_view email) {
-  std::lock_guard lock(mutex_);
-  failures_.erase(std::string(email));
-}
+void LoginLimit::clear(std::string_view email, std::string_view client) { by_pair_.clear(pair_key(email, client)); }
 
 }  // namespace wexo::server

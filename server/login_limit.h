@@ -1,40 +1,46 @@
-// The limit on failed sign-ins per account: after kMaxLoginFailures failures
-// within kLoginFailureWindow, further attempts for that e-mail address are
-// refused until the oldest failure leaves the window; a success clears the
-// count. Unknown addresses are counted alike, so the limit tells nothing
-// about which accounts exist.
+// The limits on failed sign-ins. A failure counts three ways, and a sign-in
+// is refused while any of them is used up:
+//   - per address and client: kMaxLoginFailures within kLoginFailureWindow;
+//   - per client, over every address: kMaxClientLoginFailures an hour, so
+//     that one client cannot try a password on many accounts;
+//   - per address, over every client: kMaxAddressLoginFailures an hour, a
+//     ceiling on the guesses that many clients together make.
+// A lock that others cause from their own clients therefore leaves the
+// owner's client free until the address's ceiling is reached. A client is
+// the peer's IP address; on one machine every client is 127.0.0.1, so
+// there the first two limits are one. Unknown addresses are counted alike,
+// so the limits tell nothing about which accounts exist.
 //
-// The counts live in memory: a restart clears them. Thread-safe (one mutex).
+// The counts live in memory: a restart clears them. Thread-safe.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
-#include <deque>
-#include <mutex>
-#include <string>
 #include <string_view>
-#include <unordered_map>
+
+#include "server/window_counter.h"
 
 namespace wexo::server {
 
 inline constexpr std::size_t kMaxLoginFailures = 5;
 inline constexpr std::chrono::seconds kLoginFailureWindow = std::chrono::minutes(15);
+inline constexpr std::size_t kMaxClientLoginFailures = 20;
+inline constexpr std::size_t kMaxAddressLoginFailures = 100;
 
 class LoginLimit {
  public:
-  using Clock = std::chrono::steady_clock;
+  using Clock = WindowCounter::Clock;
 
-  // True when `email` has used up its failures at `now`.
-  bool blocked(std::string_view email, Clock::time_point now);
-  void record_failure(std::string_view email, Clock::time_point now);
-  void clear(std::string_view email);
+  // True when a sign-in for `email` from `client` is refused at `now`.
+  bool blocked(std::string_view email, std::string_view client, Clock::time_point now);
+  void record_failure(std::string_view email, std::string_view client, Clock::time_point now);
+  // A sign-in that succeeded: forgets the address's failures from `client`.
+  void clear(std::string_view email, std::string_view client);
 
  private:
-  // Drops the failures of `failures` that lie outside the window at `now`.
-  static void forget_old(std::deque<Clock::time_point>& failures, Clock::time_point now);
-
-  std::mutex mutex_;
-  std::unordered_map<std::string, std::deque<Clock::time_point>> failures_;  // guarded by mutex_
+  WindowCounter by_pair_{{kMaxLoginFailures, kLoginFailureWindow}};
+  WindowCounter by_client_{{kMaxClientLoginFailures, std::chrono::hours(1)}};
+  WindowCounter by_address_{{kMaxAddressLoginFailures, std::chrono::hours(1)}};
 };
 
 }  // namespace wexo::server

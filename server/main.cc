@@ -6,6 +6,9 @@
 // and prints "Wexo account server listening on http://127.0.0.1:PORT" (or
 // https) on standard output once it accepts connections. Mail is not sent:
 // each code is printed on standard error as "code for EMAIL: CODE".
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -37,7 +40,19 @@ using namespace wexo::server;
 constexpr std::string_view kUsage =
     "usage: wexo-account-server --port PORT --data DIR [--tls-cert FILE --tls-key FILE]\n";
 
-constexpr unsigned kThreads = 4;
+// Requests that wait on the hashing pool hold a network thread each; the
+// pool takes fewer jobs than there are network threads, so that the rest
+// always answer other requests.
+constexpr unsigned kThreads = 12;
+constexpr std::size_t kHashingCapacity = 8;
+static_assert(kHashingCapacity < kThreads);
+// Codes asked for again, issued one after another after their answer.
+constexpr std::size_t kMailCapacity = 64;
+
+// Hashing threads: some of the machine's cores, never all of them.
+std::size_t hashing_threads() {
+  return std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, 4);
+}
 
 // A vault backup carries the payee cache beside the bank credentials, which
 // outgrows the listener's default limit for a long history.
@@ -113,6 +128,24 @@ std::string_view level_name(wexo::log::Level level) {
   return "info";
 }
 
+// Creates `data_dir` when missing and takes every access but the owner's
+// from it and from the files of `database` that exist already.
+wexo::Status keep_owner_only(const std::filesystem::path& data_dir, const std::filesystem::path& database) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::create_directories(data_dir, ec);
+  if (ec) return wexo::fail("cannot create " + data_dir.string() + ": " + ec.message());
+  fs::permissions(data_dir, fs::perms::owner_all, ec);
+  if (ec) return wexo::fail("cannot make " + data_dir.string() + " owner-only: " + ec.message());
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    const fs::path file = database.string() + suffix;
+    if (!fs::exists(file, ec)) continue;
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, ec);
+    if (ec) return wexo::fail("cannot make " + file.string() + " owner-only: " + ec.message());
+  }
+  return {};
+}
+
 // The store of type Store on the account database `file`, or nothing after
 // printing why it cannot be opened.
 template <class Store>
@@ -137,18 +170,22 @@ int main(int argc, char** argv) {
     print_line(std::string(level_name(level)) + ": " + std::string(message));
   });
 
-  std::error_code made;
-  std::filesystem::create_directories(options->data_dir, made);
-  if (made) {
-    std::cerr << "wexo-account-server: cannot create " << options->data_dir << ": " << made.message() << '\n';
+  // The accounts are for the owner alone: the folder, the database and its
+  // journal files are made (and kept) owner-only.
+  ::umask(077);
+  const std::filesystem::path database = options->data_dir / "accounts.db";
+  if (auto kept = keep_owner_only(options->data_dir, database); !kept) {
+    std::cerr << "wexo-account-server: " << kept.error() << '\n';
     return 1;
   }
-  const std::filesystem::path database = options->data_dir / "accounts.db";
   auto store = open_store<AccountStore>(database);
   if (!store) return 1;
 
   LoginLimit login_limit;
-  AuthContext auth{*store, login_limit,
+  CodeLimit code_limit;
+  WorkPool hashing(hashing_threads(), kHashingCapacity);
+  WorkPool mail(1, kMailCapacity);
+  AuthContext auth{*store, login_limit, code_limit, hashing, mail,
                    // Stands in for mail: the one place where a code is written out.
                    [](const std::string& email, const std::string& code) {
                      print_line("code for " + email + ": " + code);
@@ -176,8 +213,8 @@ int main(int argc, char** argv) {
   listen.body_limit = kMaxRequestBody;
   if (options->tls_cert) listen.tls = TlsFiles{*options->tls_cert, *options->tls_key};
   listen.upgrade = relay_endpoints(auth);  // the phone relay's two WebSocket endpoints
-  auto listener = start_listener(io, listen, [&](const Request& request) {
-    return handle_request(request, table, services);
+  auto listener = start_listener(io, listen, [&](const Request& request, const std::string& client) {
+    return handle_request(request, client, table, services);
   });
   if (!listener) {
     std::cerr << "wexo-account-server: " << listener.error() << '\n';
@@ -196,5 +233,8 @@ int main(int argc, char** argv) {
   for (unsigned i = 1; i < kThreads; ++i) threads.emplace_back([&] { io.run(); });
   io.run();
   for (auto& thread : threads) thread.join();
+  // The pools' last jobs still use the accounts.
+  mail.stop();
+  hashing.stop();
   return 0;
 }

@@ -41,7 +41,7 @@ Response post_mobile_register(const RoutedRequest& in, Services& services) {
   return for_account(in, services, [&](const std::string& account_id) {
     auto body = read_json_object(in.request.body());
     if (!body.ok()) return refusal_reply(in.request, body.refusal());
-    auto key = required_text(body.value(), "mobile_pubkey");
+    auto key = required_text(body.value(), "mobile_pubkey", kMaxPairingKeyBytes);
     if (!key.ok()) return refusal_reply(in.request, key.refusal());
     return shaped_reply(in.request, services.pairing.open(account_id, std::move(key.value())),
                         [](const std::string& code) {
@@ -65,8 +65,9 @@ Response post_complete(const RoutedRequest& in, Services& services) {
     if (!body.ok()) return refusal_reply(in.request, body.refusal());
     std::array<std::string, 3> values;
     const std::array<std::string_view, 3> keys = {"code", "desktop_pubkey", "encrypted_blob"};
+    const std::array<std::size_t, 3> limits = {32, kMaxPairingKeyBytes, kMaxPairingBlobBytes};
     for (std::size_t i = 0; i < keys.size(); ++i) {
-      auto value = required_text(body.value(), keys[i]);
+      auto value = required_text(body.value(), keys[i], limits[i]);
       if (!value.ok()) return refusal_reply(in.request, value.refusal());
       values[i] = std::move(value.value());
     }

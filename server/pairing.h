@@ -33,6 +33,9 @@ namespace wexo::server {
 inline constexpr std::chrono::seconds kPairingLifetime = std::chrono::minutes(10);
 inline constexpr std::size_t kMaxPairingsPerAccount = 5;
 inline constexpr std::size_t kMaxPairings = 10000;
+// What a pairing holds in memory: a public key, and the sealed credentials.
+inline constexpr std::size_t kMaxPairingKeyBytes = 1024;
+inline constexpr std::size_t kMaxPairingBlobBytes = 64 * 1024;
 
 struct SealedCredentials {
   std::string desktop_pubkey;

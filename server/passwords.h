@@ -3,7 +3,8 @@
 //
 // A stored hash reads "pbkdf2-sha256$ROUNDS$SALT$KEY" (salt and key in
 // base64), so that a later cost can be read beside older hashes. Hashing
-// takes about a third of a second by design. Thread-safe.
+// takes about a third of a second by design, so the server runs it on a
+// pool of its own (auth.h). Thread-safe.
 #pragma once
 
 #include <optional>
@@ -15,6 +16,8 @@
 namespace wexo::server {
 
 inline constexpr std::size_t kMinPasswordCharacters = 8;
+// The longest password a request may carry.
+inline constexpr std::size_t kMaxPasswordBytes = 1024;
 
 // The sentence that names the rule, when `password` breaks it (fewer than
 // kMinPasswordCharacters characters); nothing when it is acceptable.

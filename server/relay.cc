@@ -4,6 +4,7 @@
 #include <boost/beast/websocket/ssl.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 
 #include "common/json.h"
@@ -34,11 +35,20 @@ bool offers_relay_v1(const Request& request) {
 
 enum class Side { Desktop, Phone };
 
+std::string next_connection_id() {
+  static std::atomic<std::uint64_t> serial = 0;
+  return "relay-" + std::to_string(++serial);
+}
+
 template <class Stream>
 class RelaySession : public RelayPeer, public std::enable_shared_from_this<RelaySession<Stream>> {
  public:
   RelaySession(Stream stream, Side side, std::string account_id, RelayBoard& board)
-      : ws_(std::move(stream)), side_(side), account_id_(std::move(account_id)), board_(board) {}
+      : ws_(std::move(stream)),
+        side_(side),
+        account_id_(std::move(account_id)),
+        board_(board),
+        connection_id_(next_connection_id()) {}
 
   ~RelaySession() override = default;
 
@@ -53,13 +63,19 @@ class RelaySession : public RelayPeer, public std::enable_shared_from_this<Relay
     });
   }
 
+  // A peer that lets its frames pile up past the bound is dropped: it
+  // does not read, and would hold the memory of everything sent to it.
   void send(std::string text) override {
     asio::post(ws_.get_executor(), [self = this->shared_from_this(), text = std::move(text)]() mutable {
       if (self->closed_) return;
+      if (self->queued_bytes_ + text.size() > kMaxQueuedRelayBytes) return self->close();
+      self->queued_bytes_ += text.size();
       self->out_.push_back(std::move(text));
       if (self->out_.size() == 1) self->write_next();
     });
   }
+
+  const std::string& connection_id() const override { return connection_id_; }
 
   void drop() override {
     asio::post(ws_.get_executor(), [self = this->shared_from_this()] { self->close(); });
@@ -90,11 +106,13 @@ class RelaySession : public RelayPeer, public std::enable_shared_from_this<Relay
       first_frame_ = false;
     } else {
       const json frame = json::parse(text, nullptr, false);
-      if (!board_.from_phone(account_id_, std::move(text))) {
-        if (const auto req_id = find_text(frame, "req_id")) {
-          send(json{{"data", nullptr}, {"error", "desktop_offline"}, {"req_id", *req_id}}.dump());
-        }
-      }
+      std::optional<std::string> req_id;
+      if (const auto found = find_text(frame, "req_id")) req_id = std::string(*found);
+      const PhoneFrame sent = board_.from_phone(account_id_, *this, std::move(text), req_id);
+      const char* error = sent == PhoneFrame::DesktopOffline ? "desktop_offline"
+                          : sent == PhoneFrame::RateLimited  ? "rate_limit_exceeded"
+                                                             : nullptr;
+      if (error && req_id) send(json{{"data", nullptr}, {"error", error}, {"req_id", *req_id}}.dump());
     }
     read_next();
   }
@@ -103,6 +121,7 @@ class RelaySession : public RelayPeer, public std::enable_shared_from_this<Relay
     ws_.text(true);
     ws_.async_write(asio::buffer(out_.front()), [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
       if (ec) return self->close();
+      self->queued_bytes_ -= self->out_.front().size();
       self->out_.pop_front();
       if (!self->out_.empty() && !self->closed_) self->write_next();
     });
@@ -121,7 +140,9 @@ class RelaySession : public RelayPeer, public std::enable_shared_from_this<Relay
   const std::string account_id_;
   RelayBoard& board_;
   beast::flat_buffer buffer_;
+  const std::string connection_id_;
   std::deque<std::string> out_;  // on the strand
+  std::size_t queued_bytes_ = 0;  // on the strand: of out_
   bool first_frame_ = true;
   bool closed_ = false;
 };
@@ -194,11 +215,21 @@ void RelayBoard::join_desktop(const std::string& account_id, const std::shared_p
 
 std::optional<std::string> RelayBoard::join_phone(const std::string& account_id,
                                                   const std::shared_ptr<RelayPeer>& phone) {
-  std::lock_guard lock(mutex_);
-  Account& account = accounts_[account_id];
-  std::erase_if(account.phones, [](const std::weak_ptr<RelayPeer>& p) { return p.expired(); });
-  account.phones.push_back(phone);
-  return account.desktop.expired() ? std::nullopt : account.hello;
+  std::shared_ptr<RelayPeer> oldest;
+  std::optional<std::string> hello;
+  {
+    std::lock_guard lock(mutex_);
+    Account& account = accounts_[account_id];
+    std::erase_if(account.phones, [](const std::weak_ptr<RelayPeer>& p) { return p.expired(); });
+    if (account.phones.size() >= kMaxPhonesPerAccount) {
+      oldest = account.phones.front().lock();
+      account.phones.erase(account.phones.begin());
+    }
+    account.phones.push_back(phone);
+    if (!account.desktop.expired()) hello = account.hello;
+  }
+  if (oldest) oldest->drop();
+  return hello;
 }
 
 void RelayBoard::leave(const std::string& account_id, const RelayPeer* peer) {
@@ -233,16 +264,35 @@ void RelayBoard::from_desktop(const std::string& account_id, const RelayPeer* de
   for (const auto& phone : phones) phone->send(text);
 }
 
-bool RelayBoard::from_phone(const std::string& account_id, std::string text) {
+bool RelayBoard::first_use(Account& account, const std::string& req_id) {
+  if (!account.seen_ids.insert(req_id).second) return false;
+  account.request_ids.push_back(req_id);
+  if (account.request_ids.size() > kRememberedRequestIds) {
+    account.seen_ids.erase(account.request_ids.front());
+    account.request_ids.pop_front();
+  }
+  return true;
+}
+
+PhoneFrame RelayBoard::from_phone(const std::string& account_id, const RelayPeer& phone, std::string text,
+                                  const std::optional<std::string>& req_id) {
   std::shared_ptr<RelayPeer> desktop;
   {
     std::lock_guard lock(mutex_);
     const auto found = accounts_.find(account_id);
-    if (found != accounts_.end()) desktop = found->second.desktop.lock();
+    if (found == accounts_.end()) return PhoneFrame::DesktopOffline;
+    if (req_id) {
+      if (req_id->size() > kMaxRequestIdBytes || !first_use(found->second, *req_id)) return PhoneFrame::NotPassedOn;
+      if (!take_both(requests_by_phone_, phone.connection_id(), requests_by_account_, account_id,
+                     WindowCounter::Clock::now())) {
+        return PhoneFrame::RateLimited;
+      }
+    }
+    desktop = found->second.desktop.lock();
   }
-  if (!desktop) return false;
+  if (!desktop) return PhoneFrame::DesktopOffline;
   desktop->send(std::move(text));
-  return true;
+  return PhoneFrame::Sent;
 }
 
 std::shared_ptr<UpgradeHandler> relay_endpoints(AuthContext& auth) { return std::make_shared<RelayEndpoints>(auth); }

@@ -53,7 +53,8 @@ Status check_route_table(const std::vector<Route>& table) {
   return {};
 }
 
-Response handle_request(const Request& request, const std::vector<Route>& table, Services& services) {
+Response handle_request(const Request& request, std::string_view client, const std::vector<Route>& table,
+                        Services& services) {
   const std::string_view target = request.target();
   const std::size_t question = target.find('?');
   const std::string_view path = target.substr(0, question);
@@ -68,7 +69,7 @@ Response handle_request(const Request& request, const std::vector<Route>& table,
       if (!parameter) continue;
       path_known = true;
       if (route.method != request.method()) continue;
-      return route.handler(RoutedRequest{request, path, query, std::move(*parameter)}, services);
+      return route.handler(RoutedRequest{request, path, query, std::move(*parameter), client}, services);
     }
     if (path_known) break;
   }

@@ -6,8 +6,8 @@
 // is exact, or has one segment "/:name" (last, or followed by the rest of
 // the path) that takes one path segment, percent-decoded, as a parameter;
 // exact paths win over parameter paths. Handlers
-// run on the listener's threads and may block (a password hash takes about
-// a third of a second).
+// run on the listener's threads and may wait for the password hashing pool
+// (auth.h), which never holds all of those threads.
 #pragma once
 
 #include <functional>
@@ -48,6 +48,7 @@ struct RoutedRequest {
   std::string_view path;       // the target without its query
   std::string_view query;      // after "?", or empty
   std::string path_parameter;  // the ":name" segment, or empty
+  std::string_view client;     // the peer's IP address, which the attempt limits count by
 };
 
 using Handler = std::function<Response(const RoutedRequest&, Services&)>;
@@ -76,8 +77,10 @@ std::vector<Route> route_table();
 // Fails with "Route METHOD PATH is listed twice" for a repeated route.
 Status check_route_table(const std::vector<Route>& table);
 
-// The answer to `request`: its route's, or 404 "not_found" for a path that
-// no route has, 405 "method_not_allowed" for a path without that method.
-Response handle_request(const Request& request, const std::vector<Route>& table, Services& services);
+// The answer to `request` from `client`: its route's, or 404 "not_found"
+// for a path that no route has, 405 "method_not_allowed" for a path
+// without that method.
+Response handle_request(const Request& request, std::string_view client, const std::vector<Route>& table,
+                        Services& services);
 
 }  // namespace wexo::server

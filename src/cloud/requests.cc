@@ -2,6 +2,7 @@
 
 #include "common/text.h"
 #include "config/settings.h"
+#include "net/http_client.h"
 #include "net/json_body.h"
 #include "net/url.h"
 
@@ -30,6 +31,7 @@ Result<std::string> cloud_url(CloudService service, std::string_view path) {
 Result<net::HttpResponse> send_to_cloud(CloudClient& client, CloudService service, const CloudRequest& request) {
   Result<std::string> url = cloud_url(service, request.path);
   if (!url) return std::move(url).take_error();
+  if (request.bearer && !net::is_valid_header_value(*request.bearer)) return fail(std::string(kTokenNotHeaderSafe));
 
   net::HttpRequest http{.method = request.method, .url = std::move(*url)};
   http.total_timeout = request.timeout.value_or(kCloudRequestTimeout);

@@ -5,7 +5,9 @@
 // A base address must be https, or plain http on this machine's loopback
 // address (127.0.0.1, ::1, localhost) so that a local account server can
 // stand in; any other address fails the request before anything is sent.
-// Redirects are never followed. No error text carries the bearer token.
+// Redirects are never followed. No error text carries the bearer token, and
+// a token that could not stand in a header (a line break would add headers
+// of its own) is refused before anything is sent.
 // Callers hold CloudState (the client's HTTP client is not shared).
 #pragma once
 
@@ -23,6 +25,9 @@ namespace wexo::cloud {
 
 enum class CloudService { Auth, Api };
 
+// The refusal of a token with a control character in it.
+inline constexpr std::string_view kTokenNotHeaderSafe = "the access token is not valid as a header value";
+
 // The base address followed directly by `path` ("/auth/login"). Fails with
 // "the setting NAME is not set", or "the cloud address BASE (NAME) is not
 // https; plain http is allowed only on 127.0.0.1, ::1 or localhost" (also for
@@ -39,7 +44,8 @@ struct CloudRequest {
 
 // Sends `request` to `service` with the client's HTTP client and waits for
 // the reply. Any status is a reply. Fails without a reply with the address's
-// refusal (cloud_url) or curl's message, the bearer token masked.
+// refusal (cloud_url), kTokenNotHeaderSafe, or curl's message, the bearer
+// token masked.
 Result<net::HttpResponse> send_to_cloud(CloudClient& client, CloudService service, const CloudRequest& request);
 
 // A reply whose body was read as JSON.

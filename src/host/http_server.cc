@@ -7,7 +7,7 @@
 #include <deque>
 #include <future>
 
-#include "host/open_file_limit.h"
+#include "common/open_file_limit.h"
 
 namespace wexo::host {
 

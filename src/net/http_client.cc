@@ -229,4 +229,11 @@ std::string status_with_reason(int status) {
   return std::to_string(status) + " " + std::string(reason);
 }
 
+bool is_valid_header_value(std::string_view value) {
+  return std::none_of(value.begin(), value.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte < 0x20 && byte != '\t') || byte == 0x7f;
+  });
+}
+
 }  // namespace wexo::net

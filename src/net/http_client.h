@@ -104,4 +104,8 @@ class HttpClient {
 // for the unstandardised 444, 499 and 599).
 std::string status_with_reason(int status);
 
+// True when `value` may stand in a header: no control character but tab.
+// A value with a line break would end its header and start another.
+bool is_valid_header_value(std::string_view value);
+
 }  // namespace wexo::net

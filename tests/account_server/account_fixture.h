@@ -22,6 +22,16 @@ inline Reply post(const AccountServer& server, const std::string& path, const js
   return as_reply(server.post_json(path, body));
 }
 
+// POSTs from another loopback address, which the server counts as another client.
+inline Reply post_from(const AccountServer& server, const std::string& source, const std::string& path,
+                       const json& body) {
+  return as_reply(server.send({.method = "POST",
+                               .target = path,
+                               .headers = {{"Content-Type", "application/json"}},
+                               .body = body.dump(),
+                               .source = source}));
+}
+
 inline Reply get_me(const AccountServer& server, const std::string& access_token) {
   return as_reply(server.send({.target = "/auth/me", .headers = {{"Authorization", "Bearer " + access_token}}}));
 }

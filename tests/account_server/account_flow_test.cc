@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "account_server/account_fixture.h"
+#include "server/code_limit.h"
 
 namespace wexo::testing {
 namespace {
@@ -165,10 +166,13 @@ TEST(AccountServerRefusals, DuplicateRegistration) {
   EXPECT_EQ(taken.status, 409);
   EXPECT_EQ(refusal_code(taken), "EMAIL_TAKEN");
 
-  // An address that was never verified may register again; only the newest code serves.
+  // An address that is not verified yet may be registered again, by anyone:
+  // that sends a new code, but the first registration's password stays.
   ASSERT_EQ(post(server, "/auth/register", {{"email", "again@example.test"}, {"password", "first password"}}).status, 200);
   const std::string first_code = server.code_for("again@example.test");
-  ASSERT_EQ(post(server, "/auth/register", {{"email", "again@example.test"}, {"password", "second password"}}).status,
+  ASSERT_EQ(post(server, "/auth/register",
+                 {{"email", "again@example.test"}, {"password", "second password"}, {"name", "Mallory"}})
+                .status,
             200);
   const std::string second_code = server.code_for("again@example.test");
   ASSERT_FALSE(second_code.empty());
@@ -176,24 +180,38 @@ TEST(AccountServerRefusals, DuplicateRegistration) {
     EXPECT_EQ(refusal_code(post(server, "/auth/verify-email", {{"email", "again@example.test"}, {"code", first_code}})),
               "INVALID_CODE");
   }
-  EXPECT_EQ(post(server, "/auth/verify-email", {{"email", "again@example.test"}, {"code", second_code}}).status, 200);
-  EXPECT_EQ(post(server, "/auth/login", {{"email", "again@example.test"}, {"password", "second password"}}).status, 200);
+  const Reply verified = post(server, "/auth/verify-email", {{"email", "again@example.test"}, {"code", second_code}});
+  ASSERT_EQ(verified.status, 200);
+  EXPECT_EQ(verified.body["user"]["name"], "");
+  EXPECT_EQ(post(server, "/auth/login", {{"email", "again@example.test"}, {"password", "second password"}}).status, 401);
+  EXPECT_EQ(post(server, "/auth/login", {{"email", "again@example.test"}, {"password", "first password"}}).status, 200);
 }
 
+// Known and unknown addresses get the same answers to the same requests,
+// the limit's 429 included; only a known one gets its codes.
 TEST(AccountServerRefusals, ResendCodeTellsNothingAboutUnknownAddresses) {
   AccountServer server;
   ASSERT_EQ(post(server, "/auth/register", {{"email", "wait@example.test"}, {"password", "right password"}}).status, 200);
   ASSERT_FALSE(server.code_for("wait@example.test").empty());
+  // The unknown address asks as often as the registration did.
+  ASSERT_EQ(post(server, "/auth/forgot-password", {{"email", "nobody@example.test"}}).status, 200);
 
-  for (const char* purpose : {"signup_verify", "password_reset", "verify", "reset"}) {
+  const char* purposes[] = {"signup_verify", "password_reset", "verify", "reset"};
+  for (std::size_t i = 0; i < std::size(purposes); ++i) {
+    const char* purpose = purposes[i];
     const Reply unknown = post(server, "/auth/resend-code", {{"email", "nobody@example.test"}, {"purpose", purpose}});
-    EXPECT_EQ(unknown.status, 200) << purpose;
-    EXPECT_EQ(unknown.body, (json{{"status", "ok"}})) << purpose;
     const Reply known = post(server, "/auth/resend-code", {{"email", "wait@example.test"}, {"purpose", purpose}});
+    EXPECT_EQ(known.status, unknown.status) << purpose;
     EXPECT_EQ(known.body, unknown.body) << purpose;
-    EXPECT_FALSE(server.code_for("wait@example.test").empty()) << purpose;
+    if (i + 1 < server::kMaxCodesPerAddress) {
+      EXPECT_EQ(unknown.body, (json{{"status", "ok"}})) << purpose;
+      EXPECT_FALSE(server.code_for("wait@example.test").empty()) << purpose;
+    } else {
+      EXPECT_EQ(unknown.status, 429) << purpose;
+      EXPECT_EQ(refusal_code(unknown), "TOO_MANY_CODES") << purpose;
+    }
   }
-  EXPECT_EQ(post(server, "/auth/forgot-password", {{"email", "nobody@example.test"}}).status, 200);
+  EXPECT_EQ(server.code_for("wait@example.test", 300), "");
   EXPECT_EQ(server.code_for("nobody@example.test", 300), "");
 }
 

@@ -61,6 +61,11 @@ TEST(AccountServerBrowserSignIn, BadAttemptsAreRefusedWithoutRedirect) {
       {"port with a host", kFormTarget + form_query("80@evil.test"), 400, "INVALID_PORT"},
       {"port too large", kFormTarget + form_query("70000"), 400, "INVALID_PORT"},
       {"port zero", kFormTarget + form_query("0"), 400, "INVALID_PORT"},
+      // Only the desktop's callback ports: the tokens go nowhere else.
+      {"port below the callback range", kFormTarget + form_query("17342"), 400, "INVALID_PORT"},
+      {"port above the callback range", kFormTarget + form_query("17353"), 400, "INVALID_PORT"},
+      {"another loopback service", kFormTarget + form_query("8080"), 400, "INVALID_PORT"},
+      {"state too long", kFormTarget + form_query("17343", std::string(513, 's')), 400, "INVALID_STATE"},
       {"no port", kFormTarget + "?client=desktop&state=s", 400, "INVALID_PORT"},
       {"no state", kFormTarget + form_query("17343", ""), 400, "INVALID_STATE"},
       {"another client", kFormTarget + "?client=web&local_port=17343&state=s", 400, "INVALID_CLIENT"},
@@ -71,9 +76,11 @@ TEST(AccountServerBrowserSignIn, BadAttemptsAreRefusedWithoutRedirect) {
     EXPECT_EQ(reply.status, c.status) << c.name;
     EXPECT_EQ(refusal_code(reply), c.code) << c.name;
   }
-  const HttpReply posted = post_form(server, "client=desktop&local_port=x&state=s&action=cancel");
-  EXPECT_EQ(posted.status, 400);
-  EXPECT_EQ(posted.headers.count("location"), 0u);
+  for (const char* port : {"x", "8080"}) {
+    const HttpReply posted = post_form(server, "client=desktop&local_port=" + std::string(port) + "&state=s&action=cancel");
+    EXPECT_EQ(posted.status, 400) << port;
+    EXPECT_EQ(posted.headers.count("location"), 0u) << port;
+  }
 }
 
 TEST(AccountServerBrowserSignIn, SignInRedirectsWithTokensAndCancelWithAnError) {

@@ -134,7 +134,10 @@ TEST_F(RelayThroughServer, RateLimitAndTimeOutReachThePhone) {
   const auto refused = phone->request("q30", "active_tasks");
   ASSERT_TRUE(refused);
   EXPECT_EQ(*refused, (json{{"data", nullptr}, {"error", "rate_limit_exceeded"}, {"req_id", "q30"}}));
-  EXPECT_TRUE(phone->request("other", "active_tasks", json::object(), "second phone"));
+  // Another client id does not escape the limit: the relay counts the connection and the account.
+  const auto renamed = phone->request("other", "active_tasks", json::object(), "second phone");
+  ASSERT_TRUE(renamed);
+  EXPECT_EQ(*renamed, (json{{"data", nullptr}, {"error", "rate_limit_exceeded"}, {"req_id", "other"}}));
 }
 
 TEST_F(RelayThroughServer, WithoutADesktopThePhoneHearsSo) {

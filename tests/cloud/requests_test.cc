@@ -51,5 +51,32 @@ TEST(CloudRequests, RefusedBaseSendsNothingAndNamesTheSetting) {
   EXPECT_EQ(api.requests()[0].header("Authorization"), "Bearer secret-token-123456");
 }
 
+// A token with a line break would add headers of its own to the request;
+// every way that sends a token refuses it, sending nothing.
+TEST(CloudRequests, TokenWithALineBreakIsRefusedBeforeSending) {
+  testing::FakeHttpsServer server;
+  testing::use_test_settings({{"cloud.auth_base_url", server.origin()}, {"cloud.api_base_url", server.origin()}});
+  const std::string tokens[] = {"abc\r\nX-Injected: yes", "abc\nX-Injected: yes", "abc\rdef", std::string("ab\0c", 4)};
+  for (const std::string& token : tokens) {
+    CloudClient client;
+    client.auth_token = token;
+    struct Case {
+      const char* name;
+      Result<net::HttpResponse> sent;
+    } cases[] = {
+        {"get_with_token", get_with_token(client, "/auth/me", token)},
+        {"send_to_cloud", send_to_cloud(client, CloudService::Api, {.path = "/x", .bearer = token})},
+    };
+    for (const Case& c : cases) {
+      ASSERT_FALSE(c.sent.ok()) << c.name;
+      EXPECT_EQ(c.sent.error(), kTokenNotHeaderSafe) << c.name;
+    }
+    Result<JsonReply> signed_in = send_signed_in_for_json(client, {.path = "/marketplace/purchases"});
+    ASSERT_FALSE(signed_in.ok());
+    EXPECT_EQ(signed_in.error(), kTokenNotHeaderSafe);
+  }
+  EXPECT_TRUE(server.requests().empty());
+}
+
 }  // namespace
 }  // namespace wexo::cloud

@@ -16,7 +16,7 @@
 
 #include "config/data_dir.h"
 #include "common/json_depth.h"
-#include "host/open_file_limit.h"
+#include "common/open_file_limit.h"
 #include "support/served_app.h"
 
 namespace wexo {
@@ -103,7 +103,7 @@ TEST(OpenFileLimit, RaisesTheSoftLimitToTheHardOne) {
   rlimit lowered = saved;
   lowered.rlim_cur = std::min<rlim_t>(saved.rlim_max, 512);
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
-  EXPECT_EQ(host::raise_open_file_limit(), saved.rlim_max);
+  EXPECT_EQ(raise_open_file_limit(), saved.rlim_max);
   rlimit now{};
   getrlimit(RLIMIT_NOFILE, &now);
   EXPECT_EQ(now.rlim_cur, saved.rlim_max);
@@ -114,7 +114,7 @@ TEST(OpenFileLimit, ConnectionCapStaysWellBelowTheLimit) {
   const std::pair<std::uint64_t, std::size_t> cases[] = {
       {0, 256}, {20, 8}, {1024, 256}, {20'000, 512}, {1'048'576, 512},
   };
-  for (const auto& [limit, cap] : cases) EXPECT_EQ(host::connection_cap(limit), cap) << limit;
+  for (const auto& [limit, cap] : cases) EXPECT_EQ(connection_cap(limit), cap) << limit;
 }
 
 // The highest descriptor number that this process has open.

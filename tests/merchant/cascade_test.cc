@@ -64,10 +64,11 @@ TEST(Cascade, ScoresAndMethodsForDescriptions) {
       {"STARBUCKS COFFEE", MatchMethod::PrefixDrop, 0.9, "Starbucks"},
       {"STARBUKS", MatchMethod::Fuzzy, 0.9777777777777777, "Starbucks"},
       {"NETFLX", MatchMethod::Fuzzy, 0.9714285714285714, "Netflix"},
-      // A two-byte key inside a candidate scores 0.9.
-      {"BO", MatchMethod::Fuzzy, 0.9, "Blue Bottle"},
+      // The beginning of a name, cut short, scores 0.9; a short piece of it nothing.
+      {"BLUE BOTT", MatchMethod::Fuzzy, 0.96363636363636362, "Blue Bottle"},
+      {"BO", MatchMethod::Unresolved, 0.57727272727272727, nullptr},
       // The display name wins but names no profile.
-      {"FOODS MARKET", MatchMethod::Unresolved, 0.9, nullptr},
+      {"WHOLE FOOD MARKET", MatchMethod::Unresolved, 0.98888888888888893, nullptr},
       {"ZQXJ HARDWARE EMPORIUM", MatchMethod::Unresolved, 0.5521885521885522, nullptr},
       // A one-byte key earns no containment score.
       {"7", MatchMethod::Unresolved, 0.0, nullptr},
@@ -81,13 +82,11 @@ TEST(Cascade, FuzzyThresholds) {
     Case c;
   };
   const Threshold cases[] = {
-      // The key contains the candidate: exactly 0.85, a match without confirmation.
-      {"Acme", {"THE ACME SHOP", MatchMethod::Fuzzy, 0.85, "Acme", false}},
-      // Levenshtein similarity of exactly 0.7 (3 edits in 10): confirmation.
-      {"DDCEBCDCYG", {"CDCABCDCAG", MatchMethod::Fuzzy, 0.7, "DDCEBCDCYG", true}},
-      {"XFBCEEAC", {"BFBCAEAC", MatchMethod::Fuzzy, 0.75, "XFBCEEAC", true}},
-      {"GCHZAG", {"GCHFGH", MatchMethod::Fuzzy, 0.8444444444444443, "GCHZAG", true}},
-      // Jaro-Winkler just below 0.7: unresolved, with its score.
+      // A winner from 0.7 and below 0.85 is a near miss: no match, but flagged.
+      {"DDCEBCDCYG", {"CDCABCDCAG", MatchMethod::Unresolved, 0.7, nullptr, true}},
+      {"XFBCEEAC", {"BFBCAEAC", MatchMethod::Unresolved, 0.75, nullptr, true}},
+      {"GCHZAG", {"GCHFGH", MatchMethod::Unresolved, 0.8444444444444443, nullptr, true}},
+      // Jaro-Winkler just below 0.7: unresolved, with its score, unflagged.
       {"BGAGGA", {"FFAGGA", MatchMethod::Unresolved, 0.6944444444444443, nullptr, false}},
   };
   for (const Threshold& t : cases) {
@@ -96,9 +95,66 @@ TEST(Cascade, FuzzyThresholds) {
   }
 }
 
+// A high similarity is a match only when the key is the merchant's own name,
+// give or take a misspelt word, the end cut short, or blanks.
+TEST(Cascade, AHighScoreNeedsTheCandidatesOwnWords) {
+  struct Evidence {
+    const char* candidate;
+    Case c;
+  };
+  const Evidence cases[] = {
+      {"Whole Foods", {"WHOLE FODS", MatchMethod::Fuzzy, 0.98181818181818181, "Whole Foods"}},
+      {"Whole Foods", {"WHOLEFOODS", MatchMethod::Fuzzy, 0.98181818181818181, "Whole Foods"}},
+      {"Dairy Queen", {"DAIRY QUE", MatchMethod::Fuzzy, 0.96363636363636362, "Dairy Queen"}},
+      {"Starbucks", {"STARBUKS", MatchMethod::Fuzzy, 0.97777777777777775, "Starbucks"}},
+      // Only the first word is the merchant's.
+      {"State Farm", {"STATE FAIR", MatchMethod::Unresolved, 0.96, nullptr, true}},
+      {"Dairy Queen", {"DAIRY", MatchMethod::Unresolved, 0.89090909090909098, nullptr, true}},
+      {"Harbor Freight", {"HARBOR", MatchMethod::Unresolved, 0.88571428571428579, nullptr, true}},
+      // More words than the merchant's name.
+      {"State Farm", {"STATE FARMS TAVERN", MatchMethod::Unresolved, 0.91111111111111109, nullptr, true}},
+      // Letters in common, not words.
+      {"FreshDirect", {"FRESHMART GROCERS", MatchMethod::Unresolved, 0.84729649435531784, nullptr, true}},
+      // A key or a candidate inside the other, not at its beginning.
+      {"Social Security", {"SECURITY", MatchMethod::Unresolved, 0.57250000000000001, nullptr}},
+      {"McAfee", {"FEE", MatchMethod::Unresolved, 0.5, nullptr}},
+      {"Ring", {"SPRINGFIELD WATER", MatchMethod::Unresolved, 0.74509803921568629, nullptr, true}},
+      {"Mobil", {"CORVID MOBILE", MatchMethod::Unresolved, 0.517948717948718, nullptr}},
+  };
+  for (const Evidence& e : cases) {
+    const SeedStore store = store_of(std::vector<std::string>{json{{"n", {e.candidate}}}.dump()});
+    expect_case(store, e.c);
+  }
+}
+
+// A word for a kind of business (a later word of some merchant's name) names
+// no merchant when a learned profile holds it alone; a learned prefix pattern
+// names one only as the key's whole first words. The seed's patterns match
+// as they always have.
+TEST(Cascade, LearnedProfilesDoNotTakeGenericWordsOrPiecesOfWords) {
+  const SeedStore store = store_of(std::vector<std::string>{
+      R"({"n": ["Whole Foods Market"]})",
+      R"({"n": ["Tractor Supply"]})",
+      R"({"n": ["Market"], "s": "agent"})",
+      R"({"n": ["Supply Depot"], "s": "community", "pp": ["SUPPLY"]})",
+      R"({"n": ["Acme Tools"], "s": "agent", "pp": ["ACME"]})",
+      R"({"n": ["Zeta"], "pp": ["ZET"]})",
+  });
+  const Case cases[] = {
+      {"MARKET", MatchMethod::ExactName, 1.0, "Market"},
+      {"MARKET STREET DELI", MatchMethod::Unresolved, 0.86666666666666659, nullptr, true},
+      {"SUPPLY HOUSE CAFE", MatchMethod::Unresolved, 0.83366013071895417, nullptr, true},
+      {"ACME TOOLS 42", MatchMethod::PrefixPattern, 0.95, "Acme Tools"},
+      {"ACME HARDWARE", MatchMethod::PrefixPattern, 0.95, "Acme Tools"},
+      {"ACMEVILLE BAKERY", MatchMethod::Unresolved, 0.76166666666666671, nullptr, true},
+      {"ZETLAND", MatchMethod::PrefixPattern, 0.95, "Zeta"},
+  };
+  for (const Case& c : cases) expect_case(store, c);
+}
+
 TEST(Cascade, EqualFuzzyScoresGoToTheEarlierCandidate) {
-  const SeedStore store = store_of(std::vector<std::string>{R"({"n": ["Blue Lagoon"]})", R"({"n": ["Blue Ridge"]})"});
-  expect_case(store, {"BLUE", MatchMethod::Fuzzy, 0.9, "Blue Lagoon"});
+  const SeedStore store = store_of(std::vector<std::string>{R"({"n": ["Acmex"]})", R"({"n": ["Acmey"]})"});
+  expect_case(store, {"ACME", MatchMethod::Fuzzy, 0.96, "Acmex"});
 }
 
 // The fuzzy winner found by scoring every candidate, the long way.
@@ -107,10 +163,11 @@ std::pair<const std::string*, double> every_candidate_scored(const SeedStore& st
   double best = 0.0;
   const std::string* winner = nullptr;
   for (const std::string& candidate : store.indexes.fuzzy_candidates) {
+    // The key cut short from the candidate, or the candidate as the key's first words.
     double containment = 0.0;
-    if (upper.size() >= 2 && candidate.find(upper) != std::string::npos) {
+    if (upper.size() >= 4 && candidate.starts_with(upper) && upper.size() * 10 >= candidate.size() * 6) {
       containment = 0.9;
-    } else if (candidate.size() >= 2 && upper.find(candidate) != std::string::npos) {
+    } else if (candidate.size() >= 2 && (upper == candidate || upper.starts_with(candidate + ' '))) {
       containment = 0.85;
     }
     const double score =
@@ -145,9 +202,10 @@ TEST(Cascade, TheFuzzyStageAnswersAsScoringEveryCandidateWould) {
     ++fuzzy;
     const auto [winner, best] = every_candidate_scored(store, key);
     EXPECT_EQ(m.score, best) << key << ": the very same score";
-    const bool resolves = winner && best >= 0.7 && store.indexes.name_index.contains(*winner);
-    ASSERT_EQ(m.profile.has_value(), resolves) << key;
-    if (resolves) {
+    const bool near = winner && best >= 0.7 && store.indexes.name_index.contains(*winner);
+    EXPECT_EQ(m.profile.has_value() || m.needs_confirmation, near) << key;
+    if (m.profile) {
+      EXPECT_GE(best, 0.85) << key;
       EXPECT_EQ(m.profile->merchant_name, store.indexes.name_index.at(*winner).merchant_name) << key;
     }
   }

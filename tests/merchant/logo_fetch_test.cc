@@ -1,7 +1,7 @@
 // get_merchant_logo against a fake logo service and image host on
 // 127.0.0.1 over TLS (one server for both, trusted through the test CA):
-// the data URL, one fetch per domain, what marks a domain not found and
-// what does not, and the download rules (https only, also after redirects;
+// the data URL, one fetch per domain, what marks a domain for good, for an
+// hour or not at all, and the download rules (https only, also after redirects;
 // a size cap; accepted types; host-name keys).
 #include <gtest/gtest.h>
 
@@ -86,58 +86,80 @@ TEST_F(LogoFetch, ImageWithoutContentTypeIsPng) {
   EXPECT_EQ(get_merchant_logo("plain.com")["url"], logo_data_url(kPng, "image/png"));
 }
 
-TEST_F(LogoFetch, OnlyTheServicesNotFoundMarksTheDomain) {
+// The mark a domain's row carries: "none", "lasting" (not found, or a
+// refused image) or "passing" (a failing service: an hour).
+std::string mark_of(const std::string& domain) {
+  if (!cache::is_logo_cached(domain)) return "none";
+  const std::string kind = testing::store_text("SELECT not_found FROM merchant_logos WHERE domain = '" + domain + "'");
+  return kind == "1" ? "lasting" : kind == "2" ? "passing" : kind;
+}
+
+TEST_F(LogoFetch, WhatTheBrandReplySaysMarksTheDomain) {
   struct Case {
     const char* name;
     std::string domain;
     FakeReply brand;
-    bool marked;
+    const char* mark;
   };
   const Case cases[] = {
-      {"brand 404", "unknown.com", {.status = 404, .body = "{}"}, true},
-      {"brand without logos", "nologos.com", {.body = R"({"logos": []})"}, true},
-      {"brand 500", "flaky.com", {.status = 500, .body = "oops"}, false},
-      {"brand 401", "badkey.com", {.status = 401, .body = "{}"}, false},
-      {"brand not JSON", "garbled.com", {.body = "<html>"}, false},
-      {"connection dropped", "dropped.com", {.ending = FakeReply::Ending::CloseWithoutReply}, false},
+      {"brand 404", "unknown.com", {.status = 404, .body = "{}"}, "lasting"},
+      {"brand without logos", "nologos.com", {.body = R"({"logos": []})"}, "lasting"},
+      {"brand 500", "flaky.com", {.status = 500, .body = "oops"}, "passing"},
+      {"brand 503", "busy.com", {.status = 503, .body = "later"}, "passing"},
+      {"brand 401", "badkey.com", {.status = 401, .body = "{}"}, "passing"},
+      {"brand not JSON", "garbled.com", {.body = "<html>"}, "passing"},
+      {"connection dropped", "dropped.com", {.ending = FakeReply::Ending::CloseWithoutReply}, "none"},
   };
   for (const Case& c : cases) {
     script_brand(c.domain, c.brand);
     EXPECT_EQ(get_merchant_logo(c.domain), (json{{"found", false}})) << c.name;
-    EXPECT_EQ(cache::is_logo_cached(c.domain), c.marked) << c.name;
+    EXPECT_EQ(mark_of(c.domain), c.mark) << c.name;
     script_brand(c.domain, {.status = 404});
     (void)get_merchant_logo(c.domain);
-    EXPECT_EQ(requests_to("/v2/brands/" + c.domain), c.marked ? 1u : 2u) << c.name << ": asked again unless marked";
+    const bool marked = std::string(c.mark) != "none";
+    EXPECT_EQ(requests_to("/v2/brands/" + c.domain), marked ? 1u : 2u) << c.name << ": asked again unless marked";
   }
 }
 
-TEST_F(LogoFetch, BadImagesAreRefusedWithoutMark) {
+TEST_F(LogoFetch, WhatTheImageSaysMarksTheDomain) {
   const std::string big(1024 * 1024 + 1, 'x');
   struct Case {
     const char* name;
     std::string domain;
     FakeReply image;
+    const char* mark;
   };
   const Case cases[] = {
-      {"larger than the cap", "huge.com", {.headers = {{"Content-Type", "image/png"}}, .body = big}},
-      {"html", "html.com", {.headers = {{"Content-Type", "text/html"}}, .body = "<script>x</script>"}},
-      {"svg", "svg.com", {.headers = {{"Content-Type", "image/svg+xml"}}, .body = "<svg/>"}},
-      {"image 500", "img500.com", {.status = 500}},
+      {"larger than the cap", "huge.com", {.headers = {{"Content-Type", "image/png"}}, .body = big}, "lasting"},
+      {"html", "html.com", {.headers = {{"Content-Type", "text/html"}}, .body = "<script>x</script>"}, "lasting"},
+      {"svg", "svg.com", {.headers = {{"Content-Type", "image/svg+xml"}}, .body = "<svg/>"}, "lasting"},
+      {"image 404", "gone.com", {.status = 404}, "lasting"},
+      {"image 500", "img500.com", {.status = 500}, "passing"},
       {"redirect to plain http", "downgrade.com",
-       {.status = 302, .headers = {{"Location", "http://127.0.0.1:" + std::to_string(service().port()) + "/x.png"}}}},
+       {.status = 302, .headers = {{"Location", "http://127.0.0.1:" + std::to_string(service().port()) + "/x.png"}}},
+       "none"},
   };
   for (const Case& c : cases) {
     script_brand_image(c.domain, "/img/" + c.domain, c.image);
     EXPECT_EQ(get_merchant_logo(c.domain), (json{{"found", false}})) << c.name;
-    EXPECT_FALSE(cache::is_logo_cached(c.domain)) << c.name;
+    EXPECT_EQ(mark_of(c.domain), c.mark) << c.name;
+    script_brand_image(c.domain, "/img/" + c.domain, c.image);
+    (void)get_merchant_logo(c.domain);
+    const bool marked = std::string(c.mark) != "none";
+    EXPECT_EQ(requests_to("/img/" + c.domain), marked ? 1u : 2u) << c.name << ": downloaded again unless marked";
   }
   EXPECT_EQ(requests_to("/x.png"), 0u) << "the plain-http hop is never made";
 }
 
-TEST_F(LogoFetch, ImageNotFoundMarksTheDomain) {
-  script_brand_image("gone.com", "/img/gone.png", {.status = 404});
-  EXPECT_EQ(get_merchant_logo("gone.com"), (json{{"found", false}}));
-  EXPECT_TRUE(cache::is_logo_cached("gone.com"));
+// A failing service is asked again once its mark is an hour old.
+TEST_F(LogoFetch, APassingMarkIsAskedAgainAfterAnHour) {
+  script_brand("recovers.com", {.status = 502, .body = "bad gateway"});
+  EXPECT_EQ(get_merchant_logo("recovers.com"), (json{{"found", false}}));
+  testing::store_exec(
+      "UPDATE merchant_logos SET fetched_at = datetime('now', '-61 minutes') WHERE domain = 'recovers.com'");
+  script_brand_image("recovers.com", "/img/recovers.png", {.headers = {{"Content-Type", "image/png"}}, .body = kPng});
+  EXPECT_EQ(get_merchant_logo("recovers.com"), (json{{"found", true}, {"url", logo_data_url(kPng, "image/png")}}));
+  EXPECT_EQ(requests_to("/v2/brands/recovers.com"), 2u);
 }
 
 TEST_F(LogoFetch, HttpsRedirectsAreFollowed) {

@@ -18,11 +18,13 @@ TEST(MerchantMap, OneFlatEntryPerResolvedKey) {
           "mt": "subscription"})",
       R"({"n": ["First Bank"], "dc": "Financial", "mt": "transfer", "cbt": true, "nuc": true})",
       R"({"n": ["XFBCEEAC"], "cbp": true})",
+      R"({"n": ["Starbucks"], "dc": "Food & Dining", "mt": "restaurant"})",
   });
   const json map = build_merchant_map(store, {
       tx("NETFLIX.COM"), tx("Netflix"), tx("NETFLIX"),  // one key
       tx("FIRST BANK"),
-      tx("BFBCAEAC"),                  // fuzzy at 0.75
+      tx("BFBCAEAC"),                  // a near miss at 0.75: no match
+      tx("STARBUKS"),                  // misspelt
       tx("QQZX UNKNOWN"),              // unresolved
       json{{"amount", "1"}}, tx(42), tx(""), json("not an object"),
   });
@@ -35,9 +37,10 @@ TEST(MerchantMap, OneFlatEntryPerResolvedKey) {
                    "merchant_type": "transfer", "is_essential": false, "match_method": "ExactName",
                    "match_score": 1.0, "could_be_transfer": true, "could_be_payroll": false,
                    "needs_user_confirmation": true},
-    "BFBCAEAC": {"domain": "", "display_name": "", "functional_group": "", "display_category": "Uncategorized",
-                 "merchant_type": "other", "is_essential": false, "match_method": "Fuzzy", "match_score": 0.75,
-                 "could_be_transfer": false, "could_be_payroll": true, "needs_user_confirmation": true}
+    "STARBUKS": {"domain": "", "display_name": "", "functional_group": "", "display_category": "Food & Dining",
+                 "merchant_type": "restaurant", "is_essential": false, "match_method": "Fuzzy",
+                 "match_score": 0.9777777777777777, "could_be_transfer": false, "could_be_payroll": false,
+                 "needs_user_confirmation": false}
   })"));
 }
 

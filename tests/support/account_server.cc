@@ -52,7 +52,16 @@ AccountServer::AccountServer(AccountServerOptions options) {
   posix_spawn_file_actions_addclose(&actions, out[0]);
   posix_spawn_file_actions_addclose(&actions, err[0]);
 
-  std::vector<std::string> argv_text = {WEXO_ACCOUNT_SERVER_PATH, "--port", "0", "--data", data_dir_.string()};
+  std::vector<std::string> argv_text;
+  if (options.max_open_files != 0) {
+    // util-linux's prlimit sets the limit and then runs the server in its place.
+    argv_text = {"/usr/bin/prlimit", "--nofile=" + std::to_string(options.max_open_files) + ":" +
+                                         std::to_string(options.max_open_files)};
+  }
+  for (std::string part : {std::string(WEXO_ACCOUNT_SERVER_PATH), std::string("--port"), std::string("0"),
+                           std::string("--data"), data_dir_.string()}) {
+    argv_text.push_back(std::move(part));
+  }
   argv_text.insert(argv_text.end(), options.extra_arguments.begin(), options.extra_arguments.end());
   std::vector<char*> argv;
   for (auto& a : argv_text) argv.push_back(a.data());

@@ -25,6 +25,7 @@ namespace wexo::testing {
 struct AccountServerOptions {
   std::vector<std::string> extra_arguments{};  // "--code-lifetime", "0", or the TLS files
   std::filesystem::path data_dir{};           // empty: a fresh directory, removed afterwards
+  unsigned max_open_files = 0;                // not 0: the server runs under this descriptor limit
 };
 
 class AccountServer {

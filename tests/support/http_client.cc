@@ -10,7 +10,12 @@ namespace wexo::testing {
 namespace net = host::net;
 namespace http = host::http;
 
-HttpConnection::HttpConnection(unsigned short port) : stream_(io_), port_(port) {
+HttpConnection::HttpConnection(unsigned short port, const std::string& source) : stream_(io_), port_(port) {
+  if (!source.empty()) {
+    auto& socket = stream_.socket();
+    socket.open(net::ip::tcp::v4());
+    socket.bind(net::ip::tcp::endpoint(net::ip::make_address_v4(source), 0));
+  }
   stream_.connect(net::ip::tcp::endpoint(net::ip::make_address_v4("127.0.0.1"), port));
 }
 
@@ -52,7 +57,7 @@ HttpReply HttpConnection::read_reply() {
   return reply;
 }
 
-HttpReply http_send(unsigned short port, const HttpCall& call) { return HttpConnection(port).send(call); }
+HttpReply http_send(unsigned short port, const HttpCall& call) { return HttpConnection(port, call.source).send(call); }
 
 HttpReply http_send_raw(unsigned short port, std::string_view request) { return HttpConnection(port).send_raw(request); }
 

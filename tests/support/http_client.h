@@ -21,12 +21,16 @@ struct HttpCall {
   std::string target = "/";
   std::map<std::string, std::string> headers{};  // sent as given; Host is added unless present
   std::string body{};
+  // The loopback address to send from (127.0.0.2, say, to stand for
+  // another client); empty: the system's choice.
+  std::string source{};
 };
 
-// One connection to 127.0.0.1:port, reusable for several requests.
+// One connection to 127.0.0.1:port, reusable for several requests, from
+// `source` when it is not empty.
 class HttpConnection {
  public:
-  explicit HttpConnection(unsigned short port);
+  explicit HttpConnection(unsigned short port, const std::string& source = "");
   HttpReply send(const HttpCall& call);
   // Writes `request` byte for byte and reads one response.
   HttpReply send_raw(std::string_view request);

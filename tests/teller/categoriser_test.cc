@@ -126,6 +126,22 @@ TEST_F(CategoriserTest, CascadeOrderAndSecondRunWithAnthropic) { run_cascade(tes
 
 TEST_F(CategoriserTest, CascadeOrderAndSecondRunWithOpenAiCompatible) { run_cascade(testing::kOpenAi); }
 
+// Local payees whose names only come near a brand's are unknown payees: the
+// model names their categories, not the brand's profile.
+TEST_F(CategoriserTest, LocalPayeesNearABrandsNameGoToTheModel) {
+  FakeLlmProvider provider(testing::kOpenAi);
+  provider.answer(R"({"1": "Food & Dining", "2": "Income", "3": "Food & Dining"})");
+  const std::vector<CategorizeInput> inputs = {input("DAILY GRIND COFFEE 07", "", "depository", -4.25),
+                                               input("NORTHFIELD LOGISTICS PAYROLL", "", "depository", 4385.2),
+                                               input("PARKSIDE DELI", "", "depository", -12.68)};
+  EXPECT_EQ(categorize_transactions(inputs), (std::vector<std::string>{"Food & Dining", "Income", "Food & Dining"}));
+  const auto prompts = provider.prompts();
+  ASSERT_EQ(prompts.size(), 1u);
+  for (const char* payee : {"DAILY GRIND COFFEE", "NORTHFIELD LOGISTICS PAYROLL", "PARKSIDE DELI"}) {
+    EXPECT_NE(prompts[0].find(payee), std::string::npos) << payee << " in " << prompts[0];
+  }
+}
+
 struct ReplyCase {
   const char* name;
   const char* tag;  // a word of its own, so that each case asks about new payees

@@ -1,5 +1,6 @@
 // The merchant logo cache: stored images, not-found marks that hide them,
-// exact domain keys, and errors that turn into negative answers.
+// passing marks that last an hour, exact domain keys, and errors that turn
+// into negative answers.
 #include "teller/cache/logos.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +58,23 @@ TEST_F(LogosTest, NotFoundMarkAnswersCachedButGivesNoLogo) {
 
   store_exec("UPDATE merchant_logos SET fetched_at = '2000-01-01 00:00:00'");
   EXPECT_TRUE(is_logo_cached("gone.com")) << "nothing expires a mark";
+}
+
+TEST_F(LogosTest, PassingMarkCountsForAnHour) {
+  cache_logo_retry_later("flaky.com");
+  EXPECT_TRUE(is_logo_cached("flaky.com"));
+  EXPECT_FALSE(get_cached_logo("flaky.com"));
+  store_exec("UPDATE merchant_logos SET fetched_at = datetime('now', '-59 minutes')");
+  EXPECT_TRUE(is_logo_cached("flaky.com"));
+  store_exec("UPDATE merchant_logos SET fetched_at = datetime('now', '-61 minutes')");
+  EXPECT_FALSE(is_logo_cached("flaky.com")) << "an hour later the domain is asked again";
+  cache_logo_retry_later("flaky.com");
+  EXPECT_TRUE(is_logo_cached("flaky.com")) << "a new failure sets a new hour";
+  cache_logo_not_found("flaky.com");
+  store_exec("UPDATE merchant_logos SET fetched_at = '2000-01-01 00:00:00'");
+  EXPECT_TRUE(is_logo_cached("flaky.com")) << "a not-found mark lasts";
+  cache_logo("flaky.com", kPng, "image/png");
+  EXPECT_TRUE(get_cached_logo("flaky.com"));
 }
 
 TEST_F(LogosTest, MarkHidesAStoredLogoUntilTheNextOne) {

@@ -42,6 +42,7 @@
 #include "teller/imports/preview.h"
 #include "teller/imports/validation.h"
 #include "teller/merchant_intel/cascade.h"
+#include "teller/merchant_intel/merchant_map.h"
 
 namespace wexo {
 namespace {
@@ -362,6 +363,26 @@ TEST_F(SampleHouseholdTest, TheDuplicatedAndTheLargeCharge) {
   }
   EXPECT_EQ(duplicates, 2u) << flagged.dump();
   EXPECT_TRUE(large_found) << flagged.dump();
+}
+
+// The household's employers, shops and services are local names: none of
+// them may borrow a brand's profile, so the payrolls keep their employers'
+// names everywhere the profile would replace them. Only the two streaming
+// services that the file names by their brands are known merchants.
+TEST_F(SampleHouseholdTest, OnlyTheBrandsAreKnownMerchantsAndEveryPayrollKeepsItsEmployer) {
+  const json map = teller::merchant_intel::build_merchant_map(values_);
+  std::vector<std::string> known;
+  for (const auto& [key, entry] : map.items()) known.push_back(key);
+  EXPECT_EQ(known, (std::vector<std::string>{"SPOTIFY", "TIDAL"})) << map.dump();
+
+  std::size_t payrolls = 0;
+  for (const json& tx : values_) {
+    const std::string description = tx.at("description");
+    if (description.find("Payroll") == std::string::npos) continue;
+    ++payrolls;
+    EXPECT_FALSE(teller::merchant_intel::lookup(description)) << description;
+  }
+  EXPECT_EQ(payrolls, 54u);
 }
 
 TEST_F(SampleHouseholdTest, SpendingByCategory) {

@@ -17,7 +17,9 @@
 
 #include "common/log.h"
 #include "common/utf8.h"
+#include "cloud/requests.h"
 #include "config/settings.h"
+#include "net/http_client.h"
 
 namespace wexo::cloud::mobile_relay {
 namespace {
@@ -39,14 +41,6 @@ struct ConnectionEnd {
   Ending how = Ending::Clean;
   std::string error;
 };
-
-// A header value may not carry a control character other than tab.
-bool valid_header_value(std::string_view value) {
-  return std::none_of(value.begin(), value.end(), [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return (byte < 0x20 && byte != '\t') || byte == 0x7f;
-  });
-}
 
 class Relay;
 
@@ -155,8 +149,8 @@ class Session : public Connection, public std::enable_shared_from_this<Session<W
   void start() override {
     const RelayEndpoint& endpoint = relay_->options().endpoint;
     if (endpoint.host.empty()) return finish({Ending::Failed, relay_->options().endpoint_error});
-    if (!valid_header_value(relay_->token())) {
-      return finish({Ending::Failed, "the access token is not valid as a header value"});
+    if (!wexo::net::is_valid_header_value(relay_->token())) {
+      return finish({Ending::Failed, std::string(kTokenNotHeaderSafe)});
     }
     relay_->log("WebSocket connect_async starting...");
     resolver_.async_resolve(endpoint.host, endpoint.port,

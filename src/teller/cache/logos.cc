@@ -18,7 +18,14 @@ constexpr const char* kCacheNotFound =
     "INSERT INTO merchant_logos (domain, not_found) VALUES (?1, 1) "
     "ON CONFLICT(domain) DO UPDATE SET not_found = 1, fetched_at = datetime('now')";
 
-constexpr const char* kCountDomain = "SELECT COUNT(*) FROM merchant_logos WHERE domain = ?1";
+// not_found 2 is a passing mark: it counts for an hour after it was set.
+constexpr const char* kCacheRetryLater =
+    "INSERT INTO merchant_logos (domain, not_found) VALUES (?1, 2) "
+    "ON CONFLICT(domain) DO UPDATE SET not_found = 2, fetched_at = datetime('now')";
+
+constexpr const char* kCountDomain =
+    "SELECT COUNT(*) FROM merchant_logos WHERE domain = ?1 "
+    "AND (not_found <> 2 OR fetched_at > datetime('now', '-1 hour'))";
 
 constexpr const char* kSelectLogo =
     "SELECT logo_data, content_type FROM merchant_logos WHERE domain = ?1 AND not_found = 0 AND logo_data IS NOT NULL";
@@ -32,6 +39,8 @@ void cache_logo(std::string_view domain, std::string_view bytes, std::string_vie
 }
 
 void cache_logo_not_found(std::string_view domain) { (void)db_execute("", kCacheNotFound, {domain}); }
+
+void cache_logo_retry_later(std::string_view domain) { (void)db_execute("", kCacheRetryLater, {domain}); }
 
 bool is_logo_cached(std::string_view domain) {
   auto conn = db();

@@ -1,7 +1,9 @@
 // The merchant logo cache (`merchant_logos`): per domain either the image
-// bytes with their media type or a not-found mark, so that each domain is
-// fetched from the logo service at most once. Nothing expires a row, and
-// the table survives the wipe of user data.
+// bytes with their media type, a not-found mark, or a passing mark for a
+// service that failed (column `not_found` 0, 1 or 2), so that each domain
+// is fetched from the logo service at most once, or once an hour while the
+// service fails. Nothing else expires a row, and the table survives the
+// wipe of user data.
 //
 // Domains are compared exactly (the caller trims and lower-cases them).
 // The writers drop every database error without a trace: the logo is then
@@ -30,7 +32,12 @@ void cache_logo(std::string_view domain, std::string_view bytes, std::string_vie
 // again.
 void cache_logo_not_found(std::string_view domain);
 
-// True when the domain has a row: an image or a not-found mark.
+// Marks the domain for an hour: it is not asked again until then. Like
+// cache_logo_not_found, a stored image stays hidden.
+void cache_logo_retry_later(std::string_view domain);
+
+// True when the domain has a row: an image, a not-found mark, or a passing
+// mark set less than an hour ago.
 bool is_logo_cached(std::string_view domain);
 
 // The domain's image when it has one and no not-found mark.

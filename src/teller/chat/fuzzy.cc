@@ -84,8 +84,9 @@ std::optional<ReportCall> match_fuzzy_intent(std::string_view question, const Tr
   std::vector<std::string> words;
   for (const std::string_view word : split_words(question)) words.push_back(alphanumeric_lower(word));
   if (has_any(question, kTriggerPhrases)) {
+    const KnownMerchants merchants(txs);
     for (const std::string& word : words) {
-      if (word.size() < 3 || is_plain_word(word) || !names_known_merchant(word, txs)) continue;
+      if (word.size() < 3 || is_plain_word(word) || !merchants.names(word)) continue;
       ReportCall call;
       call.handler = "merchant_search";
       call.merchant = word;

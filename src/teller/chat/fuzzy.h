@@ -19,7 +19,7 @@ namespace wexo::teller::chat {
 // their punctuation. The merchant step looks only at questions about
 // spending ("spend", "how much", "charges", "paid", ...), and at words of
 // three bytes or more that are not plain words and name a merchant of `txs`
-// (names_known_merchant); the intent step at words of four bytes or more,
+// (KnownMerchants::names); the intent step at words of four bytes or more,
 // accepting a distance of at most 1 when the shorter of word and keyword
 // has five bytes or fewer, 2 up to nine and 3 beyond.
 std::optional<ReportCall> match_fuzzy_intent(std::string_view question, const Transactions& txs,

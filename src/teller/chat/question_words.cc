@@ -1,8 +1,8 @@
 #include "teller/chat/question_words.h"
 
 #include <algorithm>
-#include <chrono>
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <unordered_set>
 #include <vector>
@@ -16,66 +16,68 @@ namespace {
 
 // Question, filler and other common words of questions about money.
 constexpr std::string_view kCommonWords[] = {
-    "a",      "about",  "above",   "after",   "again",   "ago",     "all",     "also",    "am",      "an",
-    "and",    "any",    "anything", "are",    "around",  "as",      "at",      "back",    "be",      "been",
-    "before", "being",  "below",   "best",    "between", "bit",     "both",    "but",     "buy",     "by",
-    "can",    "come",   "came",    "could",   "current", "currently", "day",   "days",    "did",     "do",
-    "does",   "doing",  "done",    "down",    "during",  "each",    "else",    "ever",    "every",   "far",
-    "few",    "for",    "from",    "get",     "give",    "go",      "goes",    "going",   "gone",    "good",
-    "got",    "had",    "has",     "have",    "having",  "help",    "here",    "how",     "i",       "if",
-    "in",     "into",   "is",      "it",      "its",     "just",    "kind",    "know",    "latest",  "less",
-    "let",    "like",   "list",    "look",    "lot",     "lots",    "made",    "make",    "many",    "may",
-    "me",     "might",  "mine",    "more",    "most",    "much",    "must",    "my",      "myself",  "need",
-    "new",    "next",   "no",      "not",     "now",     "of",      "off",     "often",   "on",      "once",
-    "one",    "only",   "or",      "other",   "our",     "out",     "over",    "own",     "past",    "pay",
-    "paying", "per",    "please",  "previous", "put",    "quick",   "quite",   "really",  "recent",  "recently",
-    "right",  "same",   "see",     "should",  "show",    "since",   "so",      "some",    "something", "still",
-    "such",   "sure",   "take",    "tell",    "than",    "that",    "the",     "their",   "them",    "then",
-    "there",  "these",  "they",    "thing",   "things",  "those",   "through", "till",    "time",    "times",
-    "to",     "too",    "under",   "until",   "up",      "us",      "use",     "used",    "usual",   "usually",
-    "very",   "want",   "was",     "way",     "ways",    "we",      "well",    "went",    "were",    "what",
-    "whats",  "when",   "where",   "which",   "while",   "who",     "why",     "will",    "with",    "without",
-    "would",  "year",   "years",   "yes",     "yet",     "you",     "your",    "hello",   "hi",      "hey",
-    "thanks", "thank",  "weather", "joke",    "visited", "went",    "spend",   "shop",    "eating",  "eat",
-    "ive",    "im",     "dont",    "didnt",   "whens",   "wheres",  "hows",    "lately",  "vs",      "ok",      "fixed",   "amount",  "spends",
-    "payment", "payments", "transfer", "transfers", "ride",   "rides",   "trip",    "trips"};
+    "a",         "above",   "after",    "again",    "ago",       "all",     "also",    "am",        "an",
+    "and",       "any",     "anything", "are",      "around",    "as",      "at",      "back",      "be",
+    "been",      "before",  "being",    "below",    "best",      "between", "bit",     "both",      "but",
+    "buy",       "by",      "can",      "come",     "came",      "could",   "current", "currently", "day",
+    "days",      "did",     "do",       "does",     "doing",     "done",    "down",    "during",    "each",
+    "else",      "ever",    "every",    "far",      "few",       "for",     "from",    "get",       "give",
+    "go",        "goes",    "going",    "gone",     "good",      "got",     "had",     "has",       "having",
+    "help",      "here",    "how",      "i",        "if",        "in",      "into",    "is",        "it",
+    "its",       "just",    "kind",     "know",     "latest",    "less",    "let",     "like",      "list",
+    "look",      "lot",     "lots",     "made",     "make",      "many",    "may",     "me",        "might",
+    "mine",      "more",    "most",     "must",     "my",        "myself",  "need",    "new",       "next",
+    "no",        "not",     "now",      "of",       "off",       "often",   "on",      "once",      "one",
+    "only",      "or",      "other",    "our",      "out",       "over",    "own",     "past",      "pay",
+    "paying",    "per",     "please",   "previous", "put",       "quick",   "quite",   "really",    "recent",
+    "recently",  "right",   "same",     "see",      "should",    "show",    "since",   "so",        "some",
+    "something", "still",   "such",     "sure",     "take",      "tell",    "than",    "that",      "the",
+    "their",     "them",    "then",     "there",    "these",     "they",    "thing",   "things",    "those",
+    "through",   "till",    "time",     "times",    "to",        "too",     "under",   "until",     "up",
+    "us",        "use",     "used",     "usual",    "usually",   "very",    "want",    "was",       "way",
+    "ways",      "we",      "well",     "went",     "were",      "whats",   "when",    "where",     "which",
+    "while",     "who",     "why",      "will",     "with",      "without", "would",   "year",      "years",
+    "yes",       "yet",     "you",      "your",     "hello",     "hi",      "hey",     "thanks",    "thank",
+    "weather",   "joke",    "visited",  "shop",     "eating",    "eat",     "ive",     "im",        "dont",
+    "didnt",     "whens",   "wheres",   "hows",     "lately",    "vs",      "ok",      "fixed",     "amount",
+    "spends",    "payment", "payments", "transfer", "transfers", "ride",    "rides",   "trip",      "trips"};
 
 // The words that the routing rules and the intent table are written in,
 // nearest first on a tie of misspellings: the words a misspelt word is
 // mended toward.
 constexpr std::string_view kVocabulary[] = {
-    "spend",       "spent",        "spending",     "money",       "month",       "months",      "monthly",
-    "week",        "weekly",       "weekend",      "weekends",    "weekday",     "weekdays",    "today",
-    "yesterday",   "transaction",  "transactions", "purchase",    "purchases",   "charge",      "charges",
-    "charged",     "expense",      "expenses",     "bought",      "paid",        "total",       "summary",
-    "subscription", "subscriptions", "recurring",  "refund",      "refunds",     "credit",      "duplicate",
-    "double",      "twice",        "balance",      "balances",    "account",     "accounts",    "overview",
-    "snapshot",    "category",     "categories",   "breakdown",   "break",       "highest",     "rank",
-    "merchant",    "merchants",    "store",        "stores",      "vendor",      "vendors",     "place",
-    "places",      "upcoming",     "bill",         "bills",       "daily",       "average",     "income",
-    "salary",      "paycheck",     "deposit",      "deposits",    "earned",      "earn",        "small",
-    "tiny",        "little",       "minor",        "large",       "biggest",     "largest",     "expensive",
-    "compare",     "comparison",   "versus",       "compared",    "trend",       "trajectory",  "insight",
-    "insights",    "savings",      "saving",       "save",        "advice",      "cash",        "flow",
-    "inflow",      "outflow",      "increase",     "decrease",    "changed",     "change",      "find",
-    "search",      "dining",       "restaurant",   "restaurants", "food",        "groceries",   "grocery",
-    "entertainment", "streaming",  "shopping",     "retail",      "clothing",    "transport",   "transportation",
-    "fuel",        "parking",      "utility",      "utilities",   "electric",    "internet",    "phone",
-    "insurance",   "healthcare",   "medical",      "doctor",      "pharmacy",    "health",      "fitness",
-    "coffee",      "cafe",         "travel",       "hotel",       "flight",      "education",   "tuition",
-    "school",      "software",     "gift",         "donation",    "beauty",      "salon",       "barber",
-    "home",        "furnishing",   "maintenance",  "january",     "february",    "march",       "april",
-    "june",        "july",         "august",       "september",   "october",     "november",    "december",
-    "monday",      "tuesday",      "wednesday",    "thursday",    "friday",      "saturday",    "sunday",
-    "last",        "this",         "what",         "much",        "have",        "about"};
+    "spend",         "spent",         "spending",     "money",       "month",     "months",     "monthly",
+    "week",          "weekly",        "weekend",      "weekends",    "weekday",   "weekdays",   "today",
+    "yesterday",     "transaction",   "transactions", "purchase",    "purchases", "charge",     "charges",
+    "charged",       "expense",       "expenses",     "bought",      "paid",      "total",      "summary",
+    "subscription",  "subscriptions", "recurring",    "refund",      "refunds",   "credit",     "duplicate",
+    "double",        "twice",         "balance",      "balances",    "account",   "accounts",   "overview",
+    "snapshot",      "category",      "categories",   "breakdown",   "break",     "highest",    "rank",
+    "merchant",      "merchants",     "store",        "stores",      "vendor",    "vendors",    "place",
+    "places",        "upcoming",      "bill",         "bills",       "daily",     "average",    "income",
+    "salary",        "paycheck",      "deposit",      "deposits",    "earned",    "earn",       "small",
+    "tiny",          "little",        "minor",        "large",       "biggest",   "largest",    "expensive",
+    "compare",       "comparison",    "versus",       "compared",    "trend",     "trajectory", "insight",
+    "insights",      "savings",       "saving",       "save",        "advice",    "cash",       "flow",
+    "inflow",        "outflow",       "increase",     "decrease",    "changed",   "change",     "find",
+    "search",        "dining",        "restaurant",   "restaurants", "food",      "groceries",  "grocery",
+    "entertainment", "streaming",     "shopping",     "retail",      "clothing",  "transport",  "transportation",
+    "fuel",          "parking",       "utility",      "utilities",   "electric",  "internet",   "phone",
+    "insurance",     "healthcare",    "medical",      "doctor",      "pharmacy",  "health",     "fitness",
+    "coffee",        "cafe",          "travel",       "hotel",       "flight",    "education",  "tuition",
+    "school",        "software",      "gift",         "donation",    "beauty",    "salon",      "barber",
+    "home",          "furnishing",    "maintenance",  "january",     "february",  "march",      "april",
+    "june",          "july",          "august",       "september",   "october",   "november",   "december",
+    "monday",        "tuesday",       "wednesday",    "thursday",    "friday",    "saturday",   "sunday",
+    "last",          "this",          "what",         "much",        "have",      "about"};
 
 // Category keywords that name a brand: the one word may stand for the
 // merchant itself ("spend on uber").
 constexpr std::string_view kBrandKeywords[] = {"uber", "lyft", "airbnb"};
 
-constexpr std::array<std::string_view, 12> kMonths = {"january", "february", "march",     "april",   "may",
-                                                      "june",    "july",     "august",    "september",
-                                                      "october", "november", "december"};
+constexpr std::array<std::string_view, 12> kMonths = {"january",   "february", "march",    "april",
+                                                      "may",       "june",     "july",     "august",
+                                                      "september", "october",  "november", "december"};
 
 template <std::size_t N>
 bool listed(const std::string_view (&list)[N], std::string_view word) {
@@ -177,7 +179,7 @@ bool has_name_word(std::string_view name) {
   return std::any_of(words.begin(), words.end(), [](const std::string& w) { return !is_plain_word(w); });
 }
 
-bool names_known_merchant(std::string_view name, const Transactions& txs) {
+bool KnownMerchants::names(std::string_view name) const {
   std::vector<std::string> wanted;
   std::string key;
   for (std::string& w : name_words(name)) {
@@ -186,15 +188,18 @@ bool names_known_merchant(std::string_view name, const Transactions& txs) {
     wanted.push_back(std::move(w));
   }
   if (key.empty()) return false;
-  std::unordered_set<std::string_view> seen;
-  const auto names = [&](std::string_view text) {
-    if (text.empty() || !seen.insert(text).second) return false;
-    return text_names(name_words(text), key, wanted);
-  };
-  for (const CachedTransaction& tx : txs) {
-    if (names(tx.description) || names(tx.counterparty) || names(tx.merchant_override)) return true;
+  if (!texts_) {
+    texts_.emplace();
+    std::unordered_set<std::string_view> seen;
+    for (const CachedTransaction& tx : txs_) {
+      for (const std::string_view text : {std::string_view(tx.description), std::string_view(tx.counterparty),
+                                          std::string_view(tx.merchant_override)}) {
+        if (!text.empty() && seen.insert(text).second) texts_->push_back(name_words(text));
+      }
+    }
   }
-  return false;
+  return std::any_of(texts_->begin(), texts_->end(),
+                     [&](const std::vector<std::string>& words) { return text_names(words, key, wanted); });
 }
 
 std::optional<unsigned> named_month(std::string_view question) {
@@ -223,7 +228,7 @@ bool names_trend_month(std::string_view question, const ReportClock& clock) {
   return false;
 }
 
-std::string mend_spelling(std::string_view question, const Transactions& txs) {
+std::string mend_spelling(std::string_view question, const KnownMerchants& merchants) {
   std::string mended;
   mended.reserve(question.size());
   std::size_t i = 0;
@@ -236,7 +241,7 @@ std::string mend_spelling(std::string_view question, const Transactions& txs) {
     while (end < question.size() && is_ascii_letter(question[end])) ++end;
     const std::string_view word = question.substr(i, end - i);
     i = end;
-    if (word.size() < 4 || is_plain_word(word) || names_known_merchant(word, txs)) {
+    if (word.size() < 4 || is_plain_word(word) || merchants.names(word)) {
       mended += word;
       continue;
     }

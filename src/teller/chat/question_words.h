@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "teller/chat/markdown.h"
 #include "teller/chat/report_clock.h"
@@ -22,13 +23,27 @@ namespace wexo::teller::chat {
 // a month or a weekday.
 bool is_plain_word(std::string_view word);
 
-// True when `name` (one or more words) names a merchant of `txs`: after
-// dropping plain words it is not empty, and it equals, or is a close
-// spelling of, one word or a run of up to three consecutive words of a
-// transaction's description, counterparty or merchant override. A close
-// spelling is one edit for names of four or five letters, two for longer
-// ones; names of three letters or fewer must be exact.
-bool names_known_merchant(std::string_view name, const Transactions& txs);
+// The merchants of one list of transactions, for the questions of one
+// answer: the words of each distinct description, counterparty and
+// merchant override, read on the first call of names() (a history repeats
+// a few thousand texts a hundred thousand times). The list must outlive
+// it. Not thread-safe: one per question.
+class KnownMerchants {
+ public:
+  explicit KnownMerchants(const Transactions& txs) : txs_(txs) {}
+
+  // True when `name` (one or more words) names one of the merchants: after
+  // dropping plain words it is not empty, and it equals, or is a close
+  // spelling of, one word or a run of up to three consecutive words of a
+  // merchant text (or each of its words is one of that text's words). A
+  // close spelling is one edit for names of four or five letters, two for
+  // longer ones; names of three letters or fewer must be exact.
+  bool names(std::string_view name) const;
+
+ private:
+  const Transactions& txs_;
+  mutable std::optional<std::vector<std::vector<std::string>>> texts_;  // the words of each distinct text
+};
 
 // True when `name` holds a word that is not a plain word.
 bool has_name_word(std::string_view name);
@@ -46,10 +61,11 @@ std::optional<std::string> period_hint(std::string_view question, const ReportCl
 bool names_trend_month(std::string_view question, const ReportClock& clock);
 
 // `question` (lower-cased) with each misspelt word of four letters or more
-// replaced by the nearest word of the routing rules' vocabulary (one edit
-// for words of four letters, two for longer ones; the earlier vocabulary
-// word on a tie). A word that is itself known, a plain word, or names a
-// merchant of `txs` is kept as written.
-std::string mend_spelling(std::string_view question, const Transactions& txs);
+// replaced by the nearest word of the routing rules' vocabulary that has
+// the same first letter and a length at most one apart (one edit for words
+// of four letters, two for longer ones; the earlier vocabulary word on a
+// tie). A plain word, or one that names one of `merchants`, is kept as
+// written.
+std::string mend_spelling(std::string_view question, const KnownMerchants& merchants);
 
 }  // namespace wexo::teller::chat

@@ -41,7 +41,7 @@ std::string_view period_of_week_phrase(std::string_view q) {
 // clock (which decides which months "this month" and "last month" are).
 struct Asked {
   std::string_view q;
-  const Transactions& txs;
+  const KnownMerchants& merchants;
   const ReportClock& clock;
 };
 
@@ -102,7 +102,7 @@ std::optional<std::string> merchant_word(const Asked& a) {
   if (!has_any(a.q, {"spend", "spent", "how much", "charges", "paid", "purchases"})) return std::nullopt;
   for (const std::string_view word : split_words(a.q)) {
     std::string w = alphanumeric_lower(word);
-    if (w.size() >= 3 && !is_plain_word(w) && !match_category_keyword(w) && names_known_merchant(w, a.txs)) return w;
+    if (w.size() >= 3 && !is_plain_word(w) && !match_category_keyword(w) && a.merchants.names(w)) return w;
   }
   return std::nullopt;
 }
@@ -119,7 +119,7 @@ std::optional<std::string> merchant_named(const Asked& a, bool keyword_allowed) 
   if (!extracted) return merchant_word(a);
   std::string merchant = without_time_words(*extracted);
   if (merchant.empty() || !has_name_word(merchant)) return std::nullopt;
-  const bool known = names_known_merchant(merchant, a.txs);
+  const bool known = a.merchants.names(merchant);
   const bool placed = has_any(a.q, {"at " + merchant, "from " + merchant, "by " + merchant, "to " + merchant});
   if (!known && !placed) return std::nullopt;
   const bool keyword = split_words(merchant).size() == 1 && match_category_keyword(merchant);
@@ -400,8 +400,9 @@ constexpr std::array<Rule, 32> kRules = {
 
 std::optional<RuleDecision> match_keyword_rule(std::string_view question, const Transactions& txs,
                                                const ReportClock& clock) {
-  const std::string mended = mend_spelling(question, txs);
-  const Asked asked{mended, txs, clock};
+  const KnownMerchants merchants(txs);
+  const std::string mended = mend_spelling(question, merchants);
+  const Asked asked{mended, merchants, clock};
   for (const Rule rule : kRules) {
     if (std::optional<RuleDecision> decision = rule(asked)) return decision;
   }

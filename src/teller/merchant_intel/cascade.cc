@@ -24,27 +24,109 @@ constexpr EnumNames<MatchMethod, 7> kMethodNames{{
     {MatchMethod::Unresolved, "Unresolved"},
 }};
 
-constexpr double kAccept = 0.85;   // a fuzzy winner from here on is a match
-constexpr double kConfirm = 0.7;   // from here on, a match that needs confirmation
+constexpr double kAccept = 0.85;   // a fuzzy winner from here on is a match, given word evidence
+constexpr double kConfirm = 0.7;   // from here on, a near miss that needs confirmation
 constexpr double kKeyInCandidate = 0.9;
 constexpr double kCandidateInKey = 0.85;
+// A key that begins a candidate stands for it only when it is most of it:
+// "DAIRY QUE" for "DAIRY QUEEN", never "DAIRY" or "HARBOR" alone.
+constexpr double kCutShortShare = 0.6;
+constexpr std::size_t kCutShortLength = 4;
+// Two words are one word misspelt when they differ by at most one edit in four characters.
+constexpr double kSameWord = 0.75;
 
-MerchantMatch matched(const MerchantProfile& profile, double score, MatchMethod method, bool confirm = false) {
-  return MerchantMatch{.profile = profile, .score = score, .needs_confirmation = confirm, .needs_llm = false,
+MerchantMatch matched(const MerchantProfile& profile, double score, MatchMethod method) {
+  return MerchantMatch{.profile = profile, .score = score, .needs_confirmation = false, .needs_llm = false,
                        .method = method};
 }
 
-MerchantMatch unresolved(double score) {
-  return MerchantMatch{.profile = std::nullopt, .score = score, .needs_confirmation = false, .needs_llm = true,
+MerchantMatch unresolved(double score, bool near_miss = false) {
+  return MerchantMatch{.profile = std::nullopt, .score = score, .needs_confirmation = near_miss, .needs_llm = true,
                        .method = MatchMethod::Unresolved};
 }
 
+// True when `key` is `candidate` cut short by the bank: its beginning, long
+// enough to name it and most of it.
+bool is_cut_short(std::string_view key, std::string_view candidate) {
+  return key.size() >= kCutShortLength && candidate.starts_with(key) &&
+         static_cast<double>(key.size()) >= kCutShortShare * static_cast<double>(candidate.size());
+}
+
 // The containment part of a fuzzy candidate's score against the upper-cased
-// key; 0 when neither holds the other.
+// key; 0 when neither begins the other. Only the beginning of a name counts:
+// the same letters inside it ("FEE" in "MCAFEE", "RING" in "SPRINGFIELD",
+// a common word that ends a brand's name) say nothing about the merchant.
 double containment_score(std::string_view upper, std::string_view candidate) {
-  if (upper.size() >= 2 && candidate.find(upper) != std::string_view::npos) return kKeyInCandidate;
-  if (candidate.size() >= 2 && upper.find(candidate) != std::string_view::npos) return kCandidateInKey;
+  if (is_cut_short(upper, candidate)) return kKeyInCandidate;
+  if (candidate.size() >= 2 && upper.starts_with(candidate) &&
+      (upper.size() == candidate.size() || upper[candidate.size()] == ' ')) {
+    return kCandidateInKey;
+  }
   return 0.0;
+}
+
+bool same_word(std::string_view a, std::string_view b) {
+  return a == b || normalized_levenshtein(a, b) >= kSameWord;
+}
+
+std::string without_blanks(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c != ' ') out += c;
+  }
+  return out;
+}
+
+// True when the key is the candidate's own name, word for word, give or take
+// a misspelt word, the end cut short, or blanks ("WHOLEFOODS"). A whole-text
+// similarity also rises with a shared first word ("STATE LINE TAVERN" and
+// "STATE FARM") or shared letters elsewhere ("FRESHMART GROCERS" and
+// "FRESHDIRECT"), which name different merchants. A key with words beyond the
+// candidate's is not it either: the earlier stages already take a profile
+// name followed by more words.
+bool names_the_candidate(std::string_view upper, std::string_view candidate) {
+  if (without_blanks(upper) == without_blanks(candidate)) return true;
+  const std::vector<std::string_view> key_words = split_words(upper);
+  const std::vector<std::string_view> candidate_words = split_words(candidate);
+  if (key_words.empty() || key_words.size() > candidate_words.size()) return false;
+  const bool shorter = key_words.size() < candidate_words.size();
+  if (shorter && !is_cut_short(upper, candidate)) return false;
+  for (std::size_t i = 0; i < key_words.size(); ++i) {
+    const bool last = i + 1 == key_words.size();
+    if (same_word(key_words[i], candidate_words[i])) continue;
+    if (last && key_words[i].size() >= 2 && candidate_words[i].starts_with(key_words[i])) continue;
+    return false;
+  }
+  return true;
+}
+
+// The source of the compiled-in seed's profiles, whose prefix patterns were
+// chosen by hand.
+constexpr std::string_view kSeedSource = "seed";
+
+// True when `text`, one word, is a later word of some profile's name
+// ("MARKET" of "WHOLE FOODS MARKET", "SUPPLY" of "TRACTOR SUPPLY"): a word
+// for a kind of business, which local names begin with as often as brands
+// end with it, so it names no merchant on its own. Linear in the number of
+// names, and asked only when a stage would land on a one-word name.
+bool is_descriptor_word(const MerchantIndexes& ix, std::string_view text) {
+  if (text.find(' ') != std::string_view::npos) return false;
+  for (const auto& entry : ix.name_index) {
+    const std::string_view name = entry.first;
+    for (std::size_t at = name.find(text); at != std::string_view::npos; at = name.find(text, at + 1)) {
+      const std::size_t end = at + text.size();
+      if (at > 0 && name[at - 1] == ' ' && (end == name.size() || name[end] == ' ')) return true;
+    }
+  }
+  return false;
+}
+
+// A prefix pattern that a model or another user gave (not the seed's): it
+// names the merchant only as the key's whole first words, and not as a word
+// for a kind of business alone. "ACME" begins "ACME TOOLS", not "ACMEVILLE".
+bool is_learned_prefix_of(const MerchantIndexes& ix, std::string_view pattern, std::string_view upper) {
+  const bool whole_words = upper.size() == pattern.size() || upper[pattern.size()] == ' ';
+  return whole_words && !is_descriptor_word(ix, pattern);
 }
 
 // The fuzzy winner: the first candidate with the highest score, where a
@@ -116,22 +198,29 @@ MerchantMatch full_lookup(const SeedStore& store, std::string_view key) {
   }
   for (const auto& [pattern, primary] : ix.prefix_index) {
     if (!upper.starts_with(pattern)) continue;
-    if (const MerchantProfile* p = profile_of(primary)) return matched(*p, 0.95, MatchMethod::PrefixPattern);
+    const MerchantProfile* p = profile_of(primary);
+    if (p && (p->source == kSeedSource || is_learned_prefix_of(ix, pattern, upper))) {
+      return matched(*p, 0.95, MatchMethod::PrefixPattern);
+    }
   }
   // Drop trailing words: the key before its last space, then before the one
   // before it, down to the first word.
   for (std::size_t space = exact.rfind(' '); space != std::string::npos && space > 0;
        space = exact.rfind(' ', space - 1)) {
-    if (const MerchantProfile* p = profile_of(exact.substr(0, space))) {
+    const std::string kept = exact.substr(0, space);
+    if (const MerchantProfile* p = profile_of(kept); p && !is_descriptor_word(ix, kept)) {
       return matched(*p, 0.9, MatchMethod::PrefixDrop);
     }
   }
 
   const auto [winner, best] = fuzzy_winner(upper, ix.fuzzy_candidates);
+  // A display-name candidate resolves only when it is also a name key. A
+  // near miss is no match: no caller takes it, and it goes to the model
+  // like an unknown name.
   if (winner && best >= kConfirm) {
-    // A display-name candidate resolves only when it is also a name key.
     if (const MerchantProfile* p = profile_of(*winner)) {
-      return matched(*p, best, MatchMethod::Fuzzy, /*confirm=*/best < kAccept);
+      if (best >= kAccept && names_the_candidate(upper, *winner)) return matched(*p, best, MatchMethod::Fuzzy);
+      return unresolved(best, /*near_miss=*/true);
     }
   }
   return unresolved(best);

@@ -5,10 +5,13 @@
 // Stages, first success wins: exact name (1.0), alias (1.0), abbreviation
 // (1.0), prefix pattern (0.95), trailing-word drop (0.9), then a fuzzy stage
 // scoring every candidate by the larger of Jaro-Winkler and normalised
-// Levenshtein similarity and a containment bonus (0.9 when the key lies in
-// the candidate, 0.85 the other way round): a winner at 0.85 or more is a
-// match, one from 0.7 is a match that needs confirmation, anything lower is
-// unresolved.
+// Levenshtein similarity and a containment bonus (0.9 when the key is most
+// of the candidate's beginning, cut short; 0.85 when the candidate is the
+// key's first words). A winner at 0.85 or more whose words are the key's,
+// give or take a misspelling or a cut-short end, is a match. Any other
+// winner from 0.7 is a near miss: unresolved like an unknown name (so it
+// goes to the model), with needs_confirmation set. A wrong brand is worse
+// than none, so an ordinary local name never borrows a brand's profile.
 #pragma once
 
 #include <cstdint>
@@ -33,7 +36,7 @@ std::string_view to_string(MatchMethod method);
 struct MerchantMatch {
   std::optional<MerchantProfile> profile;  // absent exactly when unresolved
   double score = 0.0;
-  bool needs_confirmation = false;  // a fuzzy match scored at least 0.7 and below 0.85
+  bool needs_confirmation = false;  // unresolved, but the fuzzy winner scored at least 0.7
   bool needs_llm = false;           // true exactly when unresolved
   MatchMethod method = MatchMethod::Unresolved;
 };

@@ -61,6 +61,7 @@ bool is_visible_header_text(std::string_view text) {
 
 LogoFetch unavailable() { return {}; }
 LogoFetch not_found() { return {LogoAnswer::NotFound, {}}; }
+LogoFetch service_failed() { return {LogoAnswer::ServiceFailed, {}}; }
 
 }  // namespace
 
@@ -132,11 +133,17 @@ LogoFetch download_image(net::HttpClient& client, const std::string& url, net::R
     return unavailable();
   }
   if (response->status == 404 || response->status == 410) return not_found();
-  if (!is_success(response->status) || response->body_error) return unavailable();
+  if (!is_success(response->status)) return service_failed();
+  if (response->body_error) {
+    // The cap stops the transfer with the body full: the image is too big,
+    // and will be the next time too.
+    if (response->body.size() >= kMaxLogoBytes) return not_found();
+    return unavailable();
+  }
   std::optional<std::string> type = accepted_image_type(*response);
   if (!type) {
     log::event(log::Level::Debug, "[BrandFetch] image of an unaccepted type: " + response->header("content-type").value_or(""));
-    return unavailable();
+    return not_found();
   }
   return {LogoAnswer::Found, {std::move(response->body), std::move(*type)}};
 }
@@ -162,11 +169,11 @@ LogoFetch fetch_logo(const std::string& key, const std::string& api_key, net::Re
   }
   if (!is_success(response->status)) {
     log::info("[BrandFetch] " + key + ": HTTP " + net::status_with_reason(response->status));
-    return response->status == 404 ? not_found() : unavailable();
+    return response->status == 404 ? not_found() : service_failed();
   }
   if (response->body_error) return unavailable();
   const json brand = json::parse(response->body, nullptr, /*allow_exceptions=*/false);
-  if (brand.is_discarded()) return unavailable();
+  if (brand.is_discarded()) return service_failed();
   const std::optional<std::string> url = choose_logo_url(brand);
   if (!url) return not_found();
   return download_image(*client, *url, resolve);

@@ -31,12 +31,15 @@ struct LogoImage {
   std::string content_type;  // "image/png", "image/jpeg", "image/webp" or "image/gif"
 };
 
-// What one fetch found out about a domain. NotFound is the service's own
-// answer that it has no logo (a 404 for the brand or its image, or a brand
-// without a usable image) and is kept; Unavailable (a network failure, a
-// time-out, another error status, a refused or oversized image) says
-// nothing about the domain and is not.
-enum class LogoAnswer { Found, NotFound, Unavailable };
+// What one fetch found out about a domain. NotFound is kept: the service's
+// own answer that it has no logo (a 404 for the brand or its image, or a
+// brand without a usable image), and an image that is refused (of a type
+// not accepted, or over kMaxLogoBytes), which the same address will serve
+// again. ServiceFailed (another error status of the brand request or the
+// image, a brand reply that is not JSON) is kept for an hour. Unavailable
+// (a network failure, a time-out, a refused address) says nothing about
+// the domain and is not kept.
+enum class LogoAnswer { Found, NotFound, ServiceFailed, Unavailable };
 
 struct LogoFetch {
   LogoAnswer answer = LogoAnswer::Unavailable;

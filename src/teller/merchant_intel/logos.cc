@@ -52,6 +52,9 @@ json get_merchant_logo(std::string_view domain, net::Resolver resolve) {
     case LogoAnswer::NotFound:
       cache::cache_logo_not_found(key);
       return not_found_reply();
+    case LogoAnswer::ServiceFailed:
+      cache::cache_logo_retry_later(key);
+      return not_found_reply();
     case LogoAnswer::Unavailable:
       break;
   }

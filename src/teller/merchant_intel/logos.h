@@ -19,10 +19,11 @@ std::string logo_data_url(std::string_view bytes, std::string_view content_type)
 
 // {"found": true, "url": data URL} or {"found": false}; never fails.
 // An empty key, a key that is no DNS host name, a store that does not open,
-// a cached not-found mark, a missing API key or an unavailable service
-// answer {"found": false}. Only
-// the service's own not-found answer marks the domain; a logo it gives is
-// cached. No lock is held across the requests. Thread-safe.
+// a cached mark, a missing API key or an unavailable service answer
+// {"found": false}. The service's not-found answer and a refused image mark
+// the domain for good, a failing service for an hour, a network failure
+// not at all; a logo it gives is cached. No lock is held across the
+// requests. Thread-safe.
 json get_merchant_logo(std::string_view domain, net::Resolver resolve = net::resolve_host);
 
 }  // namespace wexo::teller::merchant_intel

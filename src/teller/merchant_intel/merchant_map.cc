@@ -23,7 +23,7 @@ json entry(const MerchantMatch& match) {
       {"match_score", match.score},
       {"could_be_transfer", p.could_be_transfer},
       {"could_be_payroll", p.could_be_payroll},
-      {"needs_user_confirmation", match.needs_confirmation || p.needs_user_confirmation},
+      {"needs_user_confirmation", p.needs_user_confirmation},
   };
 }
 

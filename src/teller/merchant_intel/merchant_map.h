@@ -17,8 +17,9 @@ namespace wexo::teller::merchant_intel {
 // "domain", "display_name", "functional_group", "display_category" (as
 // stored), "merchant_type", "is_essential", "match_method", "match_score",
 // "could_be_transfer", "could_be_payroll" and "needs_user_confirmation"
-// (the match's or the profile's own). Keys that nothing matches, empty keys
-// and transactions without a string description are left out. Each key is
+// (the profile's own). Keys that nothing matches (a fuzzy near miss among
+// them), empty keys and transactions without a string description are left
+// out. Each key is
 // looked up once; the lookup memo is neither read nor written. Loads the
 // store and holds its read lock for the whole pass, so every entry comes
 // from one state of the store. Never fails.

@@ -68,8 +68,8 @@ inline teller::chat::Transactions household_ledger() {
     tx.amount = amount;
     const year_month_day ymd(row.day);
     char date[16];
-    std::snprintf(date, sizeof date, "%04d-%02u-%02u", static_cast<int>(ymd.year()),
-                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
+    std::snprintf(date, sizeof date, "%04d-%02u-%02u", static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
+                  static_cast<unsigned>(ymd.day()));
     tx.date = date;
     tx.description = row.description;
     tx.category = row.category;

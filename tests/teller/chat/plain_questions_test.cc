@@ -77,10 +77,10 @@ bool reaches(const std::optional<RuleDecision>& decision, const Question& q) {
 // The reports about a category, a period, income or savings: for these a
 // wrong report that looks like an answer misleads more than the help text.
 bool is_guarded(std::string_view handler) {
-  static const std::set<std::string_view> guarded = {
-      "category_spending", "category_comparison", "category_breakdown", "today_spending", "yesterday_spending",
-      "period_spending",   "this_month_spending", "last_month_spending", "income_summary", "cash_flow",
-      "__insights__"};
+  static const std::set<std::string_view> guarded = {"category_spending",   "category_comparison", "category_breakdown",
+                                                     "today_spending",      "yesterday_spending",  "period_spending",
+                                                     "this_month_spending", "last_month_spending", "income_summary",
+                                                     "cash_flow",           "__insights__"};
   return guarded.contains(handler);
 }
 
@@ -348,10 +348,12 @@ TEST_F(ChatPlainQuestions, SubscriptionsListOnlyRegularServices) {
   const std::string answer =
       answer_question("Show my subscriptions", testing::household_ledger(), testing::chat_clock());
   EXPECT_TRUE(answer.starts_with("**Recurring Subscriptions**\n")) << answer;
-  for (const char* service : {"| PLANET FITNESS | $24.99 |", "| NETFLIX\\.COM | $15.49 |", "| SPOTIFY USA | $10.99 |"}) {
+  for (const char* service :
+       {"| PLANET FITNESS | $24.99 |", "| NETFLIX\\.COM | $15.49 |", "| SPOTIFY USA | $10.99 |"}) {
     EXPECT_NE(answer.find(service), std::string::npos) << service << "\n" << answer;
   }
-  for (const char* other : {"RENT", "CON EDISON", "GEICO", "OLIVE GARDEN", "WHOLE FOODS", "STARBUCKS", "SHELL", "AMAZON"}) {
+  for (const char* other :
+       {"RENT", "CON EDISON", "GEICO", "OLIVE GARDEN", "WHOLE FOODS", "STARBUCKS", "SHELL", "AMAZON"}) {
     EXPECT_EQ(answer.find(other), std::string::npos) << other << "\n" << answer;
   }
   EXPECT_TRUE(answer.ends_with("(3 subscriptions)")) << answer;

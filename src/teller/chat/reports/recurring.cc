@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/money.h"
-#include "teller/analytics/merchant.h"
+#include "teller/analytics/merchant_key_memo.h"
 #include "teller/chat/text_ops.h"
 #include "teller/detectors/recurring.h"
 
@@ -33,30 +33,40 @@ bool listed(const std::array<std::string_view, N>& list, std::string_view text) 
   return std::find(list.begin(), list.end(), text) != list.end();
 }
 
-// The debits of one merchant (by the recurring detector's merchant key):
-// the latest, and the range of the amounts.
-struct Charges {
+// A charge that the recurring detector finds at a service's cadence,
+// running and not essential, with what the chat's own pass adds: its
+// debits within 2% of the detector's mean amount, and the latest of them.
+struct Candidate {
+  const json* charge;
+  double mean = 0;
+  std::size_t occurrences = 0;
+  std::size_t near_mean = 0;
   const CachedTransaction* latest = nullptr;
-  double largest = 0;
-  double smallest = 0;
 
-  // One price each time, give or take a cent or two of tax.
-  bool steady() const { return largest > 0 && (largest - smallest) / largest <= 0.02; }
+  bool holds(double amount) const { return amount >= mean * 0.98 && amount <= mean / 0.98; }
+  // One price each time, give or take a cent or two of tax: every charge
+  // the detector counted lies near the mean.
+  bool steady() const { return near_mean >= occurrences; }
 };
 
-std::map<std::string, Charges> charges_by_merchant(const Transactions& txs) {
-  std::map<std::string, Charges> charges;
+// Counts the debits of each candidate that lie near its mean. Only those
+// debits are keyed: keying every description of a long history again would
+// cost as much as the detector's whole pass.
+void count_near_mean(const Transactions& txs, std::map<std::string, Candidate, std::less<>>& candidates) {
+  analytics::MerchantKeyMemo keys;
   for (const CachedTransaction& tx : txs) {
     const auto value = amount_value(tx);
     if (!value || *value >= 0) continue;
     const double amount = std::fabs(*value);
-    Charges& group = charges[analytics::normalize_merchant(tx.description)];
-    if (!group.latest) group.largest = group.smallest = amount;
-    if (!group.latest || tx.date > group.latest->date) group.latest = &tx;
-    group.largest = std::max(group.largest, amount);
-    group.smallest = std::min(group.smallest, amount);
+    const bool near_some = std::any_of(candidates.begin(), candidates.end(),
+                                       [&](const auto& entry) { return entry.second.holds(amount); });
+    if (!near_some) continue;
+    const auto found = candidates.find(keys.key_of(tx.description));
+    if (found == candidates.end() || !found->second.holds(amount)) continue;
+    Candidate& c = found->second;
+    ++c.near_mean;
+    if (!c.latest || tx.date > c.latest->date) c.latest = &tx;
   }
-  return charges;
 }
 
 }  // namespace
@@ -72,22 +82,29 @@ std::string handle_subscriptions(const Transactions& txs, const ReportClock& clo
     return std::optional<merchant_intel::MerchantProfile>();
   };
   const json found = analytics::detect_recurring(records, no_profiles, std::chrono::year_month_day(clock.local_day()));
-  const std::map<std::string, Charges> charges = charges_by_merchant(txs);
 
-  struct Entry {
-    const CachedTransaction* latest;
-    double monthly;
-  };
-  std::vector<Entry> entries;
+  std::map<std::string, Candidate, std::less<>> candidates;
   for (const json& charge : found["recurring_charges"]) {
     if (!charge.value("is_active", false) || charge.value("is_essential", false)) continue;
     if (!listed(kSubscriptionCadences, charge.value("frequency", ""))) continue;
-    const auto group = charges.find(charge.value("merchant", ""));
-    if (group == charges.end()) continue;
-    const std::string& category = group->second.latest->category;
-    if (listed(kBillCategories, category) || listed(kBillCategories, charge.value("category", ""))) continue;
-    if (!listed(kSubscriptionCategories, category) && !group->second.steady()) continue;
-    entries.push_back({group->second.latest, parse_money(charge.value("annual_cost", "")) / 12});
+    if (listed(kBillCategories, charge.value("category", ""))) continue;
+    candidates.emplace(charge.value("merchant", ""),
+                       Candidate{&charge, parse_money(charge.value("amount", "")), charge.value("occurrences", 0u)});
+  }
+  if (!candidates.empty()) count_near_mean(txs, candidates);
+
+  struct Entry {
+    std::string name;      // the latest charge's description, else the merchant key
+    std::string category;  // the latest charge's category, else the detector's
+    double monthly;
+  };
+  std::vector<Entry> entries;
+  for (const auto& [key, c] : candidates) {
+    const std::string category = c.latest ? c.latest->category : c.charge->value("category", "");
+    if (listed(kBillCategories, category)) continue;
+    if (!listed(kSubscriptionCategories, category) && !c.steady()) continue;
+    entries.push_back({c.latest ? c.latest->description : key, category,
+                       parse_money(c.charge->value("annual_cost", "")) / 12});
   }
   if (entries.empty()) return Report().last("No recurring subscriptions detected in your transaction history.");
 
@@ -98,8 +115,8 @@ std::string handle_subscriptions(const Transactions& txs, const ReportClock& clo
   double monthly = 0;
   for (const Entry& entry : entries) {
     monthly += entry.monthly;
-    report.line("| ", cell(entry.latest->description), " | ", money(entry.monthly), " | ", money(entry.monthly * 12),
-                " | ", category_cell(entry.latest->category), " |");
+    report.line("| ", cell(entry.name), " | ", money(entry.monthly), " | ", money(entry.monthly * 12), " | ",
+                category_cell(entry.category), " |");
   }
   return std::move(report.blank())
       .last("**Total:** ", money(monthly), "/mo \u00b7 ", money(monthly * 12), "/yr (", std::to_string(entries.size()),

@@ -20,9 +20,12 @@ function keyStem(key: string): string {
 
 /**
  * The manifest key of a merchant known only by its display name, or empty.
- * First by the whole name: equal to a key's stem, or one of them a long
- * enough prefix of the other; then by the name's first two words joined, or
- * its first word alone when that has four letters or more.
+ * First by the whole name: equal to a key's stem, or the name cut short, a
+ * long enough beginning of a stem; then by the name's first two words
+ * joined. A name that only begins with a stem ("Ringwald Bakery", "Cavalier
+ * Cleaners") or whose first word alone is one ("Farmers Row Produce", "Delta
+ * Dental") is not that merchant: such words are common in local names, and
+ * the brands among them come with their profiles from the native side.
  */
 export function matchManifestKey(displayName: string, keys: readonly ManifestKey[]): string {
   const probe = displayName.toLowerCase().replace(/[^a-z0-9]/g, '');
@@ -34,15 +37,13 @@ export function matchManifestKey(displayName: string, keys: readonly ManifestKey
     .replace(/[^a-z\s]/g, '')
     .split(/\s+/)
     .filter((word) => word !== '');
-  if (words.length === 0) return '';
-  const first = words[0];
-  const pair = words.length >= 2 ? first + words[1] : null;
-  const byWords = keys.find(({ stem }) => stem === pair || (first.length >= 4 && stem === first));
+  if (words.length < 2) return '';
+  const pair = words[0] + words[1];
+  const byWords = keys.find(({ stem }) => stem === pair);
   return byWords ? byWords.key : '';
 }
 
 function namesStem(probe: string, stem: string): boolean {
   if (probe === stem) return true;
-  if (probe.length >= 4 && stem.length >= 4 && probe.startsWith(stem)) return true;
   return probe.length >= 5 && stem.startsWith(probe) && probe.length >= 0.6 * stem.length;
 }

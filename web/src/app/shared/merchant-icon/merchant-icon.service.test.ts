@@ -160,8 +160,6 @@ describe('MerchantIconService', () => {
       ['CHASE', 'Chase', 'chase.com'],
       ['WELLS FARGO', 'Wells Fargo', 'wellsfargo.com'],
       ['Bank of America', 'Bank of America', 'bankofamerica.com'],
-      // The name begins with a stem of four letters or more.
-      ['CHEWY.COM ORDER 123456', 'Chewy Order', 'chewy.com'],
       // A stem begins with a name of five letters or more that is at least 0.6 of it.
       ['Bluebottle', 'Bluebottle', 'bluebottlecoffee.com'],
       // The first two words joined.
@@ -174,6 +172,10 @@ describe('MerchantIconService', () => {
       // Two words that join to no stem, and a first word of under four letters.
       'Gap Store',
       'Local Plumber',
+      // A name that only begins with a stem, or whose first word alone is one.
+      'CHEWY.COM ORDER 123456',
+      'Chewbacca Toys',
+      'Shell Beach Cafe',
     ];
     for (const text of misses) {
       it(`finds nothing for ${JSON.stringify(text)}`, async () => {
@@ -207,8 +209,8 @@ describe('MerchantIconService', () => {
         ['SQ *BLUE BOTTLE COFFEE 12345', 'Sq Bottle Coffee', ''],
         // The exact key has no domain: the first entry that is a whole-word prefix, without a display name.
         ['SHELL OIL 57410', 'Shell Oil', 'shell.com'],
-        // The text is a whole-word prefix of an entry key.
-        ['PEETS', "Peet's Coffee", 'peets.com'],
+        // A text that is an entry key without its last words is not that merchant.
+        ['PEETS', 'Peets', ''],
         // Entry keys are compared in capitals.
         ['CHASE CARD', 'Chase Card', 'chase.com'],
         // A profile wins over the manifest, which has "wellsfargo.com".
@@ -218,7 +220,7 @@ describe('MerchantIconService', () => {
     );
 
     it('takes a profile domain without an icon and shows its initials', async () => {
-      const icon = (await ready()).resolveIcon('PEETS', profiles);
+      const icon = (await ready()).resolveIcon('PEETS COFFEE', profiles);
       expect(icon).toEqual({ displayName: "Peet's Coffee", iconUrl: '', domain: 'peets.com', initials: 'PC', color: jasmine.any(String) });
     });
 

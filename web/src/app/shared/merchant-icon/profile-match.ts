@@ -2,6 +2,8 @@
 export interface MerchantProfile {
   domain?: string;
   display_name?: string;
+  /** How sure the native match was: 1 for a name, alias or abbreviation, less for a fuzzy one. */
+  match_score?: number;
   [field: string]: unknown;
 }
 
@@ -52,7 +54,9 @@ function namedProfilesOf(profiles: MerchantProfiles): NamedProfile[] {
 /**
  * The profile of a description: the entry under its exact key form when
  * that names a domain, else the first entry with a domain whose key equals
- * the key form or is a whole-word prefix of it, or has it as one.
+ * the key form or is a whole-word prefix of it, or is the key form followed
+ * only by what the key form leaves out (store numbers): "DAILY GRIND 07" is
+ * the profile of "Daily Grind", "BLUE APRON" is not that of "Blue".
  */
 export function matchProfile(text: string, profiles: MerchantProfiles | null | undefined): ProfileMatch | null {
   if (!profiles) return null;
@@ -60,14 +64,26 @@ export function matchProfile(text: string, profiles: MerchantProfiles | null | u
   const exact = Object.hasOwn(profiles, keyForm) ? asMatch(profiles[keyForm]) : null;
   if (exact) return exact;
   for (const { key, match } of namedProfilesOf(profiles)) {
-    if (key === keyForm || keyForm.startsWith(key + ' ') || key.startsWith(keyForm + ' ')) return { ...match };
+    if (key === keyForm || keyForm.startsWith(key + ' ') || isKeyFormWithNumbers(key, keyForm)) return { ...match };
   }
   return null;
 }
 
+function isKeyFormWithNumbers(key: string, keyForm: string): boolean {
+  return key.startsWith(keyForm + ' ') && !/[A-Z]/.test(key.slice(keyForm.length));
+}
+
+/**
+ * A fuzzy match scored below this needs confirmation, so it names no
+ * merchant; an analysis made before such matches were left out may still
+ * hold one.
+ */
+const SURE_MATCH_SCORE = 0.85;
+
 function asMatch(profile: unknown): ProfileMatch | null {
   if (typeof profile !== 'object' || profile === null) return null;
-  const { domain, display_name: displayName } = profile as MerchantProfile;
+  const { domain, display_name: displayName, match_score: score } = profile as MerchantProfile;
+  if (typeof score === 'number' && score < SURE_MATCH_SCORE) return null;
   if (typeof domain !== 'string' || domain === '') return null;
   return typeof displayName === 'string' && displayName !== '' ? { domain, displayName } : { domain };
 }

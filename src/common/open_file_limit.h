@@ -1,10 +1,10 @@
-// The process's limit on open files, as the loopback server sees it.
+// The process's limit on open files, as a server that accepts connections sees it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-namespace wexo::host {
+namespace wexo {
 
 // Raises the soft limit on open files (RLIMIT_NOFILE) to the hard limit and
 // returns the soft limit then in effect; 0 when the limit cannot be read.
@@ -17,4 +17,4 @@ std::uint64_t raise_open_file_limit();
 // that files, databases and outgoing requests always have descriptors left.
 std::size_t connection_cap(std::uint64_t open_files);
 
-}  // namespace wexo::host
+}  // namespace wexo

@@ -1,10 +1,10 @@
-#include "host/open_file_limit.h"
+#include "common/open_file_limit.h"
 
 #include <sys/resource.h>
 
 #include <algorithm>
 
-namespace wexo::host {
+namespace wexo {
 namespace {
 
 constexpr std::size_t kMinConnections = 8;
@@ -31,4 +31,4 @@ std::size_t connection_cap(std::uint64_t open_files) {
   return static_cast<std::size_t>(std::clamp<std::uint64_t>(open_files / 4, kMinConnections, kMaxConnections));
 }
 
-}  // namespace wexo::host
+}  // namespace wexo
