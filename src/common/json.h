@@ -30,6 +30,14 @@ std::optional<std::string_view> find_text(const json& object, std::string_view k
 // find_text, copied, or `fallback` when absent.
 std::string text_member(const json& object, std::string_view key, std::string_view fallback = {});
 
+// Member `key` when it is a JSON boolean, or `fallback` when it is absent or
+// of another type.
+inline bool flag_member(const json& object, std::string_view key, bool fallback = false) {
+  if (!object.is_object()) return fallback;
+  const auto it = object.find(key);
+  return it != object.end() && it->is_boolean() ? it->get<bool>() : fallback;
+}
+
 // Member `key` when it is a JSON number of any kind (integer, unsigned or
 // floating), as a double, or nothing.
 std::optional<double> find_number(const json& object, std::string_view key);

@@ -22,7 +22,7 @@
 namespace wexo::testing {
 namespace {
 
-constexpr const char* kPassword = "right password";
+constexpr const char* kOwnerPassword = "right password";
 
 // How many codes the server printed for `email`.
 std::size_t codes_printed(const AccountServer& server, const std::string& email) {
@@ -39,7 +39,7 @@ std::string wrong_code(const std::string& code) { return code == "00000000" ? "0
 TEST(AccountServerAttacks, NewVerificationCodesBringNoNewGuesses) {
   AccountServer server;
   const std::string email = "pending@example.test";
-  ASSERT_EQ(post(server, "/auth/register", {{"email", email}, {"password", kPassword}}).status, 200);
+  ASSERT_EQ(post(server, "/auth/register", {{"email", email}, {"password", kOwnerPassword}}).status, 200);
   std::string code = server.code_for(email);
   std::size_t guesses = 0;
   // Four wrong guesses at each of three codes, each new code asked for again.
@@ -69,7 +69,7 @@ TEST(AccountServerAttacks, NewVerificationCodesBringNoNewGuesses) {
 TEST(AccountServerAttacks, ResetCodesHaveOneGuessBudgetPerAddress) {
   AccountServer server;
   const std::string email = "owner@example.test";
-  verified_account(server, email, kPassword);
+  verified_account(server, email, kOwnerPassword);
   const json guess = {{"email", email}, {"code", "12345678"}, {"newPassword", "attacker password"}};
   std::size_t guesses = 0;
   for (int i = 0; i < 50 && post(server, "/auth/reset-password", guess).status == 400; ++i) ++guesses;
@@ -81,13 +81,13 @@ TEST(AccountServerAttacks, ResetCodesHaveOneGuessBudgetPerAddress) {
   const Reply right =
       post(server, "/auth/reset-password", {{"email", email}, {"code", code}, {"newPassword", "attacker password"}});
   EXPECT_EQ(right.status, 429);
-  EXPECT_EQ(post(server, "/auth/login", {{"email", email}, {"password", kPassword}}).status, 200);
+  EXPECT_EQ(post(server, "/auth/login", {{"email", email}, {"password", kOwnerPassword}}).status, 200);
 }
 
 TEST(AccountServerAttacks, CodesAskedForAgainAreLimited) {
   AccountServer server;
   const std::string email = "resend@example.test";
-  ASSERT_EQ(post(server, "/auth/register", {{"email", email}, {"password", kPassword}}).status, 200);
+  ASSERT_EQ(post(server, "/auth/register", {{"email", email}, {"password", kOwnerPassword}}).status, 200);
   std::size_t accepted = 0;
   for (int i = 0; i < 10; ++i) {
     const Reply resent = post(server, "/auth/resend-code", {{"email", email}, {"purpose", "verify"}});
@@ -115,14 +115,14 @@ TEST(AccountServerAttacks, CodesAskedForAgainAreLimited) {
 TEST(AccountServerAttacks, OthersGuessesDoNotLockTheOwnerOut) {
   AccountServer server;
   const std::string email = "locked@example.test";
-  verified_account(server, email, kPassword);
+  verified_account(server, email, kOwnerPassword);
   const json wrong = {{"email", email}, {"password", "guessed password"}};
   std::size_t guesses = 0;
   for (int i = 0; i < 20 && post_from(server, "127.0.0.2", "/auth/login", wrong).status == 401; ++i) ++guesses;
   EXPECT_EQ(guesses, server::kMaxLoginFailures);
-  EXPECT_EQ(post_from(server, "127.0.0.2", "/auth/login", {{"email", email}, {"password", kPassword}}).status, 429);
+  EXPECT_EQ(post_from(server, "127.0.0.2", "/auth/login", {{"email", email}, {"password", kOwnerPassword}}).status, 429);
   // The owner, from their own client, signs in all the same.
-  EXPECT_EQ(post(server, "/auth/login", {{"email", email}, {"password", kPassword}}).status, 200);
+  EXPECT_EQ(post(server, "/auth/login", {{"email", email}, {"password", kOwnerPassword}}).status, 200);
 
   // One client trying one password on many addresses is stopped as well.
   std::size_t tried = 0;
@@ -137,7 +137,7 @@ TEST(AccountServerAttacks, OthersGuessesDoNotLockTheOwnerOut) {
 // is partly refused 503, and a signed-in client is answered meanwhile.
 TEST(AccountServerAttacks, AFloodOfSignInsLeavesOtherRequestsAnswered) {
   AccountServer server;
-  const std::string token = verified_account(server, "busy@example.test", kPassword)["access_token"];
+  const std::string token = verified_account(server, "busy@example.test", kOwnerPassword)["access_token"];
   constexpr int kClients = 24;
   std::vector<std::unique_ptr<HttpConnection>> connections;
   for (int i = 0; i < kClients; ++i) connections.push_back(std::make_unique<HttpConnection>(server.port()));
@@ -208,13 +208,13 @@ TEST(AccountServerAttacks, EveryTextFieldIsBounded) {
     int status;
     const char* code;
   } cases[] = {
-      {"500 KB name", "/auth/register", {{"email", "a@example.test"}, {"password", kPassword}, {"name", long_name}}, 400,
+      {"500 KB name", "/auth/register", {{"email", "a@example.test"}, {"password", kOwnerPassword}, {"name", long_name}}, 400,
        "INVALID_REQUEST"},
       {"101 characters", "/auth/register",
-       {{"email", "a@example.test"}, {"password", kPassword}, {"name", std::string(101, 'n')}}, 400, "INVALID_NAME"},
+       {{"email", "a@example.test"}, {"password", kOwnerPassword}, {"name", std::string(101, 'n')}}, 400, "INVALID_NAME"},
       {"long password", "/auth/register", {{"email", "a@example.test"}, {"password", std::string(1025, 'p')}}, 400,
        "INVALID_REQUEST"},
-      {"long address", "/auth/login", {{"email", std::string(400, 'e')}, {"password", kPassword}}, 400,
+      {"long address", "/auth/login", {{"email", std::string(400, 'e')}, {"password", kOwnerPassword}}, 400,
        "INVALID_REQUEST"},
       {"long code", "/auth/verify-email", {{"email", "a@example.test"}, {"code", std::string(33, '1')}}, 400,
        "INVALID_REQUEST"},
@@ -229,7 +229,7 @@ TEST(AccountServerAttacks, EveryTextFieldIsBounded) {
   std::string name;
   for (int i = 0; i < 100; ++i) name += "\xC3\xA9";
   const Reply registered =
-      post(server, "/auth/register", {{"email", "b@example.test"}, {"password", kPassword}, {"name", name}});
+      post(server, "/auth/register", {{"email", "b@example.test"}, {"password", kOwnerPassword}, {"name", name}});
   EXPECT_EQ(registered.status, 200) << registered.body;
 }
 
@@ -248,7 +248,7 @@ TEST(AccountServerAttacks, TheDataFolderIsTheOwnersAlone) {
   for (const auto& dir : {made, open}) {
     {
       AccountServer server({.data_dir = dir});
-      verified_account(server, "files@example.test", kPassword);
+      verified_account(server, "files@example.test", kOwnerPassword);
     }
     EXPECT_EQ(mode_of(dir), 0700u) << dir;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {

@@ -34,7 +34,7 @@ namespace net = host::net;
 using tcp = net::ip::tcp;
 
 constexpr char kEmail[] = "browser@example.test";
-constexpr char kPassword[] = "correct horse battery";
+constexpr char kSignInPassword[] = "correct horse battery";
 constexpr char kBadTokenDetail[] = "The access token is missing, expired or revoked.";
 constexpr char kTimedOut[] = "Login timed out. Please try again.";
 
@@ -101,7 +101,7 @@ struct SignInFixture {
   std::optional<CompletionEvents> events;  // after the app: it is stopped before they go
 
   SignInFixture() {
-    verified_account(server, kEmail, kPassword);
+    verified_account(server, kEmail, kSignInPassword);
     use_test_settings({{"cloud.auth_base_url", server.origin()}, {"cloud.api_base_url", server.origin()}});
     app = make_test_app();
     events.emplace(*app);
@@ -119,7 +119,7 @@ struct SignInFixture {
   }
 
   std::string access_token() {
-    const Reply login = post(server, "/auth/login", {{"email", kEmail}, {"password", kPassword}});
+    const Reply login = post(server, "/auth/login", {{"email", kEmail}, {"password", kSignInPassword}});
     EXPECT_EQ(login.status, 200) << login.body;
     return login.body.value("access_token", "");
   }
@@ -136,7 +136,7 @@ HttpReply sign_in_in_browser(const AccountServer& server, const std::string& add
   const auto params = teller::callback::parse_query_params(target);
   const std::string body = "client=desktop&local_port=" + params.at("local_port") +
                            "&state=" + percent_encode(params.at("state")) + "&email=" + percent_encode(kEmail) +
-                           "&password=" + percent_encode(kPassword) + "&action=sign_in";
+                           "&password=" + percent_encode(kSignInPassword) + "&action=sign_in";
   const HttpReply redirect = server.send({.method = "POST",
                                           .target = target.substr(0, target.find('?')),
                                           .headers = {{"Content-Type", "application/x-www-form-urlencoded"}},

@@ -49,7 +49,7 @@ TEST(SellerErrors, TheDeleteTextIsTheDetailOnly) {
 
 using SellerScripted = testing::SignedInScriptedCloud;
 
-struct Operation {
+struct SellerOperation {
   const char* name;
   std::function<Result<json>(CloudClient&)> call;
   std::string method;
@@ -58,7 +58,7 @@ struct Operation {
   std::string fallback;  // the text of an error body that gives none
 };
 
-std::vector<Operation> operations() {
+std::vector<SellerOperation> seller_operations() {
   return {
       {"onboard", get_connect_onboard_url, "POST", "/developer/stripe/onboard", json::object(),
        std::string(kOnboardFailed)},
@@ -73,7 +73,7 @@ std::vector<Operation> operations() {
 
 TEST_F(SellerScripted, EachRequestCarriesTheTokenAndItsBody) {
   const json reply = {{"url", "https://onboard.example/1"}, {"more", 1}};
-  for (const Operation& op : operations()) {
+  for (const SellerOperation& op : seller_operations()) {
     script(op.target, 200, reply.dump());
     const Result<json> answer = op.call(client_);
     ASSERT_TRUE(answer.ok()) << op.name << ": " << answer.error();
@@ -91,13 +91,13 @@ TEST_F(SellerScripted, RefusedRepliesGiveTheirTexts) {
     const char* name;
     int status;
     std::string body;
-    std::function<std::string(const Operation&)> error;
+    std::function<std::string(const SellerOperation&)> error;
   };
-  const auto fixed = [](std::string text) { return [text](const Operation&) { return text; }; };
+  const auto fixed = [](std::string text) { return [text](const SellerOperation&) { return text; }; };
   const auto connect_only = [](std::string text) {
-    return [text](const Operation& op) { return op.fallback == kDeleteFailed ? std::string(kDeleteFailed) : text; };
+    return [text](const SellerOperation& op) { return op.fallback == kDeleteFailed ? std::string(kDeleteFailed) : text; };
   };
-  const auto fallback = [](const Operation& op) { return op.fallback; };
+  const auto fallback = [](const SellerOperation& op) { return op.fallback; };
   const Case cases[] = {
       {"404 detail", 404, R"({"detail":"Listing not found"})", fixed("Listing not found")},
       {"400 error only", 400, R"({"error":"Bad request"})", connect_only("Bad request")},
@@ -106,7 +106,7 @@ TEST_F(SellerScripted, RefusedRepliesGiveTheirTexts) {
       {"502 HTML", 502, "<html>Bad gateway</html>", fixed("error decoding response body: the body is not JSON")},
       {"204 empty", 204, "", fixed("error decoding response body: the body is not JSON")},
   };
-  for (const Operation& op : operations()) {
+  for (const SellerOperation& op : seller_operations()) {
     for (const Case& c : cases) {
       script(op.target, c.status, c.body);
       const Result<json> answer = op.call(client_);
@@ -153,7 +153,7 @@ TEST_F(SellerScripted, OnboardingNeedsAUsableUrlAndLogsOnlyTheStatus) {
 TEST_F(SellerScripted, SignedOutNothingIsSent) {
   for (const std::optional<std::string>& token : {std::optional<std::string>(), std::optional<std::string>("")}) {
     client_.auth_token = token;
-    for (const Operation& op : operations()) EXPECT_EQ(op.call(client_).error(), kNotLoggedIn) << op.name;
+    for (const SellerOperation& op : seller_operations()) EXPECT_EQ(op.call(client_).error(), kNotLoggedIn) << op.name;
   }
   EXPECT_TRUE(fake.requests().empty());
 }

@@ -20,6 +20,7 @@
 
 #include "common/json.h"
 #include "common/result.h"
+#include "teller/cache/connection.h"
 
 namespace wexo::teller::cache {
 
@@ -68,6 +69,12 @@ Status add_tags_to_transactions(const std::vector<std::string>& tx_ids, const st
 // to remove tag: ".
 Status remove_tags_from_transactions(const std::vector<std::string>& tx_ids,
                                      const std::vector<std::string>& tag_ids);
+
+// The two above on a connection the caller holds under the store's lock,
+// inside the caller's database transaction; same failure texts.
+Status add_tags_on(Connection& conn, const std::vector<std::string>& tx_ids, const std::vector<std::string>& tag_ids);
+Status remove_tags_on(Connection& conn, const std::vector<std::string>& tx_ids,
+                      const std::vector<std::string>& tag_ids);
 
 // The transaction's tags as {"tag_id", "name", "color", "kind"}, in the
 // database's order.

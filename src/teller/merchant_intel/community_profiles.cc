@@ -3,6 +3,7 @@
 #include <set>
 #include <utility>
 
+#include "common/json.h"
 #include "common/log.h"
 #include "common/text.h"
 #include "teller/analytics/merchant.h"
@@ -24,16 +25,6 @@ const json* member_of_type(const json& object, const char* name, bool (json::*is
   return it != object.end() && ((*it).*is_type)() ? &*it : nullptr;
 }
 
-std::string text_or(const json& object, const char* name, std::string fallback) {
-  const json* value = member_of_type(object, name, &json::is_string);
-  return value ? value->get<std::string>() : std::move(fallback);
-}
-
-bool flag_or(const json& object, const char* name, bool fallback) {
-  const json* value = member_of_type(object, name, &json::is_boolean);
-  return value ? value->get<bool>() : fallback;
-}
-
 MerchantClassification classification_of(std::string_view merchant_type, bool cancellable, bool essential) {
   if (merchant_type == "fee") return MerchantClassification::Fee;
   if (merchant_type == "income" || merchant_type == "payroll") return MerchantClassification::Income;
@@ -43,24 +34,24 @@ MerchantClassification classification_of(std::string_view merchant_type, bool ca
 
 std::optional<MerchantProfile> tolerant_profile(const json& element, const std::string& now_stamp) {
   if (!element.is_object()) return std::nullopt;
-  const std::string name(trim(text_or(element, "merchant_name", "")));
+  const std::string name(trim(text_member(element, "merchant_name", "")));
   if (name.empty()) return std::nullopt;
   MerchantProfile p;
   p.merchant_name = name;
-  p.merchant_type = text_or(element, "merchant_type", "other");
-  p.display_category = text_or(element, "display_category", "Uncategorized");
-  p.functional_group = text_or(element, "functional_group", "");
-  p.domain = text_or(element, "domain", "");
-  p.display_name = text_or(element, "display_name", name);
-  p.is_essential = flag_or(element, "is_essential", false);
+  p.merchant_type = text_member(element, "merchant_type", "other");
+  p.display_category = text_member(element, "display_category", "Uncategorized");
+  p.functional_group = text_member(element, "functional_group", "");
+  p.domain = text_member(element, "domain", "");
+  p.display_name = text_member(element, "display_name", name);
+  p.is_essential = flag_member(element, "is_essential", false);
   ProductInfo product;
   product.product_type = p.merchant_type;
   product.typical_category = p.display_category;
-  product.is_recurring = flag_or(element, "is_recurring", false);
-  product.cancellable = flag_or(element, "cancellable", !p.is_essential);
+  product.is_recurring = flag_member(element, "is_recurring", false);
+  product.cancellable = flag_member(element, "cancellable", !p.is_essential);
   product.classification = classification_of(p.merchant_type, product.cancellable, p.is_essential);
   p.products.emplace(std::string(kDefaultProduct), std::move(product));
-  p.updated_at = text_or(element, "updated_at", text_or(element, "u", now_stamp));
+  p.updated_at = text_member(element, "updated_at", text_member(element, "u", now_stamp));
   p.source = std::string(kCommunity);
   const json* confidence = member_of_type(element, "confidence", &json::is_number);
   p.confidence = confidence ? confidence->get<float>() : 0.9f;

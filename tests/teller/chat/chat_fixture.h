@@ -105,8 +105,8 @@ inline teller::chat::Transactions chat_ledger() {
 }
 
 // A transaction with only the fields that the reports read.
-inline teller::CachedTransaction spend(const char* amount, const char* date, const char* description = "SHOP",
-                                       const char* category = "Shopping", const char* account = "acct") {
+inline teller::CachedTransaction chat_row(const char* amount, const char* date, const char* description = "SHOP",
+                                          const char* category = "Shopping", const char* account = "acct") {
   return chat_tx({"x", account, amount, date, description, category});
 }
 

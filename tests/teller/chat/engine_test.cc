@@ -77,10 +77,10 @@ TEST_F(ChatEngineTest, ReportsOfRecentRowsAnswerAsOverEveryRow) {
   // The ledger's month, the month before, a later date, and a pending twin
   // of a posted row of this month.
   Transactions more = testing::chat_ledger();
-  more.push_back(testing::spend("-40.00", "2026-02-28", "LAST MONTH"));
-  more.push_back(testing::spend("-7.25", "2026-03-01", "FIRST OF THE MONTH"));
-  more.push_back(testing::spend("-3.00", "2026-04-02", "AHEAD"));
-  teller::CachedTransaction twin = testing::spend("7.25", "2026-03-01", "FIRST OF THE MONTH");
+  more.push_back(testing::chat_row("-40.00", "2026-02-28", "LAST MONTH"));
+  more.push_back(testing::chat_row("-7.25", "2026-03-01", "FIRST OF THE MONTH"));
+  more.push_back(testing::chat_row("-3.00", "2026-04-02", "AHEAD"));
+  teller::CachedTransaction twin = testing::chat_row("7.25", "2026-03-01", "FIRST OF THE MONTH");
   twin.status = "pending";
   more.push_back(twin);
   for (std::size_t i = testing::chat_ledger().size(); i < more.size(); ++i) more[i].id = "more-" + std::to_string(i);

@@ -27,7 +27,7 @@ using namespace std::chrono_literals;
 using testing::FakeLlmProvider;
 
 // 2026-11-20 12:00:00 UTC.
-constexpr std::chrono::sys_seconds kNow{std::chrono::sys_days{std::chrono::year{2026} / 11 / 20} + 12h};
+constexpr std::chrono::sys_seconds kAnalysisTime{std::chrono::sys_days{std::chrono::year{2026} / 11 / 20} + 12h};
 
 class SmartAnalyzeTest : public testing::StoreTest {
  protected:
@@ -70,7 +70,7 @@ class SmartAnalyzeTest : public testing::StoreTest {
 };
 
 TEST_F(SmartAnalyzeTest, AnEmptyStoreFailsAndStoresNothing) {
-  const Result<json> result = smart_analyze(kNow);
+  const Result<json> result = smart_analyze(kAnalysisTime);
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error(), "No transactions found. Please connect a bank account first.");
   EXPECT_EQ(testing::store_count("cached_analysis"), 0);
@@ -84,7 +84,7 @@ TEST_F(SmartAnalyzeTest, ClassifiesThenRunsWithoutTheModelThenAnswersFromTheCach
   provider.answer(classification_reply());
 
   // Run 1: one model request for the two merchants; every transaction classified.
-  const Result<json> first = smart_analyze(kNow);
+  const Result<json> first = smart_analyze(kAnalysisTime);
   ASSERT_TRUE(first.ok()) << first.error();
   ASSERT_EQ(provider.prompts().size(), 1u);
   EXPECT_NE(provider.prompts()[0].find("1. QQZX FLORP BAZAAR\n2. ZORBLAX GIZMOS"), std::string::npos);
@@ -114,7 +114,7 @@ TEST_F(SmartAnalyzeTest, ClassifiesThenRunsWithoutTheModelThenAnswersFromTheCach
   EXPECT_EQ(snapshot->payload["totals"]["monthly_recurring_total"], 12.0);
 
   // Run 2: the key changed (classifications, profiles), so it runs in full, asking nothing.
-  const Result<json> second = smart_analyze(kNow + 1s);
+  const Result<json> second = smart_analyze(kAnalysisTime + 1s);
   ASSERT_TRUE(second.ok()) << second.error();
   EXPECT_EQ(provider.prompts().size(), 1u) << "no model call";
   EXPECT_EQ((*second)["summary"]["new_transactions_classified"], 0);
@@ -123,7 +123,7 @@ TEST_F(SmartAnalyzeTest, ClassifiesThenRunsWithoutTheModelThenAnswersFromTheCach
   const std::string snapshot_after_second = cache::load_classified_snapshot()->payload.dump();
 
   // Run 3: answered from the cache, identical, without writes.
-  const Result<json> third = smart_analyze(kNow + 2s);
+  const Result<json> third = smart_analyze(kAnalysisTime + 2s);
   ASSERT_TRUE(third.ok()) << third.error();
   EXPECT_EQ(third->dump(), second->dump());
   EXPECT_EQ(log_.messages("[Scanner] Returning cached analysis").size(), 1u);
@@ -137,8 +137,8 @@ TEST_F(SmartAnalyzeTest, OverlappingRunsSendEachMerchantToTheModelOnce) {
   store_ledger();
   // Slow enough that a second run would reach its merchant pass meanwhile.
   provider.answer(classification_reply(), 400ms);
-  std::thread other([] { (void)smart_analyze(kNow); });
-  const Result<json> mine = smart_analyze(kNow);
+  std::thread other([] { (void)smart_analyze(kAnalysisTime); });
+  const Result<json> mine = smart_analyze(kAnalysisTime);
   other.join();
   ASSERT_TRUE(mine.ok()) << mine.error();
   EXPECT_EQ(provider.prompts().size(), 1u);
@@ -150,11 +150,11 @@ TEST_F(SmartAnalyzeTest, InvalidUtf8IsReplacedNotThrown) {
   CachedTransaction tx = testing::make_tx("u1", "chk", "-250.00", "2026-11-04");
   tx.description = "CAF\xC3 BROKEN \xFF";
   cache::upsert_transactions({tx});
-  const Result<json> result = smart_analyze(kNow);
+  const Result<json> result = smart_analyze(kAnalysisTime);
   ASSERT_TRUE(result.ok()) << result.error();
   EXPECT_NO_THROW((void)result->dump());
   EXPECT_EQ(testing::store_count("cached_analysis"), 1) << "the result was stored";
-  const Result<json> again = smart_analyze(kNow);
+  const Result<json> again = smart_analyze(kAnalysisTime);
   ASSERT_TRUE(again.ok());
 }
 
