@@ -45,6 +45,22 @@ Status for_each_pair(const char* sql, const char* prepare_error, const char* pai
   });
 }
 
+std::string find_or_create_on(Connection& conn, std::string_view name) {
+  // The first tag whose name matches with ASCII letters folded (SQLite's
+  // LOWER); a lookup that fails finds none.
+  if (auto found = read_first(conn, "SELECT tag_id FROM tags WHERE LOWER(name) = LOWER(?1)", {name},
+                              first_column_text)) {
+    return *std::move(found);
+  }
+  std::string tag_id = new_uuid_v4();
+  // A failed insert is not the import's concern: it goes on with the id.
+  (void)execute(conn, "",
+                "INSERT INTO tags (tag_id, name, color, kind, created_at) "
+                "VALUES (?1, ?2, '#6b7280', 'import', datetime('now'))",
+                {tag_id, name});
+  return tag_id;
+}
+
 // run_for_each_pair on a statement prepared on `conn`.
 Status for_each_pair_on(Connection& conn, const char* sql, const char* prepare_error, const char* pair_error,
                         const std::vector<std::string>& tx_ids, const std::vector<std::string>& tag_ids) {
@@ -114,19 +130,20 @@ std::string find_or_create_tag(std::string_view name) {
   auto conn = db();
   // Without a store the import still gets an id; its links will not be stored either.
   if (!conn) return new_uuid_v4();
-  // The first tag whose name matches with ASCII letters folded (SQLite's
-  // LOWER); a lookup that fails finds none.
-  if (auto found = read_first(**conn, "SELECT tag_id FROM tags WHERE LOWER(name) = LOWER(?1)", {name},
-                              first_column_text)) {
-    return *std::move(found);
-  }
-  std::string tag_id = new_uuid_v4();
-  // A failed insert is not the import's concern: it goes on with the id.
-  (void)execute(**conn, "",
-                "INSERT INTO tags (tag_id, name, color, kind, created_at) "
-                "VALUES (?1, ?2, '#6b7280', 'import', datetime('now'))",
-                {tag_id, name});
-  return tag_id;
+  return find_or_create_on(**conn, name);
+}
+
+Result<ImportTagLinker> ImportTagLinker::prepare(Connection& connection) {
+  auto stmt = connection.prepare(kLinkInsert);
+  if (!stmt) return std::move(stmt).take_error();
+  return ImportTagLinker(connection, std::move(*stmt));
+}
+
+std::string ImportTagLinker::find_or_create(std::string_view name) { return find_or_create_on(*connection_, name); }
+
+Status ImportTagLinker::link(std::string_view tx_id, std::string_view tag_id) {
+  if (Status linked = link_.run_with({tx_id, tag_id}); !linked) return fail("Failed to link tag: " + linked.error());
+  return {};
 }
 
 Status link_tag_to_transaction(std::string_view tx_id, std::string_view tag_id) {

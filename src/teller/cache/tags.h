@@ -53,6 +53,23 @@ Status delete_tag(std::string_view tag_id);
 // given all the same.
 std::string find_or_create_tag(std::string_view name);
 
+// find_or_create_tag and link_tag_to_transaction for a store operation that
+// holds the connection already; used only under that hold.
+class ImportTagLinker {
+ public:
+  // Fails with the engine's message.
+  static Result<ImportTagLinker> prepare(Connection& connection);
+  // find_or_create_tag on the held connection.
+  std::string find_or_create(std::string_view name);
+  // Fails with "Failed to link tag: ".
+  Status link(std::string_view tx_id, std::string_view tag_id);
+
+ private:
+  ImportTagLinker(Connection& connection, Statement link) : connection_(&connection), link_(std::move(link)) {}
+  Connection* connection_;
+  Statement link_;
+};
+
 // Links the tag to the transaction; an existing link is kept with its first
 // `created_at`. Fails with "Failed to link tag: ".
 Status link_tag_to_transaction(std::string_view tx_id, std::string_view tag_id);
