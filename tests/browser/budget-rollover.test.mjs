@@ -39,6 +39,9 @@ describe('budget rollover screen', () => {
     const rolloverItem = page.locator('app-budget-nav .item', { hasText: 'Rollover' });
     assert.equal(await rolloverItem.getAttribute('aria-current'), 'page');
     assert.deepEqual((await page.locator('app-budget-layout .tab-strip .tab').allTextContents()).map(squash), ['Reports', 'Transactions', 'Rules']);
+    // The top bar names the screen: "Budget / Rollover", not "Budget / Budget".
+    assert.equal(squash(await page.locator('app-budget-layout .topbar-title').innerText()), 'Rollover');
+    assert.equal(squash(await page.locator('app-budget-layout .breadcrumb').innerText()), 'Budget / Rollover');
     await screenshotStates(page, 'budget-rollover-idle', THREE_WINDOWS);
 
     // A month without a budget: the native text, and no preview.

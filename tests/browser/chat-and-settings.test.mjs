@@ -12,7 +12,7 @@ import { startFakeProvider } from './fake-provider.mjs';
 import { importSample } from './sample-ledger.mjs';
 import { THREE_WINDOWS, screenshotStates } from './screenshots.mjs';
 import { signedInSuite, visit } from './signed-in.mjs';
-import { answer, settledValue, squash } from './suite.mjs';
+import { answer, settledValue, squash, texts } from './suite.mjs';
 
 const ADA = { name: 'Ada Lovelace', email: 'ada@example.com', password: 'Analytical-Engine-1843' };
 const KEY = 'sk-test-4c9e1a7b7890';
@@ -168,6 +168,20 @@ describe('chat and settings', () => {
       await visit(page, suite.wexo.origin, screen.path, screen.ready);
       await screenshotStates(page, screen.name, THREE_WINDOWS);
     }
+    // The logs folder as a person reads it, the home folder as "~".
+    await visit(page, suite.wexo.origin, '/wexo-settings/help', 'app-help-section .log-dir');
+    assert.equal(squash(await page.locator('app-help-section .log-dir').innerText()), '~/.wexo/logs');
+
+    // A phone's window shows the settings' sections as a row of tabs, and each opens.
+    await page.setViewportSize({ width: 390, height: 844 });
+    const tabs = page.locator('app-settings-nav a.entry');
+    assert.deepEqual(await texts(tabs), ['Account', 'LLM Providers', 'Device Pairing']);
+    assert.ok(await tabs.first().isVisible(), 'the sections can be reached below 900 px');
+    await page.locator('app-settings-nav a.entry', { hasText: 'Device Pairing' }).click();
+    await page.waitForSelector('app-relay-section');
+    assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), 'no sideways scrolling');
+    await page.setViewportSize({ width: 1440, height: 900 });
+
     // The firewall has no native side here: its load is refused and said so.
     await visit(page, suite.wexo.origin, '/wexo-settings/firewall', 'app-firewall-section app-message-box');
     assert.equal(squash(await page.locator('app-firewall-section app-message-box').innerText()), 'Failed to load firewall config.');

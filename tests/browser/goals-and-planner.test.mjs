@@ -116,6 +116,15 @@ describe('goals and the budget planner', () => {
     assert.ok(dining > 0);
     assert.equal(squash(await row('flexible:Food & Dining').locator('td').nth(2).innerText()), whole(dining));
     await screenshotStates(page, 'budget-planner');
+    // On a phone every row shows its budget, actual and remaining within the window.
+    await page.setViewportSize({ width: 390, height: 844 });
+    const cells = await row('flexible:Food & Dining').locator('td.amount').evaluateAll((tds) =>
+      tds.map((td) => ({ label: getComputedStyle(td, '::before').content, right: td.getBoundingClientRect().right })),
+    );
+    assert.deepEqual(cells.map((c) => c.label), ['"Budget"', '"Actual"', '"Remaining"']);
+    assert.ok(cells.every((c) => c.right <= 390), `the sums end within the window: ${cells.map((c) => c.right)}`);
+    assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), 'no sideways scrolling');
+    await page.setViewportSize({ width: 1440, height: 900 });
 
     // A goal saved by another screen: nothing changes until the window has the focus again.
     await page.evaluate(() => {

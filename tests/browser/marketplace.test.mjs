@@ -1,9 +1,10 @@
 // The marketplace screen against the real program and Wexo's own account
 // server: the catalogue's search and filters, a free skill acquired and
 // listed in the library, a review, the request and publishing forms' checks,
-// and the empty sections of the developer area, whose cloud calls no native
-// command answers. One program serves the file, so the tests run in order
-// over one signed-in account.
+// and the sections of the developer area, whose cloud calls no native command
+// answers: each says that it could not load, rather than showing an empty
+// list. One program serves the file, so the tests run in order over one
+// signed-in account.
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 
@@ -12,6 +13,7 @@ import { signedInSuite, visit } from './signed-in.mjs';
 import { settledTexts, squash, texts } from './suite.mjs';
 
 const ADA = { name: 'Ada Lovelace', email: 'ada@example.com', password: 'Analytical-Engine-1843' };
+const NOT_HERE = 'Not available in this version of Wexo.';
 
 describe('marketplace screen', () => {
   const suite = signedInSuite(ADA);
@@ -23,6 +25,9 @@ describe('marketplace screen', () => {
   const settledCards = (page, names) => settledTexts(screen(page).locator('.skill-card .skill-name'), names);
   const settledCount = (page, line) => settledTexts(screen(page).locator('.count-line'), [line]);
   const message = (page, kind, text) => screen(page).locator(`.${kind}-message`, { hasText: text }).waitFor();
+  /** Waits until the section says that `what` could not load, and why. */
+  const settledFailure = (page, what, why = NOT_HERE) =>
+    settledTexts(screen(page).locator('.load-failed').locator('h2, p'), [`Couldn't load ${what}`, why]);
 
   it('searches the catalogue and filters it by category and price', async () => {
     const { page } = await openMarketplace('/wexo-marketplace', 'app-wexo-marketplace .skill-card');
@@ -56,7 +61,7 @@ describe('marketplace screen', () => {
     ]);
     await screenshotStates(page, 'marketplace-no-result');
     await screen(page).getByRole('button', { name: 'Request a skill' }).click();
-    await screen(page).locator('.requests-empty').waitFor();
+    await settledFailure(page, 'the skill requests');
   });
 
   it('acquires a free skill, lists it in the library, and takes a review', async () => {
@@ -100,20 +105,15 @@ describe('marketplace screen', () => {
     await message(page, 'error', 'marketplace uninstall not yet implemented');
 
     await screen(page).getByRole('tab', { name: 'Published' }).click();
-    await settledTexts(screen(page).locator('.published-empty').locator('h2, p, button'), [
-      'No skills published yet',
-      'Publish a skill to start earning',
-      'Publish a Skill',
-    ]);
+    await settledFailure(page, 'your published skills');
+    await screenshotStates(page, 'marketplace-published-failed');
   });
 
   it('checks the request form and posts a request that no native command answers', async () => {
-    const { page } = await openMarketplace('/wexo-marketplace/requests', 'app-wexo-marketplace .requests-empty');
+    const { page } = await openMarketplace('/wexo-marketplace/requests', 'app-wexo-marketplace .load-failed');
     assert.equal(await page.title(), 'Request Skill | Wexo App');
-    assert.deepEqual(await texts(screen(page).locator('.requests-empty').locator('h2, p')), [
-      'No requests yet',
-      'Be the first to request a skill from the community',
-    ]);
+    await settledFailure(page, 'the skill requests');
+    assert.equal(await screen(page).locator('.requests-empty').count(), 0, 'no "No requests yet" for a list never loaded');
     await screen(page).getByRole('button', { name: 'New Request' }).click();
     const form = screen(page).locator('.request-form');
     await form.getByLabel('What skill do you need?').fill('Sort my receipts');
@@ -125,6 +125,7 @@ describe('marketplace screen', () => {
 
     await form.getByLabel('Budget (USD)').fill('40');
     await form.getByRole('button', { name: 'Post Request' }).click();
+    await message(page, 'error', `Posting the request failed: ${NOT_HERE}`);
     await form.getByRole('button', { name: 'Post Request' }).waitFor();
     assert.equal(await screen(page).locator('.success-message').count(), 0);
   });
@@ -162,19 +163,18 @@ describe('marketplace screen', () => {
     assert.equal(await page.title(), 'Earnings | Wexo App');
     await page.waitForFunction(() => document.querySelectorAll('app-wexo-marketplace .stat-card').length === 3);
     await settledTexts(screen(page).locator('.stat-card .stat-value'), ['$0.00', '$0.00', '$0.00']);
-    await settledTexts(screen(page).locator('.published-empty').locator('h2, p, button'), [
-      'No skills published yet',
-      'Publish a skill to start earning',
-      'Publish Your First Skill',
-    ]);
+    const failures = (...what) => what.flatMap((w) => [`Couldn't load ${w}`, NOT_HERE]);
+    // Neither the figures nor the lists came: each says so, rather than "$0.00" or "No sales yet".
+    await settledTexts(screen(page).locator('.load-failed').locator('h2, p'), failures('your earnings', 'your published skills'));
+    assert.equal(await screen(page).locator('.tiles, .published-empty, .earnings-empty').count(), 0);
     const tabs = [
-      ['Sales', ['No sales yet', 'Sales will appear here once users purchase your skills']],
-      ['Reviews', ['No reviews yet']],
-      ['Payouts', ['No payouts yet', 'Withdrawals you request will appear here']],
+      ['Sales', 'your sales'],
+      ['Reviews', 'your reviews'],
+      ['Payouts', 'your payouts'],
     ];
-    for (const [tab, lines] of tabs) {
+    for (const [tab, what] of tabs) {
       await screen(page).getByRole('tab', { name: tab }).click();
-      await settledTexts(screen(page).locator('.earnings-empty').locator('h2, p'), lines);
+      await settledTexts(screen(page).locator('.load-failed').locator('h2, p'), failures('your earnings', what));
     }
     // The test cloud's onboarding page is plain http on this machine: not opened.
     await screen(page).getByRole('button', { name: 'Connect Bank' }).click();
@@ -188,7 +188,10 @@ describe('marketplace screen', () => {
     await screen(page).getByLabel('Skills', { exact: true }).fill('TypeScript, , Python');
     await settledTexts(preview.locator('.preview-bio'), [`${'b'.repeat(120)}...`]);
     await settledTexts(preview.locator('.chip'), ['TypeScript', 'Python']);
+    // The account's name, not its e-mail address.
+    await settledTexts(screen(page).locator('.profile-name'), ['Ada Lovelace', 'Ada Lovelace']);
     await screen(page).getByRole('button', { name: 'Save Profile' }).click();
+    await message(page, 'error', `Saving the profile failed: ${NOT_HERE}`);
     await screen(page).getByRole('button', { name: 'Save Profile' }).waitFor();
     await screenshotStates(page, 'marketplace-profile');
   });

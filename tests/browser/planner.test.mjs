@@ -177,6 +177,8 @@ describe('financial planner', () => {
       config: { provider: 'openai', model: 'gpt-4.1', base_url: '', tiers: { power: { provider: 'openai', model: 'gpt-4.1' }, balanced: { provider: 'openai', model: 'gpt-4o-mini' } }, provider_keys: { openai: KEY } },
     });
     await visit(page, suite.wexo.origin, '/wexo-simulator/plan', 'app-plan .plan-figures');
+    // The plan shows the savings rate of the analysis, which comes after the screen.
+    await figures.nth(3).locator('.stat-sub', { hasText: `${rate}% savings rate` }).waitFor({ timeout: 60_000 });
     const generate = page.getByRole('button', { name: 'Generate My Financial Plan' });
     await generate.waitFor();
     assert.equal(await generate.isDisabled(), true, 'no risk tolerance chosen yet');

@@ -19,8 +19,24 @@ const magnitude = (value) => {
   return Number.isFinite(n) ? Math.abs(n) : 0;
 };
 const wholeDollars = (value) => `$${Math.round(value).toLocaleString('en-US')}`;
-/** A money text of the program ("$5015.96") as the screens write it, with thousands separators ("$5,015.96"). */
-const moneyForm = (text) => text.replace(/^(-?\$)(\d+)/, (_, sign, digits) => `${sign}${Number(digits).toLocaleString('en-US')}`);
+/** A sum in the money form of the screens: "$1,020.00", "-$4.50". */
+const money = (value) => {
+  const text = `$${Math.abs(value).toLocaleString('en-US', { minimumFractionDigits: 2, maximumFractionDigits: 2 })}`;
+  return value < 0 ? `-${text}` : text;
+};
+/** A detector's money text ("$1020.00", "-$4.5") as the screens show it. */
+const moneyText = (text) => money((String(text).includes('-') ? -1 : 1) * magnitude(text));
+
+/** Fails when the page is wider than its window: nothing may need sideways scrolling. */
+async function fitsTheWindow(page) {
+  const widths = await page.evaluate(() => ({
+    page: document.documentElement.scrollWidth,
+    window: window.innerWidth,
+    tables: [...document.querySelectorAll('.table-scroll')].map((t) => t.scrollWidth - t.clientWidth),
+  }));
+  assert.ok(widths.page <= widths.window, `the page is ${widths.page} px wide in a window of ${widths.window}`);
+  assert.ok(widths.tables.every((over) => over <= 0), `a table scrolls sideways by ${widths.tables}`);
+}
 
 /** Holds the program's answer to `cmd` until `release()` is called; counts the calls held. */
 async function holdCommand(page, cmd) {
@@ -119,7 +135,8 @@ describe('smart screens', () => {
     assert.ok(cancellable.length > 0, 'the sample holds subscriptions');
     assert.equal(squash(await page.locator('.panel-lead').innerText()), `Analyzed ${summary.transaction_count} transactions`);
     const figures = await texts(page.locator('.stat-card .stat-value'));
-    assert.equal(figures[0], moneyForm(summary.potential_annual_savings));
+    assert.equal(figures[0], moneyText(summary.potential_annual_savings));
+    assert.match(figures[0], /^\$\d{1,3}(,\d{3})*\.\d{2}$/);
     assert.equal(figures[2], String(cancellable.length));
     assert.equal(figures[3], String(analysis.drip_spending?.drip_charges?.length ?? 0));
     const tabs = await texts(page.locator('.tab'));
@@ -162,10 +179,21 @@ describe('smart screens', () => {
     const annuals = await texts(rows.locator('td:nth-child(5)'));
     assert.deepEqual(
       annuals,
-      subscriptions.map((c) => `${moneyForm(typeof c.annual_cost === 'string' ? c.annual_cost : `$${yearly(c).toFixed(2)}`)}/yr`),
+      subscriptions.map((c) => `${typeof c.annual_cost === 'string' ? moneyText(c.annual_cost) : money(yearly(c))}/yr`),
     );
-    assert.deepEqual(await texts(rows.locator('td:nth-child(4)')), subscriptions.map((c) => String(c.amount)));
+    assert.deepEqual(await texts(rows.locator('td:nth-child(4)')), subscriptions.map((c) => moneyText(c.amount)));
+    // A next charge already past shows the next one from today on.
+    const today = await page.evaluate(() => new Date().toLocaleDateString('en-CA'));
+    const nextCharges = (await texts(rows.locator('td:nth-child(6)'))).filter((shown) => shown !== '--');
+    assert.ok(nextCharges.length > 0, 'the subscriptions have next charges');
+    for (const shown of nextCharges) {
+      const [month, day, year] = shown.split('/');
+      assert.ok(`${year}-${month}-${day}` >= today, `the next charge ${shown} is not before ${today}`);
+    }
     await screenshotStates(page, 'subscriptions');
+    await page.setViewportSize({ width: 390, height: 844 });
+    await fitsTheWindow(page);
+    await page.setViewportSize({ width: 1440, height: 900 });
 
     const others = kept.filter((c) => c.cancellable !== true);
     if (others.length > 0) {

@@ -299,8 +299,8 @@ TEST_F(DashboardWithImportTest, LiveListsImportedRowsUnderTheirPseudoAccountsNew
             (std::vector<std::string>{"imp_2", "card-1", "chk-1", "chk-5", "chk-6", "imp_3", "chk-2", "imp_1", "chk-4",
                                       "sav-1", "chk-0"}));
   // Imported rows are shaped and categorised as the live dashboard's stored
-  // rows are: the merchant's category, else "Uncategorized" (the stored one
-  // shows only when the user chose it).
+  // rows are: the merchant's category, else the stored one, else
+  // "Uncategorized"; the cached dashboard says the same of them.
   const auto row_of = [&live](const std::string& id) {
     for (const json& row : live.body["transactions"]) {
       if (row["id"] == id) return row;
@@ -317,7 +317,7 @@ TEST_F(DashboardWithImportTest, LiveListsImportedRowsUnderTheirPseudoAccountsNew
                                    {"merchant_display_name", row_of("chk-4")["merchant_display_name"]},
                                    {"status", "posted"}}));
   EXPECT_EQ(row_of("imp_2")["category"], "Uncategorized");
-  EXPECT_EQ(row_of("imp_3")["category"], "Uncategorized");
+  EXPECT_EQ(row_of("imp_3")["category"], "Income");
   EXPECT_EQ(store_text("SELECT category FROM transaction_intelligence WHERE tx_id = 'imp_1'"), "Groceries");
 }
 

@@ -71,7 +71,13 @@ finance::CategoryMap shown_categories(const finance::CategoryMap& merchant_categ
                                       const std::unordered_set<std::string>& manual_overrides) {
   finance::CategoryMap shown = merchant_categories;
   for (const auto& [id, classification] : stored) {
-    if (manual_overrides.contains(id)) shown[id] = classification.category;
+    if (manual_overrides.contains(id)) {
+      shown[id] = classification.category;
+    } else {
+      // A transaction no merchant profile places shows what the store holds
+      // for it (the file's category of an imported row, the categoriser's).
+      shown.try_emplace(id, classification.category);
+    }
   }
   return shown;
 }

@@ -33,7 +33,9 @@ struct MerchantPass {
 MerchantPass merchant_pass(const std::vector<TellerTransaction>& txs, const AccountTypes& account_types);
 
 // The merchant categories, with the stored category of every transaction in
-// `manual_overrides` that has a stored classification put in their place.
+// `manual_overrides` that has a stored classification put in their place, and
+// the stored category of every other classified transaction that no merchant
+// profile placed.
 finance::CategoryMap shown_categories(const finance::CategoryMap& merchant_categories,
                                       const finance::IntelligenceMap& stored,
                                       const std::unordered_set<std::string>& manual_overrides);

@@ -120,7 +120,7 @@ describe('route table', () => {
     expect(seen).toEqual({ url: '/wexo-budget/rollover', title: 'Budget Rollover | Wexo App', screen: 'app-layout' });
     const frame = harness.fixture.nativeElement.querySelector('app-layout app-budget-layout');
     expect(frame?.querySelector('app-budget-rollover h1')?.textContent).toBe('Budget Rollover');
-    // The frame's tabs are the reports, transactions and rules: none holds this address.
+    // No tab of the frame holds this address; the top bar names the screen all the same.
     expect(frame?.querySelector('.topbar-title')?.textContent).toBe('Rollover');
   });
 

@@ -95,36 +95,6 @@ export function visibleGroups(groups: readonly SettingsNavGroup[] = SETTINGS_NAV
       border-right: 1px solid var(--wx-border);
     }
 
-    /* A narrow window has no room beside the section: the entries become one row of tabs above it. */
-    @media (max-width: 899.98px) {
-      :host {
-        width: auto;
-        padding: var(--wx-space-2) var(--wx-space-3);
-        border-right: none;
-        border-bottom: 1px solid var(--wx-border);
-      }
-
-      .settings-nav {
-        display: flex;
-        gap: 2px;
-        overflow-x: auto;
-        scrollbar-width: thin;
-      }
-
-      .nav-title,
-      .group-label {
-        display: none;
-      }
-
-      ul {
-        flex-direction: row;
-      }
-
-      .entry {
-        white-space: nowrap;
-      }
-    }
-
     .nav-title {
       margin: 0 0 var(--wx-space-4);
       padding: 0 var(--wx-space-3);
@@ -170,6 +140,36 @@ export function visibleGroups(groups: readonly SettingsNavGroup[] = SETTINGS_NAV
     .entry.active {
       background: var(--wx-accent-soft);
       color: var(--wx-accent);
+    }
+
+    /* A narrow window has no room beside the section: the entries become tabs above it, wrapping as needed. */
+    @media (max-width: 899.98px) {
+      :host {
+        width: auto;
+        padding: var(--wx-space-2) var(--wx-space-3);
+        border-right: none;
+        border-bottom: 1px solid var(--wx-border);
+      }
+
+      .settings-nav {
+        display: flex;
+        flex-wrap: wrap;
+        gap: 2px;
+      }
+
+      .nav-title,
+      .group-label {
+        display: none;
+      }
+
+      ul {
+        flex-direction: row;
+        flex-wrap: wrap;
+      }
+
+      .entry {
+        white-space: nowrap;
+      }
     }
   `,
   changeDetection: ChangeDetectionStrategy.OnPush,

@@ -95,7 +95,7 @@ describe('app-export', () => {
   it('says when the export holds only the newest of the matching transactions', async () => {
     service.exportCsv.and.resolveTo({ ok: true, csv_data: csv(3), row_count: 10000, matched_count: 100000 });
     await exportNow();
-    expect([...root.querySelectorAll('.result .panel-lead')].map((p) => p.textContent!.trim())).toEqual([
+    expect([...root.querySelectorAll('.result .panel-lead span')].map((p) => p.textContent!.trim())).toEqual([
       'The newest 10,000 of 100,000 transactions exported',
       'An export holds at most 10,000 transactions: choose dates to export the others.',
     ]);
