@@ -1,16 +1,21 @@
-// The CSV import of a generated 10,000-row file in the "mint" layout through
-// its four steps (preview, map, validate, commit), over a store that holds
-// the benchmarks' ledger of 10,000 transactions, so that the duplicate
-// detection reads and keys all of them; a fifth of the file's rows are
+// The CSV import through its four commands (preview, map, validate, commit,
+// invoked as the page invokes them) of generated files of 10,000 and
+// 100,000 rows in the "mint" layout, over a store that holds the
+// benchmarks' ledger of 10,000 transactions, so that the duplicate
+// detection reads and keys all of them; a fifth of each file's rows are
 // copies of stored transactions. Beside it, in the same run, the sqlite3
-// shell's `.import` of the same file into a fresh database. Each figure is
-// the best of five runs; the imported rows are removed between runs, so each
-// run meets the same store.
+// shell's `.import` of the same file into a fresh table of the same
+// columns. Each figure is the best of three runs; the imported rows are
+// removed between runs, and the program's background work after each
+// import is let finish, so each run meets the same, quiet store. Also printed:
+// each step's growth from 10,000 to 100,000 rows, and the process's peak
+// resident memory after the runs of each size.
 //
-//   build/bench/csv_import_bench [rows, default 10000]
+//   build/bench/csv_import_bench [rows ...]   (default 10000 100000)
 //
-// Goal: the four steps in at most 0.5 s and at most 3 times the shell's
-// `.import`.
+// Goals: 10,000 rows in at most 0.4 s and 4 times the shell's `.import`;
+// 100,000 rows in at most 3 s and 5 times; every step at most 11 times
+// slower per tenfold of rows.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,14 +23,19 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
+
+#include <sys/resource.h>
+
+#include <vector>
 
 #include "bench_ledger.h"
+#include "host/app_handle.h"
+#include "host/dialog_grants.h"
 #include "support/temp_dir.h"
+#include "support/test_app.h"
 #include "teller/cache/connection.h"
-#include "teller/imports/commit.h"
-#include "teller/imports/mapping.h"
-#include "teller/imports/preview.h"
-#include "teller/imports/validation.h"
+#include "teller/cache/store_version.h"
 
 namespace {
 
@@ -34,7 +44,7 @@ using wexo::json;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kStored = 10000;
-constexpr int kRuns = 5;
+constexpr int kRuns = 3;
 
 double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -82,37 +92,57 @@ void clear_imported() {
   if (!done) std::abort();
 }
 
+// Waits until the store has not changed for a second and a half (at most
+// 60 s): the program's background work after an import (classifying the new
+// rows, its analyses) then has ended and does not run into the next run.
+void wait_for_quiet_store() {
+  using namespace std::chrono_literals;
+  auto last = wexo::teller::cache::read_store_version();
+  auto quiet_since = Clock::now();
+  for (const auto started = Clock::now(); Clock::now() - started < 60s;) {
+    std::this_thread::sleep_for(100ms);
+    auto now = wexo::teller::cache::read_store_version();
+    if (!now || !last || !(*now == *last)) {
+      last = std::move(now);
+      quiet_since = Clock::now();
+    } else if (Clock::now() - quiet_since >= 1500ms) {
+      return;
+    }
+  }
+}
+
 struct ImportTimes {
   double preview = 0, map = 0, validate = 0, commit = 0;
   double total() const { return preview + map + validate + commit; }
 };
 
-json must(wexo::Result<json> result, const char* step) {
-  if (!result) {
-    std::fprintf(stderr, "%s failed: %s\n", step, result.error().c_str());
+json must(const wexo::host::AppHandle& app, const char* command, json args) {
+  auto answer = wexo::testing::invoke_and_wait(app, command, std::move(args));
+  if (!answer.ok) {
+    std::fprintf(stderr, "%s failed: %s\n", command, answer.body.dump().c_str());
     std::exit(1);
   }
-  return std::move(*result);
+  return std::move(answer.body);
 }
 
-ImportTimes run_import(const fs::path& file, const fs::path& data_dir, int rows) {
-  namespace imports = wexo::teller::imports;
+ImportTimes run_import(const wexo::host::AppHandle& app, const fs::path& file, int rows) {
   ImportTimes times;
   auto start = Clock::now();
-  const json previewed = must(imports::preview(file.string(), "mint", data_dir), "preview");
+  const json previewed = must(app, "transactions_import_preview", {{"file_path", file.string()}, {"source_type", "mint"}});
   times.preview = seconds_since(start);
   const std::string job = previewed["job_id"];
 
   start = Clock::now();
-  const json mapped = must(imports::apply_mapping(job, previewed["detected_columns"]), "map");
+  const json mapped =
+      must(app, "transactions_import_map", {{"job_id", job}, {"mapping_json", previewed["detected_columns"]}});
   times.map = seconds_since(start);
 
   start = Clock::now();
-  const json valid = must(imports::validate(job), "validate");
+  const json valid = must(app, "transactions_import_validate", {{"job_id", job}});
   times.validate = seconds_since(start);
 
   start = Clock::now();
-  const json committed = must(imports::commit(job, json::object()), "commit");
+  const json committed = must(app, "transactions_import_commit", {{"job_id", job}, {"options_json", json::object()}});
   times.commit = seconds_since(start);
 
   const int duplicates = (rows + 4) / 5;
@@ -136,10 +166,47 @@ double time_shell_import(const fs::path& file, const fs::path& db) {
   return seconds_since(start);
 }
 
+struct SizeResult {
+  int rows = 0;
+  ImportTimes best;
+  double shell = 0;
+};
+
+long peak_rss_mib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss / 1024;
+}
+
+SizeResult measure(const wexo::host::AppHandle& app, const fs::path& dir, int rows) {
+  const fs::path file = dir / ("import-" + std::to_string(rows) + ".csv");
+  std::ofstream(file, std::ios::binary) << generate_csv(rows);
+  app.dialog_grants().grant_read(file);  // as the open dialog does
+  SizeResult result{rows, {}, 1e9};
+  for (int run = 0; run < kRuns; ++run) {
+    const ImportTimes times = run_import(app, file, rows);
+    if (run == 0 || times.total() < result.best.total()) result.best = times;
+    clear_imported();
+    wait_for_quiet_store();
+    result.shell = std::min(result.shell, time_shell_import(file, dir / "shell.db"));
+  }
+  const ImportTimes& b = result.best;
+  std::printf("rows %d, stored transactions %d, file %ju bytes\n", rows, kStored,
+              static_cast<std::uintmax_t>(fs::file_size(file)));
+  std::printf("  preview %.4f s, map %.4f s, validate %.4f s, commit %.4f s\n", b.preview, b.map, b.validate, b.commit);
+  std::printf("  import_seconds %.4f, sqlite3_import_seconds %.4f, ratio %.2f\n", b.total(), result.shell,
+              b.total() / result.shell);
+  std::printf("  peak resident memory so far %ld MiB\n", peak_rss_mib());
+  fs::remove(file);
+  return result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rows = argc > 1 ? std::atoi(argv[1]) : 10000;
+  std::vector<int> sizes;
+  for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
+  if (sizes.empty()) sizes = {10000, 100000};
   if (std::system("command -v sqlite3 >/dev/null") != 0) {
     std::fprintf(stderr, "the sqlite3 shell is missing\n");
     return 1;
@@ -149,27 +216,25 @@ int main(int argc, char** argv) {
   if (home.path().empty() || files.path().empty()) return 1;
   setenv("HOME", home.path().c_str(), 1);
   unsetenv("USERPROFILE");
-  const fs::path data_dir = home.path() / ".wexo";
 
   wexo::bench::store_ledger(wexo::bench::ledger_of(kStored));
-  const fs::path file = files.path() / "import.csv";
-  std::ofstream(file, std::ios::binary) << generate_csv(rows);
+  wexo::host::AppHandle app = wexo::testing::make_test_app();
+  std::vector<SizeResult> results;
+  for (const int rows : sizes) results.push_back(measure(app, files.path(), rows));
+  wexo::testing::stop_test_app(app);
 
-  ImportTimes best;
-  double best_shell = 1e9;
-  for (int run = 0; run < kRuns; ++run) {
-    const ImportTimes times = run_import(file, data_dir, rows);
-    if (run == 0 || times.total() < best.total()) best = times;
-    clear_imported();
-    best_shell = std::min(best_shell, time_shell_import(file, files.path() / "shell.db"));
+  for (const SizeResult& r : results) {
+    const double goal_seconds = r.rows <= 10000 ? 0.4 : 3.0;
+    const double goal_ratio = r.rows <= 10000 ? 4 : 5;
+    std::printf("%d rows: %.3f s (goal <= %.1f), %.2f x sqlite3 .import (goal <= %.0f)\n", r.rows, r.best.total(),
+                goal_seconds, r.best.total() / r.shell, goal_ratio);
   }
-
-  std::printf("rows %d, stored transactions %d, file %ju bytes\n", rows, kStored,
-              static_cast<std::uintmax_t>(fs::file_size(file)));
-  std::printf("preview_seconds %.4f\nmap_seconds %.4f\nvalidate_seconds %.4f\ncommit_seconds %.4f\n", best.preview,
-              best.map, best.validate, best.commit);
-  std::printf("import_seconds %.4f (goal <= 0.5)\n", best.total());
-  std::printf("sqlite3_import_seconds %.4f\n", best_shell);
-  std::printf("ratio %.2f (goal <= 3)\n", best.total() / best_shell);
+  for (std::size_t i = 1; i < results.size(); ++i) {
+    const ImportTimes& a = results[i - 1].best;
+    const ImportTimes& b = results[i].best;
+    std::printf("growth %d -> %d rows (goal <= 11 per tenfold): preview %.1f, map %.1f, validate %.1f, commit %.1f\n",
+                results[i - 1].rows, results[i].rows, b.preview / a.preview, b.map / a.map, b.validate / a.validate,
+                b.commit / a.commit);
+  }
   return 0;
 }

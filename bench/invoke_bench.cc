@@ -1,7 +1,8 @@
 // Invokes per second over keep-alive loopback connections: one client, and
 // sixteen clients at once, each on its own connection. Then a ping's latency
 // (is_backend_ready) while 64 other connections keep the host busy with
-// large bodies, large uploads or slow commands.
+// large bodies, large uploads or slow commands, and while a few connections
+// send huge ones (60 MB bodies and uploads, near the 64 MiB limit).
 //
 //   ./build/bench/invoke_bench
 //   ./build/bench/invoke_bench --benchmark_filter=PingUnder
@@ -83,14 +84,21 @@ std::string large_body() {
   return R"({"cmd":"get_task_history","args":{"limit":1,"offset":0,"pad":[)" + pad + "]}}";
 }
 
-wexo::testing::HttpCall large_upload() {
+// About 60 MB of padding in one body.
+std::string huge_body() {
+  return R"({"cmd":"is_backend_ready","args":{"pad":")" + std::string(60 * 1000 * 1000, 'p') + "\"}}";
+}
+
+wexo::testing::HttpCall upload_of(std::size_t bytes) {
   return {.method = "POST",
           .target = "/__ipc/upload",
           .headers = {{"Content-Type", "application/octet-stream"},
                       {"Authorization", std::string("Bearer ") + kToken},
                       {"X-Wexo-File-Name", "load.bin"}},
-          .body = std::string(1024 * 1024, 'x')};
+          .body = std::string(bytes, 'x')};
 }
+
+wexo::testing::HttpCall large_upload() { return upload_of(1024 * 1024); }
 
 // A command that writes a file durably on the worker pool.
 std::string slow_command() {
@@ -107,9 +115,9 @@ void remove_staged(const wexo::testing::HttpReply& reply) {
 }
 
 void ping_under_load(benchmark::State& state, const wexo::testing::HttpCall& load_call,
-                     wexo::bench::LoadClients::After after = nullptr) {
+                     wexo::bench::LoadClients::After after = nullptr, int clients = 64) {
   const auto load_start = std::chrono::steady_clock::now();
-  wexo::bench::LoadClients load(host().port, 64, [&](int) { return load_call; }, after);
+  wexo::bench::LoadClients load(host().port, clients, [&](int) { return load_call; }, after);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // let every loader get going
   wexo::bench::measure_ping_latency(state, host().port, invoke_call(R"({"cmd":"is_backend_ready"})"),
                                     std::chrono::milliseconds(10));
@@ -121,10 +129,16 @@ void ping_under_load(benchmark::State& state, const wexo::testing::HttpCall& loa
 void BM_PingUnderLargeBodies(benchmark::State& state) { ping_under_load(state, invoke_call(large_body())); }
 void BM_PingUnderLargeUploads(benchmark::State& state) { ping_under_load(state, large_upload(), remove_staged); }
 void BM_PingUnderSlowCommands(benchmark::State& state) { ping_under_load(state, invoke_call(slow_command())); }
+void BM_PingUnderHugeBodies(benchmark::State& state) { ping_under_load(state, invoke_call(huge_body()), nullptr, 4); }
+void BM_PingUnderHugeUploads(benchmark::State& state) {
+  ping_under_load(state, upload_of(60 * 1024 * 1024), remove_staged, 6);
+}
 
 BENCHMARK(BM_PingUnderLargeBodies)->Iterations(1000)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PingUnderLargeUploads)->Iterations(1000)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PingUnderSlowCommands)->Iterations(1000)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PingUnderHugeBodies)->Iterations(300)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PingUnderHugeUploads)->Iterations(300)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

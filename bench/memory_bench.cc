@@ -1,62 +1,73 @@
-// Peak resident memory (VmHWM) of the analyses over a store of generated
-// transactions, beside the size of the database file.
+// Peak resident memory of the program's own commands over a store of
+// generated transactions, beside the size of the database file.
 //
-// One child process stores the analytics benchmarks' ledger; then, for each
-// malloc setting (glibc's default of one arena per thread, and the two
-// arenas that the program sets at the start of main) and for each form of
-// the analyses (today's, and the former one that read every stored
-// transaction and every classification), a fresh child runs the same calls
-// on the program's own worker pool (host::Runtime) and reports its peak.
-// A round asks for the cold sankey of two years and of six months and for
-// the anomaly insights, either one call at a time (each lands on another
-// worker, as the page's calls do) or all of them at once; each way is
-// measured in a child of its own. First, a child starts the runtime and opens
-// the store without any analysis: the process's own floor.
+// One child process stores the analytics benchmarks' ledger; a second runs
+// the program's command table (the test application, the program's two
+// malloc arenas) against a fake bank that answers at once, and invokes every
+// command that a person waits for after a change: the smart analysis, the
+// live dashboard, the cached dashboard whole and its newest rows, the chat's
+// "this month", the simulator's what-if forward and backward and its
+// scenarios, a category rule's test and the rule-based plan. Every round asks
+// each command once, each right after a write (one transaction stored), so
+// that no kept answer serves it: the cold case. The peak resident memory
+// (VmHWM) is reset before each command, so each line shows the peak that
+// command reached with everything kept before it, and the resident memory
+// it left. The last lines name the command that set the peak of the whole
+// run and its ratio to the database file (goal: at most 3).
 //
-//   build/bench/memory_bench [transactions, default 100000] [rounds, default 2]
+//   build-rel/bench/memory_bench [transactions, default 100000] [rounds, default 2]
 #include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <future>
 #include <string>
 #include <vector>
 
 #include "bench_ledger.h"
 #include "config/data_dir.h"
-#include "former_analyses.h"
-#include "host/runtime.h"
-#include "teller/anomalies/insights.h"
+#include "support/fake_bank.h"
+#include "support/test_app.h"
 #include "teller/cache/connection.h"
-#include "teller/sankey.h"
+#include "teller/cache/transactions.h"
+#include "teller/credentials.h"
 
 namespace {
 
-constexpr const char* kPeriods[] = {"2024", "2025", "2025-01", "2025-02", "2025-03", "2025-04", "2025-05", "2025-06"};
+using wexo::json;
 
-// The VmHWM line of /proc/self/status in kB, or -1.
-long peak_resident_kb() {
+// A /proc/self/status line's value in kB ("VmHWM:", "VmRSS:"), or -1.
+long status_kb(const char* name) {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.starts_with("VmHWM:")) return std::atol(line.c_str() + 6);
+    if (line.starts_with(name)) return std::atol(line.c_str() + std::char_traits<char>::length(name));
   }
   return -1;
+}
+
+// Resets VmHWM to the present resident size (Linux 4.0 and later).
+bool reset_peak() {
+  std::ofstream clear_refs("/proc/self/clear_refs");
+  clear_refs << "5";
+  return static_cast<bool>(clear_refs.flush());
 }
 
 // Runs `body` in a child process and gives the number it writes back, or -1.
 long in_child(const std::function<long()>& body) {
   int pipe_ends[2];
   if (pipe(pipe_ends) != 0) return -1;
+  std::fflush(stdout);
   const pid_t pid = fork();
   if (pid == 0) {
     close(pipe_ends[0]);
     const long value = body();
+    std::fflush(stdout);
     const bool written = write(pipe_ends[1], &value, sizeof value) == sizeof value;
     _exit(written ? 0 : 1);
   }
@@ -76,59 +87,94 @@ long seed_store(int transactions) {
   return conn && (*conn)->exec("PRAGMA wal_checkpoint(TRUNCATE)") ? 0 : -1;
 }
 
-// The calls of one round, today's form or the former one.
-std::vector<std::function<void()>> round_calls(bool former, int& option) {
-  std::vector<std::function<void()>> calls;
-  const wexo::teller::AccountTypes accounts = wexo::bench::Ledger{}.accounts;
-  for (const char* period : kPeriods) {
-    if (former) {
-      calls.push_back([period, accounts] { (void)wexo::bench::former_sankey(period, accounts); });
-    } else {
-      // Other options on every call: the cache never answers.
-      calls.push_back([period, round = ++option] { (void)wexo::teller::sankey::build_sankey(period, {{"round", round}}); });
+struct Command {
+  const char* label;
+  const char* name;
+  json args;
+};
+
+std::vector<Command> commands_of_the_table(const std::string& rule_id) {
+  const json cancel = {{"scenario_type", "CancelSubscription"}, {"merchant", "NETFLIX"}};
+  json forward = cancel, backward = cancel;
+  forward["direction"] = "Forward";
+  backward["direction"] = "Backward";
+  return {
+      {"smart analysis", "teller_smart_analyze", json::object()},
+      {"live dashboard", "teller_get_dashboard", json::object()},
+      {"cached dashboard, newest 200", "teller_get_dashboard_cached", {{"newest", 200}}},
+      {"cached dashboard, whole", "teller_get_dashboard_cached", json::object()},
+      {"chat \"this month\"", "teller_chat", {{"query", "How much did I spend this month?"}}},
+      {"simulator what-if forward", "simulator_what_if", {{"scenario", forward}}},
+      {"simulator scenarios", "simulator_scenarios", json::object()},
+      {"simulator what-if backward", "simulator_what_if", {{"scenario", backward}}},
+      {"category_rules_test", "category_rules_test", {{"id", rule_id}}},
+      {"rule-based plan", "financial_plan_generate",
+       {{"risk_tolerance", "moderate"},
+        {"goals_json", R"([{"name":"Car","target":10000,"saved":2000}])"},
+        {"additional_context", ""},
+        {"retirement_json", R"({"current_age":30,"target_age":65,"savings":20000})"}}},
+  };
+}
+
+// The bank's answers for one command: both balances, and no transaction
+// newer than the stored ones.
+void script_bank(wexo::testing::FakeBank& bank) {
+  for (const char* account : {"chk", "card"}) {
+    const json balance = {{"account_id", account}, {"available", "1000.00"}, {"ledger", "1000.00"}, {"currency", "USD"}};
+    bank.server().script(std::string("/accounts/") + account + "/balances", {.body = balance.dump()});
+    bank.script_transaction_pages(account, json::array());
+  }
+}
+
+// The command's run: the program's commands, rounds of them, in this process.
+long commands_peak(int rounds, double database_mb) {
+  (void)mallopt(M_ARENA_MAX, 2);  // as the program's main sets it
+  wexo::testing::FakeBank bank;
+  wexo::testing::store_bank_credentials(bank.client_identity());
+  json card = wexo::testing::bank_account("card", "Bench Bank");
+  card["type"] = "credit";
+  const json enrollment = wexo::testing::stored_enrollment(
+      "enr_bench", "tok_bench", json::array({wexo::testing::bank_account("chk", "Bench Bank"), card}));
+  if (!wexo::teller::save_enrollments(json::array({enrollment})).ok()) return -1;
+
+  const wexo::host::AppHandle app = wexo::testing::make_test_app();
+  const wexo::testing::Answer rule = wexo::testing::invoke_and_wait(
+      app, "category_rules_create",
+      {{"conditions_json", R"([{"field":"description","op":"contains","value":"NETFLIX"}])"},
+       {"actions_json", R"({"category":"Entertainment"})"}});
+  if (!rule.ok) {
+    std::fprintf(stderr, "category_rules_create: %s\n", rule.error().c_str());
+    return -1;
+  }
+
+  long peak_kb = 0;
+  std::string peak_label;
+  int written = 0;
+  const auto mb = [](long kb) { return static_cast<double>(kb) / 1024; };
+  std::printf("%-6s %-30s %10s %10s %10s\n", "round", "command (after a write)", "time ms", "peak MB", "after MB");
+  for (int round = 1; round <= rounds; ++round) {
+    for (const Command& command : commands_of_the_table(rule.body.value("id", ""))) {
+      wexo::teller::CachedTransaction tx = wexo::bench::make_ledger(1).txs.front();
+      tx.id = "bench-write-" + std::to_string(++written);
+      wexo::teller::cache::upsert_transactions({tx});
+      script_bank(bank);
+      if (!reset_peak()) return -1;
+      const auto started = std::chrono::steady_clock::now();
+      const wexo::testing::Answer answer = wexo::testing::invoke_and_wait(app, command.name, command.args);
+      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+      const long command_peak = status_kb("VmHWM:");
+      std::printf("%-6d %-30s %10.1f %10.1f %10.1f%s\n", round, command.label, ms, mb(command_peak),
+                  mb(status_kb("VmRSS:")), answer.ok ? "" : ("  failed: " + answer.error().substr(0, 60)).c_str());
+      if (command_peak > peak_kb) {
+        peak_kb = command_peak;
+        peak_label = std::string(command.label) + " (round " + std::to_string(round) + ")";
+      }
     }
   }
-  if (former) {
-    calls.push_back([] { (void)wexo::bench::former_anomalies(); });
-  } else {
-    calls.push_back([] { (void)wexo::teller::anomalies::anomaly_insights(8); });
-  }
-  return calls;
-}
-
-std::future<void> spawn(wexo::host::Runtime& runtime, const std::function<void()>& call) {
-  auto done = std::make_shared<std::promise<void>>();
-  std::future<void> finished = done->get_future();
-  runtime.spawn([call, done] {
-    call();
-    done->set_value();
-  });
-  return finished;
-}
-
-// The peak of `rounds` rounds of the calls, made one at a time or all at once.
-long analyses_peak(int arenas, bool former, bool at_once, int rounds) {
-  if (arenas > 0) mallopt(M_ARENA_MAX, arenas);
-  wexo::host::Runtime runtime;
-  int option = 0;
-  for (int round = 0; round < rounds; ++round) {
-    std::vector<std::future<void>> running;
-    for (const auto& call : round_calls(former, option)) {
-      running.push_back(spawn(runtime, call));
-      if (!at_once) running.back().wait();
-    }
-    for (auto& finished : running) finished.wait();
-  }
-  return peak_resident_kb();
-}
-
-// The peak of the process without any analysis: the runtime started and the
-// store opened on one of its workers, the floor under every figure above.
-long baseline_peak() {
-  mallopt(M_ARENA_MAX, 2);
-  wexo::host::Runtime runtime;
-  spawn(runtime, [] { (void)wexo::teller::cache::db(); }).wait();
-  return peak_resident_kb();
+  wexo::testing::stop_test_app(app);
+  std::printf("peak resident %.1f MB = %.2f x the database file, set by %s (goal: at most 3 x)\n", mb(peak_kb),
+              mb(peak_kb) / database_mb, peak_label.c_str());
+  return peak_kb;
 }
 
 }  // namespace
@@ -147,32 +193,7 @@ int main(int argc, char** argv) {
   const double database_mb = static_cast<double>(std::filesystem::file_size(database, error)) / (1024 * 1024);
   failed |= error ? 1 : 0;
   std::printf("transactions %d, rounds %d, database file %.1f MB\n", transactions, rounds, database_mb);
-
-  const long baseline_kb = in_child(baseline_peak);
-  failed |= baseline_kb < 0 ? 1 : 0;
-  std::printf("%-51s peak resident %7.1f MB = %5.2f x the database file\n", "no analysis (runtime and store open, 2 arenas)",
-              static_cast<double>(baseline_kb) / 1024, static_cast<double>(baseline_kb) / 1024 / database_mb);
-
-  struct Setting {
-    const char* name;
-    int arenas;  // 0: glibc's default
-    bool former;
-  };
-  const Setting settings[] = {
-      {"analyses, 2 arenas (the program)", 2, false},
-      {"analyses, default arenas", 0, false},
-      {"former analyses, 2 arenas", 2, true},
-      {"former analyses, default arenas", 0, true},
-  };
-  for (const Setting& s : settings) {
-    for (const bool at_once : {false, true}) {
-      const long kb = in_child([&] { return analyses_peak(s.arenas, s.former, at_once, rounds); });
-      failed |= kb < 0 ? 1 : 0;
-      const double mb = static_cast<double>(kb) / 1024;
-      std::printf("%-34s %-16s peak resident %7.1f MB = %5.2f x the database file\n", s.name,
-                  at_once ? "all at once" : "one at a time", mb, mb / database_mb);
-    }
-  }
+  if (!failed) failed |= in_child([&] { return commands_peak(rounds, database_mb); }) < 0 ? 1 : 0;
   std::filesystem::remove_all(home, error);
   return failed;
 }

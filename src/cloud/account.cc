@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "cloud/requests.h"
+#include "common/json_depth.h"
 #include "common/log.h"
 #include "user_data/user_data.h"
 
@@ -30,11 +31,7 @@ Result<net::HttpResponse> post_to_auth(CloudClient& client, std::string_view ope
 // The reply body as JSON, or the parser's (or the transfer's) failure.
 Result<json> reply_json(const net::HttpResponse& reply) {
   if (reply.body_error) return fail(*reply.body_error);
-  try {
-    return json::parse(reply.body);
-  } catch (const json::parse_error& e) {
-    return fail(e.what());
-  }
+  return parse_json(reply.body);
 }
 
 // How one session-establishing operation reads its reply.
@@ -129,8 +126,8 @@ json email_only(const std::string& email) { return json{{"email", email}}; }
 json profile_from_me(CloudClient& client, const std::string& token, const std::string& email) {
   Result<net::HttpResponse> reply = get_with_token(client, "/auth/me", token);
   if (!reply || !is_success(reply->status) || reply->body_error) return email_only(email);
-  json profile = json::parse(reply->body, nullptr, /*allow_exceptions=*/false);
-  return profile.is_discarded() ? email_only(email) : profile;
+  Result<json> profile = parse_json(reply->body);
+  return profile ? std::move(*profile) : email_only(email);
 }
 
 Result<json> status_ok(const Result<net::HttpResponse>& reply) {

@@ -111,9 +111,15 @@ CloudClient CloudClient::create() {
 }
 
 void CloudClient::save_auth() const {
-  write_sealed(kAuthFile,
-               auth_state_text({.auth_token = auth_token, .refresh_token = refresh_token, .account_info = account_info}),
-               "[Cloud] DPAPI protect failed, auth NOT persisted to disk: ");
+  AuthState state{.auth_token = auth_token, .refresh_token = refresh_token, .account_info = account_info};
+  Result<std::string> text = auth_state_text(state);
+  if (!text && state.account_info) {
+    // The tokens still keep the session; the profile is asked for again at the next start.
+    log::warn("[Cloud] the account profile is not kept on disk: " + text.error());
+    state.account_info.reset();
+    text = auth_state_text(state);
+  }
+  write_sealed(kAuthFile, text, "[Cloud] DPAPI protect failed, auth NOT persisted to disk: ");
 }
 
 void CloudClient::clear_auth() {
@@ -160,8 +166,8 @@ json CloudClient::get_account_status() const {
 
 std::string CloudClient::parse_error_message(std::string_view body, int status) {
   const std::string fallback = "HTTP " + status_text(status);
-  const json parsed = json::parse(body, nullptr, /*allow_exceptions=*/false);
-  if (parsed.is_discarded()) return fallback;
+  const json parsed = parse_or_null(body);
+  if (parsed.is_null()) return fallback;
   const std::optional<std::string_view> code = find_text(parsed, "code");
   std::optional<std::string_view> message = find_text(parsed, "message");
   if (!message) message = find_text(parsed, "detail");

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "cloud/requests.h"
-#include "common/json_depth.h"
 
 namespace wexo::cloud {
 namespace {
@@ -24,9 +23,7 @@ Result<json> exchange(CloudClient& client, std::string method, std::optional<jso
                 "): " + text);
   }
   // A body nested too deeply to handle safely counts as not JSON.
-  if (exceeds_json_depth(text)) return json(nullptr);
-  const json answer = json::parse(text, nullptr, /*allow_exceptions=*/false);
-  return answer.is_discarded() ? json(nullptr) : answer;
+  return parse_or_null(text);
 }
 
 }  // namespace

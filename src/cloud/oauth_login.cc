@@ -1,6 +1,7 @@
 #include "cloud/oauth_login.h"
 
 #include "cloud/requests.h"
+#include "common/json_depth.h"
 #include "common/log.h"
 #include "user_data/user_data.h"
 
@@ -12,7 +13,7 @@ namespace {
 std::string refusal_message(const net::HttpResponse& reply) {
   // A body that did not arrive whole counts as no body.
   const std::string_view body = reply.body_error ? std::string_view() : std::string_view(reply.body);
-  const json parsed = json::parse(body, nullptr, /*allow_exceptions=*/false);
+  const json parsed = parse_or_null(body);
   if (parsed.is_object()) {
     if (const auto detail = parsed.find("detail"); detail != parsed.end() && detail->is_string()) {
       return detail->get<std::string>();
@@ -33,8 +34,11 @@ Result<json> oauth_login(CloudClient& client, const std::string& access_token, c
     return fail(std::move(message));
   }
   if (reply->body_error) return fail(*reply->body_error);
-  json profile = json::parse(reply->body, nullptr, /*allow_exceptions=*/false);
-  if (profile.is_discarded()) return fail("invalid profile in reply: the body is not JSON");
+  Result<json> read = parse_json(reply->body);
+  if (!read) {
+    return fail("invalid profile in reply: the body is " + (read.error() == too_deep_reason() ? read.error() : "not JSON"));
+  }
+  json profile = std::move(*read);
   log::info("[Cloud] oauth_login: verified");
 
   // Before anything is kept: a different user's local data goes first.

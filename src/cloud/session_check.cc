@@ -4,6 +4,7 @@
 
 #include "cloud/requests.h"
 #include "cloud/token_refresh.h"
+#include "common/json_depth.h"
 #include "common/log.h"
 
 namespace wexo::cloud {
@@ -26,9 +27,9 @@ void verify_persisted_session(CloudClient& client) {
   }
   if (is_success(reply->status)) {
     if (reply->body_error) return;
-    json account = json::parse(reply->body, nullptr, /*allow_exceptions=*/false);
-    if (account.is_discarded()) return;
-    client.account_info = std::move(account);
+    Result<json> account = parse_json(reply->body);
+    if (!account) return;
+    client.account_info = std::move(*account);
     client.save_auth();
     log::info("[Cloud] persisted session verified OK");
     return;

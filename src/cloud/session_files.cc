@@ -4,6 +4,8 @@
 
 #include "cloud/dpapi.h"
 #include "common/base64.h"
+#include "common/json_depth.h"
+#include "common/stored_json.h"
 #include "common/text.h"
 #include "common/utf8.h"
 #include "config/data_dir.h"
@@ -26,6 +28,7 @@ std::optional<json> parse_object_without_repeated_keys(std::string_view text) {
     }
     return true;
   };
+  if (exceeds_json_depth(text)) return std::nullopt;
   json value = json::parse(text, track, /*allow_exceptions=*/false);
   if (repeated || !value.is_object()) return std::nullopt;
   return value;
@@ -48,13 +51,8 @@ std::optional<bool> required_flag(const json& object, std::string_view key) {
   return it->get<bool>();
 }
 
-Result<std::string> pretty_text(const ordered_json& record) {
-  try {
-    return record.dump(2);
-  } catch (const json::exception& e) {
-    return fail(e.what());
-  }
-}
+// Capped: a deep profile indents to a file many times the size of its reply.
+Result<std::string> pretty_text(const ordered_json& record) { return stored_json_text(record); }
 
 ordered_json text_or_null(const std::optional<std::string>& text) {
   return text ? ordered_json(*text) : ordered_json(nullptr);

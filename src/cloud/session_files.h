@@ -53,7 +53,8 @@ std::filesystem::path session_file_path(std::string_view name);
 
 // The records as the JSON text that is sealed: two-space indentation, the
 // members in the order above, an absent value written as null. Fails with
-// the serialiser's message for a text that is not valid UTF-8.
+// the serialiser's message for a text that is not valid UTF-8, or as
+// stored_json_text does for a text over 1 MiB (common/stored_json.h).
 Result<std::string> auth_state_text(const AuthState& state);
 Result<std::string> relay_config_text(const RelayConfig& config);
 Result<std::string> mobile_config_text(const MobileConfig& config);

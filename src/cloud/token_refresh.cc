@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "cloud/requests.h"
+#include "common/json_depth.h"
 #include "common/log.h"
 #include "common/text.h"
 
@@ -63,8 +64,7 @@ bool try_refresh_token(CloudClient& client) {
   Result<net::HttpResponse> profile = get_with_token(client, "/auth/me", tokens->access_token, kProfileTimeout);
   if (!profile || !is_success(profile->status)) return false;
   if (!profile->body_error) {
-    json account = json::parse(profile->body, nullptr, /*allow_exceptions=*/false);
-    if (!account.is_discarded()) client.account_info = std::move(account);
+    if (Result<json> account = parse_json(profile->body)) client.account_info = std::move(*account);
   }
   client.logged_in = true;
   client.save_auth();

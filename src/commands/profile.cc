@@ -1,5 +1,6 @@
 #include "commands/profile.h"
 
+#include "common/json_depth.h"
 #include "common/stored_json.h"
 #include "common/utf8.h"
 #include "config/data_dir.h"
@@ -26,9 +27,9 @@ json default_profile() {
 Result<json> get_user_profile(const host::Call&) {
   std::string text;
   if (!wexo_vault::read_file(profile_path(), &text).ok() || !is_valid_utf8(text)) return default_profile();
-  json stored = json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (stored.is_discarded()) return default_profile();
-  return stored;
+  Result<json> stored = parse_json(text);
+  if (!stored) return default_profile();
+  return std::move(*stored);
 }
 
 Result<json> save_user_profile(const host::Call& call) {

@@ -1,5 +1,6 @@
 #include "common/json.h"
 
+#include "common/json_depth.h"
 #include "common/utf8.h"
 
 namespace wexo {
@@ -34,7 +35,18 @@ Result<std::string> compact_text(const json& value) {
   }
 }
 
+Result<json> parse_json(std::string_view text) {
+  if (exceeds_json_depth(text)) return fail(too_deep_reason());
+  try {
+    return json::parse(text);
+  } catch (const json::parse_error& e) {
+    return fail(e.what());
+  }
+}
+
 json parse_or_null(std::string_view text) {
+  // Without exceptions: some callers read stored rows by the thousand.
+  if (exceeds_json_depth(text)) return nullptr;
   json value = json::parse(text, nullptr, /*allow_exceptions=*/false);
   return value.is_discarded() ? json(nullptr) : value;
 }

@@ -32,4 +32,6 @@ bool exceeds_json_depth(std::string_view text, std::size_t max_depth) {
   return false;
 }
 
+std::string too_deep_reason() { return "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels"; }
+
 }  // namespace wexo

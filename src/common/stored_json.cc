@@ -34,12 +34,11 @@ std::string size_text(std::size_t bytes) {
   return std::to_string(bytes) + " bytes";
 }
 
-}  // namespace
-
-Result<std::string> stored_json_text(const json& value, std::size_t max_bytes) {
+template <class Json>
+Result<std::string> capped_text(const Json& value, std::size_t max_bytes) {
   std::string text;
   try {
-    nlohmann::detail::serializer<json> serializer(std::make_shared<CappedOutput>(text, max_bytes), ' ');
+    nlohmann::detail::serializer<Json> serializer(std::make_shared<CappedOutput>(text, max_bytes), ' ');
     serializer.dump(value, /*pretty_print=*/true, /*ensure_ascii=*/false, /*indent_step=*/2);
   } catch (const TooLong&) {
     return fail("the value is too large to store: its JSON text is over " + size_text(max_bytes));
@@ -47,6 +46,14 @@ Result<std::string> stored_json_text(const json& value, std::size_t max_bytes) {
     return fail(e.what());
   }
   return text;
+}
+
+}  // namespace
+
+Result<std::string> stored_json_text(const json& value, std::size_t max_bytes) { return capped_text(value, max_bytes); }
+
+Result<std::string> stored_json_text(const ordered_json& value, std::size_t max_bytes) {
+  return capped_text(value, max_bytes);
 }
 
 }  // namespace wexo

@@ -20,7 +20,8 @@ inline constexpr std::size_t kMaxStoredJsonBytes = 1024 * 1024;
 // `value` as JSON text indented by two spaces. Fails, having written at most
 // `max_bytes` into memory and nothing anywhere else, when the text would be
 // longer than `max_bytes`, or with the serialiser's message when a string is
-// not valid UTF-8. Thread-safe.
+// not valid UTF-8. Thread-safe. The ordered form keeps the members' order.
 Result<std::string> stored_json_text(const json& value, std::size_t max_bytes = kMaxStoredJsonBytes);
+Result<std::string> stored_json_text(const ordered_json& value, std::size_t max_bytes = kMaxStoredJsonBytes);
 
 }  // namespace wexo

@@ -57,4 +57,11 @@ std::string to_valid_utf8(std::string_view text) {
   return out;
 }
 
+std::string_view prefix_within_bytes(std::string_view text, std::size_t max_bytes) {
+  if (text.size() <= max_bytes) return text;
+  std::size_t end = max_bytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;  // inside a character
+  return text.substr(0, end);
+}
+
 }  // namespace wexo

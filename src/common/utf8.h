@@ -17,4 +17,8 @@ namespace wexo {
 // `text` with every ill-formed sequence replaced by U+FFFD.
 std::string to_valid_utf8(std::string_view text);
 
+// The longest start of UTF-8 `text` that is at most `max_bytes` long and
+// ends between two characters.
+std::string_view prefix_within_bytes(std::string_view text, std::size_t max_bytes);
+
 }  // namespace wexo

@@ -48,7 +48,8 @@ json read_overrides(const json& defaults) {
   const std::string path = (data_dir() / "settings.json").string();
   std::ifstream in(path);
   if (!in) return json::object();
-  json overrides = json::parse(in, nullptr, /*allow_exceptions=*/false);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  json overrides = parse_or_null(text);
   if (!overrides.is_object()) {
     log::warn("[Settings] " + path + " is not a JSON object, using the defaults");
     return json::object();

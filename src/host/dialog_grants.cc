@@ -27,4 +27,8 @@ bool DialogGrants::may_write(const std::filesystem::path& path) const {
   return writable_.contains(normal(path));
 }
 
+std::string read_not_granted(std::string_view path) {
+  return "Reading \"" + std::string(path) + "\" is not allowed: only files chosen in an open dialog can be read";
+}
+
 }  // namespace wexo::host

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <mutex>
 #include <set>
+#include <string>
+#include <string_view>
 
 namespace wexo::host {
 
@@ -28,5 +30,8 @@ class DialogGrants {
   std::set<std::filesystem::path> readable_;  // guarded by mutex_
   std::set<std::filesystem::path> writable_;  // guarded by mutex_
 };
+
+// The refusal of a read of `path` that no dialog granted.
+std::string read_not_granted(std::string_view path);
 
 }  // namespace wexo::host

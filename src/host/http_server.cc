@@ -34,6 +34,12 @@ constexpr auto kHeartbeat = 15s;
 constexpr auto kAcceptRetryDelay = 100ms;
 // Events waiting for one stream; a page that reads lags far less.
 constexpr std::size_t kMaxQueuedEventBytes = 8 * 1024 * 1024;
+// Beast reads a body only as far as its read buffer has room (and at most
+// 64 KiB at a time): with the few hundred bytes that a header block leaves
+// it, a 60 MB body would take a hundred thousand reads on the network
+// threads. A body longer than this gets a buffer of this size, given back
+// once the request is read.
+constexpr std::size_t kLargeBodyChunk = 64 * 1024;
 // How long a refused request's connection still takes what the client sends.
 constexpr auto kLingerTime = 2s;
 constexpr std::size_t kLingerBytes = 1024 * 1024;
@@ -117,11 +123,20 @@ class Session : public std::enable_shared_from_this<Session> {
     parser_->header_limit(kHeaderLimit);
     parser_->body_limit(kBodyLimit);
     stream_.expires_after(kIdleTimeout);
+    http::async_read_header(stream_, buffer_, *parser_,
+                            [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_header(ec); });
+  }
+
+  void on_header(beast::error_code ec) {
+    if (ec) return on_read(ec);
+    const boost::optional<std::uint64_t> length = parser_->content_length();
+    if (length && *length > kLargeBodyChunk) buffer_.reserve(kLargeBodyChunk);
     http::async_read(stream_, buffer_, *parser_,
                      [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_read(ec); });
   }
 
   void on_read(beast::error_code ec) {
+    if (buffer_.capacity() >= kLargeBodyChunk && buffer_.size() == 0) buffer_.shrink_to_fit();
     if (ec == http::error::header_limit) {
       return refuse_request(http::status::request_header_fields_too_large, "Request header fields too large\n");
     }

@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "host/free_memory.h"
+
 namespace wexo::host {
 namespace {
 
@@ -38,6 +40,8 @@ void run_command(const AppHandle& app, const CommandSpec& command, Invocation in
   // The task owns the invocation; `command` is static table data.
   auto task = [app, &command, inv = std::make_shared<Invocation>(std::move(invocation))] {
     inv->responder.answer(run_handler(app, command, inv->args));
+    // After the answer, so that no one waits for it.
+    give_back_free_memory();
   };
   if (command.dispatch == Dispatch::Serial) {
     app.runtime().spawn_serial(std::move(task));

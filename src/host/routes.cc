@@ -55,7 +55,7 @@ HttpResponse forbid_framing(HttpResponse response) {
 
 Result<InvokeRequest> parse_invoke_body(std::string_view text) {
   if (exceeds_json_depth(text)) {
-    return bad_invoke("the body is nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+    return bad_invoke("the body is " + too_deep_reason());
   }
   json body = json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (body.is_discarded() || !body.is_object()) return bad_invoke("the body is not a JSON object");

@@ -36,13 +36,38 @@ std::string safe_file_name(std::string_view name) {
   return out.empty() ? "file" : out;
 }
 
+namespace {
+
+// The longest name a Linux file system takes, in bytes.
+constexpr std::size_t kMaxNameBytes = 255;
+
+// stem + mark + extension, the stem cut (between characters) so that the
+// name fits in kMaxNameBytes; an extension too long to leave room for a
+// stem is cut with it, as part of the stem.
+std::string fitted_name(std::string_view stem, std::string_view mark, std::string_view extension) {
+  if (stem.size() + mark.size() + extension.size() <= kMaxNameBytes) {
+    return std::string(stem) + std::string(mark) + std::string(extension);
+  }
+  if (mark.size() + extension.size() < kMaxNameBytes / 2) {
+    return std::string(prefix_within_bytes(stem, kMaxNameBytes - mark.size() - extension.size())) +
+           std::string(mark) + std::string(extension);
+  }
+  const std::string whole = std::string(stem) + std::string(extension);
+  return std::string(prefix_within_bytes(whole, kMaxNameBytes - mark.size())) + std::string(mark);
+}
+
+}  // namespace
+
 fs::path unique_path_in(const fs::path& dir, std::string_view suggested) {
   const fs::path name(safe_file_name(suggested));
   const std::string stem = name.stem().string();
   const std::string extension = name.extension().string();
-  fs::path candidate = dir / name;
-  for (int n = 1; fs::exists(candidate); ++n) {
-    candidate = dir / (stem + " (" + std::to_string(n) + ")" + extension);
+  fs::path candidate = dir / fitted_name(stem, "", extension);
+  std::error_code ec;
+  // A failed check other than "not there" ends the search: the open that
+  // follows reports it.
+  for (int n = 1; fs::exists(candidate, ec) && !ec; ++n) {
+    candidate = dir / fitted_name(stem, " (" + std::to_string(n) + ")", extension);
   }
   return candidate;
 }

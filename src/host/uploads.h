@@ -29,6 +29,8 @@ std::filesystem::path downloads_dir();
 
 // `dir` / the base name of `suggested`, with " (1)", " (2)", ... before the
 // extension when that name is taken, the way a browser names a download.
+// A name over 255 bytes is shortened to fit, cut between characters. Never
+// throws.
 std::filesystem::path unique_path_in(const std::filesystem::path& dir, std::string_view suggested);
 
 // The last component of `name` with path separators, control characters and

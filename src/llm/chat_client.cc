@@ -4,6 +4,7 @@
 #include <optional>
 #include <thread>
 
+#include "common/json_depth.h"
 #include "common/text.h"
 #include "llm/providers.h"
 #include "llm/reply_text.h"
@@ -52,13 +53,11 @@ Attempt read_reply(const Dialect& dialect, const net::HttpResponse& response, st
     return {fail("error reading response body: " + *response.body_error), !last};
   }
   if (response.status >= 200 && response.status <= 299) {
-    json reply;
-    try {
-      reply = json::parse(response.body);
-    } catch (const json::parse_error& e) {
-      return {fail(std::string(dialect.json_error) + ": " + e.what() + "; body: " + body_snippet(kParseSnippet))};
+    const Result<json> reply = parse_json(response.body);
+    if (!reply) {
+      return {fail(std::string(dialect.json_error) + ": " + reply.error() + "; body: " + body_snippet(kParseSnippet))};
     }
-    if (auto text = dialect.extract(reply)) return {std::move(*text)};
+    if (auto text = dialect.extract(*reply)) return {std::move(*text)};
     return {fail(std::string(dialect.no_content) + " had no usable content (model: " + std::string(model) +
                  "). Body snippet: " + body_snippet(kParseSnippet))};
   }

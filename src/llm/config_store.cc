@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/json_depth.h"
 #include "common/log.h"
 #include "common/stored_json.h"
 #include "common/text.h"
@@ -37,11 +38,11 @@ std::string vault_key_of(std::string_view provider) { return "llm." + std::strin
 json read_config_or_default() {
   std::string text;
   if (!wexo_vault::read_file(llm_config_path(), &text).ok() || !is_valid_utf8(text)) return default_config();
-  json parsed = json::parse(text, nullptr, /*allow_exceptions=*/false);
+  Result<json> parsed = parse_json(text);
   // A valid JSON value that is neither an object nor null cannot take
   // "provider_keys": it counts as unparsable.
-  if (parsed.is_discarded() || !(parsed.is_object() || parsed.is_null())) return default_config();
-  return parsed;
+  if (!parsed || !(parsed->is_object() || parsed->is_null())) return default_config();
+  return std::move(*parsed);
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ std::string resolve_base_url(std::string_view provider, const std::optional<std:
 }
 
 std::optional<std::string> extract_error_message(std::string_view body) {
-  const json parsed = json::parse(body, nullptr, /*allow_exceptions=*/false);
+  const json parsed = parse_or_null(body);
   if (!parsed.is_object()) return std::nullopt;
   const auto error = parsed.find("error");
   if (error == parsed.end()) return std::nullopt;

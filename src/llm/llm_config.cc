@@ -1,5 +1,6 @@
 #include "llm/llm_config.h"
 
+#include "common/json_depth.h"
 #include "config/data_dir.h"
 #include "llm/providers.h"
 #include "llm/sign_in_token.h"
@@ -20,8 +21,8 @@ std::optional<std::string> vault_text(const std::string& key) {
 json read_settings_file() {
   std::string text;
   if (!wexo_vault::read_file(llm_config_path(), &text).ok()) return json::object();
-  json parsed = json::parse(text, nullptr, /*allow_exceptions=*/false);
-  return parsed.is_discarded() ? json::object() : parsed;
+  Result<json> parsed = parse_json(text);
+  return parsed ? std::move(*parsed) : json::object();
 }
 
 // The tier entry that the resolution uses, or null.

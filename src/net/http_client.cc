@@ -168,6 +168,12 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) {
     if (ok && request.method != "POST") ok = set(CURLOPT_CUSTOMREQUEST, request.method.c_str());
   }
 
+  // curl sends a request again, on a new connection, when a reused one
+  // closes before any answer arrives; the server may have acted on the first
+  // one already. Only a request that reads is worth that: any other takes a
+  // connection of its own, and such a loss fails it.
+  if (ok && request.method != "GET" && request.method != "HEAD") ok = set(CURLOPT_FRESH_CONNECT, 1L);
+
   // "Expect:" with no value stops curl from waiting for 100-continue.
   ok = ok && append(headers, "Expect:");
   for (const Header& header : request.headers) ok = ok && append(headers, header.name + ": " + header.value);

@@ -85,8 +85,10 @@ class HttpClient {
   // message when no response head arrived (no connection, TLS failure,
   // time-out before the status line, malformed reply); a failure after the
   // head is reported in HttpResponse::body_error instead. Any status is a
-  // response, not a failure. Connections may be reused by later sends of the
-  // same client.
+  // response, not a failure. GET and HEAD may reuse a connection of an
+  // earlier send of the same client, and are sent once more on a new one
+  // when that connection turns out closed before any answer; every other
+  // method opens a new connection and is sent once.
   Result<HttpResponse> send(const HttpRequest& request);
 
   HttpClient(HttpClient&&) noexcept;

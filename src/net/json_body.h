@@ -10,8 +10,8 @@ namespace wexo::net {
 
 // The body of `response` as JSON, whatever its status. Fails with "error
 // decoding response body: " followed by the transfer's message when the
-// body did not arrive whole, "the body is not JSON", or "the body nests
-// deeper than 256 levels" (a value that deep could not be handled safely).
+// body did not arrive whole, "the body is not JSON", or "the body is
+// nested deeper than 256 levels" (a value that deep could not be handled safely).
 Result<json> decode_json_body(const HttpResponse& response);
 
 }  // namespace wexo::net

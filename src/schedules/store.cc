@@ -34,7 +34,7 @@ FileRead read_file() {
     return {{}, read.message()};
   }
   // A value nested beyond the bound would overflow the stack of the parser.
-  if (exceeds_json_depth(text)) return {{}, "it nests deeper than " + std::to_string(kMaxJsonDepth) + " levels"};
+  if (exceeds_json_depth(text)) return {{}, "it is " + too_deep_reason()};
   const json parsed = json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (parsed.is_discarded()) return {{}, "it is not valid JSON"};
   Result<std::vector<Schedule>> schedules = parse_schedules(parsed);

@@ -7,6 +7,7 @@
 
 #include "cloud/dpapi.h"
 #include "common/base64.h"
+#include "common/json_depth.h"
 #include "common/log.h"
 #include "common/text.h"
 #include "common/utf8.h"
@@ -31,13 +32,10 @@ TellerAccount stored_account(const json& value) {
 }
 
 Result<json> parse_list(const std::string& text) {
-  try {
-    json list = json::parse(text);
-    if (!list.is_array()) return fail("Invalid enrollments JSON: expected a JSON array, found " + std::string(list.type_name()));
-    return list;
-  } catch (const json::exception& e) {
-    return fail("Invalid enrollments JSON: " + std::string(e.what()));
-  }
+  Result<json> list = parse_json(text);
+  if (!list) return fail("Invalid enrollments JSON: " + list.error());
+  if (!list->is_array()) return fail("Invalid enrollments JSON: expected a JSON array, found " + std::string(list->type_name()));
+  return list;
 }
 
 // Reads a Base64 text and checks its UTF-8, for the two PEM values.

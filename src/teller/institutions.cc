@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/json_depth.h"
 #include "common/rfc3339.h"
 #include "config/data_dir.h"
 #include "config/settings.h"
@@ -26,9 +27,9 @@ std::optional<json> read_cache(const std::filesystem::path& path) {
   if (!in) return std::nullopt;
   std::stringstream text;
   text << in.rdbuf();
-  json parsed = json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
-  if (parsed.is_discarded()) return std::nullopt;
-  return parsed;
+  Result<json> parsed = parse_json(text.str());
+  if (!parsed) return std::nullopt;
+  return std::move(*parsed);
 }
 
 bool fresh(const std::filesystem::path& path) {

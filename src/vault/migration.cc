@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "cloud/dpapi.h"
+#include "common/json_depth.h"
 #include "common/utf8.h"
 #include "vault/vault.h"
 #include "wexo_vault/crypto.h"
@@ -68,13 +69,10 @@ Result<json> decrypt_legacy_vault(std::string_view bytes, std::string_view passp
       wexo_vault::pbkdf2_hmac_sha256(passphrase, bytes.substr(0, kSaltBytes), kLegacyKeyIterations, &key).ok() &&
       wexo_vault::aes_gcm_open(key, bytes.substr(kSaltBytes), &plaintext).ok();
   if (!opened) return fail("decryption failed (wrong passphrase?)");
-  try {
-    json object = json::parse(plaintext);
-    if (!object.is_object()) return fail("JSON parse: the older vault is not a JSON object");
-    return object;
-  } catch (const json::parse_error& e) {
-    return fail(std::string("JSON parse: ") + e.what());
-  }
+  Result<json> object = parse_json(plaintext);
+  if (!object) return fail("JSON parse: " + object.error());
+  if (!object->is_object()) return fail("JSON parse: the older vault is not a JSON object");
+  return object;
 }
 
 std::map<std::string, std::string> flatten_value_map(const json& object) {

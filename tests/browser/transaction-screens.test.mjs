@@ -5,7 +5,9 @@
 // imported rows, read back through the bridge. One program serves the file,
 // so the tests run in order over one store.
 import assert from 'node:assert/strict';
-import { readFile } from 'node:fs/promises';
+import { mkdtemp, readFile, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { before, describe, it } from 'node:test';
 
 import { samplePath } from './sample-ledger.mjs';
@@ -160,6 +162,34 @@ describe('transaction import, export and bulk edit screens', () => {
     assert.equal(await page.getByRole('button', { name: 'Commit 0 Transactions' }).isDisabled(), true);
     await screenshotStates(page, 'import-3-duplicates');
     assert.equal((await answer(page, 'transaction_query_advanced', { filter_json: {} })).transactions.length, rows);
+
+    // A statement with separate debit and credit columns and a few broken rows: each row that
+    // cannot be stored is named with its number and reason, and none is stored as 0.00.
+    const broken = join(await mkdtemp(join(tmpdir(), 'wexo-import-')), 'broken-statement.csv');
+    await writeFile(
+      broken,
+      'Date,Description,Debit,Credit\n2026-12-01,Salary,,2000.00\n2026-12-02,Corner Cafe,4.50,\n' +
+        '31/02/2026,Rent,900.00,\n2026-12-04,Bookshop,n/a,\n2026-12-05,Grocer,"1.234,56",\n',
+    );
+    await page.goto(`${suite.wexo.origin}/wexo-transactions/import`);
+    await page.locator('app-import .panel h2').waitFor();
+    const chooser = page.waitForEvent('filechooser');
+    await page.getByRole('button', { name: 'Browse…' }).click();
+    await (await chooser).setFiles(broken);
+    await page.waitForFunction(() => /broken-statement( \(\d+\))?\.csv$/.test(document.querySelector('#import-file')?.value ?? ''));
+    await page.getByRole('button', { name: 'Preview', exact: true }).click();
+    await page.getByRole('heading', { name: 'Map Columns' }).waitFor();
+    await page.locator('#map-amount').selectOption('Debit');
+    await page.getByRole('button', { name: 'Apply Mapping' }).click();
+    await page.getByRole('heading', { name: 'Validation Results' }).waitFor();
+    assert.deepEqual(await countCards(page), { Valid: 2, Duplicates: 0, Errors: 3 });
+    assert.equal((await page.locator('app-import .panel h3').innerText()).trim(), '3 Rows with Errors, Not Imported');
+    assert.deepEqual(await texts(page.locator('app-import .row-errors li')), [
+      'row 1: no amount',
+      'row 3: date "31/02/2026" is not a date',
+      'row 4: amount "n/a" is not a number',
+    ]);
+    await screenshotStates(page, 'import-3-row-errors');
 
     // The transactions screen shows the committed rows, and their categories once stored, without a reload.
     await goInApp(page, '/wexo-transactions', 'app-transactions-page .tx-row');

@@ -188,6 +188,44 @@ TEST_F(AccountAtScriptedCloud, SignInRepliesWithoutAUsableAccessTokenWipeAndStor
   EXPECT_EQ(fake.requests().size(), std::size(cases)) << "one sign-in request each, no profile request";
 }
 
+// A profile nested 10,000 levels is refused before it becomes a value; one
+// just within the depth limit whose indented text would pass the stored-JSON
+// cap leaves a session file that keeps the tokens and drops the profile.
+TEST_F(AccountAtScriptedCloud, HostileProfilesNeitherCrashNorWriteAHugeSessionFile) {
+  const std::string deep_reply = R"({"access_token":"a-1234567890","account":)" + std::string(10'000, '[') +
+                                 std::string(10'000, ']') + "}";
+  fake.script("/auth/login", {.status = 200, .body = deep_reply});
+  CloudClient client;
+  Result<json> answer = login(client, "me@example.com", "pw");
+  ASSERT_FALSE(answer.ok());
+  EXPECT_NE(answer.error().find("nested deeper than 256 levels"), std::string::npos) << answer.error();
+  EXPECT_FALSE(session_file_exists());
+
+  // /auth/me answering 400,000 levels: the sign-in keeps the e-mail alone.
+  fake.script("/auth/login", json_reply(200, {{"token", "only-token-1234"}}));
+  fake.script("/auth/me", {.status = 200, .body = std::string(400'000, '[') + std::string(400'000, ']')});
+  answer = login(client, "me@example.com", "pw");
+  ASSERT_TRUE(answer.ok()) << answer.error();
+  EXPECT_EQ((*answer)["account"], (json{{"email", "me@example.com"}}));
+
+  // 250 levels holding 20,000 numbers: a 60 KB reply whose indented text is
+  // some 10 MB.
+  json wide = json::array();
+  for (int i = 0; i < 20'000; ++i) wide.push_back(i % 10);
+  json profile = wide;
+  for (int level = 0; level < 248; ++level) profile = json::array({std::move(profile)});
+  fake.script("/auth/login", json_reply(200, {{"access_token", "a-1234567890"}, {"account", profile}}));
+  answer = login(client, "me@example.com", "pw");
+  ASSERT_TRUE(answer.ok()) << answer.error();
+  ASSERT_TRUE(session_file_exists());
+  EXPECT_LT(fs::file_size(session_file_path(kAuthFile)), 4096u);
+  const std::optional<AuthState> kept = stored_session();
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->auth_token, "a-1234567890");
+  EXPECT_FALSE(kept->account_info) << "the profile is asked for again at the next start";
+  EXPECT_EQ(client.account_info, profile) << "this run keeps it";
+}
+
 TEST_F(AccountAtScriptedCloud, ARegistrationWaitingForItsCodeSaysHowTheCodeComesOnlyWhenTheCloudSaysSo) {
   struct Case {
     const char* name;

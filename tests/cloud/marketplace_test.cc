@@ -173,7 +173,7 @@ TEST_F(MarketplaceScripted, RepliesPassWhateverTheirStatusButNotJsonFails) {
       {"200 HTML", 200, "<html></html>", std::nullopt, not_json},
       {"200 empty", 200, "", std::nullopt, not_json},
       {"too deep", 200, std::string(300, '[') + std::string(300, ']'), std::nullopt,
-       "error decoding response body: the body nests deeper than 256 levels"},
+       "error decoding response body: the body is nested deeper than 256 levels"},
   };
   const std::function<Result<json>(CloudClient&)> calls[] = {
       [](CloudClient& c) { return listing_detail(c, "l1"); },

@@ -112,6 +112,22 @@ TEST_F(RefreshAtServer, NothingIsSentWithoutARestoredSession) {
 
 using RefreshAtScriptedCloud = ScriptedCloud;
 
+// The start-up check reads /auth/me at every start: a profile nested
+// 400,000 levels keeps the stored one and the session, and the next start
+// reads the session file as before.
+TEST_F(RefreshAtScriptedCloud, ADeeplyNestedProfileAtStartKeepsTheStoredOne) {
+  const std::string deep = R"({"id":)" + std::string(400'000, '[') + std::string(400'000, ']') + "}";
+  for (int start = 0; start < 2; ++start) {
+    fake.script("/auth/me", {.status = 200, .body = deep});
+    CloudClient client = start == 0 ? restored("access-1234567890", "refresh-1234567890") : CloudClient::create();
+    verify_persisted_session(client);
+    EXPECT_TRUE(client.logged_in) << start;
+    EXPECT_EQ(client.account_info, (json{{"id", "old"}})) << start;
+    ASSERT_TRUE(stored_session()) << start;
+    EXPECT_EQ(stored_session()->account_info, (json{{"id", "old"}})) << start;
+  }
+}
+
 TEST_F(RefreshAtScriptedCloud, RefreshReplies) {
   struct Case {
     const char* name;

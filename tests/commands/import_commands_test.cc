@@ -2,6 +2,7 @@
 // them: the four steps in turn, the argument readings, and the refusal of
 // a file inside the data directory before any job exists.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -35,8 +36,10 @@ class ImportCommandsTest : public testing::StoreTest {
     return answer.ok ? std::string() : answer.error();
   }
 
-  static fs::path write(const fs::path& path, const std::string& text) {
+  // Written and chosen, as if in the open dialog.
+  fs::path write(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
+    app_.dialog_grants().grant_read(path);
     return path;
   }
 
@@ -78,12 +81,42 @@ TEST_F(ImportCommandsTest, ArgumentsThatAreNotObjectsAreRefused) {
             "No staging rows for job j");
 }
 
+// The preview reads what the page's own file reading may read: a file that
+// the person chose in the open dialog or uploaded, and a regular one.
+TEST_F(ImportCommandsTest, OnlyAChosenRegularFileIsRead) {
+  const fs::path chosen = write(files_.path() / "bank.csv", "date,description,amount\n2024-03-05,x,1\n");
+  const fs::path other = files_.path() / "other.csv";
+  std::ofstream(other) << "date,description,amount\n2024-03-05,x,1\n";
+  const fs::path pipe = files_.path() / "pipe.csv";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  app_.dialog_grants().grant_read(pipe);
+  struct Case {
+    const char* name;
+    fs::path path;
+    std::string error;
+  } cases[] = {
+      {"not chosen", other, "Reading \"" + other.string() + "\" is not allowed: only files chosen in an open dialog can be read"},
+      {"a private key", "/etc/passwd", "Reading \"/etc/passwd\" is not allowed: only files chosen in an open dialog can be read"},
+      {"a pipe, chosen", pipe, "Failed to read file: Not a regular file"},
+      {"through .. to a file not chosen", files_.path() / ".." / files_.path().filename() / "other.csv",
+       "Reading \"" + (files_.path() / ".." / files_.path().filename() / "other.csv").string() +
+           "\" is not allowed: only files chosen in an open dialog can be read"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(refused("transactions_import_preview", {{"file_path", c.path.string()}, {"source_type", "csv"}}), c.error)
+        << c.name;
+  }
+  EXPECT_EQ(store_count("import_jobs"), 0);
+  EXPECT_EQ(ok("transactions_import_preview", {{"file_path", chosen.string()}, {"source_type", "csv"}})["row_count"], 1);
+}
+
 TEST_F(ImportCommandsTest, FileOfTheDataDirectoryIsRefusedBeforeAnyJob) {
   ASSERT_TRUE(config::data_dir_creation().ok());
   const fs::path inside = write(config::data_dir() / "exported.csv", "date,description,amount\n2024-03-05,x,1\n");
   EXPECT_EQ(refused("transactions_import_preview", {{"file_path", inside.string()}, {"source_type", "csv"}}),
             "Cannot import a file from Wexo's data directory");
   const fs::path database = config::data_dir() / "teller_cache.db";
+  app_.dialog_grants().grant_read(database);
   EXPECT_EQ(refused("transactions_import_preview", {{"file_path", database.string()}, {"source_type", "csv"}}),
             "Cannot import a file from Wexo's data directory");
   EXPECT_EQ(store_count("import_jobs"), 0);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/json_depth.h"
+
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -106,6 +108,43 @@ TEST(JsonText, ParseOrNullGivesNullForTextThatIsNotJson) {
       {"a value with text after it", "1 2", json(nullptr)},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_or_null(c.text), c.value) << c.name;
+}
+
+std::string nested(std::size_t levels, char open, char close, std::string_view inner = "") {
+  return std::string(levels, open) + std::string(inner) + std::string(levels, close);
+}
+
+// Every JSON text from outside goes through these two readers: a text nested
+// deeper than the limit never becomes a value (whose copies and comparisons
+// would overflow the stack), however deep it goes.
+TEST(JsonText, TheReadersRefuseTextsNestedDeeperThanTheLimit) {
+  std::string deep_objects;
+  for (int i = 0; i < 100'000; ++i) deep_objects += R"({"a":)";
+  deep_objects += "1" + std::string(100'000, '}');
+  const struct {
+    const char* name;
+    std::string text;
+    std::optional<std::string> error;  // nothing: parsed
+  } cases[] = {
+      {"at the limit", nested(kMaxJsonDepth, '[', ']'), std::nullopt},
+      {"one level over", nested(kMaxJsonDepth + 1, '[', ']'), "nested deeper than 256 levels"},
+      {"arrays 100,000 levels deep", nested(100'000, '[', ']'), "nested deeper than 256 levels"},
+      {"arrays 400,000 levels deep", nested(400'000, '[', ']'), "nested deeper than 256 levels"},
+      {"objects 100,000 levels deep", deep_objects, "nested deeper than 256 levels"},
+      {"deep but cut short", std::string(400'000, '['), "nested deeper than 256 levels"},
+      {"brackets in a string", "[\"" + std::string(400'000, '[') + "\"]", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const Result<json> read = parse_json(c.text);
+    EXPECT_EQ(read.ok(), !c.error) << c.name;
+    if (c.error && !read.ok()) {
+      EXPECT_EQ(read.error(), *c.error) << c.name;
+    }
+    EXPECT_EQ(parse_or_null(c.text).is_null(), c.error.has_value()) << c.name;
+  }
+  const Result<json> broken = parse_json("{22:00");
+  ASSERT_FALSE(broken.ok());
+  EXPECT_TRUE(broken.error().starts_with("[json.exception.parse_error.101]")) << broken.error();
 }
 
 }  // namespace

@@ -103,6 +103,48 @@ TEST(Uploads, FileNamesCannotLeaveTheStagingFolder) {
   for (const auto& [name, safe] : cases) EXPECT_EQ(host::safe_file_name(name), safe) << name;
 }
 
+// Names over the 255 bytes a file system takes are shortened between
+// characters, also once " (1)" is added; the extension stays when it can.
+TEST(Uploads, LongNamesAreShortenedToFitAndNeverThrow) {
+  const fs::path dir = home() / "long-names";
+  fs::create_directories(dir);
+  const std::string cjk = "\xe6\x98\x8e";  // one CJK character, three bytes
+  std::string eighty_five_cjk;
+  for (int i = 0; i < 85; ++i) eighty_five_cjk += cjk;
+  std::string ninety_cjk;
+  for (int i = 0; i < 90; ++i) ninety_cjk += cjk;
+  struct Case {
+    const char* name;
+    std::string suggested;
+    std::string first;   // the name when free
+    std::string second;  // the name when that one is taken
+  };
+  const Case cases[] = {
+      {"255 bytes exactly", std::string(251, 'a') + ".csv", std::string(251, 'a') + ".csv",
+       std::string(247, 'a') + " (1).csv"},
+      {"300 bytes", std::string(296, 'b') + ".csv", std::string(251, 'b') + ".csv", std::string(247, 'b') + " (1).csv"},
+      {"85 CJK characters and an extension", eighty_five_cjk + ".csv", ninety_cjk.substr(0, 249) + ".csv",
+       ninety_cjk.substr(0, 246) + " (1).csv"},
+      {"90 CJK characters, no extension", ninety_cjk, ninety_cjk.substr(0, 255), ninety_cjk.substr(0, 249) + " (1)"},
+      {"an extension too long to keep", "a." + std::string(300, 'x'), "a." + std::string(253, 'x'),
+       "a." + std::string(249, 'x') + " (1)"},
+  };
+  for (const Case& c : cases) {
+    fs::path first;
+    ASSERT_NO_THROW(first = host::unique_path_in(dir, c.suggested)) << c.name;
+    EXPECT_EQ(first.filename().string(), c.first) << c.name;
+    EXPECT_LE(first.filename().string().size(), 255u) << c.name;
+    std::ofstream(first) << "taken";
+    ASSERT_TRUE(fs::exists(first)) << c.name;
+    fs::path second;
+    ASSERT_NO_THROW(second = host::unique_path_in(dir, c.suggested)) << c.name;
+    EXPECT_EQ(second.filename().string(), c.second) << c.name;
+    const Result<fs::path> staged = host::stage_upload(dir, c.suggested, "bytes");
+    ASSERT_TRUE(staged.ok()) << c.name << ": " << staged.error();
+    EXPECT_EQ(*staged, second) << c.name;
+  }
+}
+
 class UploadTransportTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -221,6 +222,42 @@ TEST(TransportLimits, LargeBodiesAreParsedOffTheNetworkThreads) {
   const auto reply = large.get();
   EXPECT_EQ(reply.status, 200);
   EXPECT_EQ(reply.body, "true");
+}
+
+// Big bodies that are still arriving hold up no other client: small commands
+// are answered on other connections meanwhile, and each big one completes.
+TEST(TransportLimits, SmallCommandsAreAnsweredWhileBigBodiesStillArrive) {
+  ServedApp served;
+  constexpr std::size_t kUploadBytes = 8 * 1024 * 1024;
+  const std::string head = "POST /__ipc/upload HTTP/1.1\r\nHost: " + authority(served.port) +
+                           "\r\nAuthorization: Bearer " + ServedApp::kToken +
+                           "\r\nContent-Type: application/octet-stream\r\nX-Wexo-File-Name: big.bin\r\n"
+                           "Content-Length: " + std::to_string(kUploadBytes) + "\r\n\r\n";
+  const std::string half(kUploadBytes / 2, 'u');
+  host::net::io_context io;
+  std::vector<std::unique_ptr<tcp_stream>> uploads;
+  for (int i = 0; i < 3; ++i) {
+    auto stream = std::make_unique<tcp_stream>(io);
+    stream->connect(server_at(served.port));
+    host::net::write(*stream, host::net::buffer(head));
+    host::net::write(*stream, host::net::buffer(half));
+    uploads.push_back(std::move(stream));
+  }
+  // Every upload has half of its body in; none can be answered yet.
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(testing::http_send(served.port, served.invoke_call(R"({"cmd":"is_backend_ready"})")).body, "true") << i;
+  }
+  for (auto& stream : uploads) EXPECT_EQ(stream->socket().available(), 0u) << "an upload was answered half sent";
+
+  for (auto& stream : uploads) {
+    host::net::write(*stream, host::net::buffer(half));
+    host::beast::flat_buffer buffer;
+    host::http::response<host::http::string_body> reply;
+    host::http::read(*stream, buffer, reply);
+    ASSERT_EQ(reply.result_int(), 200) << reply.body();
+    const fs::path path = json::parse(reply.body()).at("path").get<std::string>();
+    EXPECT_EQ(fs::file_size(path), kUploadBytes);
+  }
 }
 
 TEST(TransportLimits, PipelinedRepliesKeepTheOrderOfTheirRequests) {

@@ -75,6 +75,20 @@ TEST_F(CommunitySyncScripted, AProfileIsOfferedUntilAPushOfItSucceeds) {
             std::vector<std::string>{"[MerchantIntel] Contributed 1 profiles to community"});
 }
 
+// A pull whose reply nests 400,000 levels counts as one that is not JSON:
+// nothing is taken over, and the run still offers its own profile.
+TEST_F(CommunitySyncScripted, APullNestedTooDeeplyTakesNothing) {
+  cloud::CloudClient client;
+  client.auth_token = "token-1";
+  fake.script("/intel/pull", {.status = 200,
+                              .body = R"({"profiles":[)" + std::string(400'000, '[') + std::string(400'000, ']') + "]}"});
+  fake.script("/intel/contribute", testing::json_reply(200, {{"ok", true}}));
+  sync_on_startup(client);
+  EXPECT_EQ(log_.messages("[Cloud] pulled"), std::vector<std::string>{"[Cloud] pulled 0 community profiles"});
+  EXPECT_EQ(read_store()->records.size(), 1u);
+  EXPECT_EQ(source_of_zorblax(), "agent_contributed");
+}
+
 TEST_F(CommunitySyncScripted, ThePullAsksFromTheNewestStampOrFromTheStart) {
   struct Case {
     const char* name;

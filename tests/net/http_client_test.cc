@@ -153,6 +153,38 @@ TEST(HttpClient, FailuresBeforeTheHeadAreErrorsAndAfterItBodyErrors) {
   EXPECT_FALSE(truncated->body_error->empty());
 }
 
+TEST(HttpClient, OnlyARequestThatReadsIsSentAgainWhenAReusedConnectionDies) {
+  struct Case {
+    const char* method;
+    bool sent_again;
+  };
+  const Case cases[] = {{"GET", true}, {"HEAD", true}, {"POST", false}, {"PUT", false}, {"PATCH", false},
+                        {"DELETE", false}};
+  for (const Case& c : cases) {
+    FakeHttpsServer server;
+    server.script("/first", {.status = 200, .body = "kept open"});
+    // The server reads the request and closes the connection that the first
+    // request left open; a second try would get its answer.
+    server.script("/change", {.ending = FakeReply::Ending::CloseWithoutReply});
+    server.script("/change", {.status = 200});
+    HttpClient client = new_client();
+    ASSERT_TRUE(client.send(to(server, "/first")).ok()) << c.method;
+    HttpRequest request = to(server, "/change");
+    request.method = c.method;
+    if (request.method != "GET" && request.method != "HEAD") request.body = "once";
+    const auto response = client.send(request);
+
+    std::size_t arrived = 0;
+    for (const auto& received : server.requests()) arrived += received.target == "/change";
+    EXPECT_EQ(arrived, c.sent_again ? 2u : 1u) << c.method;
+    EXPECT_EQ(response.ok(), c.sent_again) << c.method;
+    if (!c.sent_again && !response.ok()) {
+      EXPECT_NE(response.error().find("Empty reply from server"), std::string::npos) << c.method << ": "
+                                                                                        << response.error();
+    }
+  }
+}
+
 TEST(HttpClient, MutualTlsSendsTheClientIdentityFromMemory) {
   FakeHttpsServer server({.require_client_certificate = true});
   server.script("/who", {.body = "hello"});

@@ -130,52 +130,61 @@ TEST_F(BulkEditTest, OperationsApplyOnlyWithTheirTypes) {
   EXPECT_EQ(ledger_of("bulk_edit"), "a1=null") << "absent operations are recorded as null";
 }
 
-TEST_F(BulkEditTest, FailedChangesAreListedAndTheOthersStillRun) {
+// One bulk edit is one change: when any step fails (the store's failure
+// injected with a trigger), nothing of it stays, not even its ledger rows.
+TEST_F(BulkEditTest, AFailingStepLeavesNothingOfTheEdit) {
+  const json all = {{"category", "Food"},   {"subcategory", "Cafe"}, {"tags_add", {"g1"}},
+                    {"tags_remove", {"g2"}}, {"excluded", true},      {"merchant_override", "Corner"}};
   struct Case {
     const char* name;
     const char* trigger;
-    json operations;
-    std::vector<std::string> want_errors;
+    std::string error;
   };
   const Case cases[] = {
-      {"tag link fails, exclusion works",
+      {"category",
+       "CREATE TEMP TRIGGER refuse BEFORE INSERT ON transaction_intelligence BEGIN SELECT RAISE(ABORT, 'no'); END",
+       "category_override: Failed to override category: no"},
+      {"tag link",
        "CREATE TEMP TRIGGER refuse BEFORE INSERT ON transaction_tag_map BEGIN SELECT RAISE(ABORT, 'no tags'); END",
-       {{"tags_add", {"g1"}}, {"excluded", true}},
-       {"tags_add: Failed to add tag: no tags"}},
-      {"category and exclusion fail",
-       "CREATE TEMP TRIGGER refuse BEFORE UPDATE ON transactions BEGIN SELECT RAISE(ABORT, 'locked'); END; "
-       "CREATE TEMP TRIGGER refuse2 BEFORE INSERT ON transaction_intelligence BEGIN SELECT RAISE(ABORT, 'no'); END",
-       {{"category", "Food"}, {"excluded", true}, {"merchant_override", "M"}},
-       {"category_override: Failed to override category: no", "excluded: Failed to set excluded: locked",
-        "merchant_override: Failed to set merchant override: locked"}},
-      {"tag unlink fails",
+       "tags_add: Failed to add tag: no tags"},
+      {"tag unlink",
        "CREATE TEMP TRIGGER refuse BEFORE DELETE ON transaction_tag_map BEGIN SELECT RAISE(ABORT, 'kept'); END",
-       {{"tags_remove", {"g1"}}},
-       {"tags_remove: Failed to remove tag: kept"}},
+       "tags_remove: Failed to remove tag: kept"},
+      {"exclusion, the first update of a transaction",
+       "CREATE TEMP TRIGGER refuse BEFORE UPDATE OF excluded ON transactions BEGIN SELECT RAISE(ABORT, 'locked'); "
+       "END",
+       "excluded: Failed to set excluded: locked"},
+      {"merchant override on the second transaction",
+       "CREATE TEMP TRIGGER refuse BEFORE UPDATE OF merchant_override ON transactions WHEN old.id = 'b2' BEGIN "
+       "SELECT RAISE(ABORT, 'held'); END",
+       "merchant_override: Failed to set merchant override: held"},
+      {"the ledger, last of all",
+       "CREATE TEMP TRIGGER refuse BEFORE INSERT ON transaction_edits WHEN new.op_type = 'bulk_edit' BEGIN "
+       "SELECT RAISE(ABORT, 'full'); END",
+       "ledger: Failed to insert edit: full"},
   };
+  const std::string state_sql =
+      "SELECT (SELECT IFNULL(GROUP_CONCAT(tx_id || category), '') FROM transaction_intelligence) || '|' || "
+      "(SELECT GROUP_CONCAT(tx_id || tag_id) FROM (SELECT * FROM transaction_tag_map ORDER BY tx_id, tag_id)) || '|' "
+      "|| (SELECT GROUP_CONCAT(id || excluded || merchant_override) FROM (SELECT * FROM transactions ORDER BY id)) "
+      "|| '|' || (SELECT COUNT(*) FROM transaction_edits)";
   for (const Case& c : cases) {
     store_exec("DELETE FROM transaction_edits; DELETE FROM transaction_intelligence; DELETE FROM transaction_tag_map; "
-               "UPDATE transactions SET excluded = 0; INSERT INTO transaction_tag_map (tx_id, tag_id, created_at) "
-               "VALUES ('a1', 'g1', 'now');");
+               "UPDATE transactions SET excluded = 0, merchant_override = ''; INSERT INTO transaction_tag_map (tx_id, "
+               "tag_id, created_at) VALUES ('a1', 'g2', 'now');");
+    const std::string before = store_text(state_sql);
     store_exec(c.trigger);
-    const json answer = bulk_edit({{"tx_ids", {"a1", "b2"}}, {"operations", c.operations}});
-    store_exec("DROP TRIGGER IF EXISTS temp.refuse; DROP TRIGGER IF EXISTS temp.refuse2;");
-    EXPECT_EQ(answer["ok"], false) << c.name;
-    EXPECT_EQ(answer["affected"], 2) << c.name;
-    EXPECT_EQ(answer["errors"], json(c.want_errors)) << c.name;
-    EXPECT_EQ(ledger_of("bulk_edit"), "a1=" + c.operations.dump() + " b2=" + c.operations.dump())
-        << c.name << ": every selected id is recorded whatever failed";
-    EXPECT_EQ(ledger_of("category_override"), "") << c.name;
+    const json answer = bulk_edit({{"tx_ids", {"a1", "b2"}}, {"operations", all}});
+    store_exec("DROP TRIGGER IF EXISTS temp.refuse");
+    EXPECT_EQ(answer, (json{{"ok", false}, {"affected", 0}, {"errors", {c.error}}})) << c.name;
+    EXPECT_EQ(store_text(state_sql), before) << c.name << ": nothing of the edit stays";
+    EXPECT_TRUE(cache::manual_override_tx_ids().empty()) << c.name;
   }
-  EXPECT_EQ(store_text("SELECT SUM(excluded) FROM transactions"), "0") << "the last case excluded nothing";
-}
 
-TEST_F(BulkEditTest, ExclusionAppliesWhenTheTagLinkFails) {
-  store_exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON transaction_tag_map BEGIN SELECT RAISE(ABORT, 'x'); END");
-  bulk_edit({{"tx_ids", {"a1", "b2"}}, {"operations", {{"tags_add", {"g1"}}, {"excluded", true}}}});
-  store_exec("DROP TRIGGER temp.refuse");
-  EXPECT_EQ(store_text("SELECT GROUP_CONCAT(id) FROM (SELECT id FROM transactions WHERE excluded = 1 ORDER BY id)"),
-            "a1,b2");
+  // Without a trigger the same edit applies whole.
+  const json answer = bulk_edit({{"tx_ids", {"a1", "b2"}}, {"operations", all}});
+  EXPECT_EQ(answer, (json{{"ok", true}, {"affected", 2}}));
+  EXPECT_EQ(store_text(state_sql), "a1Food,b2Food|a1g1,b2g1|a11Corner,a30,b21Corner|4");
 }
 
 }  // namespace

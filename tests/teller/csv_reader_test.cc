@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "common/hex.h"
+#include "common/text.h"
+#include "teller/imports/cell_formats.h"
 #include "teller/imports/columns.h"
 #include "teller/imports/commit.h"
 #include "teller/imports/csv_reader.h"
@@ -78,12 +80,44 @@ TEST(CsvReaderTest, RecordsOfAText) {
       {"quote open over three lines", "h\n\"a\nb\nc\"\nd\n", {{0, "h"}, {1, "\"a\nb\nc\""}, {4, "d"}}},
       {"a stray quote stays on its line", "h\n27\" screen,1\nnext,2\n", {{0, "h"}, {1, "27\" screen,1"}, {2, "next,2"}}},
       {"doubled quotes do not open", "h\n\"a \"\"b\"\"\",1\nc\n", {{0, "h"}, {1, "\"a \"\"b\"\"\",1"}, {2, "c"}}},
+      {"a quote closed too far away stays on its line",
+       "h\n\"a\n" + std::string(kMaxRecordLines, '\n') + "b\"\n",
+       {{0, "h"}, {1, "\"a"}}},
   };
   for (const Case& c : cases) {
     std::vector<Record> got;
     for (const CsvRecord& record : split_csv_records(c.text)) got.push_back({record.first_line, record.text});
+    if (std::string_view(c.name).starts_with("a quote closed too far")) {
+      ASSERT_GE(got.size(), 2u) << c.name;
+      got.resize(2);
+    }
     EXPECT_EQ(got, c.records) << c.name;
   }
+}
+
+// Two stray inch marks a few rows apart would join the rows between them
+// into one record; with the header's width known they stay rows of their own.
+TEST(CsvReaderTest, StrayQuotesDoNotSwallowRows) {
+  const std::string text = "date,description,amount\n2024-01-05,TV 55\" screen,-499.00\n2024-01-06,Coffee,-4.50\n"
+                           "2024-01-07,Cable 6\" long,-9.99\n";
+  std::size_t start = 0;
+  CsvRecordReader reader([&](std::string& line) {
+    if (start >= text.size()) return false;
+    const std::size_t end = text.find('\n', start);
+    line = text.substr(start, end - start);
+    start = end + 1;
+    return true;
+  });
+  CsvRecord record;
+  ASSERT_TRUE(reader.next(record));
+  reader.limit_fields(',', 3);
+  std::vector<std::int64_t> lines;
+  while (reader.next(record)) {
+    lines.push_back(record.first_line);
+    EXPECT_EQ(record.text.find('\n'), std::string::npos) << record.text;
+  }
+  EXPECT_EQ(lines, (std::vector<std::int64_t>{1, 2, 3}));
+  EXPECT_EQ(split_csv_records(text).size(), 2u) << "without the width the quotes join three rows";
 }
 
 TEST(CsvReaderTest, EncodingsOfTheBytes) {
@@ -123,18 +157,90 @@ TEST(ColumnDetectionTest, HeadersAndPresets) {
             (json{{"date_col", 0}, {"description_col", 2}, {"transaction_type_col", 3}}));
 }
 
-TEST(MappingTest, DatesOfTheCell) {
+TEST(CellFormatsTest, DatesOfTheCell) {
+  const ColumnFormat day_first{.day_first = true};
   struct Case {
     const char* cell;
+    ColumnFormat format;
     std::optional<std::string> date;
+    const char* error;
   } cases[] = {
-      {"2024-03-05", "2024-03-05"}, {" 2024-03-05 ", "2024-03-05"}, {"3/5/2024", "2024-03-05"},
-      {"03/04/2024", "2024-03-04"}, {"13/04/2024", "2024-04-13"},   {"03-05-2024", "2024-03-05"},
-      {"2024/03/05", std::nullopt}, {"2023-02-29", std::nullopt},   {"2024-02-29", "2024-02-29"},
-      {"31/02/2024", std::nullopt}, {"2024-03-05x", std::nullopt},  {"", std::nullopt},
-      {"2024-3-5", "2024-03-05"},   {"24-03-05", std::nullopt},
+      {"2024-03-05", {}, "2024-03-05", ""},
+      {" 2024-03-05 ", {}, "2024-03-05", ""},
+      {"3/5/2024", {}, "2024-03-05", ""},
+      {"03/04/2024", {}, "2024-03-04", ""},
+      {"13/04/2024", {}, "2024-04-13", ""},
+      {"03-05-2024", {}, "2024-03-05", ""},
+      {"2024-02-29", {}, "2024-02-29", ""},
+      {"2024-3-5", {}, "2024-03-05", ""},
+      {"05/03/2025 in a day-first column", {}, std::nullopt, "date \"05/03/2025 in a day-first column\" is not a date"},
+      {"05/03/2025", day_first, "2025-03-05", ""},
+      {"31-03-2025", {}, "2025-03-31", ""},
+      {"2024/03/05", {}, std::nullopt, "date \"2024/03/05\" is not a date"},
+      {"2023-02-29", {}, std::nullopt, "date \"2023-02-29\" is not a date"},
+      {"31/02/2025", {}, std::nullopt, "date \"31/02/2025\" is not a date"},
+      {"31/02/2025", day_first, std::nullopt, "date \"31/02/2025\" is not a date"},
+      {"2024-03-05x", {}, std::nullopt, "date \"2024-03-05x\" is not a date"},
+      {"24-03-05", {}, std::nullopt, "date \"24-03-05\" is not a date"},
+      {"", {}, std::nullopt, "no date"},
+      {"  ", day_first, std::nullopt, "no date"},
   };
-  for (const Case& c : cases) EXPECT_EQ(read_import_date(c.cell), c.date) << c.cell;
+  for (const Case& c : cases) {
+    const CellReading read = read_date_cell(c.cell, c.format);
+    EXPECT_EQ(read.value, c.date) << c.cell;
+    EXPECT_EQ(read.error, c.error) << c.cell;
+  }
+}
+
+TEST(CellFormatsTest, AmountsOfTheCell) {
+  const ColumnFormat comma{.decimal_comma = true};
+  struct Case {
+    const char* cell;
+    ColumnFormat format;
+    std::optional<std::string> amount;
+  } cases[] = {
+      {"-12,50", {}, "-12.50"},        {"1.234,56", {}, "1234.56"},      {"1,234.56", {}, "1234.56"},
+      {"$1,234.50", {}, "1234.50"},    {"-4.5", {}, "-4.50"},            {"+3", {}, "3.00"},
+      {"1,234", {}, "1234.00"},        {"1,234", comma, "1.23"},         {"1.234", {}, "1.23"},
+      {"1.234", comma, "1234.00"},     {"1.234.567", {}, "1234567.00"},  {"1,234,567", comma, "1234567.00"},
+      {",50", {}, "0.50"},             {"1234,567", {}, "1234.57"},      {"\xE2\x82\xAC 5", {}, "5.00"},
+      {"-\xC2\xA3" "0,00", {}, "0.00"}, {"(5.00)", {}, std::nullopt},      {"12,", {}, std::nullopt},
+      {"1,2,3", {}, std::nullopt},     {"1.2,3", {}, std::nullopt},      {"1,234.5,6", {}, std::nullopt},
+      {"abc", {}, std::nullopt},       {"-", {}, std::nullopt},          {"5 EUR", {}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const CellReading read = read_amount_cell(c.cell, c.format);
+    EXPECT_EQ(read.value, c.amount) << c.cell;
+    if (!c.amount) {
+      EXPECT_EQ(read.error, "amount \"" + std::string(trim(c.cell)) + "\" is not a number") << c.cell;
+    }
+  }
+  EXPECT_EQ(read_amount_cell(" ", {}).error, "no amount");
+}
+
+TEST(CellFormatsTest, AColumnsConventionComesFromItsCertainCells) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> cells;
+    ColumnFormat format;
+  } cases[] = {
+      {"a decimal comma", {"1,234", "-12,50"}, {.decimal_comma = true}},
+      {"a comma before a point", {"1,234", "1,234.56"}, {}},
+      {"both kinds contradict", {"12,50", "12.50"}, {}},
+      {"only open cells", {"1,234", "1.234", "7"}, {}},
+      {"points between thousands", {"1.234.567"}, {.decimal_comma = true}},
+      {"a day above 12", {"05/03/2025", "31/03/2025"}, {.day_first = true}},
+      {"a month above 12 too", {"31/03/2025", "03/31/2025"}, {}},
+      {"only open dates", {"05/03/2025", "2025-03-31"}, {}},
+  };
+  for (const Case& c : cases) {
+    FormatEvidence evidence;
+    for (const std::string& cell : c.cells) evidence.see({"x", cell});
+    const ColumnFormat format = evidence.format_of(1);
+    EXPECT_EQ(format.decimal_comma, c.format.decimal_comma) << c.name;
+    EXPECT_EQ(format.day_first, c.format.day_first) << c.name;
+    EXPECT_FALSE(evidence.format_of(0).decimal_comma || evidence.format_of(7).day_first) << c.name;
+  }
 }
 
 TEST(MappingTest, AmountsAndSigns) {
@@ -143,24 +249,32 @@ TEST(MappingTest, AmountsAndSigns) {
     Fields fields;
     bool type_column;
     const char* amount;
+    const char* error;
   } cases[] = {
-      {"debit", {"2024-03-05", "$1,234.50", "x", "DEBIT"}, true, "-1234.50"},
-      {"credit", {"2024-03-05", "$1,234.50", "x", "credit"}, true, "1234.50"},
-      {"credit of a negative", {"2024-03-05", "-20", "x", "credit"}, true, "20.00"},
-      {"empty type", {"2024-03-05", "-20", "x", ""}, true, "20.00"},
-      {"no type column", {"2024-03-05", "-20", "x", "debit"}, false, "-20.00"},
-      {"unreadable", {"2024-03-05", "(5.00)", "x"}, false, "0.00"},
-      {"euro sign", {"2024-03-05", "\xE2\x82\xAC" "5", "x"}, false, "0.00"},
-      {"debit of zero", {"2024-03-05", "0", "x", "debit"}, true, "0.00"},
-      {"missing cell", {"2024-03-05"}, false, "0.00"},
+      {"debit", {"2024-03-05", "$1,234.50", "x", "DEBIT"}, true, "-1234.50", ""},
+      {"credit", {"2024-03-05", "$1,234.50", "x", "credit"}, true, "1234.50", ""},
+      {"credit of a negative", {"2024-03-05", "-20", "x", "credit"}, true, "20.00", ""},
+      {"empty type", {"2024-03-05", "-20", "x", ""}, true, "20.00", ""},
+      {"no type column", {"2024-03-05", "-20", "x", "debit"}, false, "-20.00", ""},
+      {"debit of zero", {"2024-03-05", "0", "x", "debit"}, true, "0.00", ""},
+      {"unreadable", {"2024-03-05", "(5.00)", "x"}, false, "", "amount \"(5.00)\" is not a number"},
+      {"empty amount of a credit row", {"2024-03-05", "", "Salary"}, false, "", "no amount"},
+      {"ragged row", {"2024-03-05"}, false, "", "no amount"},
+      {"no date", {"", "1", "x"}, false, "", "no date"},
+      {"no description", {"2024-03-05", "1", " "}, false, "", "no description"},
   };
   for (const Case& c : cases) {
     ColumnMapping columns = read_column_mapping(json::object());
     if (c.type_column) columns.tx_type = 3;
-    const auto row = map_fields(c.fields, columns);
-    ASSERT_TRUE(row) << c.name;
-    EXPECT_EQ(row->tx.amount, c.amount) << c.name;
+    const MappedRow row = map_fields(c.fields, columns);
+    EXPECT_EQ(row.tx.amount, c.amount) << c.name;
+    EXPECT_EQ(row.error, c.error) << c.name;
+    EXPECT_EQ(row.hash.empty(), !row.error.empty()) << c.name;
   }
+  const MappedRow comma = map_fields({"05/03/2025", "1.234", "x"}, read_column_mapping(json::object()),
+                                     {.date = {.day_first = true}, .amount = {.decimal_comma = true}});
+  EXPECT_EQ(comma.tx.date, "2025-03-05");
+  EXPECT_EQ(comma.tx.amount, "1234.00");
 }
 
 TEST(MappingTest, MappedTransactionAndColumnReading) {
@@ -171,10 +285,10 @@ TEST(MappingTest, MappedTransactionAndColumnReading) {
   EXPECT_FALSE(columns.category) << "negative";
   EXPECT_FALSE(columns.notes) << "not an integer";
   const auto row = map_fields({"3/5/2024", "Blue Bottle", "BLUE BOTTLE #12", "4.5", "a;b", " Household Visa "}, columns);
-  ASSERT_TRUE(row);
+  ASSERT_EQ(row.error, "");
   // Staged as the JSON value of its ten members would be written; without a
   // counterparty cell the payee is the name the file shows.
-  EXPECT_EQ(mapped_json_text(row->tx), (json{{"date", "2024-03-05"},
+  EXPECT_EQ(mapped_json_text(row.tx), (json{{"date", "2024-03-05"},
                                              {"amount", "4.50"},
                                              {"description", "Blue Bottle"},
                                              {"category", ""},
@@ -185,12 +299,11 @@ TEST(MappingTest, MappedTransactionAndColumnReading) {
                                              {"tx_type", ""},
                                              {"original_description", "BLUE BOTTLE #12"}})
                                            .dump());
-  EXPECT_EQ(row->hash, fingerprint("2024-03-05", "Blue Bottle", 4.5));
-  EXPECT_FALSE(map_fields({"2024/03/05", "x", "1"}, read_column_mapping(json::object())));
+  EXPECT_EQ(row.hash, fingerprint("2024-03-05", "Blue Bottle", 4.5));
+  EXPECT_EQ(map_fields({"2024/03/05", "x", "1"}, read_column_mapping(json::object())).error,
+            "date \"2024/03/05\" is not a date");
   const auto unnamed = map_fields({"3/5/2024", "", "BLUE BOTTLE #12", "4.5"}, columns);
-  ASSERT_TRUE(unnamed);
-  EXPECT_EQ(unnamed->tx.counterparty, "BLUE BOTTLE #12") << "the bank line stands in for a missing name";
-  EXPECT_EQ(unnamed->tx.account, "");
+  EXPECT_EQ(unnamed.error, "no description") << "a row without a description is not stored";
 
   const ColumnMapping defaults = read_column_mapping(json::array());
   EXPECT_EQ(defaults.date, 0u);
@@ -202,9 +315,7 @@ TEST(MappingTest, MappedTransactionAndColumnReading) {
 // The staged texts are written directly; they must be what the JSON value
 // of the same members would write, or empty for text that is not UTF-8.
 TEST(MappingTest, StagedTextsAreTheJsonValuesText) {
-  const Fields headers = {"Date", "Amount", "Note \"x\""};
   const Fields fields = {"2024-03-05", "1,5", "tab\there\nline \xC3\xA9 \\ /"};
-  EXPECT_EQ(raw_json_text(fields, &headers), (json{{"fields", fields}, {"headers", headers}}.dump()));
   EXPECT_EQ(raw_json_text(fields), (json{{"fields", fields}}.dump()));
   EXPECT_EQ(raw_json_text({}), R"({"fields":[]})");
   EXPECT_EQ(raw_json_text({"ok", "bad \xFF"}), "");
@@ -232,6 +343,7 @@ TEST(MappingTest, StagedTextsAreTheJsonValuesText) {
                                        .dump()));
   tx.notes = "\xE2\x82";  // cut short
   EXPECT_EQ(mapped_json_text(tx), "");
+  EXPECT_EQ(error_json_text("date \"x\" is not a date"), R"({"error":"date \"x\" is not a date"})");
 }
 
 TEST(CommitTagsTest, NamesOfATagsCell) {

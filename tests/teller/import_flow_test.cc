@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/temp_dir.h"
@@ -100,11 +101,14 @@ TEST_F(ImportFlowTest, FixturesPreview) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
       EXPECT_EQ(rows[i]["row_no"], c.row_nos[i]) << c.file << " row " << i;
       EXPECT_EQ(rows[i]["raw"]["fields"], json(c.fields[i])) << c.file << " row " << i;
-      EXPECT_EQ(rows[i]["raw"]["headers"], json(c.headers)) << c.file << " row " << i;
+      EXPECT_FALSE(rows[i]["raw"].contains("headers")) << c.file << ": the job keeps them once";
       EXPECT_EQ(rows[i]["mapped"], json::object()) << c.file;
       EXPECT_EQ(rows[i]["normalized_hash"], "") << c.file;
     }
     EXPECT_EQ(answer["sample_rows"].size(), c.row_nos.size()) << c.file;
+    EXPECT_EQ(parse_or_null(*cache::get_import_job_layout(answer.value("job_id", "")).value())["headers"],
+              json(c.headers))
+        << c.file;
   }
   const json ragged = must(preview_fixture("ragged.csv"));
   EXPECT_EQ(ragged["sample_rows"][0], (json{{"date", "2024-03-05"}, {"description", "Short"}, {"amount", ""}}));
@@ -162,16 +166,17 @@ TEST_F(ImportFlowTest, MintFileThroughTheFourSteps) {
   EXPECT_EQ(store_count("import_rows_staging"), 0);
   EXPECT_EQ(store_text("SELECT GROUP_CONCAT(account_id || ' ' || amount || ' ' || source_type || ' ' || status || ' ' "
                        "|| counterparty || ' ' || (id LIKE 'imp_%'), '|') FROM (SELECT * FROM transactions ORDER BY date)"),
-            "import:Checking -4.50 import posted Blue Bottle 1|import:Checking 2500.00 import posted Payroll 1|"
-            "import:Credit Card 15.49 import posted Netflix 1")
-      << "each row under its file's account, the card's charge with the card's sign, the shown name as payee";
+            "import:Credit Card 15.49 import posted Netflix 1|import:Checking -4.50 import posted Blue Bottle 1|"
+            "import:Checking 2500.00 import posted Payroll 1")
+      << "each row under its file's account, the card's charge with the card's sign, the shown name as payee; "
+         "13/03/2024 puts the file's days first, so 03/05/2024 is the 3rd of May";
   // The file's categories stand as the person's own, through a clearing of the automatic ones too.
   const std::string kClassified =
       "SELECT GROUP_CONCAT(i.category || ' ' || i.tx_type, '|') FROM (SELECT * FROM transactions ORDER BY date) t "
       "JOIN transaction_intelligence i ON i.tx_id = t.id";
-  EXPECT_EQ(store_text(kClassified), "Coffee Shops expense|Paycheck income|Television expense");
+  EXPECT_EQ(store_text(kClassified), "Television expense|Coffee Shops expense|Paycheck income");
   ASSERT_TRUE(cache::clear_auto_tx_intelligence().ok());
-  EXPECT_EQ(store_text(kClassified), "Coffee Shops expense|Paycheck income|Television expense");
+  EXPECT_EQ(store_text(kClassified), "Television expense|Coffee Shops expense|Paycheck income");
   const std::string coffee = store_text("SELECT id FROM transactions WHERE description = 'Blue Bottle'");
   EXPECT_EQ(cache::get_note(coffee), "morning");
   EXPECT_EQ(store_text("SELECT updated_by FROM transaction_notes WHERE tx_id = '" + coffee + "'"), "import");
@@ -204,20 +209,164 @@ TEST_F(ImportFlowTest, CommitOptionsAndIncompleteRows) {
   const json previewed = must(preview(file.string(), "csv", data_dir_.path()));
   const std::string job = previewed["job_id"];
   EXPECT_EQ(must(apply_mapping(job, previewed["detected_columns"])),
-            (json{{"ok", true}, {"job_id", job}, {"mapped_count", 3}, {"error_count", 1}}));
+            (json{{"ok", true}, {"job_id", job}, {"mapped_count", 2}, {"error_count", 2}}));
   const json valid = must(validate(job));
   EXPECT_EQ(valid["valid_count"], 2) << "rows of one file are not compared with one another";
-  EXPECT_EQ(valid["errors"], (json::array({{{"row_no", 3}, {"error", kMissingFieldError}}})));
+  EXPECT_EQ(valid["error_count"], 2);
+  EXPECT_EQ(valid["errors"], (json::array({{{"row_no", 3}, {"error", "row 3: no description"}},
+                                            {{"row_no", 4}, {"error", "row 4: date \"bad date\" is not a date"}}})));
   const json committed = must(commit(job, {{"account_id", 7}}));
   EXPECT_EQ(committed["committed_count"], 2);
-  EXPECT_EQ(committed["skipped_count"], 1);
+  EXPECT_EQ(committed["skipped_count"], 2);
   EXPECT_EQ(store_text("SELECT GROUP_CONCAT(DISTINCT account_id) FROM transactions"), "import");
 
   // Committed straight after the preview: nothing mapped, all skipped.
   const json unmapped = must(preview(file.string(), "csv", data_dir_.path()));
+  EXPECT_EQ(must(validate(unmapped["job_id"].get<std::string>()))["errors"][0]["error"], std::string("row 1: ") + kMissingFieldError);
   const json skipped = must(commit(unmapped["job_id"].get<std::string>(), {{"account_id", "cash"}}));
   EXPECT_EQ(skipped["committed_count"], 0);
   EXPECT_EQ(skipped["skipped_count"], 4);
+}
+
+// Files that people bring: each row's money is read as its cell says it, or
+// the row is an error with its number and the reason; nothing is stored as
+// 0.00 in its place.
+TEST_F(ImportFlowTest, AmountsAndDatesAreWhatTheCellsSay) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> stored;  // date amount description, in row order
+    std::vector<std::string> errors;
+  } cases[] = {
+      {"decimal commas and day-first dates",
+       "Date;Description;Amount\n05/03/2025;Koffie;-12,50\n31/03/2025;Huur;1.234,56\n06/04/2025;Boek;1.234\n",
+       {"2025-03-05 -12.50 Koffie", "2025-03-31 1234.56 Huur", "2025-04-06 1234.00 Boek"},
+       {}},
+      {"month-first stays when nothing says otherwise",
+       "date,description,amount\n05/03/2025,Coffee,\"1,234\"\n",
+       {"2025-05-03 1234.00 Coffee"},
+       {}},
+      {"debit and credit columns",
+       "Date,Description,Debit,Credit\n2025-03-01,Salary,,2000.00\n2025-03-02,Coffee,4.50,\n",
+       {"2025-03-02 4.50 Coffee"},
+       {"row 1: no amount"}},
+      {"ragged row, impossible date and a word for an amount",
+       "date,description,amount\n2025-03-01,Short\n31/02/2025,Rent,-900\n2025-03-03,Tea,n/a\n",
+       {},
+       {"row 1: no amount", "row 2: date \"31/02/2025\" is not a date", "row 3: amount \"n/a\" is not a number"}},
+      {"an unterminated quote",
+       "date,description,amount\n2025-03-01,\"Open,-1.00\n2025-03-02,Tea,-2.00\n",
+       {"2025-03-02 -2.00 Tea"},
+       {"row 1: no amount"}},
+  };
+  for (const Case& c : cases) {
+    store_exec("DELETE FROM transactions");
+    const json previewed = must(preview(write_file("case.csv", c.text).string(), "csv", data_dir_.path()));
+    const std::string job = previewed.value("job_id", "");
+    must(apply_mapping(job, previewed["detected_columns"]));
+    const json valid = must(validate(job));
+    std::vector<std::string> errors;
+    for (const json& e : valid["errors"]) errors.push_back(e["error"]);
+    EXPECT_EQ(errors, c.errors) << c.name;
+    EXPECT_EQ(valid["error_count"], c.errors.size()) << c.name;
+    must(commit(job, json::object()));
+    const std::string stored = store_text(
+        "SELECT COALESCE(GROUP_CONCAT(date || ' ' || amount || ' ' || description, '|'), '') FROM "
+        "(SELECT * FROM transactions ORDER BY date)");
+    std::string expected;
+    for (const std::string& row : c.stored) expected += (expected.empty() ? "" : "|") + row;
+    EXPECT_EQ(stored, expected) << c.name;
+  }
+}
+
+TEST_F(ImportFlowTest, FilesThatAreNotTextAreRefusedAtOnce) {
+  const std::string png("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10", 20);
+  std::string random_bytes;
+  for (int i = 0; i < 4096; ++i) random_bytes += static_cast<char>((i * 7919 + 13) % 251 + 1);  // no NUL
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"a PNG", png},
+      {"random bytes", random_bytes},
+      {"a NUL in a text", std::string("date,description,amount\n2025-03-01,x\0y,1\n", 41)},
+  };
+  for (const Case& c : cases) {
+    auto answer = preview(write_file("not-text.csv", c.bytes).string(), "csv", data_dir_.path());
+    ASSERT_FALSE(answer.ok()) << c.name;
+    EXPECT_EQ(answer.error(), "This file is not a CSV text file") << c.name;
+  }
+  EXPECT_EQ(store_count("import_jobs"), 0);
+  EXPECT_EQ(store_count("import_rows_staging"), 0);
+  const json latin = must(preview(write_file("latin.csv", "date,description\n2025-03-01,Caf\xE9 \x80\n").string(),
+                                  "csv", data_dir_.path()));
+  EXPECT_EQ(latin["sample_rows"][0]["description"], "Caf\xC3\xA9 \xC2\x80") << "ISO-8859-1 text is still text";
+}
+
+// A wide file's header is kept once for its job, not on each of its rows.
+TEST_F(ImportFlowTest, HeadersAreStoredOncePerJob) {
+  std::string text;
+  for (int column = 0; column < 2000; ++column) text += (column ? "," : "") + ("Column number " + std::to_string(column));
+  text += '\n';
+  for (int row = 0; row < 200; ++row) text += "2025-03-01,Coffee,-1.00\n";
+  const json previewed = must(preview(write_file("wide.csv", text).string(), "csv", data_dir_.path()));
+  EXPECT_EQ(previewed["headers"].size(), 2000u);
+  EXPECT_EQ(previewed["row_count"], 200);
+  EXPECT_LT(std::stoll(store_text("SELECT SUM(LENGTH(raw_json)) FROM import_rows_staging")), 200 * 64);
+}
+
+// One job commits once, whatever arrives at the same time.
+TEST_F(ImportFlowTest, TwoCommitsOfOneJobAtOnceStoreItsRowsOnce) {
+  std::string text = "date,description,amount,notes,tags\n";
+  for (int row = 0; row < 300; ++row) text += "2025-03-01,Shop " + std::to_string(row) + ",-1.00,note,a\n";
+  const json previewed = must(preview(write_file("race.csv", text).string(), "csv", data_dir_.path()));
+  const std::string job = previewed["job_id"];
+  must(apply_mapping(job, previewed["detected_columns"]));
+  std::vector<Result<json>> answers(4, Result<json>(json()));
+  std::vector<std::thread> commits;
+  for (auto& answer : answers) commits.emplace_back([&answer, &job] { answer = commit(job, json::object()); });
+  for (std::thread& t : commits) t.join();
+  int succeeded = 0;
+  for (const auto& answer : answers) {
+    if (answer.ok()) {
+      ++succeeded;
+      EXPECT_EQ((*answer)["committed_count"], 300);
+    } else {
+      EXPECT_EQ(answer.error(), "No staging rows for job " + job);
+    }
+  }
+  EXPECT_EQ(succeeded, 1);
+  EXPECT_EQ(store_count("transactions"), 300);
+  EXPECT_EQ(store_count("transaction_notes"), 300);
+  EXPECT_EQ(store_count("transaction_tag_map"), 300);
+}
+
+// A commit is one transaction with its notes and tags: when it breaks off,
+// nothing of it is stored and the job can be committed again.
+TEST_F(ImportFlowTest, ACommitThatBreaksOffStoresNothingAndCanBeRedone) {
+  std::string text = "date,description,amount,notes,tags\n";
+  for (int row = 0; row < 50; ++row) text += "2025-03-01,Shop " + std::to_string(row) + ",-1.00,note " + std::to_string(row) + ",t" + std::to_string(row) + "\n";
+  const json previewed = must(preview(write_file("half.csv", text).string(), "csv", data_dir_.path()));
+  const std::string job = previewed["job_id"];
+  must(apply_mapping(job, previewed["detected_columns"]));
+  // The engine ends the transaction at the 40th tag link, as an I/O failure would.
+  store_exec("CREATE TEMP TRIGGER break_off BEFORE INSERT ON transaction_tag_map "
+             "WHEN (SELECT COUNT(*) FROM transaction_tag_map) >= 39 BEGIN SELECT RAISE(ROLLBACK, 'disk gone'); END");
+  auto broken = commit(job, json::object());
+  store_exec("DROP TRIGGER temp.break_off");
+  ASSERT_FALSE(broken.ok());
+  EXPECT_NE(broken.error().find("disk gone"), std::string::npos) << broken.error();
+  EXPECT_EQ(store_count("transactions"), 0);
+  EXPECT_EQ(store_count("transaction_notes"), 0);
+  EXPECT_EQ(store_count("transaction_tag_map"), 0);
+  EXPECT_EQ(store_count("import_rows_staging"), 50);
+  EXPECT_EQ(store_text("SELECT status FROM import_jobs"), "mapped");
+
+  const json again = must(commit(job, json::object()));
+  EXPECT_EQ(again["committed_count"], 50);
+  EXPECT_EQ(store_count("transactions"), 50);
+  EXPECT_EQ(store_count("transaction_notes"), 50);
+  EXPECT_EQ(store_count("transaction_tag_map"), 50);
 }
 
 TEST_F(ImportFlowTest, StoreFailureInTheMiddleCountsTheRowAsFailedAndKeepsIt) {
@@ -292,15 +441,13 @@ TEST_F(ImportFlowTest, ReimportedExportIsAllDuplicatesAndKeepsItsTags) {
   EXPECT_EQ(cache::get_note(rent_copy), "line one\nline two, \"quoted\"");
 }
 
-TEST_F(ImportFlowTest, RefusesFilesOfTheDataDirectoryAndLargeFiles) {
+TEST_F(ImportFlowTest, RefusesFilesOfTheDataDirectoryAndOverlongLines) {
   const fs::path inside = data_dir_.path() / "teller_cache_copy.csv";
   std::ofstream(inside) << "date,description,amount\n2024-03-05,x,1\n";
   const fs::path link = files_.path() / "innocent.csv";
   fs::create_symlink(inside, link);
   const fs::path dotted = data_dir_.path() / ".." / data_dir_.path().filename() / "teller_cache_copy.csv";
-  const fs::path large = files_.path() / "large.csv";
-  std::ofstream(large) << "date,description,amount\n";
-  fs::resize_file(large, (std::uintmax_t{50} << 20) + 1);
+  const fs::path long_line = write_file("long.csv", "date,description,amount\n2024-03-05," + std::string(5 << 20, 'x') + ",1\n");
 
   struct Case {
     const char* name;
@@ -310,14 +457,15 @@ TEST_F(ImportFlowTest, RefusesFilesOfTheDataDirectoryAndLargeFiles) {
       {"inside", inside, "Cannot import a file from Wexo's data directory"},
       {"through a link", link, "Cannot import a file from Wexo's data directory"},
       {"through ..", dotted, "Cannot import a file from Wexo's data directory"},
-      {"one byte too large", large, "File is larger than 50 MiB"},
+      {"a line of 5 MiB", long_line, "Line 2 of the file is longer than 4 MiB"},
   };
   for (const Case& c : cases) {
     auto answer = preview(c.path.string(), "csv", data_dir_.path());
     ASSERT_FALSE(answer.ok()) << c.name;
     EXPECT_EQ(answer.error(), c.error) << c.name;
   }
-  EXPECT_EQ(store_count("import_jobs"), 0);
+  EXPECT_EQ(store_count("import_rows_staging"), 0);
+  EXPECT_EQ(store_count("import_jobs"), 1) << "the long line is found while staging, after the job began";
 }
 
 }  // namespace

@@ -154,9 +154,13 @@ TEST_F(ImportsTest, RowNumberOutsideThirtyTwoBitsIsSkippedAndLogged) {
   ASSERT_EQ(skipped.size(), 1u);
   EXPECT_NE(skipped[0].find("4294967296"), std::string::npos) << skipped[0];
 
-  EXPECT_EQ(get_import_staging_fields("J")->size(), 1u);
-  EXPECT_EQ(get_import_staging_mapped("J")->size(), 1u);
-  EXPECT_EQ(get_import_staging_checks("J")->size(), 1u);
+  EXPECT_EQ(*for_each_import_staging_check("J", [](const StagedCheck&) {}), 1);
+  EXPECT_EQ(*rewrite_import_staging("J", [](const StagedFields& row) { return StagingRow{row.row_no, "", "h", "{}"}; },
+                                    {}),
+            1);
+  const auto committed = commit_import_job("J", [](StagedMapped&) { return std::optional<ImportedTransaction>(); }, {});
+  ASSERT_TRUE(committed.ok()) << committed.error();
+  EXPECT_EQ(committed->skipped, 1);
   EXPECT_EQ(log_.messages("[TellerCache] skipped row: ").size(), 4u) << "each step reader logs the row";
 }
 
@@ -227,47 +231,69 @@ TEST_F(ImportsTest, StepReadersTakeTextsOfTheStoredJson) {
   ASSERT_TRUE(insert_import_staging_rows("J", rows).ok());
   ASSERT_TRUE(insert_import_staging_rows("K", {staged(1)}).ok()) << "another job's row stays out";
 
-  const auto fields = get_import_staging_fields("J");
-  const auto mapped = get_import_staging_mapped("J");
-  const auto checks = get_import_staging_checks("J");
-  ASSERT_TRUE(fields.ok() && mapped.ok() && checks.ok());
-  ASSERT_EQ(fields->size(), cases.size());
-  ASSERT_EQ(mapped->size(), cases.size());
-  ASSERT_EQ(checks->size(), cases.size());
+  std::vector<StagedCheck> checks;
+  ASSERT_EQ(*for_each_import_staging_check("J", [&](const StagedCheck& row) { checks.push_back(row); }),
+            static_cast<std::int64_t>(cases.size()));
+  // The rewrite puts back what was staged, so the commit reads the same texts.
+  std::vector<StagedFields> fields;
+  ASSERT_EQ(*rewrite_import_staging(
+                "J",
+                [&](const StagedFields& row) {
+                  fields.push_back(row);
+                  const std::size_t i = static_cast<std::size_t>(row.row_no) - 1;
+                  return StagingRow{row.row_no, "", "hash-" + std::to_string(i), cases[i].mapped_json};
+                },
+                {}),
+            static_cast<std::int64_t>(cases.size()));
+  std::vector<StagedMapped> mapped;
+  ASSERT_TRUE(commit_import_job(
+                  "J",
+                  [&](StagedMapped& row) {
+                    mapped.push_back(row);
+                    return std::optional<ImportedTransaction>();
+                  },
+                  {})
+                  .ok());
+  ASSERT_EQ(fields.size(), cases.size());
+  ASSERT_EQ(mapped.size(), cases.size());
+  ASSERT_EQ(checks.size(), cases.size());
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     const auto row_no = static_cast<std::int32_t>(i + 1);
-    EXPECT_EQ((*fields)[i].row_no, row_no) << c.name;
-    EXPECT_EQ((*fields)[i].fields, c.fields) << c.name;
-    const StagedMapped& m = (*mapped)[i];
+    EXPECT_EQ(fields[i].row_no, row_no) << c.name;
+    EXPECT_EQ(fields[i].fields, c.fields) << c.name;
+    const StagedMapped& m = mapped[i];
     EXPECT_EQ(m.row_no, row_no) << c.name;
     EXPECT_EQ(m.normalized_hash, "hash-" + std::to_string(i)) << c.name;
     EXPECT_EQ((std::vector<std::string>{m.date, m.amount, m.description, m.category, m.counterparty, m.notes, m.tags,
                                         m.tx_type, m.account}),
               c.mapped)
         << c.name;
-    EXPECT_EQ((*checks)[i].row_no, row_no) << c.name;
-    EXPECT_EQ((*checks)[i].normalized_hash, "hash-" + std::to_string(i)) << c.name;
-    EXPECT_EQ((*checks)[i].complete, c.complete) << c.name;
+    EXPECT_EQ(checks[i].row_no, row_no) << c.name;
+    EXPECT_EQ(checks[i].normalized_hash, "hash-" + std::to_string(i)) << c.name;
+    EXPECT_EQ(checks[i].complete, c.complete) << c.name;
   }
-  EXPECT_TRUE(get_import_staging_fields("nobody")->empty());
+  EXPECT_EQ(*for_each_import_staging_check("nobody", [](const StagedCheck&) {}), 0);
 }
 
-TEST_F(ImportsTest, RewriteKeepsOnlyTheListedRowsWithTheirNewTexts) {
-  ASSERT_TRUE(insert_import_staging_rows("J", {staged(1), staged(2), staged(3)}).ok());
+TEST_F(ImportsTest, RewriteGivesEveryRowItsNewTextsAndKeepsItsFields) {
+  ASSERT_TRUE(insert_import_staging_rows("J", {staged(1, R"({"fields":["a"]})"), staged(3, R"({"fields":["c"]})")}).ok());
   ASSERT_TRUE(insert_import_staging_rows("K", {staged(2)}).ok());
-  ASSERT_TRUE(rewrite_import_staging_rows("J", {{3, R"({"fields":["c"]})", "h3", R"({"date":"x"})"},
-                                                {1, R"({"fields":["a"]})", "h1", "{}"},
-                                                {7, "{}", "h7", "{}"}})
-                  .ok());
-  EXPECT_EQ(staged_numbers("J"), (std::vector<std::int64_t>{1, 3})) << "row 2 is dropped, row 7 never was";
+  std::vector<std::int64_t> progress;
+  const auto rewritten = rewrite_import_staging(
+      "J",
+      [](const StagedFields& row) {
+        return StagingRow{row.row_no, "ignored", "h" + row.fields.at(0), R"({"date":")" + row.fields.at(0) + "\"}"};
+      },
+      [&](std::int64_t done, std::int64_t total) { progress.insert(progress.end(), {done, total}); });
+  ASSERT_TRUE(rewritten.ok()) << rewritten.error();
+  EXPECT_EQ(*rewritten, 2);
+  EXPECT_EQ(progress, (std::vector<std::int64_t>{2, 2}));
   EXPECT_EQ(store_text("SELECT group_concat(raw_json || normalized_hash || mapped_tx_json, ' ') FROM "
                        "(SELECT * FROM import_rows_staging WHERE job_id = 'J' ORDER BY row_no)"),
-            R"({"fields":["a"]}h1{} {"fields":["c"]}h3{"date":"x"})");
-  EXPECT_EQ(staged_numbers("K"), (std::vector<std::int64_t>{2}));
-
-  ASSERT_TRUE(rewrite_import_staging_rows("J", {}).ok());
-  EXPECT_TRUE(staged_numbers("J").empty()) << "an empty list drops every row";
+            R"({"fields":["a"]}ha{"date":"a"} {"fields":["c"]}hc{"date":"c"})");
+  EXPECT_EQ(store_text("SELECT normalized_hash FROM import_rows_staging WHERE job_id = 'K'"), "hash-2");
+  EXPECT_EQ(*rewrite_import_staging("nobody", [](const StagedFields&) { return StagingRow{}; }, {}), 0);
 }
 
 TEST_F(ImportsTest, RewriteThatFailsChangesNothing) {
@@ -275,18 +301,20 @@ TEST_F(ImportsTest, RewriteThatFailsChangesNothing) {
   store_exec(
       "CREATE TEMP TRIGGER refuse BEFORE UPDATE ON import_rows_staging WHEN NEW.row_no = 3 "
       "BEGIN SELECT RAISE(ABORT, 'boom'); END");
-  const Status rewritten = rewrite_import_staging_rows("J", {{1, "{}", "new", "{}"}, {3, "{}", "new", "{}"}});
+  const auto rewritten =
+      rewrite_import_staging("J", [](const StagedFields& row) { return StagingRow{row.row_no, "", "new", "{}"}; }, {});
   store_exec("DROP TRIGGER temp.refuse");
   EXPECT_EQ(rewritten.ok() ? "" : rewritten.error(), "Failed to update staging row: boom");
-  EXPECT_EQ(staged_numbers("J"), (std::vector<std::int64_t>{1, 2, 3}));
-  EXPECT_EQ(store_count("import_rows_staging"), 3);
   EXPECT_EQ(store_text("SELECT group_concat(normalized_hash) FROM import_rows_staging"), "hash-1,hash-2,hash-3");
+}
 
-  store_exec("CREATE TEMP TRIGGER refuse BEFORE DELETE ON import_rows_staging BEGIN SELECT RAISE(ABORT, 'no'); END");
-  const Status not_deleted = rewrite_import_staging_rows("J", {{1, "{}", "new", "{}"}});
-  store_exec("DROP TRIGGER temp.refuse");
-  EXPECT_EQ(not_deleted.ok() ? "" : not_deleted.error(), "Failed to cleanup staging: no");
-  EXPECT_EQ(store_count("import_rows_staging"), 3);
+TEST_F(ImportsTest, LayoutIsKeptOncePerJob) {
+  ASSERT_TRUE(create_import_job("J", "csv", "f.csv").ok());
+  EXPECT_EQ(get_import_job_layout("J")->value_or("none"), "{}");
+  ASSERT_TRUE(set_import_job_layout("J", R"({"headers":["a"]})").ok());
+  EXPECT_EQ(get_import_job_layout("J")->value_or("none"), R"({"headers":["a"]})");
+  EXPECT_FALSE(get_import_job_layout("nobody")->has_value());
+  EXPECT_TRUE(set_import_job_layout("nobody", "{}").ok());
 }
 
 }  // namespace

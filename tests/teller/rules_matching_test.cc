@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "teller/cache/intelligence.h"
 #include "teller/cache/transactions.h"
 #include "teller/rules/conditions.h"
+#include "teller/rules/rule_form.h"
 
 namespace wexo::teller::rules {
 namespace {
@@ -137,6 +139,53 @@ TEST_F(RuleMatchingTest, FirstEnabledRuleInStageOrderWinsAndIsCounted) {
   EXPECT_EQ(match->category, "Post");
   store_exec("DELETE FROM category_rules WHERE id = 'post'");
   EXPECT_EQ(match_transaction("coffee", "", "1", "")->category, "Later");
+}
+
+// Rules whose texts nest 100,000 levels (stored before such texts were
+// refused) are neither applied nor shown, and crash neither the listing nor
+// the matching that runs at every start; new ones are refused.
+TEST_F(RuleMatchingTest, DeeplyNestedRuleTextsAreRefusedAndStoredOnesAreHarmless) {
+  const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+  const std::string deep_actions = "[" + std::string(100'000, '{') + "]";  // not even JSON
+  insert_matching_rule("deep-conditions", "default", deep, kFood);
+  insert_matching_rule("deep-actions", "default", kCoffee, deep_actions);
+  insert_matching_rule("coffee", "default", kCoffee, kDrinks);
+
+  auto listed = cache::list_rules();
+  ASSERT_TRUE(listed.ok()) << listed.error();
+  const json form = rules_to_json(*listed);
+  ASSERT_EQ(form.size(), 3u);
+  std::map<std::string, json> by_id;
+  for (const json& rule : form) by_id[rule["id"].get<std::string>()] = rule;
+  EXPECT_EQ(by_id["deep-conditions"]["conditions"], json::array()) << "a text too deep lists as an empty list";
+  EXPECT_EQ(by_id["deep-actions"]["actions"], json::array());
+  EXPECT_EQ(by_id["coffee"]["actions"][1]["value"], "Drinks");
+
+  const auto match = match_transaction("coffee", "", "1", "");
+  ASSERT_TRUE(match.has_value());
+  EXPECT_EQ(match->subcategory, "Drinks") << "the deep rules match nothing";
+  EXPECT_EQ(apply_rules_batch({{"t1", "coffee", "", "1", ""}}).size(), 1u);
+
+  struct Case {
+    const char* name;
+    std::string conditions;
+    std::string actions;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"conditions", deep, kFood, "conditions_json is nested deeper than 256 levels"},
+      {"actions", kCoffee, deep_actions, "actions_json is nested deeper than 256 levels"},
+  };
+  for (const Case& c : cases) {
+    const auto created = cache::create_rule(c.conditions, c.actions, "default", "manual");
+    ASSERT_FALSE(created.ok()) << c.name;
+    EXPECT_EQ(created.error(), "Failed to create rule: " + c.error) << c.name;
+    const Status updated = cache::update_rule("coffee", c.conditions, c.actions, "default", true);
+    ASSERT_FALSE(updated.ok()) << c.name;
+    EXPECT_EQ(updated.error(), "Failed to update rule: " + c.error) << c.name;
+  }
+  EXPECT_EQ(store_text("SELECT COUNT(*) FROM category_rules"), "3");
+  EXPECT_EQ(store_text("SELECT actions_json FROM category_rules WHERE id = 'coffee'"), kDrinks);
 }
 
 TEST_F(RuleMatchingTest, NumberValueIsReadAsThatNumber) {

@@ -53,7 +53,7 @@ const std::vector<std::string> kExpectedTables = {
 const std::set<std::string> kIndexes = {
     "idx_txn_account", "idx_txn_date",    "idx_txn_excluded", "idx_txint_category",
     "idx_txedit_txid", "idx_txedit_op",   "idx_tagmap_tag",   "idx_mah_acct",
-    "idx_bill_due",    "idx_import_hash", "idx_balhist_date",
+    "idx_bill_due",    "idx_balhist_date",
 };
 
 // Checks the complete schema of an open store file.

@@ -12,7 +12,7 @@
 namespace wexo::cloud::mobile_relay {
 
 std::optional<std::string> parse_device_file(std::string_view text) {
-  const json parsed = json::parse(text, nullptr, false);
+  const json parsed = parse_or_null(text);
   if (!parsed.is_object()) return std::nullopt;
   const auto id = parsed.find("device_id");
   if (id == parsed.end() || !id->is_string()) return std::nullopt;

@@ -15,6 +15,8 @@
 #include <optional>
 #include <utility>
 
+#include "common/json_depth.h"
+#include "cloud/mobile_relay/text_as_binary.h"
 #include "common/log.h"
 #include "common/utf8.h"
 #include "cloud/requests.h"
@@ -32,8 +34,10 @@ namespace ssl = boost::asio::ssl;
 using tcp = net::ip::tcp;
 using Strand = net::strand<net::io_context::executor_type>;
 
-using PlainWs = websocket::stream<beast::tcp_stream>;
-using TlsWs = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
+// Beneath each WebSocket, TextAsBinary: a text frame that is not UTF-8 is
+// ignored here, where Beast would end the connection.
+using PlainWs = websocket::stream<TextAsBinary<beast::tcp_stream>>;
+using TlsWs = websocket::stream<TextAsBinary<beast::ssl_stream<beast::tcp_stream>>>;
 
 enum class Ending { Clean, Failed, Aborted };
 
@@ -191,7 +195,7 @@ class Session : public Connection, public std::enable_shared_from_this<Session<W
     if (ec) return finish({Ending::Failed, ec.message()});
     if constexpr (std::is_same_v<Ws, TlsWs>) {
       const std::string& host = relay_->options().endpoint.host;
-      auto& tls_stream = ws_.next_layer();
+      auto& tls_stream = ws_.next_layer().next_layer();
       if (!SSL_set_tlsext_host_name(tls_stream.native_handle(), host.c_str())) {
         return finish({Ending::Failed, "cannot set the TLS server name"});
       }
@@ -276,8 +280,10 @@ class Session : public Connection, public std::enable_shared_from_this<Session<W
 
   void handle_frame(const std::string& text) {
     if (!is_valid_utf8(text)) return;
-    json frame = json::parse(text, nullptr, false);
-    if (frame.is_discarded()) return;
+    // A frame nested too deeply to copy safely is ignored like one that is not JSON.
+    Result<json> read = parse_json(text);
+    if (!read) return;
+    json& frame = *read;
     if (find_text(frame, "type") == std::optional<std::string_view>("ping")) {
       queue({Outgoing::Kind::Text, json{{"type", "pong"}}.dump(), Ending::Aborted});
       return;
@@ -285,7 +291,7 @@ class Session : public Connection, public std::enable_shared_from_this<Session<W
     std::string req_id = text_member(frame, "req_id");
     std::string cmd = text_member(frame, "cmd");
     if (req_id.empty() || cmd.empty()) return;
-    json params = frame.is_object() && frame.contains("params") ? frame["params"] : json::object();
+    json params = frame.is_object() && frame.contains("params") ? std::move(frame["params"]) : json::object();
     const std::string client_id = text_member(frame, "client_id", "default");
     relay_->log("received cmd=" + cmd + " req_id=" + req_id);
     if (!relay_->rates().accept(client_id, std::chrono::steady_clock::now())) {

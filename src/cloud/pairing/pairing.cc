@@ -5,6 +5,7 @@
 #include "cloud/pairing/exchange.h"
 #include "cloud/requests.h"
 #include "cloud/vault_sync/vault_entry.h"
+#include "common/json_depth.h"
 #include "common/percent_encoding.h"
 #include "common/text.h"
 #include "teller/credentials.h"
@@ -29,13 +30,9 @@ Result<std::string> fetch_mobile_key(cloud::CloudClient& exchange, const std::st
                 "): " + body_text(*reply));
   }
   if (reply->body_error) return fail("Invalid response from pairing server: " + *reply->body_error);
-  json body;
-  try {
-    body = json::parse(reply->body);
-  } catch (const json::exception& e) {
-    return fail("Invalid response from pairing server: " + std::string(e.what()));
-  }
-  const std::optional<std::string_view> key = find_text(body, "mobile_pubkey");
+  const Result<json> body = parse_json(reply->body);
+  if (!body) return fail("Invalid response from pairing server: " + body.error());
+  const std::optional<std::string_view> key = find_text(*body, "mobile_pubkey");
   if (!key) return fail("Missing mobile_pubkey in pairing response");
   return std::string(*key);
 }

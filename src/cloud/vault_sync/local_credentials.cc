@@ -6,6 +6,7 @@
 #include "cloud/dpapi.h"
 #include "cloud/vault_sync/vault_entry.h"
 #include "common/base64.h"
+#include "common/json_depth.h"
 #include "common/log.h"
 #include "common/text.h"
 #include "common/utf8.h"
@@ -95,12 +96,9 @@ Result<VaultSyncPayload> build_sync_payload() {
 
   auto stored = vault::get(kEnrollmentsEntry);
   if (!stored) return std::move(stored).take_error();
-  json list;
-  try {
-    list = json::parse(stored->value_or("[]"));
-  } catch (const json::exception& e) {
-    return fail(e.what());
-  }
+  Result<json> read = parse_json(stored->value_or("[]"));
+  if (!read) return std::move(read).take_error();
+  const json& list = *read;
   if (!list.is_array()) return fail("invalid type: expected a JSON array of enrollments");
   for (const json& element : list) {
     Result<EntryOutcome> added = add_entry(element, payload.enrollments);

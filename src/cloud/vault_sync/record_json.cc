@@ -16,7 +16,7 @@ struct DuplicateKey : std::runtime_error {
 }  // namespace
 
 Result<json> parse_strict(std::string_view text) {
-  if (exceeds_json_depth(text)) return fail("JSON nests deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+  if (exceeds_json_depth(text)) return fail("JSON " + too_deep_reason());
   std::vector<std::set<std::string>> open_objects;  // the keys seen in each object being read
   const json::parser_callback_t watch = [&](int, json::parse_event_t event, json& parsed) {
     switch (event) {

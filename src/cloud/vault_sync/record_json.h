@@ -13,7 +13,7 @@
 namespace wexo::cloud::vault_sync {
 
 // The value of `text`. Fails with the parser's message, "duplicate key
-// \"K\" in a JSON object", or "JSON nests deeper than 256 levels".
+// \"K\" in a JSON object", or "JSON nested deeper than 256 levels".
 Result<json> parse_strict(std::string_view text);
 
 // `object` when it is a JSON object, else "invalid type: expected a JSON

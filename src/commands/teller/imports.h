@@ -6,8 +6,10 @@
 
 namespace wexo::commands::teller {
 
-// Previews "file_path" (a file on this machine, not inside the data
-// directory) for the source type "source_type"; answers the preview object.
+// Previews "file_path" (a file that an open dialog or the page's upload
+// answered during this run, not inside the data directory) for the source
+// type "source_type"; answers the preview object. Preview, map and commit
+// send "import_progress" events ({"step", "done", "total"}) as they go.
 Result<json> transactions_import_preview(const host::Call& call);
 
 // Maps job "job_id" under "mapping_json" (a JSON object of column numbers);

@@ -14,7 +14,7 @@ namespace {
 Result<std::string> read_granted(const Call& call) {
   const std::string path = call.text("path");
   if (!call.app().dialog_grants().may_read(path)) {
-    return fail("Reading \"" + path + "\" is not allowed: only files chosen in an open dialog can be read");
+    return fail(read_not_granted(path));
   }
   std::ifstream in(path, std::ios::binary);
   if (!in) return fail("Cannot read \"" + path + "\"");

@@ -1,6 +1,7 @@
 #include "host/updater/manifest.h"
 
 #include "common/json.h"
+#include "common/json_depth.h"
 
 namespace wexo::host::updater {
 namespace {
@@ -33,8 +34,9 @@ Result<PlatformArtefact> read_artefact(const json& entry, const std::string& whe
 }  // namespace
 
 Result<UpdateManifest> parse_manifest(std::string_view body) {
-  const json doc = json::parse(body, nullptr, /*allow_exceptions=*/false);
-  if (doc.is_discarded()) return invalid("not JSON");
+  const Result<json> read = parse_json(body);
+  if (!read) return invalid(read.error() == too_deep_reason() ? read.error() : "not JSON");
+  const json& doc = *read;
   if (!doc.is_object()) return invalid("not a JSON object");
 
   UpdateManifest manifest;

@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "common/json_depth.h"
 #include "common/uuid.h"
 #include "teller/cache/statements.h"
 
@@ -47,6 +48,14 @@ std::optional<CategoryRule> map_category_rule(RowReader& row) {
   return rule;
 }
 
+// The rule texts are kept as they come, JSON or not; only a text nested too
+// deeply for the rules' readers to handle safely is refused.
+Status check_rule_texts(std::string_view prefix, std::string_view conditions_json, std::string_view actions_json) {
+  if (exceeds_json_depth(conditions_json)) return fail(std::string(prefix) + "conditions_json is " + too_deep_reason());
+  if (exceeds_json_depth(actions_json)) return fail(std::string(prefix) + "actions_json is " + too_deep_reason());
+  return {};
+}
+
 }  // namespace
 
 Result<std::vector<CategoryRule>> list_rules() {
@@ -69,6 +78,9 @@ Result<std::vector<CategoryRule>> list_rules() {
 
 Result<std::string> create_rule(std::string_view conditions_json, std::string_view actions_json, std::string_view stage,
                                 std::string_view source) {
+  if (Status checked = check_rule_texts("Failed to create rule: ", conditions_json, actions_json); !checked) {
+    return std::move(checked).take_error();
+  }
   std::string id = new_uuid_v4();
   if (Status created =
           db_execute("Failed to create rule: ", kCreateRule, {id, conditions_json, actions_json, stage, source});
@@ -80,6 +92,9 @@ Result<std::string> create_rule(std::string_view conditions_json, std::string_vi
 
 Status update_rule(std::string_view id, std::string_view conditions_json, std::string_view actions_json,
                    std::string_view stage, bool enabled) {
+  if (Status checked = check_rule_texts("Failed to update rule: ", conditions_json, actions_json); !checked) {
+    return checked;
+  }
   auto changed = db_execute_counted("Failed to update rule: ", kUpdateRule,
                                     {id, conditions_json, actions_json, stage, enabled ? 1 : 0});
   if (!changed) return std::move(changed).take_error();

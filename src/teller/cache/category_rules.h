@@ -42,8 +42,9 @@ Result<std::vector<CategoryRule>> list_rules();
 // Inserts a rule with a new version-4 UUID as its id and the table's
 // defaults for the other columns (enabled, sort order 0, match count 0,
 // both times the database's current time); returns the id. The texts are
-// stored unchanged. Fails with "Failed to create rule: " and the engine's
-// message.
+// stored unchanged, JSON or not. Fails with "Failed to create rule: " and
+// the engine's message, or "conditions_json is nested deeper than 256
+// levels" (likewise actions_json) for a text too deep to read safely.
 Result<std::string> create_rule(std::string_view conditions_json, std::string_view actions_json, std::string_view stage,
                                 std::string_view source);
 
@@ -51,7 +52,7 @@ Result<std::string> create_rule(std::string_view conditions_json, std::string_vi
 // `updated_at` to the database's current time; `source`, `sort_order`,
 // `match_count` and `created_at` stay. Fails with "Rule not found: " and the
 // id when no row has it, or "Failed to update rule: " and the engine's
-// message.
+// message, or the refusal of a text too deep as create_rule gives it.
 Status update_rule(std::string_view id, std::string_view conditions_json, std::string_view actions_json,
                    std::string_view stage, bool enabled);
 

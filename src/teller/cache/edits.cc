@@ -22,19 +22,40 @@ Status run_override(Statement& stmt, const std::vector<std::string>& tx_ids, std
   return {};
 }
 
-// Prepares `sql` once and runs it for each id, bound as ?1, after `run`
-// (Statement&, transaction id to Status) has bound the edit's own values
-// from ?2 on and run it; all in one committed transaction (see
+constexpr const char* kSetMerchantOverride = "UPDATE transactions SET merchant_override = ?2 WHERE id = ?1";
+constexpr const char* kPrepareMerchantError = "Failed to prepare merchant override: ";
+constexpr const char* kMerchantError = "Failed to set merchant override: ";
+constexpr const char* kSetExcluded = "UPDATE transactions SET excluded = ?2 WHERE id = ?1";
+constexpr const char* kPrepareExcludedError = "Failed to prepare exclude update: ";
+constexpr const char* kExcludedError = "Failed to set excluded: ";
+
+// Runs the prepared statement for each id, bound as ?1, with `value` as ?2.
+template <class Value>
+Status run_for_each_tx(Statement& stmt, const char* tx_error, const std::vector<std::string>& tx_ids,
+                       const Value& value) {
+  for (const std::string& tx_id : tx_ids) {
+    if (Status done = stmt.run_with({tx_id, value}); !done) return fail(tx_error + done.error());
+  }
+  return {};
+}
+
+// run_for_each_tx on a statement prepared on `conn`.
+template <class Value>
+Status prepare_and_run(Connection& conn, const char* sql, const char* prepare_error, const char* tx_error,
+                       const std::vector<std::string>& tx_ids, const Value& value) {
+  auto stmt = conn.prepare(sql);
+  if (!stmt) return fail(prepare_error + stmt.error());
+  return run_for_each_tx(*stmt, tx_error, tx_ids, value);
+}
+
+// run_for_each_tx in one committed transaction of its own (see
 // db_with_statement_committed), the ids before a failing one keeping the
 // change.
-template <class Run>
-Status for_each_tx(const char* sql, const char* prepare_error, const char* tx_error,
-                   const std::vector<std::string>& tx_ids, Run&& run) {
-  return db_with_statement_committed(prepare_error, tx_error, sql, [&](Statement& stmt) -> Status {
-    for (const std::string& tx_id : tx_ids) {
-      if (Status done = run(stmt, tx_id); !done) return fail(tx_error + done.error());
-    }
-    return {};
+template <class Value>
+Status run_committed(const char* sql, const char* prepare_error, const char* tx_error,
+                     const std::vector<std::string>& tx_ids, const Value& value) {
+  return db_with_statement_committed(prepare_error, tx_error, sql, [&](Statement& stmt) {
+    return run_for_each_tx(stmt, tx_error, tx_ids, value);
   });
 }
 
@@ -47,6 +68,13 @@ Status override_category(const std::vector<std::string>& tx_ids, std::string_vie
   });
 }
 
+Status override_category_on(Connection& conn, const std::vector<std::string>& tx_ids, std::string_view category,
+                            std::string_view subcategory) {
+  auto stmt = conn.prepare(kOverrideCategory);
+  if (!stmt) return fail(kPrepareOverrideError + stmt.error());
+  return run_override(*stmt, tx_ids, category, subcategory);
+}
+
 Status override_category_recorded(const std::vector<std::string>& tx_ids, std::string_view category,
                                   std::string_view subcategory, const std::vector<EditRow>& ledger) {
   auto conn = db();
@@ -54,9 +82,7 @@ Status override_category_recorded(const std::vector<std::string>& tx_ids, std::s
   auto tx = Transaction::begin(**conn);
   if (!tx) return fail("Failed to begin transaction: " + tx.error());
   // Every failure below leaves through `tx`, which rolls the whole change back.
-  auto stmt = (*conn)->prepare(kOverrideCategory);
-  if (!stmt) return fail(kPrepareOverrideError + stmt.error());
-  if (Status done = run_override(*stmt, tx_ids, category, subcategory); !done) return done;
+  if (Status done = override_category_on(**conn, tx_ids, category, subcategory); !done) return done;
   if (Status recorded = insert_transaction_edits(**conn, ledger); !recorded) return recorded;
   if (Status committed = tx->commit(); !committed) {
     return fail("Failed to commit category override: " + committed.error());
@@ -65,17 +91,20 @@ Status override_category_recorded(const std::vector<std::string>& tx_ids, std::s
 }
 
 Status set_merchant_override(const std::vector<std::string>& tx_ids, std::string_view merchant_override) {
-  return for_each_tx("UPDATE transactions SET merchant_override = ?2 WHERE id = ?1",
-                     "Failed to prepare merchant override: ", "Failed to set merchant override: ", tx_ids,
-                     [merchant_override](Statement& stmt, std::string_view tx_id) {
-                       return stmt.run_with({tx_id, merchant_override});
-                     });
+  return run_committed(kSetMerchantOverride, kPrepareMerchantError, kMerchantError, tx_ids, merchant_override);
+}
+
+Status set_merchant_override_on(Connection& conn, const std::vector<std::string>& tx_ids,
+                                std::string_view merchant_override) {
+  return prepare_and_run(conn, kSetMerchantOverride, kPrepareMerchantError, kMerchantError, tx_ids, merchant_override);
 }
 
 Status set_excluded(const std::vector<std::string>& tx_ids, std::int32_t excluded) {
-  return for_each_tx("UPDATE transactions SET excluded = ?2 WHERE id = ?1", "Failed to prepare exclude update: ",
-                     "Failed to set excluded: ", tx_ids,
-                     [excluded](Statement& stmt, std::string_view tx_id) { return stmt.run_with({tx_id, excluded}); });
+  return run_committed(kSetExcluded, kPrepareExcludedError, kExcludedError, tx_ids, excluded);
+}
+
+Status set_excluded_on(Connection& conn, const std::vector<std::string>& tx_ids, std::int32_t excluded) {
+  return prepare_and_run(conn, kSetExcluded, kPrepareExcludedError, kExcludedError, tx_ids, excluded);
 }
 
 }  // namespace wexo::teller::cache

@@ -54,4 +54,14 @@ Status set_merchant_override(const std::vector<std::string>& tx_ids, std::string
 // with "Failed to prepare exclude update: " or "Failed to set excluded: ".
 Status set_excluded(const std::vector<std::string>& tx_ids, std::int32_t excluded);
 
+// override_category, set_merchant_override and set_excluded on a connection
+// the caller holds under the store's lock, inside the caller's database
+// transaction: the ids before a failing one keep the change unless the
+// caller rolls back. Same failure texts.
+Status override_category_on(Connection& conn, const std::vector<std::string>& tx_ids, std::string_view category,
+                            std::string_view subcategory);
+Status set_merchant_override_on(Connection& conn, const std::vector<std::string>& tx_ids,
+                                std::string_view merchant_override);
+Status set_excluded_on(Connection& conn, const std::vector<std::string>& tx_ids, std::int32_t excluded);
+
 }  // namespace wexo::teller::cache

@@ -1,11 +1,18 @@
 #include "teller/cache/imports.h"
 
+#include <limits>
 #include <optional>
-#include <span>
+#include <unordered_map>
 #include <utility>
 
 #include "common/json_scan.h"
+#include "common/log.h"
+#include "common/text.h"
+#include "teller/cache/intelligence.h"
+#include "teller/cache/notes.h"
 #include "teller/cache/statements.h"
+#include "teller/cache/tags.h"
+#include "teller/cache/transactions.h"
 
 namespace wexo::teller::cache {
 namespace {
@@ -36,21 +43,31 @@ constexpr const char* kCleanupExcept =
 
 // The step readers take the JSON texts as they are stored and read the
 // few members they need in C++: the engine's JSON functions would parse
-// each text once per member.
-constexpr const char* kSelectRawJson =
-    "SELECT row_no, raw_json FROM import_rows_staging WHERE job_id = ?1 ORDER BY row_no";
+// each text once per member. They read a batch of rows at a time, after the
+// last row number of the batch before.
+constexpr const char* kSelectRawJsonBatch =
+    "SELECT row_no, raw_json FROM import_rows_staging WHERE job_id = ?1 AND row_no > ?2 ORDER BY row_no LIMIT ?3";
 constexpr const char* kSelectMappedJson =
     "SELECT row_no, normalized_hash, mapped_tx_json FROM import_rows_staging WHERE job_id = ?1 ORDER BY row_no";
+constexpr const char* kSelectMappedJsonBatch =
+    "SELECT row_no, normalized_hash, mapped_tx_json FROM import_rows_staging WHERE job_id = ?1 AND row_no > ?2 "
+    "ORDER BY row_no LIMIT ?3";
+constexpr const char* kCountRows = "SELECT COUNT(*) FROM import_rows_staging WHERE job_id = ?1";
+constexpr std::int64_t kBatchRows = 2048;
+constexpr std::int64_t kNoRowBefore = std::numeric_limits<std::int64_t>::min();
+
+constexpr const char* kSetLayout = "UPDATE import_jobs SET layout_json = ?2 WHERE job_id = ?1";
+constexpr const char* kSelectLayout = "SELECT layout_json FROM import_jobs WHERE job_id = ?1";
 
 // The members of a mapped record that the commit reads, in StagedMapped's
 // order; the check reads the first three.
 constexpr std::string_view kMappedKeys[] = {"date",         "amount", "description", "category", "counterparty",
                                             "notes",        "tags",   "tx_type",     "account"};
 constexpr std::size_t kRequiredKeys = 3;
+constexpr std::string_view kCheckKeys[] = {"date", "amount", "description", "error"};
 
 constexpr const char* kUpdateRow =
-    "UPDATE import_rows_staging SET raw_json = ?3, normalized_hash = ?4, mapped_tx_json = ?5 "
-    "WHERE job_id = ?1 AND row_no = ?2";
+    "UPDATE import_rows_staging SET normalized_hash = ?3, mapped_tx_json = ?4 WHERE job_id = ?1 AND row_no = ?2";
 
 Result<StagedFields> map_fields_row(RowReader& row) {
   StagedFields staged;
@@ -74,10 +91,10 @@ Result<StagedCheck> map_check_row(RowReader& row) {
   StagedCheck check;
   check.row_no = row.int32(0);
   check.normalized_hash = row.text(1);
-  const std::vector<std::optional<std::string>> members =
-      scan_text_members(row.text(2), std::span(kMappedKeys).first(kRequiredKeys));
+  std::vector<std::optional<std::string>> members = scan_text_members(row.text(2), kCheckKeys);
   check.complete = true;
-  for (const auto& member : members) check.complete = check.complete && member && !member->empty();
+  for (std::size_t i = 0; i < kRequiredKeys; ++i) check.complete = check.complete && members[i] && !members[i]->empty();
+  check.error = std::move(members[kRequiredKeys]).value_or(std::string());
   return row.finish(std::move(check));
 }
 
@@ -119,45 +136,209 @@ Result<std::vector<json>> get_import_staging_rows(std::string_view job_id) {
   return db_read_all(kSelectRows, {job_id}, map_staging_row);
 }
 
-Result<std::vector<StagedFields>> get_import_staging_fields(std::string_view job_id) {
-  return db_read_all(kSelectRawJson, {job_id}, map_fields_row);
+Status set_import_job_layout(std::string_view job_id, std::string_view layout) {
+  return db_execute("Failed to update import job: ", kSetLayout, {job_id, layout});
 }
 
-Result<std::vector<StagedMapped>> get_import_staging_mapped(std::string_view job_id) {
-  return db_read_all(kSelectMappedJson, {job_id}, map_mapped_row);
-}
-
-Result<std::vector<StagedCheck>> get_import_staging_checks(std::string_view job_id) {
-  return db_read_all(kSelectMappedJson, {job_id}, map_check_row);
-}
-
-Status rewrite_import_staging_rows(std::string_view job_id, const std::vector<StagingRow>& rows) {
-  constexpr const char* kDeleteError = "Failed to cleanup staging: ";
-  constexpr const char* kRowError = "Failed to update staging row: ";
+Result<std::optional<std::string>> get_import_job_layout(std::string_view job_id) {
   auto conn = db();
-  if (!conn) return fail(kDeleteError + conn.error());
-  auto tx = Transaction::begin(**conn);
-  if (!tx) return fail(kDeleteError + tx.error());
+  if (!conn) return std::move(conn).take_error();
+  auto stmt = prepare_bound(**conn, kSelectLayout, {job_id});
+  if (!stmt) return std::move(stmt).take_error();
+  const int rc = stmt->step();
+  if (rc == SQLITE_DONE) return std::optional<std::string>();
+  if (rc != SQLITE_ROW) return fail(stmt->error());
+  RowReader row(stmt->get());
+  auto text = first_column_text(row);
+  if (!text) return std::move(text).take_error();
+  return std::optional<std::string>(std::move(*text));
+}
 
-  std::vector<std::int32_t> kept;
-  kept.reserve(rows.size());
-  for (const StagingRow& row : rows) kept.push_back(row.row_no);
-  const Status deleted = kept.empty() ? execute(**conn, kDeleteError, kCleanup, {job_id})
-                                      : execute(**conn, kDeleteError, kCleanupExcept, {job_id, json(kept).dump()});
-  if (!deleted) return deleted;
+namespace {
 
-  auto stmt = (*conn)->prepare(kUpdateRow);
-  if (!stmt) return fail(kRowError + stmt.error());
-  if (Status bound = stmt->bind_text(1, job_id); !bound) return fail(kRowError + bound.error());
-  for (const StagingRow& row : rows) {
-    if (Status updated = stmt->run_with({row.row_no, row.raw_json, row.normalized_hash, row.mapped_tx_json}, 2);
-        !updated) {
-      return fail(kRowError + updated.error());
+// Reads the job's rows after `after` in row order, at most kBatchRows of
+// them, mapped by `map`, into `rows` (a row that cannot be mapped is logged
+// and left out, as read_rows does), and moves `after` to the last row read;
+// the statement is reset after. False when a row could not be stepped (the
+// failure is in `stmt`'s error).
+template <class Map, class Row>
+bool read_batch(Statement& stmt, std::int64_t& after, Map&& map, std::vector<Row>& rows) {
+  rows.clear();
+  stmt.reset();
+  if (!stmt.bind_int(2, after) || !stmt.bind_int(3, kBatchRows)) return false;
+  bool stepped = true;
+  for (;;) {
+    const int rc = stmt.step();
+    if (rc == SQLITE_DONE) break;
+    if (rc != SQLITE_ROW) {
+      stepped = false;
+      break;
+    }
+    after = sqlite3_column_int64(stmt.get(), 0);
+    RowReader reader(stmt.get());
+    if (auto row = map(reader)) {
+      rows.push_back(std::move(*row));
+    } else {
+      log_skipped_row(row.error());
     }
   }
-  stmt->reset();
+  stmt.reset();
+  return stepped;
+}
+
+}  // namespace
+
+Result<std::int64_t> rewrite_import_staging(std::string_view job_id, const RewriteStaged& rewrite,
+                                            const ImportProgress& progress) {
+  constexpr const char* kRowError = "Failed to update staging row: ";
+  auto conn = db();
+  if (!conn) return fail(kRowError + conn.error());
+  auto tx = Transaction::begin(**conn);
+  if (!tx) return fail(kRowError + tx.error());
+  const std::int64_t total = integer_or_zero(**conn, kCountRows, {job_id});
+  auto select = prepare_bound(**conn, kSelectRawJsonBatch, {job_id, kNoRowBefore, kBatchRows});
+  if (!select) return fail(kRowError + select.error());
+  auto update = (*conn)->prepare(kUpdateRow);
+  if (!update) return fail(kRowError + update.error());
+  if (Status bound = update->bind_text(1, job_id); !bound) return fail(kRowError + bound.error());
+
+  std::int64_t done = 0;
+  std::int64_t after = kNoRowBefore;
+  std::vector<StagedFields> batch;
+  for (;;) {
+    const std::int64_t before = after;
+    if (!read_batch(*select, after, map_fields_row, batch)) return fail(kRowError + select->error());
+    if (after == before) break;
+    for (const StagedFields& staged : batch) {
+      const StagingRow row = rewrite(staged);
+      if (Status updated = update->run_with({staged.row_no, row.normalized_hash, row.mapped_tx_json}, 2);
+          !updated) {
+        return fail(kRowError + updated.error());
+      }
+    }
+    done += static_cast<std::int64_t>(batch.size());
+    if (progress) progress(done, total);
+  }
+  update->reset();
   if (Status committed = tx->commit(); !committed) return fail(kRowError + committed.error());
-  return {};
+  return done;
+}
+
+Result<std::int64_t> for_each_import_staging_check(std::string_view job_id,
+                                                   const std::function<void(const StagedCheck&)>& take) {
+  std::int64_t rows = 0;
+  Status read = db_read_each(kSelectMappedJson, {job_id}, map_check_row, [&](const StagedCheck& check) {
+    ++rows;
+    take(check);
+  });
+  if (!read) return std::move(read).take_error();
+  return rows;
+}
+
+namespace {
+
+// The commit's writers on the held connection, and the tags it has found.
+struct CommitWriters {
+  Connection* conn;
+  TransactionWriter transactions;
+  ImportNoteWriter notes;
+  ImportTagLinker tags;
+  IntelligenceWriter classifications;
+  std::unordered_map<std::string, std::string> tag_ids;  // by ASCII-folded name
+
+  // Stores the note, links and classification of a stored transaction. One that
+  // fails is left out on purpose, as the transaction itself is stored;
+  // fails only when the engine has ended the whole transaction.
+  Status attach(const ImportedTransaction& imported) {
+    const auto kept = [this](const Status& written) -> Status {
+      if (written || conn->in_transaction()) return {};
+      return written;
+    };
+    if (!imported.note.empty()) {
+      if (Status written = kept(notes.write(imported.tx.id, imported.note)); !written) return written;
+    }
+    for (const std::string& name : imported.tags) {
+      auto [it, is_new] = tag_ids.try_emplace(ascii_lower(name));
+      if (is_new) it->second = tags.find_or_create(name);
+      if (!conn->in_transaction()) return fail("the transaction ended while a tag was made");
+      if (Status linked = kept(tags.link(imported.tx.id, it->second)); !linked) return linked;
+    }
+    if (imported.classification) {
+      if (Status written = kept(classifications.write(*imported.classification)); !written) return written;
+    }
+    return {};
+  }
+};
+
+Result<CommitWriters> prepare_commit_writers(Connection& conn) {
+  auto transactions = TransactionWriter::prepare(conn);
+  if (!transactions) return std::move(transactions).take_error();
+  auto notes = ImportNoteWriter::prepare(conn);
+  if (!notes) return std::move(notes).take_error();
+  auto tags = ImportTagLinker::prepare(conn);
+  if (!tags) return std::move(tags).take_error();
+  auto classifications = IntelligenceWriter::prepare(conn);
+  if (!classifications) return std::move(classifications).take_error();
+  return CommitWriters{&conn, std::move(*transactions), std::move(*notes), std::move(*tags), std::move(*classifications), {}};
+}
+
+}  // namespace
+
+Result<ImportCommitCounts> commit_import_job(std::string_view job_id, const ChooseImported& choose,
+                                             const ImportProgress& progress) {
+  constexpr const char* kError = "Failed to commit import: ";
+  auto conn = db();
+  if (!conn) return fail(kError + conn.error());
+  auto tx = Transaction::begin(**conn);
+  if (!tx) return fail(kError + tx.error());
+  ImportCommitCounts counts;
+  counts.staged = integer_or_zero(**conn, kCountRows, {job_id});
+  if (counts.staged == 0) return counts;
+
+  auto writers = prepare_commit_writers(**conn);
+  if (!writers) return fail(kError + writers.error());
+  auto select = prepare_bound(**conn, kSelectMappedJsonBatch, {job_id, kNoRowBefore, kBatchRows});
+  if (!select) return fail(kError + select.error());
+
+  std::vector<std::int32_t> kept;  // refused rows stay staged for another try
+  std::int64_t after = kNoRowBefore;
+  std::vector<StagedMapped> batch;
+  for (;;) {
+    const std::int64_t before = after;
+    if (!read_batch(*select, after, map_mapped_row, batch)) return fail(kError + select->error());
+    if (after == before) break;
+    for (StagedMapped& row : batch) {
+      const std::int32_t row_no = row.row_no;
+      std::optional<ImportedTransaction> imported = choose(row);
+      if (!imported) {
+        ++counts.skipped;
+        continue;
+      }
+      if (Status stored = writers->transactions.write(imported->tx); !stored) {
+        log::warn("[TellerCache] import commit failed for tx " + imported->tx.id + ": " + stored.error());
+        if (!(*conn)->in_transaction()) return fail(kError + stored.error());
+        kept.push_back(row_no);
+        ++counts.failed;
+        continue;
+      }
+      if (Status attached = writers->attach(*imported); !attached) return fail(kError + attached.error());
+      ++counts.committed;
+    }
+    if (progress) progress(counts.committed + counts.skipped + counts.failed, counts.staged);
+  }
+
+  Status cleaned = kept.empty() ? execute(**conn, kError, kCleanup, {job_id})
+                                : execute(**conn, kError, kCleanupExcept, {job_id, json(kept).dump()});
+  if (!cleaned) return std::move(cleaned).take_error();
+  const std::string stats = json{{"committed_count", counts.committed},
+                                 {"skipped_count", counts.skipped},
+                                 {"failed_count", counts.failed}}
+                                .dump();
+  if (Status closed = execute(**conn, kError, kUpdateStatusAndStats, {job_id, "committed", stats}); !closed) {
+    return std::move(closed).take_error();
+  }
+  if (Status committed = tx->commit(); !committed) return fail(kError + committed.error());
+  return counts;
 }
 
 Status update_import_job_status(std::string_view job_id, std::string_view status, const std::optional<json>& stats) {

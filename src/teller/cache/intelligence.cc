@@ -54,6 +54,16 @@ void save_tx_intelligence(const std::vector<TxIntelligence>& records) {
   if (Status committed = batch->commit(); !committed) give_up(committed.error());
 }
 
+Result<IntelligenceWriter> IntelligenceWriter::prepare(Connection& connection) {
+  auto stmt = connection.prepare(kReplace);
+  if (!stmt) return std::move(stmt).take_error();
+  return IntelligenceWriter(std::move(*stmt));
+}
+
+Status IntelligenceWriter::write(const TxIntelligence& record) {
+  return stmt_.run_with({record.tx_id, record.tx_type, record.tx_subtype, record.category, record.subcategory});
+}
+
 Result<std::unordered_map<std::string, TxIntelligence>> load_all_tx_intelligence() {
   std::unordered_map<std::string, TxIntelligence> by_id;
   Status read = db_read_each("SELECT tx_id, tx_type, tx_subtype, category, subcategory FROM transaction_intelligence",

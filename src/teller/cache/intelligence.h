@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/result.h"
+#include "teller/cache/connection.h"
 #include "teller/types.h"
 
 namespace wexo::teller::cache {
@@ -27,6 +28,21 @@ namespace wexo::teller::cache {
 // ("[TellerCache] save_tx_intelligence failed: ..."). The caller learns
 // nothing.
 void save_tx_intelligence(const std::vector<TxIntelligence>& records);
+
+// save_tx_intelligence's writing of one record, for a store operation that
+// holds the connection (and its own database transaction) already. Used
+// only under that hold.
+class IntelligenceWriter {
+ public:
+  // Fails with the engine's message.
+  static Result<IntelligenceWriter> prepare(Connection& connection);
+  // Fails with the engine's message.
+  Status write(const TxIntelligence& record);
+
+ private:
+  explicit IntelligenceWriter(Statement stmt) : stmt_(std::move(stmt)) {}
+  Statement stmt_;
+};
 
 // Every classification by transaction id. Fails with the engine's message
 // when the statement cannot be prepared; unreadable rows are logged and

@@ -7,14 +7,15 @@
 namespace wexo::teller::cache {
 namespace {
 
-// Inserts the note with `first_writer` as `updated_by`, or updates the text
-// and time of the row that exists, keeping its first writer.
+// Inserts the note with ?3 as `updated_by`, or updates the text and time of
+// the row that exists, keeping its first writer.
+constexpr const char* kWriteNote =
+    "INSERT INTO transaction_notes (tx_id, note, updated_at, updated_by) VALUES (?1, ?2, datetime('now'), ?3) "
+    "ON CONFLICT(tx_id) DO UPDATE SET note = excluded.note, updated_at = excluded.updated_at";
+constexpr const char* kNoteError = "Failed to set note: ";
+
 Status write_note(std::string_view tx_id, std::string_view note, std::string_view first_writer) {
-  return db_execute(
-      "Failed to set note: ",
-      "INSERT INTO transaction_notes (tx_id, note, updated_at, updated_by) VALUES (?1, ?2, datetime('now'), ?3) "
-      "ON CONFLICT(tx_id) DO UPDATE SET note = excluded.note, updated_at = excluded.updated_at",
-      {tx_id, note, first_writer});
+  return db_execute(kNoteError, kWriteNote, {tx_id, note, first_writer});
 }
 
 }  // namespace
@@ -23,6 +24,17 @@ Status set_note(std::string_view tx_id, std::string_view note) { return write_no
 
 Status set_transaction_note(std::string_view tx_id, std::string_view note) {
   return write_note(tx_id, note, "import");
+}
+
+Result<ImportNoteWriter> ImportNoteWriter::prepare(Connection& connection) {
+  auto stmt = connection.prepare(kWriteNote);
+  if (!stmt) return std::move(stmt).take_error();
+  return ImportNoteWriter(std::move(*stmt));
+}
+
+Status ImportNoteWriter::write(std::string_view tx_id, std::string_view note) {
+  if (Status written = stmt_.run_with({tx_id, note, "import"}); !written) return fail(kNoteError + written.error());
+  return {};
 }
 
 std::optional<std::string> get_note(std::string_view tx_id) {

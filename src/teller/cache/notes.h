@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "common/result.h"
+#include "teller/cache/connection.h"
 
 namespace wexo::teller::cache {
 
@@ -23,6 +24,20 @@ Status set_note(std::string_view tx_id, std::string_view note);
 
 // The CSV import's note: as set_note, a new row naming "import" as its writer.
 Status set_transaction_note(std::string_view tx_id, std::string_view note);
+
+// set_transaction_note for a store operation that holds the connection
+// already; used only under that hold.
+class ImportNoteWriter {
+ public:
+  // Fails with the engine's message.
+  static Result<ImportNoteWriter> prepare(Connection& connection);
+  // Fails with "Failed to set note: " followed by the engine's message.
+  Status write(std::string_view tx_id, std::string_view note);
+
+ private:
+  explicit ImportNoteWriter(Statement stmt) : stmt_(std::move(stmt)) {}
+  Statement stmt_;
+};
 
 // The transaction's note, or nothing when it has none or it cannot be read.
 std::optional<std::string> get_note(std::string_view tx_id);

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "common/json_depth.h"
 #include "teller/cache/statements.h"
 
 namespace wexo::teller::cache {
@@ -73,9 +74,9 @@ std::optional<StoredEntry> load(const Cache& cache, std::optional<std::string_vi
   };
   auto stored = period_key ? db_read_first(cache.load_sql, {*period_key}, map) : db_read_first(cache.load_sql, {}, map);
   if (!stored) return std::nullopt;
-  json payload = json::parse(stored->second, nullptr, /*allow_exceptions=*/false);
-  if (payload.is_discarded()) return std::nullopt;
-  return StoredEntry{std::move(stored->first), std::move(payload)};
+  Result<json> payload = parse_json(stored->second);
+  if (!payload) return std::nullopt;
+  return StoredEntry{std::move(stored->first), std::move(*payload)};
 }
 
 std::optional<json> load_keyed(const Cache& cache, std::string_view key,

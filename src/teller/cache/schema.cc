@@ -190,7 +190,8 @@ CREATE TABLE IF NOT EXISTS import_jobs (
   file_name TEXT NOT NULL,
   started_at TEXT NOT NULL DEFAULT (datetime('now')),
   finished_at TEXT NOT NULL DEFAULT '',
-  stats_json TEXT NOT NULL DEFAULT '{}'
+  stats_json TEXT NOT NULL DEFAULT '{}',
+  layout_json TEXT NOT NULL DEFAULT '{}'
 );
 
 CREATE TABLE IF NOT EXISTS import_rows_staging (
@@ -201,7 +202,6 @@ CREATE TABLE IF NOT EXISTS import_rows_staging (
   mapped_tx_json TEXT NOT NULL DEFAULT '{}',
   PRIMARY KEY (job_id, row_no)
 );
-CREATE INDEX IF NOT EXISTS idx_import_hash ON import_rows_staging(job_id, normalized_hash);
 
 )sql" WEXO_SINGLE_ROW_TABLE("financial_snapshot_v2", "snapshot_key") R"sql(
 
@@ -283,6 +283,9 @@ constexpr const char* kMigrations[] = {
     "ALTER TABLE transactions ADD COLUMN import_job_id TEXT NOT NULL DEFAULT ''",
     "ALTER TABLE transactions ADD COLUMN excluded INTEGER NOT NULL DEFAULT 0",
     "ALTER TABLE transactions ADD COLUMN merchant_override TEXT NOT NULL DEFAULT ''",
+    "ALTER TABLE import_jobs ADD COLUMN layout_json TEXT NOT NULL DEFAULT '{}'",
+    // Nothing looks staged rows up by their key; the index only slowed every staging write.
+    "DROP INDEX IF EXISTS idx_import_hash",
 };
 
 // Indexes over columns that the migrations add: an older file gains the

@@ -20,19 +20,53 @@ constexpr Member kListedTag[] = {{"tag_id"}, {"name"}, {"color"}, {"kind"}, {"cr
 constexpr Member kTransactionTag[] = {{"tag_id"}, {"name"}, {"color"}, {"kind"}};
 constexpr Member kExportedTag[] = {{"tag_id"}, {"name"}, {"color"}};
 
-// Runs `sql` once per (transaction, tag) pair, transactions outermost, with
-// one prepared statement, in one committed transaction: the pairs before a
-// failing one stay linked or unlinked.
+constexpr const char* kPrepareLinkError = "Failed to prepare tag map insert: ";
+constexpr const char* kLinkError = "Failed to add tag: ";
+constexpr const char* kPrepareUnlinkError = "Failed to prepare tag map delete: ";
+constexpr const char* kUnlinkError = "Failed to remove tag: ";
+
+// Runs the statement once per (transaction, tag) pair, transactions outermost.
+Status run_for_each_pair(Statement& stmt, const char* pair_error, const std::vector<std::string>& tx_ids,
+                         const std::vector<std::string>& tag_ids) {
+  for (const std::string& tx_id : tx_ids) {
+    for (const std::string& tag_id : tag_ids) {
+      if (Status done = stmt.run_with({tx_id, tag_id}); !done) return fail(pair_error + done.error());
+    }
+  }
+  return {};
+}
+
+// run_for_each_pair with one prepared statement, in one committed
+// transaction: the pairs before a failing one stay linked or unlinked.
 Status for_each_pair(const char* sql, const char* prepare_error, const char* pair_error,
                      const std::vector<std::string>& tx_ids, const std::vector<std::string>& tag_ids) {
-  return db_with_statement_committed(prepare_error, pair_error, sql, [&](Statement& stmt) -> Status {
-    for (const std::string& tx_id : tx_ids) {
-      for (const std::string& tag_id : tag_ids) {
-        if (Status done = stmt.run_with({tx_id, tag_id}); !done) return fail(pair_error + done.error());
-      }
-    }
-    return {};
+  return db_with_statement_committed(prepare_error, pair_error, sql, [&](Statement& stmt) {
+    return run_for_each_pair(stmt, pair_error, tx_ids, tag_ids);
   });
+}
+
+std::string find_or_create_on(Connection& conn, std::string_view name) {
+  // The first tag whose name matches with ASCII letters folded (SQLite's
+  // LOWER); a lookup that fails finds none.
+  if (auto found = read_first(conn, "SELECT tag_id FROM tags WHERE LOWER(name) = LOWER(?1)", {name},
+                              first_column_text)) {
+    return *std::move(found);
+  }
+  std::string tag_id = new_uuid_v4();
+  // A failed insert is not the import's concern: it goes on with the id.
+  (void)execute(conn, "",
+                "INSERT INTO tags (tag_id, name, color, kind, created_at) "
+                "VALUES (?1, ?2, '#6b7280', 'import', datetime('now'))",
+                {tag_id, name});
+  return tag_id;
+}
+
+// run_for_each_pair on a statement prepared on `conn`.
+Status for_each_pair_on(Connection& conn, const char* sql, const char* prepare_error, const char* pair_error,
+                        const std::vector<std::string>& tx_ids, const std::vector<std::string>& tag_ids) {
+  auto stmt = conn.prepare(sql);
+  if (!stmt) return fail(prepare_error + stmt.error());
+  return run_for_each_pair(*stmt, pair_error, tx_ids, tag_ids);
 }
 
 Result<json> map_listed_tag(RowReader& row) { return map_members(row, kListedTag); }
@@ -96,19 +130,20 @@ std::string find_or_create_tag(std::string_view name) {
   auto conn = db();
   // Without a store the import still gets an id; its links will not be stored either.
   if (!conn) return new_uuid_v4();
-  // The first tag whose name matches with ASCII letters folded (SQLite's
-  // LOWER); a lookup that fails finds none.
-  if (auto found = read_first(**conn, "SELECT tag_id FROM tags WHERE LOWER(name) = LOWER(?1)", {name},
-                              first_column_text)) {
-    return *std::move(found);
-  }
-  std::string tag_id = new_uuid_v4();
-  // A failed insert is not the import's concern: it goes on with the id.
-  (void)execute(**conn, "",
-                "INSERT INTO tags (tag_id, name, color, kind, created_at) "
-                "VALUES (?1, ?2, '#6b7280', 'import', datetime('now'))",
-                {tag_id, name});
-  return tag_id;
+  return find_or_create_on(**conn, name);
+}
+
+Result<ImportTagLinker> ImportTagLinker::prepare(Connection& connection) {
+  auto stmt = connection.prepare(kLinkInsert);
+  if (!stmt) return std::move(stmt).take_error();
+  return ImportTagLinker(connection, std::move(*stmt));
+}
+
+std::string ImportTagLinker::find_or_create(std::string_view name) { return find_or_create_on(*connection_, name); }
+
+Status ImportTagLinker::link(std::string_view tx_id, std::string_view tag_id) {
+  if (Status linked = link_.run_with({tx_id, tag_id}); !linked) return fail("Failed to link tag: " + linked.error());
+  return {};
 }
 
 Status link_tag_to_transaction(std::string_view tx_id, std::string_view tag_id) {
@@ -116,12 +151,21 @@ Status link_tag_to_transaction(std::string_view tx_id, std::string_view tag_id) 
 }
 
 Status add_tags_to_transactions(const std::vector<std::string>& tx_ids, const std::vector<std::string>& tag_ids) {
-  return for_each_pair(kLinkInsert, "Failed to prepare tag map insert: ", "Failed to add tag: ", tx_ids, tag_ids);
+  return for_each_pair(kLinkInsert, kPrepareLinkError, kLinkError, tx_ids, tag_ids);
 }
 
 Status remove_tags_from_transactions(const std::vector<std::string>& tx_ids,
                                      const std::vector<std::string>& tag_ids) {
-  return for_each_pair(kLinkDelete, "Failed to prepare tag map delete: ", "Failed to remove tag: ", tx_ids, tag_ids);
+  return for_each_pair(kLinkDelete, kPrepareUnlinkError, kUnlinkError, tx_ids, tag_ids);
+}
+
+Status add_tags_on(Connection& conn, const std::vector<std::string>& tx_ids, const std::vector<std::string>& tag_ids) {
+  return for_each_pair_on(conn, kLinkInsert, kPrepareLinkError, kLinkError, tx_ids, tag_ids);
+}
+
+Status remove_tags_on(Connection& conn, const std::vector<std::string>& tx_ids,
+                      const std::vector<std::string>& tag_ids) {
+  return for_each_pair_on(conn, kLinkDelete, kPrepareUnlinkError, kUnlinkError, tx_ids, tag_ids);
 }
 
 Result<std::vector<json>> get_tags_for_transaction(std::string_view tx_id) {

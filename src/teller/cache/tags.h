@@ -20,6 +20,7 @@
 
 #include "common/json.h"
 #include "common/result.h"
+#include "teller/cache/connection.h"
 
 namespace wexo::teller::cache {
 
@@ -52,6 +53,23 @@ Status delete_tag(std::string_view tag_id);
 // given all the same.
 std::string find_or_create_tag(std::string_view name);
 
+// find_or_create_tag and link_tag_to_transaction for a store operation that
+// holds the connection already; used only under that hold.
+class ImportTagLinker {
+ public:
+  // Fails with the engine's message.
+  static Result<ImportTagLinker> prepare(Connection& connection);
+  // find_or_create_tag on the held connection.
+  std::string find_or_create(std::string_view name);
+  // Fails with "Failed to link tag: ".
+  Status link(std::string_view tx_id, std::string_view tag_id);
+
+ private:
+  ImportTagLinker(Connection& connection, Statement link) : connection_(&connection), link_(std::move(link)) {}
+  Connection* connection_;
+  Statement link_;
+};
+
 // Links the tag to the transaction; an existing link is kept with its first
 // `created_at`. Fails with "Failed to link tag: ".
 Status link_tag_to_transaction(std::string_view tx_id, std::string_view tag_id);
@@ -68,6 +86,12 @@ Status add_tags_to_transactions(const std::vector<std::string>& tx_ids, const st
 // to remove tag: ".
 Status remove_tags_from_transactions(const std::vector<std::string>& tx_ids,
                                      const std::vector<std::string>& tag_ids);
+
+// The two above on a connection the caller holds under the store's lock,
+// inside the caller's database transaction; same failure texts.
+Status add_tags_on(Connection& conn, const std::vector<std::string>& tx_ids, const std::vector<std::string>& tag_ids);
+Status remove_tags_on(Connection& conn, const std::vector<std::string>& tx_ids,
+                      const std::vector<std::string>& tag_ids);
 
 // The transaction's tags as {"tag_id", "name", "color", "kind"}, in the
 // database's order.

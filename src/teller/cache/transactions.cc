@@ -282,6 +282,19 @@ std::optional<std::vector<std::string>> upsert_in_transaction(Connection& conn, 
 
 }  // namespace
 
+Result<TransactionWriter> TransactionWriter::prepare(Connection& connection) {
+  auto stmt = connection.prepare(kUpsertTransaction);
+  if (!stmt) return std::move(stmt).take_error();
+  return TransactionWriter(std::move(*stmt));
+}
+
+Status TransactionWriter::write(const CachedTransaction& tx) {
+  Status stored = bind_transaction(stmt_, tx);
+  if (stored && stmt_.step() != SQLITE_DONE) stored = fail(stmt_.error());
+  stmt_.reset();
+  return stored;
+}
+
 std::vector<std::string> upsert_transactions(const std::vector<CachedTransaction>& txs) {
   const auto give_up = [&txs](const std::string& error) {
     log::error("[TellerCache] upsert_transactions failed: " + error);

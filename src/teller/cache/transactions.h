@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/result.h"
+#include "teller/cache/connection.h"
 #include "teller/types.h"
 
 namespace wexo::teller::cache {
@@ -31,6 +32,25 @@ namespace wexo::teller::cache {
 // begin or commit, or the engine rolled it back). Callers that only log may
 // ignore it.
 std::vector<std::string> upsert_transactions(const std::vector<CachedTransaction>& txs);
+
+// upsert_transactions' writing of one record, for a store operation that
+// holds the connection (and its own database transaction) already. Used
+// only under that hold.
+class TransactionWriter {
+ public:
+  // Fails with the engine's message.
+  static Result<TransactionWriter> prepare(Connection& connection);
+
+  // Stores `tx` as upsert_transactions stores a record. Fails with the
+  // engine's message; a constraint failure undoes this record only, while
+  // after an I/O failure the engine may have rolled back the whole
+  // transaction (see Connection::in_transaction).
+  Status write(const CachedTransaction& tx);
+
+ private:
+  explicit TransactionWriter(Statement stmt) : stmt_(std::move(stmt)) {}
+  Statement stmt_;
+};
 
 // One account's transactions, newest date first, each with the category of
 // its classification ("Uncategorized" when it has none or an empty one).

@@ -69,7 +69,7 @@ std::string payee_part(std::string_view description, std::string_view counterpar
 PayeeCache read_cache_file() {
   std::string text;
   if (!wexo_vault::read_file(payee_cache_path(), &text).ok()) return {};
-  const json parsed = json::parse(text, nullptr, /*allow_exceptions=*/false);
+  const json parsed = parse_or_null(text);
   if (!parsed.is_object()) return {};
   PayeeCache map;
   for (const auto& [key, value] : parsed.items()) {

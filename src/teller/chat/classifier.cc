@@ -1,5 +1,6 @@
 #include "teller/chat/classifier.h"
 
+#include "common/json_depth.h"
 #include "common/text.h"
 #include "llm/chat_client.h"
 #include "llm/llm_config.h"
@@ -68,17 +69,14 @@ std::string extract_json_from_response(std::string_view reply) {
 }
 
 Result<Classification> read_classification(std::string_view reply) {
-  json value;
-  try {
-    value = json::parse(extract_json_from_response(reply));
-  } catch (const json::parse_error& e) {
-    return fail(std::string("Failed to parse LLM classification: ") + e.what());
-  }
+  Result<json> read = parse_json(extract_json_from_response(reply));
+  if (!read) return fail("Failed to parse LLM classification: " + read.error());
+  json& value = *read;
   if (!value.is_object()) return fail("LLM response missing 'handler' field");
   const auto handler = value.find("handler");
   if (handler == value.end() || !handler->is_string()) return fail("LLM response missing 'handler' field");
   const auto params = value.find("params");
-  return Classification{handler->get<std::string>(), params == value.end() ? json::object() : *params};
+  return Classification{handler->get<std::string>(), params == value.end() ? json::object() : std::move(*params)};
 }
 
 Result<Classification> classify_with_llm(std::string_view question) {

@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "teller/cache/advanced_query.h"
-#include "teller/cache/edits.h"
-#include "teller/cache/tags.h"
+#include "teller/cache/bulk_changes.h"
 #include "teller/edits/transaction_edits.h"
 
 namespace wexo::teller::transaction_edits {
@@ -38,31 +37,26 @@ std::vector<std::string> selection(const json& request) {
   return ids;
 }
 
-// The changes of "operations", each run only when its key has its type.
-std::vector<std::string> apply_operations(const json& operations, const std::vector<std::string>& ids) {
-  std::vector<std::string> errors;
-  const auto note_failure = [&errors](std::string_view kind, const Status& done) {
-    if (!done) errors.push_back(std::string(kind) + ": " + done.error());
-  };
+// The changes of "operations", each only when its key has its type, with
+// their ledger rows.
+cache::BulkChanges bulk_changes(const json& operations, const std::vector<std::string>& ids) {
+  cache::BulkChanges changes;
   if (auto category = find_text(operations, "category")) {
-    const std::string subcategory = text_member(operations, "subcategory");
-    note_failure("category_override", set_user_category(ids, *category, subcategory));
+    changes.category = std::string(*category);
+    changes.subcategory = text_member(operations, "subcategory");
+    changes.ledger = ledger_rows(ids, "category_override",
+                                 json{{"category", *changes.category}, {"subcategory", changes.subcategory}});
   }
-  const json& tags_add = member_or_null(operations, "tags_add");
-  if (std::vector<std::string> tags = id_list(tags_add); !tags.empty()) {
-    note_failure("tags_add", cache::add_tags_to_transactions(ids, tags));
-  }
-  const json& tags_remove = member_or_null(operations, "tags_remove");
-  if (std::vector<std::string> tags = id_list(tags_remove); !tags.empty()) {
-    note_failure("tags_remove", cache::remove_tags_from_transactions(ids, tags));
-  }
+  changes.tags_add = id_list(member_or_null(operations, "tags_add"));
+  changes.tags_remove = id_list(member_or_null(operations, "tags_remove"));
   if (const json& excluded = member_or_null(operations, "excluded"); excluded.is_boolean()) {
-    note_failure("excluded", cache::set_excluded(ids, excluded.get<bool>() ? 1 : 0));
+    changes.excluded = excluded.get<bool>() ? 1 : 0;
   }
-  if (auto merchant = find_text(operations, "merchant_override")) {
-    note_failure("merchant_override", cache::set_merchant_override(ids, *merchant));
-  }
-  return errors;
+  if (auto merchant = find_text(operations, "merchant_override")) changes.merchant_override = std::string(*merchant);
+  std::vector<cache::EditRow> recorded = ledger_rows(ids, "bulk_edit", operations);
+  changes.ledger.insert(changes.ledger.end(), std::make_move_iterator(recorded.begin()),
+                        std::make_move_iterator(recorded.end()));
+  return changes;
 }
 
 }  // namespace
@@ -71,11 +65,10 @@ json bulk_edit(const json& request) {
   const std::vector<std::string> ids = selection(request);
   if (ids.empty()) return json{{"ok", true}, {"affected", 0}};
   const json& operations = member_or_null(request, "operations");
-  std::vector<std::string> errors = apply_operations(operations, ids);
-  record_edits(ids, "bulk_edit", operations);
-  json answer{{"ok", errors.empty()}, {"affected", ids.size()}};
-  if (!errors.empty()) answer["errors"] = std::move(errors);
-  return answer;
+  if (Status applied = cache::apply_bulk_changes(ids, bulk_changes(operations, ids)); !applied) {
+    return json{{"ok", false}, {"affected", 0}, {"errors", {applied.error()}}};
+  }
+  return json{{"ok", true}, {"affected", ids.size()}};
 }
 
 }  // namespace wexo::teller::transaction_edits

@@ -20,17 +20,17 @@
 
 namespace wexo::teller::transaction_edits {
 
-// Applies the changes in the order above, each as one store call over the
-// whole selection; a failed change adds "<kind>: " and the store's text to
-// "errors" (kinds "category_override", "tags_add", "tags_remove",
-// "excluded", "merchant_override") and the later ones still run, without
-// rollback. A category comes with one "category_override" ledger row per
-// selected id in the same database transaction, so that the store's removal
-// of automatic categories spares it. Then every selected id gets one
-// "bulk_edit" ledger row with "operations" as received (null when absent),
-// whatever failed. Answers {"ok": no change failed, "affected": the number
-// of selected ids} plus "errors" when one failed; an empty selection answers
-// {"ok": true, "affected": 0} and writes nothing. Never fails.
+// Applies the changes in the order above over the whole selection, with one
+// "category_override" ledger row per selected id beside a category (so that
+// the store's removal of automatic categories spares it) and then one
+// "bulk_edit" row per selected id with "operations" as received (null when
+// absent): all in one database transaction, so a failure (or a stop half
+// way) leaves no change and no ledger row. Answers {"ok": true, "affected":
+// the number of selected ids}, or {"ok": false, "affected": 0, "errors":
+// ["<kind>: " and the store's text]} (kinds "category_override",
+// "tags_add", "tags_remove", "excluded", "merchant_override", "ledger",
+// "commit"); an empty selection answers {"ok": true, "affected": 0} and
+// writes nothing. Never fails.
 json bulk_edit(const json& request);
 
 }  // namespace wexo::teller::transaction_edits

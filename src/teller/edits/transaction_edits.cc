@@ -26,16 +26,6 @@ constexpr std::size_t kMaxNoteChars = 1000;
 // Split lines may differ from the parent amount by rounding, up to a cent.
 constexpr double kSplitTolerance = 0.01;
 
-std::vector<cache::EditRow> ledger_rows(const std::vector<std::string>& tx_ids, std::string_view op_type,
-                                        const json& payload) {
-  std::vector<cache::EditRow> rows;
-  rows.reserve(tx_ids.size());
-  for (const std::string& tx_id : tx_ids) {
-    rows.push_back({new_uuid_v4(), tx_id, std::string(op_type), payload, kActor});
-  }
-  return rows;
-}
-
 using TagStoreCall = Status (*)(const std::vector<std::string>&, const std::vector<std::string>&);
 
 Result<json> change_tags(const json& tx_ids_json, const json& tag_ids_json, TagStoreCall store_call,
@@ -112,6 +102,16 @@ std::vector<std::string> id_list(const json& value) {
 void record_edit(std::string_view tx_id, std::string_view op_type, const json& payload) {
   // Ignored on purpose: a failed ledger write fails no edit.
   (void)cache::insert_transaction_edit(new_uuid_v4(), tx_id, op_type, payload, kActor);
+}
+
+std::vector<cache::EditRow> ledger_rows(const std::vector<std::string>& tx_ids, std::string_view op_type,
+                                        const json& payload) {
+  std::vector<cache::EditRow> rows;
+  rows.reserve(tx_ids.size());
+  for (const std::string& tx_id : tx_ids) {
+    rows.push_back({new_uuid_v4(), tx_id, std::string(op_type), payload, kActor});
+  }
+  return rows;
 }
 
 void record_edits(const std::vector<std::string>& tx_ids, std::string_view op_type, const json& payload) {

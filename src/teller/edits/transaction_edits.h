@@ -18,6 +18,7 @@
 
 #include "common/json.h"
 #include "common/result.h"
+#include "teller/cache/edit_ledger.h"
 
 namespace wexo::teller::transaction_edits {
 
@@ -36,6 +37,11 @@ void record_edit(std::string_view tx_id, std::string_view op_type, const json& p
 // rows go in one database transaction, and a row that cannot be written is
 // dropped. Never fails.
 void record_edits(const std::vector<std::string>& tx_ids, std::string_view op_type, const json& payload);
+
+// The ledger rows that record_edits writes, for a caller that writes them
+// inside a change of its own.
+std::vector<cache::EditRow> ledger_rows(const std::vector<std::string>& tx_ids, std::string_view op_type,
+                                        const json& payload);
 
 // Sets the user category of every id of `tx_ids` together with one
 // "category_override" ledger row {"category", "subcategory"} per id, in one

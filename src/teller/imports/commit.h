@@ -8,6 +8,7 @@
 
 #include "common/json.h"
 #include "common/result.h"
+#include "teller/cache/imports.h"
 
 namespace wexo::teller::imports {
 
@@ -16,19 +17,21 @@ namespace wexo::teller::imports {
 std::vector<std::string> split_tag_names(std::string_view tags);
 
 // Commits the job under `options` ({"account_id": text, every row's account;
-// "skip_duplicates": boolean, default true}): every complete row that is
-// not skipped as a duplicate becomes a transaction "imp_<uuid>" of source
-// "import", all in one store call, filed by file_row (without "account_id",
-// under the imported account that its account cell names), then gets its
-// note and tags and the classification of its file category
-// (file_classification), all failures there ignored. A commit that stored
-// rows then refreshes the bills calendar's generated events (a failure is
-// logged). Rows committed or skipped leave staging; a row the
-// store fails to write stays staged and counts as failed. The job is set
+// "skip_duplicates": boolean, default true}) in one store transaction:
+// every complete row that is not skipped as a duplicate becomes a
+// transaction "imp_<uuid>" of source "import", filed by file_row (without
+// "account_id", under the imported account that its account cell names),
+// with its note and tags and the classification of its file category
+// (file_classification). Rows committed or skipped leave staging; a row the
+// store refuses stays staged and counts as failed. The job is set
 // "committed" with the stats {"committed_count", "skipped_count",
-// "failed_count"}, which add up to the staged rows. Answers {"ok": true,
-// "job_id"} with the same counts. Fails with "No staging rows for job " and
-// the id, or with the store's text (the transactions written stay).
-Result<json> commit(std::string_view job_id, const json& options);
+// "failed_count"}, which add up to the staged rows. A commit that stored
+// rows then refreshes the bills calendar's generated events (a failure is
+// logged). Answers {"ok": true, "job_id"} with the same counts. One job
+// commits once: a second commit at the same time waits and then finds no
+// rows. Fails with "No staging rows for job " and the id, or with the
+// store's text, and then nothing of the commit is stored, so it may be
+// tried again. `progress` hears of the rows done.
+Result<json> commit(std::string_view job_id, const json& options, const cache::ImportProgress& progress = {});
 
 }  // namespace wexo::teller::imports

@@ -5,11 +5,57 @@
 
 #include "common/text.h"
 #include "common/utf8.h"
+#include "teller/imports/source_file.h"
 
 namespace wexo::teller::imports {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+bool leaves_quote_open(std::string_view line) {
+  std::size_t quotes = 0;
+  for (const char c : line) quotes += c == '"' ? 1 : 0;
+  return quotes % 2 == 1;
+}
+
+// True when `line` ends inside a quoted field: one whose first character
+// (after white space) is a double quote. A quote in the middle of a field
+// ("27\" screen") is honoured by the field parser but opens no line break.
+bool leaves_quoted_field_open(std::string_view line, char delimiter) {
+  bool quoted = false;
+  bool field_opened_by_quote = false;
+  bool at_field_start = true;
+  for (const char c : line) {
+    if (c == '"') {
+      if (!quoted) field_opened_by_quote = at_field_start || field_opened_by_quote;
+      quoted = !quoted;
+      at_field_start = false;
+    } else if (c == delimiter && !quoted) {
+      at_field_start = true;
+      field_opened_by_quote = false;
+    } else if (at_field_start && c != ' ' && c != '\t') {
+      at_field_start = false;
+    }
+  }
+  return quoted && field_opened_by_quote;
+}
+
+// The number of fields of `record` under `delimiter`, quotes honoured as
+// parse_csv_line_delim honours them.
+std::size_t field_count(std::string_view record, char delimiter) {
+  std::size_t fields = 1;
+  bool quoted = false;
+  for (const char c : record) {
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (c == delimiter && !quoted) {
+      ++fields;
+    }
+  }
+  return fields;
+}
+
+}  // namespace
 
 std::string latin1_to_utf8(std::string_view bytes) {
   std::string out;
@@ -26,64 +72,75 @@ std::string latin1_to_utf8(std::string_view bytes) {
   return out;
 }
 
-// The lines of `text`: each ends at a line feed, one carriage return before
-// it dropped; text after the last line feed is a last line.
-std::vector<std::string_view> split_lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) {
-      lines.push_back(text.substr(start));
-      break;
-    }
-    std::string_view line = text.substr(start, end - start);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
-}
-
-bool leaves_quote_open(std::string_view line) {
-  std::size_t quotes = 0;
-  for (const char c : line) quotes += c == '"' ? 1 : 0;
-  return quotes % 2 == 1;
-}
-
-}  // namespace
-
 std::string decode_csv_bytes(std::string_view bytes) {
   if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
   if (is_valid_utf8(bytes)) return std::string(bytes);
   return latin1_to_utf8(bytes);
 }
 
-std::vector<CsvRecord> split_csv_records(std::string_view text) {
-  const std::vector<std::string_view> lines = split_lines(text);
-  // Every line flips the quoting state once per quote it holds, so a record
-  // that a line leaves open is closed by the next line that flips it again;
-  // lines in between leave it open. Found from the end in one pass, so that
-  // stray quotes cost no rescans.
-  std::vector<bool> flips(lines.size());
-  for (std::size_t i = 0; i < lines.size(); ++i) flips[i] = leaves_quote_open(lines[i]);
-  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-  std::vector<std::size_t> next_flip(lines.size(), kNone);
-  for (std::size_t i = lines.size(); i-- > 1;) next_flip[i - 1] = flips[i] ? i : next_flip[i];
+void CsvRecordReader::limit_fields(char delimiter, std::size_t fields) {
+  delimiter_ = delimiter;
+  max_fields_ = fields;
+}
 
-  std::vector<CsvRecord> records;
-  records.reserve(lines.size());
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    CsvRecord record{static_cast<std::int64_t>(i), std::string(lines[i])};
-    if (flips[i] && next_flip[i] != kNone) {
-      for (std::size_t j = i + 1; j <= next_flip[i]; ++j) {
-        record.text += '\n';
-        record.text += lines[j];
-      }
-      i = next_flip[i];
+bool CsvRecordReader::fill(std::size_t lines) {
+  while (!ended_ && window_.size() < lines) {
+    std::string line;
+    if (!next_line_(line)) {
+      ended_ = true;
+      break;
     }
-    records.push_back(std::move(record));
+    window_.push_back(std::move(line));
   }
+  return window_.size() >= lines;
+}
+
+bool CsvRecordReader::next(CsvRecord& record) {
+  if (!fill(1)) return false;
+  std::size_t last = 0;  // the record's last line in the window
+  const bool opens = max_fields_ > 0 ? leaves_quoted_field_open(window_[0], delimiter_) : leaves_quote_open(window_[0]);
+  if (opens) {
+    std::size_t bytes = window_[0].size();
+    for (std::size_t j = 1; j <= kMaxRecordLines && fill(j + 1); ++j) {
+      bytes += 1 + window_[j].size();
+      if (bytes > kMaxRecordBytes) break;
+      if (leaves_quote_open(window_[j])) {
+        last = j;
+        break;
+      }
+    }
+  }
+  record.first_line = first_line_;
+  record.text = std::move(window_[0]);
+  for (std::size_t j = 1; j <= last; ++j) {
+    record.text += '\n';
+    record.text += window_[j];
+  }
+  if (last > 0 && max_fields_ > 0 && field_count(record.text, delimiter_) > max_fields_) {
+    // Joined, the lines make more fields than a row has: the quote was a stray one.
+    record.text.resize(record.text.find('\n'));
+    last = 0;
+  }
+  window_.erase(window_.begin(), window_.begin() + static_cast<std::ptrdiff_t>(last + 1));
+  first_line_ += static_cast<std::int64_t>(last + 1);
+  return true;
+}
+
+std::vector<CsvRecord> split_csv_records(std::string_view text) {
+  std::size_t start = 0;
+  CsvRecordReader reader([&](std::string& line) {
+    if (start >= text.size()) return false;
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view piece = text.substr(start, end - start);
+    if (piece.ends_with('\r')) piece.remove_suffix(1);
+    line.assign(piece);
+    start = end + 1;
+    return true;
+  });
+  std::vector<CsvRecord> records;
+  CsvRecord record;
+  while (reader.next(record)) records.push_back(std::move(record));
   return records;
 }
 

@@ -9,6 +9,7 @@
 #include "common/hex.h"
 #include "common/money.h"
 #include "common/text.h"
+#include "teller/cache/store_version.h"
 #include "teller/cache/transactions.h"
 
 namespace wexo::teller::imports {
@@ -54,16 +55,24 @@ std::string fingerprint(std::string_view date, std::string_view description, dou
   return sha256_hex(key);
 }
 
-Result<std::unordered_set<std::string>> stored_fingerprints() {
-  // The three key fields alone, not the common loader's whole records.
-  std::vector<cache::TransactionKeyFields> rows;
-  Status read = cache::for_each_transaction_key_fields(
-      [&rows](const cache::TransactionKeyFields& fields) { rows.push_back(fields); });
-  if (!read) return std::move(read).take_error();
-  std::unordered_set<std::string> keys;
-  keys.reserve(rows.size());
-  for (const auto& row : rows) keys.insert(fingerprint(row.date, row.description, parse_decimal(row.amount).value_or(0)));
-  return keys;
+Result<StoredKeys> stored_fingerprints() {
+  // Validation and the commit after it meet the same store: the keys are
+  // made once while it does not change.
+  static cache::KeptWhileUnchanged<std::unordered_set<std::string>> kept;
+  auto version = cache::read_store_version();
+  return kept.get(version ? std::optional(*version) : std::nullopt,
+                  []() -> Result<std::unordered_set<std::string>> {
+                    // The three key fields alone, not the common loader's
+                    // whole records, keyed as they are read.
+                    std::unordered_set<std::string> keys;
+                    Status read = cache::for_each_transaction_key_fields(
+                        [&keys](const cache::TransactionKeyFields& fields) {
+                          keys.insert(fingerprint(fields.date, fields.description,
+                                                  parse_decimal(fields.amount).value_or(0)));
+                        });
+                    if (!read) return std::move(read).take_error();
+                    return keys;
+                  });
 }
 
 }  // namespace wexo::teller::imports

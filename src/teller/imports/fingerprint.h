@@ -4,6 +4,7 @@
 // All functions are thread-safe.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -25,8 +26,10 @@ std::string normalize_description(std::string_view description);
 std::string fingerprint(std::string_view date, std::string_view description, double amount);
 
 // The keys of every stored transaction (excluded ones included), each from
-// its date, description and amount text (0 when the text is no number).
+// its date, description and amount text (0 when the text is no number), as
+// the store is now: kept, and shared, until the store's version moves.
 // Fails with the store's message when the transactions cannot be read.
-Result<std::unordered_set<std::string>> stored_fingerprints();
+using StoredKeys = std::shared_ptr<const std::unordered_set<std::string>>;
+Result<StoredKeys> stored_fingerprints();
 
 }  // namespace wexo::teller::imports

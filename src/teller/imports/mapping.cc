@@ -1,63 +1,17 @@
 #include "teller/imports/mapping.h"
 
-#include <chrono>
 #include <cmath>
 #include <utility>
 
-#include "common/calendar.h"
 #include "common/money.h"
 #include "common/text.h"
 #include "teller/cache/imports.h"
+#include "teller/imports/file_layout.h"
 #include "teller/imports/fingerprint.h"
 #include "teller/imports/staged_rows.h"
 
 namespace wexo::teller::imports {
 namespace {
-
-// One accepted way of writing a date: the order of its three numbers and
-// their separator.
-enum class Part { Year, Month, Day };
-struct DateLayout {
-  Part parts[3];
-  char separator;
-};
-
-constexpr DateLayout kDateLayouts[] = {
-    {{Part::Year, Part::Month, Part::Day}, '-'},
-    {{Part::Month, Part::Day, Part::Year}, '/'},
-    {{Part::Month, Part::Day, Part::Year}, '-'},
-    {{Part::Day, Part::Month, Part::Year}, '/'},
-};
-
-// The digits at the start of `text` (at least `min`, at most `max`) as a
-// number, consumed; nothing otherwise.
-std::optional<int> take_number(std::string_view& text, std::size_t min, std::size_t max) {
-  std::size_t n = 0;
-  int value = 0;
-  while (n < text.size() && n < max && is_ascii_digit(text[n])) value = value * 10 + (text[n++] - '0');
-  if (n < min) return std::nullopt;
-  text.remove_prefix(n);
-  return value;
-}
-
-std::optional<std::string> read_with_layout(std::string_view text, const DateLayout& layout) {
-  int year = 0, month = 0, day = 0;
-  for (int i = 0; i < 3; ++i) {
-    if (i > 0) {
-      if (text.empty() || text.front() != layout.separator) return std::nullopt;
-      text.remove_prefix(1);
-    }
-    const bool is_year = layout.parts[i] == Part::Year;
-    const auto number = take_number(text, is_year ? 4 : 1, is_year ? 4 : 2);
-    if (!number) return std::nullopt;
-    (is_year ? year : layout.parts[i] == Part::Month ? month : day) = *number;
-  }
-  if (!text.empty()) return std::nullopt;
-  const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
-                                         std::chrono::day(static_cast<unsigned>(day))};
-  if (!date.ok()) return std::nullopt;
-  return format_date(date);
-}
 
 std::optional<std::size_t> column_member(const json& mapping, std::string_view key) {
   if (!mapping.is_object()) return std::nullopt;
@@ -90,30 +44,18 @@ ColumnMapping read_column_mapping(const json& mapping) {
   return columns;
 }
 
-std::optional<std::string> read_import_date(std::string_view cell) {
-  const std::string_view text = trim(cell);
-  for (const DateLayout& layout : kDateLayouts) {
-    if (auto date = read_with_layout(text, layout)) return date;
-  }
-  return std::nullopt;
-}
-
-double read_import_amount(std::string_view cell) {
-  std::string text;
-  for (const char c : cell) {
-    if (c != '$' && c != ',') text += c;
-  }
-  return parse_decimal(trim(text)).value_or(0);
-}
-
-std::optional<MappedRow> map_fields(const std::vector<std::string>& fields, const ColumnMapping& columns) {
-  auto date = read_import_date(cell(fields, columns.date));
-  if (!date) return std::nullopt;
-  double amount = read_import_amount(cell(fields, columns.amount));
+MappedRow map_fields(const std::vector<std::string>& fields, const ColumnMapping& columns,
+                     const MappingFormats& formats) {
+  MappedRow row;
+  CellReading date = read_date_cell(cell(fields, columns.date), formats.date);
+  const CellReading read_amount = read_amount_cell(cell(fields, columns.amount), formats.amount);
+  const std::string description(trim(cell(fields, columns.description)));
+  row.error = !date.value ? date.error : !read_amount.value ? read_amount.error : description.empty() ? "no description" : "";
+  if (!row.error.empty()) return row;
+  double amount = parse_decimal(*read_amount.value).value_or(0);
   const std::string type = cell(fields, columns.tx_type);
   if (columns.tx_type) amount = ascii_lower(type) == "debit" ? -std::fabs(amount) : std::fabs(amount);
   if (amount == 0) amount = 0;  // no "-0.00"
-  const std::string description(trim(cell(fields, columns.description)));
   const std::string original = cell(fields, columns.original_description);
   // Without a counterparty column the row's payee is the name the file shows
   // for it, as a bank names the counterparty beside its own description line;
@@ -121,9 +63,8 @@ std::optional<MappedRow> map_fields(const std::vector<std::string>& fields, cons
   std::string counterparty = cell(fields, columns.counterparty);
   if (counterparty.empty()) counterparty = description.empty() ? original : description;
 
-  MappedRow row;
-  row.hash = fingerprint(*date, description, amount);
-  row.tx = {.date = std::move(*date),
+  row.hash = fingerprint(*date.value, description, amount);
+  row.tx = {.date = std::move(*date.value),
             .amount = format_fixed(amount, 2),
             .description = description,
             .category = cell(fields, columns.category),
@@ -136,38 +77,36 @@ std::optional<MappedRow> map_fields(const std::vector<std::string>& fields, cons
   return row;
 }
 
-Result<json> apply_mapping(std::string_view job_id, const json& mapping) {
-  auto staged = cache::get_import_staging_fields(job_id);
-  if (!staged) return std::move(staged).take_error();
-  if (staged->empty()) return fail("No staging rows found for job " + std::string(job_id));
-
+Result<json> apply_mapping(std::string_view job_id, const json& mapping, const cache::ImportProgress& progress) {
+  auto layout_text = cache::get_import_job_layout(job_id);
+  if (!layout_text) return std::move(layout_text).take_error();
+  const FileLayout layout = layout_from_text(layout_text->value_or(""));
   const ColumnMapping columns = read_column_mapping(mapping);
-  std::vector<cache::StagingRow> rows;
-  rows.reserve(staged->size());
-  std::int64_t errors = 0;
-  for (const cache::StagedFields& row : *staged) {
-    auto mapped = map_fields(row.fields, columns);
-    if (!mapped) {
-      ++errors;
-      continue;
-    }
-    cache::StagingRow staging;
-    staging.row_no = row.row_no;
-    staging.raw_json = raw_json_text(row.fields);
-    staging.normalized_hash = std::move(mapped->hash);
-    staging.mapped_tx_json = mapped_json_text(mapped->tx);
-    rows.push_back(std::move(staging));
-  }
+  const MappingFormats formats{layout.format_of(*columns.date), layout.format_of(*columns.amount)};
 
-  // The kept rows are written in place and the dropped ones deleted, in one
-  // store transaction.
-  if (Status rewritten = cache::rewrite_import_staging_rows(job_id, rows); !rewritten) {
-    return std::move(rewritten).take_error();
-  }
+  std::int64_t errors = 0;
+  auto rows = cache::rewrite_import_staging(
+      job_id,
+      [&](const cache::StagedFields& staged) {
+        MappedRow mapped = map_fields(staged.fields, columns, formats);
+        cache::StagingRow row;
+        row.row_no = staged.row_no;
+        if (!mapped.error.empty()) {
+          ++errors;
+          row.mapped_tx_json = error_json_text(mapped.error);
+        } else {
+          row.normalized_hash = std::move(mapped.hash);
+          row.mapped_tx_json = mapped_json_text(mapped.tx);
+        }
+        return row;
+      },
+      progress);
+  if (!rows) return std::move(rows).take_error();
+  if (*rows == 0) return fail("No staging rows found for job " + std::string(job_id));
   if (Status updated = cache::update_import_job_status(job_id, "mapped"); !updated) {
     return std::move(updated).take_error();
   }
-  return json{{"ok", true}, {"job_id", job_id}, {"mapped_count", rows.size()}, {"error_count", errors}};
+  return json{{"ok", true}, {"job_id", job_id}, {"mapped_count", *rows - errors}, {"error_count", errors}};
 }
 
 }  // namespace wexo::teller::imports

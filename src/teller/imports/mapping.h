@@ -10,6 +10,8 @@
 
 #include "common/json.h"
 #include "common/result.h"
+#include "teller/cache/imports.h"
+#include "teller/imports/cell_formats.h"
 
 namespace wexo::teller::imports {
 
@@ -24,36 +26,37 @@ struct ColumnMapping {
 // "description_col" fall back to 0, 1 and 2, the others to unmapped.
 ColumnMapping read_column_mapping(const json& mapping);
 
-// A date cell (trimmed) as "YYYY-MM-DD", read as year-month-day, then
-// month/day/year, month-day-year and day/month/year (the first that gives
-// a real calendar date wins; month and day have one or two digits, the
-// year four); nothing when none does.
-std::optional<std::string> read_import_date(std::string_view cell);
-
-// An amount cell without "$" and "," and trimmed, read as a decimal number
-// with an optional sign; 0 when that fails.
-double read_import_amount(std::string_view cell);
+// How the mapped date and amount columns write their values (see
+// cell_formats.h); the default is the long-standing reading.
+struct MappingFormats {
+  ColumnFormat date, amount;
+};
 
 // One staged row's fields mapped: the transaction (staged as the JSON
-// object of its ten members, see mapped_json_text) and its duplicate key.
-// Nothing when the date cannot be read.
+// object of its ten members, see mapped_json_text) and its duplicate key,
+// or, when its date or amount is empty or unreadable or its description
+// empty, the reason ("no amount") and nothing else.
 struct MappedTransaction {
   std::string date, amount, description, category, counterparty, notes, tags, tx_type, original_description, account;
 };
 struct MappedRow {
   MappedTransaction tx;
   std::string hash;
+  std::string error;
 };
-std::optional<MappedRow> map_fields(const std::vector<std::string>& fields, const ColumnMapping& columns);
+MappedRow map_fields(const std::vector<std::string>& fields, const ColumnMapping& columns,
+                     const MappingFormats& formats = {});
 
-// Rebuilds the job's staging rows from their fields under `mapping` and
-// sets the job's status "mapped". Answers {"ok": true, "job_id",
-// "mapped_count", "error_count"} (rows kept, rows dropped for their date).
-// Fails with "No staging rows found for job " and the id when the job has
-// none, and with the store's text when reading, rewriting or the status
-// update fails. The kept rows are written in place and the dropped ones
-// deleted in one store transaction; other store calls may run between the
-// reading, the rewrite and the status update.
-Result<json> apply_mapping(std::string_view job_id, const json& mapping);
+// Maps every staged row of the job under `mapping`, reading its date and
+// amount columns as the file's own values say (kept by the preview), in one
+// store transaction, and sets the job's status "mapped". Rows that cannot
+// be stored stay staged with their reason, so another mapping may mend them;
+// validation lists them and the commit leaves them out. Answers {"ok": true,
+// "job_id", "mapped_count", "error_count"} (rows mapped, rows with a
+// reason). Fails with "No staging rows found for job " and the id when the
+// job has none, and with the store's text when reading, rewriting or the
+// status update fails (a failed rewrite changes no row). `progress` hears
+// of the rows done.
+Result<json> apply_mapping(std::string_view job_id, const json& mapping, const cache::ImportProgress& progress = {});
 
 }  // namespace wexo::teller::imports

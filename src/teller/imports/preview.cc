@@ -6,9 +6,10 @@
 #include "common/text.h"
 #include "common/utf8.h"
 #include "common/uuid.h"
-#include "teller/cache/imports.h"
+#include "teller/imports/cell_formats.h"
 #include "teller/imports/columns.h"
 #include "teller/imports/csv_reader.h"
+#include "teller/imports/file_layout.h"
 #include "teller/imports/source_file.h"
 #include "teller/imports/staged_rows.h"
 
@@ -16,6 +17,8 @@ namespace wexo::teller::imports {
 namespace {
 
 constexpr std::size_t kSampleRows = 10;
+// Rows staged per store call: each call a short hold of the store's lock.
+constexpr std::size_t kStagingBatch = 4096;
 
 std::string file_name_of(std::string_view file_path) {
   const std::string name = std::filesystem::path(file_path).filename().string();
@@ -28,47 +31,89 @@ json sample_of(const std::vector<std::string>& headers, const std::vector<std::s
   return sample;
 }
 
+// Stages the data records after the header; answers the rows staged and
+// fills `samples` and `evidence`.
+struct Staged {
+  std::size_t rows = 0;
+  json samples = json::array();
+  FormatEvidence evidence;
+};
+
+Result<Staged> stage_records(CsvRecordReader& records, const LineReader& lines, std::string_view job_id,
+                             char delimiter, const std::vector<std::string>& headers, std::int64_t total_lines,
+                             const cache::ImportProgress& progress) {
+  Staged staged;
+  std::vector<cache::StagingRow> batch;
+  batch.reserve(kStagingBatch);
+  std::int64_t first_data_line = -1;  // data lines count from the line after the header
+  std::int64_t lines_done = 0;
+  const auto flush = [&]() -> Status {
+    if (Status inserted = cache::insert_import_staging_rows(job_id, batch); !inserted) return inserted;
+    staged.rows += batch.size();
+    batch.clear();
+    if (progress) progress(lines_done, total_lines);
+    return {};
+  };
+  CsvRecord record;
+  while (records.next(record)) {
+    if (first_data_line < 0) first_data_line = record.first_line;
+    lines_done = record.first_line;  // the data lines before it, the header's line not counted
+    const std::string_view text = trim(record.text);
+    if (text.empty()) continue;
+    const std::vector<std::string> fields = parse_csv_line_delim(text, delimiter);
+    staged.evidence.see(fields);
+    if (staged.samples.size() < kSampleRows) staged.samples.push_back(sample_of(headers, fields));
+    batch.push_back({static_cast<std::int32_t>(record.first_line - first_data_line + 1), raw_json_text(fields), "", "{}"});
+    if (batch.size() == kStagingBatch) {
+      if (Status flushed = flush(); !flushed) return std::move(flushed).take_error();
+    }
+  }
+  if (!lines.status()) return fail(lines.status().error());
+  lines_done = total_lines;
+  if (Status flushed = flush(); !flushed) return std::move(flushed).take_error();
+  return staged;
+}
+
 }  // namespace
 
-Result<json> preview(std::string_view file_path, std::string_view source_type,
-                     const std::filesystem::path& data_dir) {
-  auto bytes = read_import_file(std::filesystem::path(file_path), data_dir);
-  if (!bytes) return std::move(bytes).take_error();
-  const std::vector<CsvRecord> records = split_csv_records(decode_csv_bytes(*bytes));
-  if (records.empty()) return fail("CSV file is empty");
+Result<json> preview(std::string_view file_path, std::string_view source_type, const std::filesystem::path& data_dir,
+                     const cache::ImportProgress& progress) {
+  auto file = ImportFile::open(std::filesystem::path(file_path), data_dir);
+  if (!file) return std::move(file).take_error();
+  auto check = check_text(*file);
+  if (!check) return std::move(check).take_error();
 
-  const char delimiter = detect_delimiter(records[0].text);
-  const std::vector<std::string> headers = parse_csv_line_delim(records[0].text, delimiter);
+  LineReader lines(*file, check->utf8);
+  CsvRecordReader records([&lines](std::string& line) { return lines.next(line); });
+  CsvRecord header;
+  if (!records.next(header)) {
+    if (!lines.status()) return fail(lines.status().error());
+    return fail("CSV file is empty");
+  }
+  const char delimiter = detect_delimiter(header.text);
+  std::vector<std::string> headers = parse_csv_line_delim(header.text, delimiter);
   const json detected = detect_columns(headers, source_type);
+  records.limit_fields(delimiter, headers.size());
 
   const std::string job_id = new_uuid_v4();
   if (Status created = cache::create_import_job(job_id, source_type, file_name_of(file_path)); !created) {
     return std::move(created).take_error();
   }
-
-  // Data lines count from the line after the header, which may itself span
-  // several lines.
-  const std::int64_t first_data_line = records.size() > 1 ? records[1].first_line : 0;
-  std::vector<cache::StagingRow> rows;
-  rows.reserve(records.size() - 1);
-  json samples = json::array();
-  for (std::size_t i = 1; i < records.size(); ++i) {
-    const std::string_view text = trim(records[i].text);
-    if (text.empty()) continue;
-    const std::vector<std::string> fields = parse_csv_line_delim(text, delimiter);
-    cache::StagingRow row;
-    row.row_no = static_cast<std::int32_t>(records[i].first_line - first_data_line + 1);
-    row.raw_json = raw_json_text(fields, &headers);
-    if (samples.size() < kSampleRows) samples.push_back(sample_of(headers, fields));
-    rows.push_back(std::move(row));
+  const std::int64_t data_lines = check->lines > 0 ? check->lines - 1 : 0;
+  auto staged = stage_records(records, lines, job_id, delimiter, headers, data_lines, progress);
+  if (!staged) {
+    (void)cache::cleanup_import_staging(job_id);  // the failure is what the caller hears of
+    return std::move(staged).take_error();
   }
-  if (Status staged = cache::insert_import_staging_rows(job_id, rows); !staged) return std::move(staged).take_error();
-
+  const FileLayout layout = layout_of(headers, staged->evidence);
+  if (Status kept = cache::set_import_job_layout(job_id, layout_text(layout)); !kept) {
+    return std::move(kept).take_error();
+  }
   return json{{"job_id", job_id},
               {"detected_columns", detected},
-              {"headers", headers},
-              {"sample_rows", std::move(samples)},
-              {"row_count", rows.size()}};
+              {"headers", std::move(headers)},
+              {"sample_rows", std::move(staged->samples)},
+              {"row_count", staged->rows}};
 }
 
 }  // namespace wexo::teller::imports

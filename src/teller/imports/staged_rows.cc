@@ -20,15 +20,18 @@ bool append_text_array(std::string& out, const std::vector<std::string>& texts) 
 
 }  // namespace
 
-std::string raw_json_text(const std::vector<std::string>& fields, const std::vector<std::string>* headers) {
+std::string raw_json_text(const std::vector<std::string>& fields) {
   std::string out;
   out.reserve(256);
   out += "{\"fields\":";
   if (!append_text_array(out, fields)) return {};
-  if (headers) {
-    out += ",\"headers\":";
-    if (!append_text_array(out, *headers)) return {};
-  }
+  out += '}';
+  return out;
+}
+
+std::string error_json_text(std::string_view reason) {
+  std::string out = "{\"error\":";
+  if (!append_json_string(out, reason)) return "{}";
   out += '}';
   return out;
 }

@@ -20,19 +20,14 @@ struct MappedTransaction;
 // a value built only to be written costs more than the writing, ten
 // thousand rows at a time.
 
-// {"fields": [...]} and, when given, "headers" beside it.
-std::string raw_json_text(const std::vector<std::string>& fields, const std::vector<std::string>* headers = nullptr);
+// {"fields": [...]}.
+std::string raw_json_text(const std::vector<std::string>& fields);
 
 // The mapped record as an object of its nine texts.
 std::string mapped_json_text(const MappedTransaction& tx);
 
-// `rows` as one of the store's staging readers gave them, but failing with
-// "No staging rows for job " and the id when the job has none.
-template <class Row>
-Result<std::vector<Row>> require_staged_rows(Result<std::vector<Row>> rows, std::string_view job_id) {
-  if (rows && rows->empty()) return fail("No staging rows for job " + std::string(job_id));
-  return rows;
-}
+// The mapped record of a row that cannot be stored: {"error": reason}.
+std::string error_json_text(std::string_view reason);
 
 // True when the row's mapped record holds "date", "amount" and
 // "description" as non-empty texts.

@@ -2,6 +2,7 @@
 // anything.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "common/json.h"
@@ -9,13 +10,18 @@
 
 namespace wexo::teller::imports {
 
-// The text of a validation error entry.
+// The reason of a row that was never mapped.
 inline constexpr const char* kMissingFieldError = "Missing required field (date, amount, or description)";
+
+// How many rows with errors the summary lists; the count holds them all.
+inline constexpr std::size_t kListedErrors = 500;
 
 // Counts the job's staging rows: {"job_id", "valid_count" (complete rows
 // not already stored), "duplicate_count" (complete rows whose key a stored
-// transaction has), "error_count" (incomplete rows), "errors" ({"row_no",
-// "error"} per incomplete row, in row order)}. Fails with "No staging rows
+// transaction has), "error_count" (rows that cannot be stored), "errors"
+// ({"row_no", "error"} for the first kListedErrors of them in row order,
+// "error" reading "row 7: no amount" with the mapping's reason, or
+// kMissingFieldError for a row never mapped)}. Fails with "No staging rows
 // for job " and the id, or with the store's message.
 Result<json> validate(std::string_view job_id);
 

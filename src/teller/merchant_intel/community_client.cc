@@ -27,11 +27,12 @@ std::vector<json> pull_merchant_profiles(cloud::CloudClient& client, const std::
   }
   if (!cloud::is_success(reply->status)) return {};
   std::vector<json> profiles;
-  const json body =
-      reply->body_error ? json(nullptr) : json::parse(reply->body, nullptr, /*allow_exceptions=*/false);
+  json body = reply->body_error ? json(nullptr) : parse_or_null(reply->body);
   if (body.is_object()) {
     const auto found = body.find("profiles");
-    if (found != body.end() && found->is_array()) profiles = found->get<std::vector<json>>();
+    if (found != body.end() && found->is_array()) {
+      for (json& profile : *found) profiles.push_back(std::move(profile));
+    }
   }
   log::info("[Cloud] pulled " + std::to_string(profiles.size()) + " community profiles");
   return profiles;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "common/json_depth.h"
 #include "common/log.h"
 #include "common/text.h"
 #include "llm/chat_client.h"
@@ -200,11 +201,9 @@ Result<std::string> call_classify_llm(const llm::LlmConfig& config, std::string_
     return fail("API error: " + redact(response->body_error ? std::string() : response->body, config.api_key));
   }
   if (response->body_error) return fail(*response->body_error);
-  try {
-    return reply_text(json::parse(response->body), anthropic);
-  } catch (const json::parse_error& e) {
-    return fail(e.what());
-  }
+  const Result<json> body = parse_json(response->body);
+  if (!body) return fail(body.error());
+  return reply_text(*body, anthropic);
 }
 
 MerchantProfile parse_llm_entry(std::string_view merchant_key, const json& entry) {
@@ -249,12 +248,9 @@ MerchantProfile parse_llm_entry(std::string_view merchant_key, const json& entry
 }
 
 Result<ProfileMap> parse_chunk_reply(std::string_view reply, const std::vector<std::string>& names) {
-  json value;
-  try {
-    value = json::parse(strip_fences(reply));
-  } catch (const json::parse_error& e) {
-    return fail(e.what());
-  }
+  Result<json> read = parse_json(strip_fences(reply));
+  if (!read) return std::move(read).take_error();
+  const json& value = *read;
   ProfileMap out;
   if (!value.is_object()) return out;
   // The generic json object iterates its members in name order.

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "common/json.h"
+#include "common/json_depth.h"
 #include "common/log.h"
 #include "common/text.h"
 #include "config/settings.h"
@@ -172,9 +173,9 @@ LogoFetch fetch_logo(const std::string& key, const std::string& api_key, net::Re
     return response->status == 404 ? not_found() : service_failed();
   }
   if (response->body_error) return unavailable();
-  const json brand = json::parse(response->body, nullptr, /*allow_exceptions=*/false);
-  if (brand.is_discarded()) return service_failed();
-  const std::optional<std::string> url = choose_logo_url(brand);
+  const Result<json> brand = parse_json(response->body);
+  if (!brand) return service_failed();
+  const std::optional<std::string> url = choose_logo_url(*brand);
   if (!url) return not_found();
   return download_image(*client, *url, resolve);
 }

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "cloud/dpapi.h"
+#include "common/json_depth.h"
 #include "common/log.h"
 #include "common/text.h"
 #include "common/utf8.h"
@@ -36,12 +37,9 @@ std::string canonical_text(const json& record) { return record.dump(-1, ' ', fal
 
 // `text` parsed as a JSON array of any values.
 Result<std::vector<json>> parse_record_array(std::string_view text) {
-  json value;
-  try {
-    value = json::parse(text);
-  } catch (const json::parse_error& e) {
-    return fail(e.what());
-  }
+  Result<json> read = parse_json(text);
+  if (!read) return std::move(read).take_error();
+  json& value = *read;
   if (!value.is_array()) return fail(std::string("expected a JSON array, found ") + value.type_name());
   std::vector<json> records;
   records.reserve(value.size());

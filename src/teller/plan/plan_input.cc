@@ -38,9 +38,7 @@ constexpr Bounded kRetirementFigures[] = {{"current_age", kMaxPlanAge},
 Result<json> parse_argument(std::string_view text, std::string_view name) {
   if (trim(text).empty()) return json(nullptr);
   const std::string prefix = "Invalid " + std::string(name) + ": ";
-  if (exceeds_json_depth(text)) {
-    return fail(prefix + "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
-  }
+  if (exceeds_json_depth(text)) return fail(prefix + too_deep_reason());
   json value = json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (value.is_discarded()) return fail(prefix + "not valid JSON");
   return value;
@@ -121,8 +119,8 @@ json build_plan_input(const json& snapshot, const AccountTotals& totals, const P
   const json& groups = member_or_null(snapshot, "groups");
   const json& figures = member_or_null(snapshot, "totals");
   const json goals = parse_or_null(request.goals_json);
-  json retirement = json::parse(request.retirement_json, nullptr, /*allow_exceptions=*/false);
-  if (retirement.is_discarded()) retirement = json::object();
+  Result<json> read_retirement = parse_json(request.retirement_json);
+  json retirement = read_retirement ? std::move(*read_retirement) : json::object();
   return {
       {"accounts_summary", {{"cash_savings_total", totals.cash}, {"credit_debt_total", totals.debt}}},
       {"additional_context", snippet(request.additional_context, kMaxContextChars)},

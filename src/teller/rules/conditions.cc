@@ -27,7 +27,7 @@ const json* string_member(const json& element, const char* key) {
 }
 
 json parse_array(std::string_view text) {
-  json parsed = json::parse(text, nullptr, false);
+  json parsed = parse_or_null(text);
   if (!parsed.is_array()) return json::array();
   return parsed;
 }

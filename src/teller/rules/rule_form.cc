@@ -2,12 +2,16 @@
 
 #include <string_view>
 
+#include "common/json_depth.h"
+
 namespace wexo::teller::rules {
 namespace {
 
+// A text that is not JSON, or one nested too deeply to copy safely (stored
+// before such texts were refused), lists as an empty list.
 json stored_list(std::string_view text) {
-  json parsed = json::parse(text, nullptr, false);
-  return parsed.is_discarded() ? json::array() : parsed;
+  Result<json> parsed = parse_json(text);
+  return parsed ? std::move(*parsed) : json::array();
 }
 
 }  // namespace

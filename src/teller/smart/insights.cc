@@ -150,8 +150,11 @@ std::string cut_json_array(std::string_view reply) {
 }
 
 json rank_insights(std::string_view reply) {
-  const json parsed = parse_or_null(cut_json_array(reply));
-  std::vector<json> items = parsed.is_array() ? parsed.get<std::vector<json>>() : std::vector<json>{};
+  json parsed = parse_or_null(cut_json_array(reply));
+  std::vector<json> items;
+  if (parsed.is_array()) {
+    for (json& item : parsed) items.push_back(std::move(item));
+  }
   std::stable_sort(items.begin(), items.end(),
                    [](const json& a, const json& b) { return monthly_savings(a) > monthly_savings(b); });
   json kept = json::array();

@@ -153,6 +153,41 @@ TEST_F(RelayTaskTest, JsonPingGetsOnlyAPong) {
   EXPECT_TRUE(lines_.with("received cmd=5").empty());
 }
 
+// "[[[...]]]" with `levels` levels.
+std::string nested_arrays(std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); }
+
+TEST_F(RelayTaskTest, FramesThatAreNotUtf8OrNestTooDeeplyAreIgnoredOnTheSameConnection) {
+  RelayOptions roomy = options();
+  roomy.rate_limits.max_requests = 10;
+  start(roomy);
+  ASSERT_TRUE(server_.frame(0, 0));
+  const std::string deep_params = R"({"req_id":"d","cmd":"active_tasks","params":)" + nested_arrays(400'000) + "}";
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"a lone continuation byte", "\x80"},
+      {"a request with a byte that is no UTF-8", "{\"req_id\":\"u\",\"cmd\":\"active_tasks\",\"x\":\"\xff\"}"},
+      {"a truncated character", "{\"req_id\":\"u\",\"cmd\":\"active_tasks\",\"x\":\"\xe2\x82\"}"},
+      {"params nested 400,000 levels", deep_params},
+  };
+  std::size_t reply_frame = 1;
+  for (const Case& c : cases) {
+    server_.send(0, c.text);
+    const std::string req_id = "after " + std::string(c.name);
+    EXPECT_EQ(request(0, reply_frame++, {{"req_id", req_id}, {"cmd", "active_tasks"}}),
+              (json{{"data", json::array()}, {"error", nullptr}, {"req_id", req_id}}))
+        << c.name << ": the frame got no reply and the connection stayed up";
+  }
+  EXPECT_EQ(server_.connections(), 1u);
+  EXPECT_EQ(server_.handshakes().size(), 1u);
+  EXPECT_FALSE(server_.seen(0).ended);
+  EXPECT_TRUE(lines_.with("received cmd=active_tasks req_id=u").empty());
+  EXPECT_TRUE(lines_.with("received cmd=active_tasks req_id=d").empty());
+  EXPECT_TRUE(lines_.with("connection").empty()) << "no reconnect";
+}
+
 TEST_F(RelayTaskTest, RequestsAreDispatchedAndRepliedWithSizesInTheLog) {
   start(options());
   ASSERT_TRUE(server_.frame(0, 0));

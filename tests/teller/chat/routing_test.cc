@@ -282,6 +282,12 @@ TEST(ChatClassifier, ReadsTheReply) {
     EXPECT_EQ(read->handler, c.handler) << c.reply;
     EXPECT_EQ(read->params, c.params) << c.reply;
   }
+
+  const std::string deep = R"({"handler":"refunds","params":)" + std::string(100'000, '[') +
+                           std::string(100'000, ']') + "}";
+  const Result<Classification> read = read_classification(deep);
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(read.error(), "Failed to parse LLM classification: nested deeper than 256 levels");
 }
 
 }  // namespace

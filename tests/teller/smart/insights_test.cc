@@ -54,6 +54,8 @@ TEST(RankInsights, Replies) {
       {"no array at all", "Nothing worth flagging.", {}},
       {"not an array", "[1, 2", {}},
       {"non-object items are dropped", "[1, \"two\", null]", {}},
+      {"an item nested 100,000 levels deep",
+       "[" + item(20, "high", "a").dump() + "," + std::string(100'000, '[') + std::string(100'000, ']') + "]", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(titles(rank_insights(c.reply)), c.expected) << c.name;
 }

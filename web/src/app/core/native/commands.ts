@@ -599,8 +599,18 @@ export interface ImportValidation {
   job_id: string;
   valid_count: number;
   duplicate_count: number;
+  /** Every row that cannot be stored: no date or amount, one that cannot be read, no description. */
   error_count: number;
+  /** The first 500 of them in row order, `error` reading "row 7: no amount". */
   errors: { row_no: number; error: string }[];
+}
+
+/** The payload of the "import_progress" events that a long step sends as it goes. */
+export interface ImportProgress {
+  step: 'preview' | 'map' | 'commit';
+  /** Rows done; for the preview, lines of the file read. */
+  done: number;
+  total: number;
 }
 
 /** The options of an import's commit. */
@@ -912,12 +922,15 @@ export interface Commands {
   };
 
   // ---- CSV import and export -------------------------------------------------
-  /** `source_type`: "csv_generic" or "mint_csv". Fails with "CSV file is empty" or the read failure. */
+  /**
+   * `source_type`: "csv_generic" or "mint_csv". Reads only a file chosen in the open dialog or uploaded;
+   * fails with "This file is not a CSV text file", "CSV file is empty" or the read failure.
+   */
   transactions_import_preview: {
     args: { file_path: string; source_type: string };
     result: ImportPreview;
   };
-  /** Rows whose date cannot be read are dropped and counted in `error_count`. */
+  /** Rows without a readable date or amount stay staged with their reason and count in `error_count`. */
   transactions_import_map: {
     args: { job_id: string; mapping_json: ImportColumns };
     result: { ok: true; job_id: string; mapped_count: number; error_count: number };

@@ -2,9 +2,9 @@ import { ComponentFixture, TestBed } from '@angular/core/testing';
 
 import { BudgetCacheService } from '../../core/finance/budget-cache.service';
 import { TransactionService } from '../../core/finance/transaction.service';
-import { ImportPreview, ImportValidation } from '../../core/native/commands';
+import { ImportPreview, ImportProgress, ImportValidation } from '../../core/native/commands';
 import { DesktopService } from '../../core/native/desktop.service';
-import { Import } from './import';
+import { Import, progressText } from './import';
 
 const PREVIEW: ImportPreview = {
   job_id: 'job-7',
@@ -22,7 +22,7 @@ const VALIDATION: ImportValidation = {
   valid_count: 2,
   duplicate_count: 1,
   error_count: 1,
-  errors: [{ row_no: 4, error: 'Missing required field (date, amount, or description)' }],
+  errors: [{ row_no: 4, error: 'row 4: no amount' }],
 };
 
 type Service = jasmine.SpyObj<TransactionService>;
@@ -38,6 +38,8 @@ describe('app-import', () => {
   let cache: jasmine.SpyObj<BudgetCacheService>;
   let fixture: ComponentFixture<Import>;
   let root: HTMLElement;
+  let sendProgress: (progress: ImportProgress) => void;
+  let unlistened: jasmine.Spy;
 
   beforeEach(() => {
     service = jasmine.createSpyObj<TransactionService>('TransactionService', [
@@ -46,7 +48,13 @@ describe('app-import', () => {
       'importValidate',
       'importCommit',
     ]);
-    desktop = jasmine.createSpyObj<DesktopService>('DesktopService', ['pickFiles']);
+    desktop = jasmine.createSpyObj<DesktopService>('DesktopService', ['pickFiles', 'listen']);
+    unlistened = jasmine.createSpy('unlisten');
+    desktop.listen.and.callFake(<T>(event: string, callback: (payload: T) => void) => {
+      expect(event).toBe('import_progress');
+      sendProgress = (progress) => callback(progress as T);
+      return Promise.resolve(unlistened);
+    });
     cache = jasmine.createSpyObj<BudgetCacheService>('BudgetCacheService', ['storeChanged']);
     cache.storeChanged.and.resolveTo();
     TestBed.configureTestingModule({
@@ -205,10 +213,8 @@ describe('app-import', () => {
     expect(service.importValidate).toHaveBeenCalledOnceWith('job-7');
     expect(heading()).toBe('Validation Results');
     expect(cards()).toEqual(['Valid 2', 'Duplicates 1', 'Errors 1']);
-    expect([...root.querySelectorAll('.data-table tbody td')].map((td) => td.textContent!.trim())).toEqual([
-      '4',
-      'Missing required field (date, amount, or description)',
-    ]);
+    expect(root.querySelector('.panel h3')!.textContent!.trim()).toBe('1 Row with Errors, Not Imported');
+    expect([...root.querySelectorAll('.row-errors li')].map((li) => li.textContent!.trim())).toEqual(['row 4: no amount']);
 
     service.importCommit.and.resolveTo({ ok: true, job_id: 'job-7', committed_count: 2, skipped_count: 1, failed_count: 0 });
     button('Commit 2 Transactions').click();
@@ -262,6 +268,47 @@ describe('app-import', () => {
     expect(cards()).toEqual(['Valid 0', 'Duplicates 2', 'Errors 0']);
     expect(button('Commit 0 Transactions').disabled).toBeTrue();
     expect(root.querySelector('.data-table')).toBeNull();
+  });
+
+  it('counts every row with an error and lists those the host sent', async () => {
+    await toMapping();
+    choose('#map-date', 'Posted');
+    service.importMap.and.resolveTo({ ok: true, job_id: 'job-7', mapped_count: 0, error_count: 1200 });
+    service.importValidate.and.resolveTo({
+      job_id: 'job-7',
+      valid_count: 5,
+      duplicate_count: 0,
+      error_count: 1200,
+      errors: [
+        { row_no: 1, error: 'row 1: no amount' },
+        { row_no: 9, error: 'row 9: date "31/02/2025" is not a date' },
+      ],
+    });
+    button('Apply Mapping').click();
+    await settle();
+    expect(root.querySelector('.panel h3')!.textContent!.trim()).toBe('1,200 Rows with Errors, Not Imported');
+    expect(root.querySelectorAll('.row-errors li').length).toBe(2);
+    expect(root.querySelector('.row-errors + .panel-lead')!.textContent!.trim()).toBe('and 1,198 more');
+    expect(cards()).toEqual(['Valid 5', 'Duplicates 0', 'Errors 1200']);
+  });
+
+  it('shows how far a long step is, and only while it runs', async () => {
+    let finish!: (preview: ImportPreview) => void;
+    service.importPreview.and.returnValue(new Promise((resolve) => (finish = resolve)));
+    typePath('/home/u/big.csv');
+    sendProgress({ step: 'preview', done: 5, total: 10 });
+    fixture.detectChanges();
+    expect(root.querySelector('.progress-line')).toBeNull();
+    button('Preview').click();
+    sendProgress({ step: 'preview', done: 40000, total: 100001 });
+    fixture.detectChanges();
+    expect(root.querySelector('.progress-line')!.textContent!.trim()).toBe('Reading the file: 40,000 of 100,001 rows');
+    finish(PREVIEW);
+    await settle();
+    expect(root.querySelector('.progress-line')).toBeNull();
+    expect(progressText({ step: 'commit', done: 2048, total: 100000 })).toBe('Storing rows: 2,048 of 100,000 rows');
+    fixture.destroy();
+    expect(unlistened).toHaveBeenCalled();
   });
 
   it('shows a failed commit and stays on the validation step', async () => {

@@ -1,10 +1,10 @@
 import { NgTemplateOutlet } from '@angular/common';
-import { ChangeDetectionStrategy, Component, computed, inject, signal } from '@angular/core';
+import { ChangeDetectionStrategy, Component, DestroyRef, computed, inject, signal } from '@angular/core';
 import { HugeiconsIconComponent } from '@hugeicons/angular';
 
 import { BudgetCacheService } from '../../core/finance/budget-cache.service';
 import { TransactionService } from '../../core/finance/transaction.service';
-import { CommandResult, ImportPreview, ImportValidation } from '../../core/native/commands';
+import { CommandResult, ImportPreview, ImportProgress, ImportValidation } from '../../core/native/commands';
 import { DesktopService } from '../../core/native/desktop.service';
 import { IconPipe } from '../../shared/icon/icon.pipe';
 import { Label } from '../../shared/label/label';
@@ -27,6 +27,19 @@ interface CountCard {
   label: string;
   value: number;
   tone: 'success' | 'warning' | 'danger' | 'muted';
+}
+
+/** What a long step is doing, as its progress line names it. */
+const STEP_WORDS: Record<ImportProgress['step'], string> = {
+  preview: 'Reading the file',
+  map: 'Mapping rows',
+  commit: 'Storing rows',
+};
+
+/** "Mapping rows: 12,000 of 100,000 rows". */
+export function progressText(progress: ImportProgress): string {
+  const words = STEP_WORDS[progress.step] ?? 'Working';
+  return `${words}: ${progress.done.toLocaleString('en-US')} of ${progress.total.toLocaleString('en-US')} rows`;
 }
 
 /** A count of the host's answer; one it left out reads 0. */
@@ -69,11 +82,19 @@ export class Import {
   readonly detectedColumns = signal<string[]>([]);
   readonly sampleRows = signal<Record<string, string>[]>([]);
   readonly columnMapping = signal<ColumnMapping>(emptyMapping());
+  /** The host's last word on the step that runs, while one runs. */
+  readonly progress = signal<ImportProgress | null>(null);
+  readonly progressLine = computed(() => {
+    const progress = this.progress();
+    return progress ? progressText(progress) : '';
+  });
 
   readonly validCount = computed(() => count(this.validationResult()?.valid_count));
   readonly duplicateCount = computed(() => count(this.validationResult()?.duplicate_count));
   readonly errorCount = computed(() => count(this.validationResult()?.error_count));
   readonly rowErrors = computed(() => this.validationResult()?.errors ?? []);
+  /** Rows with errors that the host counted but did not list. */
+  readonly unlistedErrors = computed(() => Math.max(0, this.errorCount() - this.rowErrors().length));
   readonly committedCount = computed(() => count(this.commitResult()?.committed_count));
   readonly skippedCount = computed(() => count(this.commitResult()?.skipped_count));
 
@@ -86,6 +107,42 @@ export class Import {
     { label: 'Committed', value: this.committedCount(), tone: 'success' },
     { label: 'Skipped', value: this.skippedCount(), tone: 'muted' },
   ]);
+
+  constructor() {
+    // The steps report as they go; only the running step's reports count.
+    let unlisten: (() => void) | undefined;
+    let destroyed = false;
+    this.desktop
+      .listen<ImportProgress>('import_progress', (progress) => {
+        if (this.loading()) this.progress.set(progress);
+      })
+      .then(
+        (stop) => {
+          unlisten = stop;
+          if (destroyed) stop();
+        },
+        () => undefined, // without events the steps still answer; only the count is missing
+      );
+    inject(DestroyRef).onDestroy(() => {
+      destroyed = true;
+      unlisten?.();
+    });
+  }
+
+  /** Marks a step as running until `work` settles. */
+  private async running(work: () => Promise<void>): Promise<void> {
+    this.loading.set(true);
+    this.progress.set(null);
+    this.error.set('');
+    try {
+      await work();
+    } catch (err) {
+      this.error.set(failureText(err));
+    } finally {
+      this.loading.set(false);
+      this.progress.set(null);
+    }
+  }
 
   protected lookOf(step: ImportStep) {
     return stepLook(step, this.step());
@@ -115,9 +172,7 @@ export class Import {
 
   async preview(): Promise<void> {
     if (this.loading() || this.filePath() === '') return;
-    this.loading.set(true);
-    this.error.set('');
-    try {
+    await this.running(async () => {
       const result = await this.transactions.importPreview(this.filePath(), this.sourceType());
       this.previewData.set(result);
       this.jobId.set(result?.job_id ?? '');
@@ -126,19 +181,13 @@ export class Import {
       this.sampleRows.set(result?.sample_rows ?? []);
       this.columnMapping.set(guessMapping(headers, this.columnMapping()));
       this.step.set(2);
-    } catch (err) {
-      this.error.set(failureText(err));
-    } finally {
-      this.loading.set(false);
-    }
+    });
   }
 
   /** Sends the mapping and, straight after, asks for the validation. */
   async applyMapping(): Promise<void> {
     if (this.loading()) return;
-    this.loading.set(true);
-    this.error.set('');
-    try {
+    await this.running(async () => {
       const missing = missingRequired(this.columnMapping());
       if (missing.length > 0) {
         this.error.set('Required fields not mapped: ' + missing.join(', '));
@@ -148,29 +197,19 @@ export class Import {
       this.mappingResult.set(await this.transactions.importMap(this.jobId(), mapping));
       this.validationResult.set(await this.transactions.importValidate(this.jobId()));
       this.step.set(3);
-    } catch (err) {
-      this.error.set(failureText(err));
-    } finally {
-      this.loading.set(false);
-    }
+    });
   }
 
   /** Commits with the host's defaults, which skip duplicates. */
   async commit(): Promise<void> {
     if (this.loading() || this.validCount() === 0) return;
-    this.loading.set(true);
-    this.error.set('');
-    try {
+    await this.running(async () => {
       const committed = await this.transactions.importCommit(this.jobId(), {});
       this.commitResult.set(committed);
       this.step.set(4);
       // The screens that list transactions show the new rows, and then their categories.
       if (count(committed?.committed_count) > 0) void this.cache.storeChanged();
-    } catch (err) {
-      this.error.set(failureText(err));
-    } finally {
-      this.loading.set(false);
-    }
+    });
   }
 
   /** Back to an empty first step; the next preview starts a new job. */
