@@ -83,6 +83,10 @@ Result<LoopbackPort> bind_loopback_port(net::io_context& io, std::uint16_t first
     const tcp::endpoint endpoint(net::ip::address_v4::loopback(), static_cast<unsigned short>(port));
     beast::error_code ec;
     acceptor->open(endpoint.protocol(), ec);
+    // A port whose last server's connections still wait out their close
+    // (TIME_WAIT) is free for a new listener; one that another listens on is
+    // still refused.
+    if (!ec) acceptor->set_option(net::socket_base::reuse_address(true), ec);
     if (!ec) acceptor->bind(endpoint, ec);
     if (!ec) acceptor->listen(net::socket_base::max_listen_connections, ec);
     if (ec) continue;

@@ -30,7 +30,8 @@ struct LoopbackPort {
   std::uint16_t port = 0;
 };
 
-// Binds the first port of `first`..`last` that is free on 127.0.0.1. Fails
+// Binds the first port of `first`..`last` that is free on 127.0.0.1 (no one
+// listens on it; closing connections may still hold it). Fails
 // with "Could not bind <server_name> to any port in <first>-<last>", or with
 // the system's message when the bound port cannot be read.
 Result<LoopbackPort> bind_loopback_port(net::io_context& io, std::uint16_t first, std::uint16_t last,

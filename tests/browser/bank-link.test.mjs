@@ -12,7 +12,7 @@ import { bridgeInvoke, wexoSuite } from './suite.mjs';
 
 describe('bank link in a browser', () => {
   const bank = fakeBankForSuite();
-  const suite = wexoSuite({ prepare: bank.prepare });
+  const suite = wexoSuite({ prepare: bank.prepare, portRanges: bank.portRanges });
 
   it('links a bank and tells the page', async () => {
     const { page } = await suite.open();

@@ -84,6 +84,7 @@ describe('Banks screen and bank setup dialog', () => {
   const bank = fakeBankForSuite();
   const suite = wexoSuite({
     args: () => ['--cloud', cloud.server.url],
+    portRanges: bank.portRanges,
     prepare: async (home) => {
       const env = await bank.prepare(home);
       await cacheInstitutions(home);

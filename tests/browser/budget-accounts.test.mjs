@@ -32,7 +32,7 @@ function navWidth(page, width) {
 
 describe('budget navigation and accounts screen', () => {
   const bank = fakeBankForSuite();
-  const suite = signedInSuite(GRACE, { prepare: bank.prepare });
+  const suite = signedInSuite(GRACE, { prepare: bank.prepare, portRanges: bank.portRanges });
 
   it('lists the linked account with its balance in the budget navigation, and its link filters the list', async () => {
     const { page } = await suite.signedIn();

@@ -53,7 +53,7 @@ const monthLabel = (key) => `${MONTHS[Number(key.slice(5)) - 1]} ${key.slice(2, 
 
 describe('dashboard', () => {
   const bank = fakeBankForSuite();
-  const suite = signedInSuite(ADA, { prepare: bank.prepare });
+  const suite = signedInSuite(ADA, { prepare: bank.prepare, portRanges: bank.portRanges });
 
   it('shows the stored ledger in its cards and charts, and the charts follow the theme', async () => {
     const { page } = await suite.signedIn({ timezoneId: 'America/Los_Angeles' });

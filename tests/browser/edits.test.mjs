@@ -11,7 +11,7 @@ import { answer, bridgeInvoke, wexoSuite } from './suite.mjs';
 
 describe('transaction edits, rules and net worth in a browser', () => {
   const bank = fakeBankForSuite();
-  const suite = wexoSuite({ prepare: bank.prepare });
+  const suite = wexoSuite({ prepare: bank.prepare, portRanges: bank.portRanges });
 
   before(async () => {
     const { page } = await suite.open();

@@ -11,6 +11,7 @@ import { createInterface } from 'node:readline';
 import { after } from 'node:test';
 
 import { installOpenerStub, nextOpened } from './opener-stub.mjs';
+import { BANK_LINK_PORTS } from './port-range-lock.mjs';
 import { bridgeInvoke } from './suite.mjs';
 import { shellPath } from './wexo.mjs';
 
@@ -55,11 +56,12 @@ function startFakeBankProcess(home, scriptOrigin) {
 }
 
 /**
- * Call inside a describe block, before wexoSuite. Gives { prepare, state }:
- * pass prepare to wexoSuite (it starts the bank and the script server in
- * Wexo's HOME and puts the opener stub on its PATH); state holds the bank,
- * the certificate zip's bytes and the opener stub once it has run. Both
- * servers stop after the suite.
+ * Call inside a describe block, before wexoSuite. Gives { prepare, state,
+ * portRanges }: pass prepare and portRanges to wexoSuite (prepare starts the
+ * bank and the script server in Wexo's HOME and puts the opener stub on its
+ * PATH; portRanges holds a slot of the bank link's ports); state holds the
+ * bank, the certificate zip's bytes and the opener stub once it has run.
+ * Both servers stop after the suite.
  */
 export function fakeBankForSuite() {
   const state = { stub: undefined, bank: undefined, zip: undefined, opener: undefined };
@@ -74,7 +76,8 @@ export function fakeBankForSuite() {
     state.bank?.stop();
     state.stub?.close();
   });
-  return { prepare, state };
+  // A link binds a port of the bank link's range until Wexo ends.
+  return { prepare, state, portRanges: [BANK_LINK_PORTS] };
 }
 
 /**

@@ -34,7 +34,7 @@ function monthSpending(dashboard, month, category) {
 
 describe('goals and the budget planner', () => {
   const bank = fakeBankForSuite();
-  const suite = signedInSuite(GRACE, { prepare: bank.prepare });
+  const suite = signedInSuite(GRACE, { prepare: bank.prepare, portRanges: bank.portRanges });
 
   it('adds goals in the wizard and budgets them in the planner beside the month of the sample', async () => {
     const { page } = await suite.signedIn({ timezoneId: 'America/Los_Angeles' });

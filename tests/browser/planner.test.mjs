@@ -90,6 +90,7 @@ describe('financial planner', () => {
   });
   const bank = fakeBankForSuite();
   const suite = signedInSuite(ADA, {
+    portRanges: bank.portRanges,
     // The fake bank writes the settings with its own certificate authority; the
     // provider's joins it, and OpenAI requests go to the provider.
     prepare: async (home) => {

@@ -9,6 +9,7 @@ import { after, before, describe, it } from 'node:test';
 import { startAccountServer } from './account-server.mjs';
 import { waitForApp } from './browser.mjs';
 import { installOpenerStub, nextOpened } from './opener-stub.mjs';
+import { SIGN_IN_PORTS } from './port-range-lock.mjs';
 import { screenshotStates } from './screenshots.mjs';
 import { bridgeInvoke, wexoSuite } from './suite.mjs';
 
@@ -48,6 +49,8 @@ describe('sign-in screens', () => {
   const opener = { stub: undefined };
   const suite = wexoSuite({
     args: () => ['--cloud', cloud.server.url],
+    // The Google sign-in binds a port of the sign-in's callback range until Wexo ends.
+    portRanges: [SIGN_IN_PORTS],
     prepare: async (home) => {
       opener.stub = await installOpenerStub(home);
       return opener.stub.env;

@@ -47,10 +47,10 @@ export async function visit(page, origin, path, selector) {
  * `setUp(page)`, such as importing the sample, once for the whole suite; the
  * program keeps the session for every later page. `suite.openAt(path,
  * selector, options)` does the same and then loads `path` until `selector`
- * shows. `prepare` and `checkPolicy` go to wexoSuite; hooks registered before
+ * shows. `prepare`, `checkPolicy` and `portRanges` go to wexoSuite; hooks registered before
  * this call (say, one starting a fake provider) run before Wexo starts.
  */
-export function signedInSuite(user, { prepare, checkPolicy, setUp } = {}) {
+export function signedInSuite(user, { prepare, checkPolicy, setUp, portRanges } = {}) {
   const cloud = { server: undefined };
   before(async () => {
     cloud.server = await startAccountServer();
@@ -58,7 +58,7 @@ export function signedInSuite(user, { prepare, checkPolicy, setUp } = {}) {
   after(async () => {
     await cloud.server?.stop();
   });
-  const suite = wexoSuite({ checkPolicy, prepare, args: () => ['--cloud', cloud.server.url] });
+  const suite = wexoSuite({ checkPolicy, prepare, portRanges, args: () => ['--cloud', cloud.server.url] });
   suite.cloud = cloud;
 
   let ready;

@@ -12,11 +12,11 @@ import { startWexo } from './wexo.mjs';
  * and stops them after. After every test, the page that `suite.open()` gave
  * must have sent no request beyond the page's origin and thrown nothing and,
  * with `checkPolicy`, broken none of its content-security policy. `prepare`
- * goes to startWexo, and so does `args`, the extra command-line arguments or
- * a function that gives them when Wexo starts (after the hooks registered
- * before this call, such as one that starts an account server).
+ * goes to startWexo, and so do `portRanges` and `args`, the extra command-line
+ * arguments or a function that gives them when Wexo starts (after the hooks
+ * registered before this call, such as one that starts an account server).
  */
-export function wexoSuite({ checkPolicy = false, prepare, args = [] } = {}) {
+export function wexoSuite({ checkPolicy = false, prepare, args = [], portRanges = [] } = {}) {
   const suite = {
     wexo: undefined,
     browser: undefined,
@@ -29,7 +29,7 @@ export function wexoSuite({ checkPolicy = false, prepare, args = [] } = {}) {
   };
 
   before(async () => {
-    suite.wexo = await startWexo({ prepare, args: typeof args === 'function' ? args() : args });
+    suite.wexo = await startWexo({ prepare, portRanges, args: typeof args === 'function' ? args() : args });
     suite.browser = await launchBrowser();
   });
 

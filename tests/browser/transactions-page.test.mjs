@@ -22,7 +22,7 @@ function nextReply(page, cmd) {
 
 describe('transactions screen', () => {
   const bank = fakeBankForSuite();
-  const suite = signedInSuite(ADA, { prepare: bank.prepare });
+  const suite = signedInSuite(ADA, { prepare: bank.prepare, portRanges: bank.portRanges });
 
   it('lists the stored transactions and keeps a note, tags and split lines set in the drawer', async () => {
     const { page } = await suite.signedIn();

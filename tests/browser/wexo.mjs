@@ -6,6 +6,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
+import { holdPortSlot } from './port-range-lock.mjs';
 import { endProcess, exitOf } from './process.mjs';
 
 const testDir = dirname(fileURLToPath(import.meta.url));
@@ -23,17 +24,29 @@ const STOP_TIMEOUT_MS = 5_000;
  * Starts `wexo-shell --headless` and the extra command-line `args` (such as
  * "--cloud URL") with a temporary HOME (USERPROFILE unset), after
  * `prepare(home)` has filled it and answered environment additions, and
- * waits for its address line. Resolves with
+ * waits for its address line. For each of `portRanges` (the fixed callback
+ * ranges of port-range-lock.mjs that the tests make it bind a port of) a
+ * slot is held from before the start until it has ended. Resolves with
  * { url, origin, token, home, output(), stop() }:
  * url is the printed address with its token, origin the page's origin without
  * a trailing "/", output() what the program printed so far, stop() ends the
  * program and removes the temporary HOME.
  */
-export async function startWexo({ prepare = async () => ({}), args = [] } = {}) {
-  const home = await mkdtemp(join(tmpdir(), 'wexo-browser-home-'));
-  // `prepare(home)` runs before the start and may answer environment additions.
-  const env = { ...process.env, ...(await prepare(home)), HOME: home };
-  delete env.USERPROFILE;
+export async function startWexo({ prepare = async () => ({}), args = [], portRanges = [] } = {}) {
+  const slots = [];
+  const releaseSlots = () => slots.splice(0).forEach((release) => release());
+  let home;
+  let env;
+  try {
+    for (const range of portRanges) slots.push(await holdPortSlot(range));
+    home = await mkdtemp(join(tmpdir(), 'wexo-browser-home-'));
+    // `prepare(home)` runs before the start and may answer environment additions.
+    env = { ...process.env, ...(await prepare(home)), HOME: home };
+    delete env.USERPROFILE;
+  } catch (err) {
+    releaseSlots();
+    throw err;
+  }
 
   const child = spawn(shellPath, ['--headless', ...args], { env, stdio: ['ignore', 'pipe', 'pipe'] });
   let output = '';
@@ -45,6 +58,7 @@ export async function startWexo({ prepare = async () => ({}), args = [] } = {}) 
 
   const stop = async () => {
     await endProcess(child, exited, STOP_TIMEOUT_MS);
+    releaseSlots();
     await rm(home, { recursive: true, force: true });
   };
 

@@ -22,6 +22,7 @@
 #include "support/fake_opener.h"
 #include "support/held_ports.h"
 #include "support/http_client.h"
+#include "support/port_range_lock.h"
 #include "support/test_app.h"
 #include "teller/callback.h"
 
@@ -150,6 +151,7 @@ HttpReply sign_in_in_browser(const AccountServer& server, const std::string& add
 }
 
 TEST(BrowserSignIn, TheWholeFlowSignsInSavesTheSessionAndTellsThePage) {
+  const PortRangeLock ports(oauth::kFirstPort, oauth::kLastPort, PortRangeUse::kOnePort);
   SignInFixture f;
   const Answer started = invoke_and_wait(*f.app, "cloud_oauth_start", {{"provider", "google"}});
   ASSERT_TRUE(started.ok) << started.body;
@@ -184,6 +186,7 @@ TEST(BrowserSignIn, TheWholeFlowSignsInSavesTheSessionAndTellsThePage) {
 }
 
 TEST(BrowserSignIn, ARejectedTokenEndsWithTheServersDetail) {
+  const PortRangeLock ports(oauth::kFirstPort, oauth::kLastPort, PortRangeUse::kOnePort);
   SignInFixture f;
   ASSERT_TRUE(invoke_and_wait(*f.app, "cloud_oauth_start", {{"provider", "apple"}}).ok);
   const auto params = teller::callback::parse_query_params(f.opened_address());
@@ -196,15 +199,18 @@ TEST(BrowserSignIn, ARejectedTokenEndsWithTheServersDetail) {
 }
 
 TEST(BrowserSignIn, NoCallbackWithinTheLifetimeIsATimeOut) {
+  const PortRangeLock ports(oauth::kFirstPort, oauth::kLastPort, PortRangeUse::kOnePort);
   SignInFixture f;
   const Status started = cloud::start_browser_sign_in(f.app->runtime(), f.app->emitter(), {}, f.cloud(), "google", 1s);
   ASSERT_TRUE(started.ok()) << started.error();
   EXPECT_EQ(f.events->first(), json({{"error", kTimedOut}, {"success", false}}));
 }
 
-// Its suite, EveryPortTaken, runs alone (./test.sh): while it holds the
-// range, no other sign-in test could bind a port.
+// Its suite, EveryPortTaken, runs alone (./test.sh), and it holds the
+// range's lock alone: while it fills the range, the sign-in tests of every
+// test run on the machine wait for it.
 TEST(EveryPortTaken, BrowserSignInRejectsTheStartAndOpensNothing) {
+  const PortRangeLock alone(oauth::kFirstPort, oauth::kLastPort, PortRangeUse::kWholeRange);
   SignInFixture f;
   net::io_context io;
   std::vector<tcp::acceptor> held = hold_free_ports(io, oauth::kFirstPort, oauth::kLastPort);

@@ -12,6 +12,7 @@
 #include "host/runtime.h"
 #include "support/held_ports.h"
 #include "support/http_client.h"
+#include "support/port_range_lock.h"
 
 namespace wexo::testing {
 namespace {
@@ -142,12 +143,15 @@ TEST(OAuthCallback, TheSuccessPageSaysSoAndClosesItsTab) {
   }
 }
 
-// A server of the range on a runtime of its own.
+// A server of the range on a runtime of its own, holding the range's lock
+// for `use` from before it binds until its port is closed.
 struct RunningServer {
+  PortRangeLock lock;
   host::Runtime runtime;
   oauth::StartedCallbackServer server;
 
-  explicit RunningServer(std::chrono::seconds lifetime = 30s) {
+  explicit RunningServer(std::chrono::seconds lifetime = 30s, PortRangeUse use = PortRangeUse::kOnePort)
+      : lock(oauth::kFirstPort, oauth::kLastPort, use) {
     auto started = oauth::start_callback_server(runtime.io(), kState, lifetime);
     EXPECT_TRUE(started.ok()) << started.error();
     if (started) server = std::move(*started);
@@ -221,7 +225,8 @@ TEST(OAuthCallback, TheFirstGoodCallbackIsTheOneDelivered) {
 }
 
 TEST(OAuthCallback, ItsLifetimeEndsTheServerAndClosesTheChannel) {
-  RunningServer running(1s);
+  // Alone in the range: another process could otherwise bind the closed port.
+  RunningServer running(1s, PortRangeUse::kWholeRange);
   const std::uint16_t port = running.server.port;
   EXPECT_TRUE(running.exchange(get("/auth/callback?state=wrong")).starts_with("HTTP/1.1 403 "));
   EXPECT_TRUE(std::holds_alternative<oauth::OAuthChannel::Closed>(running.server.channel->wait_for(20s)));
@@ -232,9 +237,11 @@ TEST(OAuthCallback, ItsLifetimeEndsTheServerAndClosesTheChannel) {
   EXPECT_TRUE(ec) << "the port still accepts connections";
 }
 
-// Its suite, EveryPortTaken, runs alone (./test.sh): while it holds the
-// range, no other sign-in test could bind a port.
+// Its suite, EveryPortTaken, runs alone (./test.sh), and it holds the
+// range's lock alone: while it fills the range, the sign-in tests of every
+// test run on the machine wait for it.
 TEST(EveryPortTaken, OAuthCallbackServerFailsToStart) {
+  const PortRangeLock alone(oauth::kFirstPort, oauth::kLastPort, PortRangeUse::kWholeRange);
   host::Runtime runtime;
   std::vector<tcp::acceptor> held = hold_free_ports(runtime.io(), oauth::kFirstPort, oauth::kLastPort);
   const auto started = oauth::start_callback_server(runtime.io(), kState, 30s);

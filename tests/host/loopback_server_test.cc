@@ -10,6 +10,7 @@
 #include "host/loopback_server.h"
 #include "host/one_shot.h"
 #include "support/http_client.h"
+#include "support/port_range_lock.h"
 
 namespace wexo {
 namespace {
@@ -19,11 +20,9 @@ namespace net = host::net;
 namespace http = host::http;
 using tcp = net::ip::tcp;
 
-// Ports of these tests only (the bank link and the sign-in use others). The
-// tests may run side by side: each serving test needs one port of the range,
-// and the range test has one of its own.
-constexpr std::uint16_t kFirst = 17390;
-constexpr std::uint16_t kLast = 17392;
+// The range test's own ports (the bank link and the sign-in use others),
+// which it fills while it holds their machine-wide lock. The serving tests
+// bind a port that the system picks, as "0-0" asks.
 constexpr std::uint16_t kRangeFirst = 17393;
 constexpr std::uint16_t kRangeLast = 17395;
 
@@ -46,9 +45,9 @@ host::LoopbackExchange echo_target(const host::HttpRequest& request) {
           {}};
 }
 
-// Binds a port of the tests' range and serves it; answers the port.
+// Binds a port that the system picks and serves it; answers the port.
 std::uint16_t serve(RunningIo& running, host::LoopbackOptions options, host::LoopbackHandler handler) {
-  auto bound = host::bind_loopback_port(running.io, kFirst, kLast, "test server");
+  auto bound = host::bind_loopback_port(running.io, 0, 0, "test server");
   EXPECT_TRUE(bound.ok()) << bound.error();
   if (!bound) return 0;
   const std::uint16_t port = bound->port;
@@ -57,6 +56,7 @@ std::uint16_t serve(RunningIo& running, host::LoopbackOptions options, host::Loo
 }
 
 TEST(LoopbackServer, TakesTheFirstFreePortOfItsRange) {
+  const testing::PortRangeLock alone(kRangeFirst, kRangeLast, testing::PortRangeUse::kWholeRange);
   RunningIo running;
   auto first = host::bind_loopback_port(running.io, kRangeFirst, kRangeLast, "test server");
   ASSERT_TRUE(first.ok()) << first.error();

@@ -11,6 +11,7 @@
 #include "support/fake_bank.h"
 #include "support/fake_opener.h"
 #include "support/http_client.h"
+#include "support/port_range_lock.h"
 #include "support/test_app.h"
 #include "teller/cache/transactions.h"
 #include "teller/callback.h"
@@ -109,6 +110,7 @@ TEST(BankLink, TheConnectPageCarriesItsValuesAsEscapedLiterals) {
 }
 
 TEST(BankLink, StartingFailsWhenTheBrowserCannotBeOpened) {
+  const PortRangeLock ports(callback::kFirstPort, callback::kLastPort, PortRangeUse::kOnePort);
   FakeBank bank;
   store_bank_credentials(bank.client_identity());
   FakeOpener opener("exit 4");
@@ -120,6 +122,7 @@ TEST(BankLink, StartingFailsWhenTheBrowserCannotBeOpened) {
 }
 
 TEST(BankLink, ACallbackStoresTheEnrollmentSyncsItAndTellsThePage) {
+  const PortRangeLock ports(callback::kFirstPort, callback::kLastPort, PortRangeUse::kOnePort);
   FakeBank bank;
   store_bank_credentials(bank.client_identity());
   const json accounts = json::array({bank_account("acc_1", "Link Bank")});

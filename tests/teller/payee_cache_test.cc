@@ -138,8 +138,12 @@ TEST(PayeeCache, OverlappingSavesNeverTearOrLoseTheFile) {
     for (int i = 0; i < entries; ++i) map[std::string(1, tag) + " payee number " + std::to_string(i) + "|out"] = "Shopping";
     return map;
   };
+  // Both far beyond one write's buffer, so that a file written in place
+  // is seen part-way.
   const PayeeCache first = big_map('a', 2000);
-  const PayeeCache second = big_map('b', 20000);
+  const PayeeCache second = big_map('b', 5000);
+  const json first_text = json(first);
+  const json second_text = json(second);
   save_cache(first);
 
   std::atomic<bool> done = false;
@@ -152,7 +156,7 @@ TEST(PayeeCache, OverlappingSavesNeverTearOrLoseTheFile) {
         continue;
       }
       const json seen = json::parse(read_text(payee_cache_path()), nullptr, false);
-      if (seen != json(first) && seen != json(second)) ++torn;
+      if (seen != first_text && seen != second_text) ++torn;
     }
   });
   std::vector<std::thread> writers;
