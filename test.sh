@@ -35,7 +35,16 @@ fi
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DWEXO_SANITIZE=ON \
   -DWEXO_WITH_PAGE=ON -DWEXO_BUILD_TESTS=ON -DWEXO_BUILD_BENCH=ON -DWEXO_WERROR=ON -DWEXO_UNITY_BUILD=ON \
   "${launcher[@]}" "${node[@]}" > /dev/null
-cmake --build build-sanitize -j"$jobs"
+# A batch of the unity build under the sanitizers takes up to about 2 GiB to
+# compile: no more compilers at once than the free memory holds. A build that
+# still fails (a compiler killed for memory while other work runs, as when two
+# runs share a machine) is tried once more with a quarter of the jobs; a real
+# error fails again.
+build_jobs=$(( $(awk '/^MemAvailable:/ {print $2}' /proc/meminfo) / (2 * 1024 * 1024) ))
+(( build_jobs < jobs )) || build_jobs=$jobs
+(( build_jobs >= 1 )) || build_jobs=1
+cmake --build build-sanitize -j"$build_jobs" ||
+  cmake --build build-sanitize -j"$(( build_jobs / 4 > 1 ? build_jobs / 4 : 1 ))"
 
 echo "== the unit, transport and process tests =="
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
