@@ -185,7 +185,9 @@ start_runner() {
   local dir=$1
   mkdir -p "$dir"
   set -m
-  bash -c '
+  # On a port of the server's choosing: another run of these tests on the
+  # machine may be starting its server on the usual port at the same moment.
+  ACCOUNT_SERVER_PORT=0 bash -c '
     set -euo pipefail  # as run.sh runs
     source "$1/scripts/account_server.sh"
     start_account_server "$2" "$3" || exit 99
