@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "common/json_depth.h"
+#include "common/json.h"
 #include "common/log.h"
 #include "common/text.h"
 #include "llm/chat_client.h"
@@ -80,16 +81,6 @@ const json* member_if(const json& entry, std::string_view key, bool (json::*test
   if (!entry.is_object()) return nullptr;
   const auto it = entry.find(key);
   return it != entry.end() && ((*it).*test)() ? &*it : nullptr;
-}
-
-std::string text_or(const json& entry, std::string_view key, std::string fallback) {
-  const json* v = member_if(entry, key, &json::is_string);
-  return v ? v->get<std::string>() : std::move(fallback);
-}
-
-bool flag_or(const json& entry, std::string_view key, bool fallback) {
-  const json* v = member_if(entry, key, &json::is_boolean);
-  return v ? v->get<bool>() : fallback;
 }
 
 std::vector<std::string> strings_of(const json& entry, std::string_view key) {
@@ -209,12 +200,12 @@ Result<std::string> call_classify_llm(const llm::LlmConfig& config, std::string_
 MerchantProfile parse_llm_entry(std::string_view merchant_key, const json& entry) {
   MerchantProfile p;
   p.merchant_name = std::string(merchant_key);
-  p.merchant_type = text_or(entry, "merchant_type", "other");
-  p.display_category = text_or(entry, "display_category", "Uncategorized");
-  p.functional_group = text_or(entry, "functional_group", "");
-  p.domain = text_or(entry, "domain", "");
-  p.display_name = text_or(entry, "display_name", std::string(merchant_key));
-  p.is_essential = flag_or(entry, "is_essential", false);
+  p.merchant_type = text_member(entry, "merchant_type", "other");
+  p.display_category = text_member(entry, "display_category", "Uncategorized");
+  p.functional_group = text_member(entry, "functional_group", "");
+  p.domain = text_member(entry, "domain", "");
+  p.display_name = text_member(entry, "display_name", std::string(merchant_key));
+  p.is_essential = flag_member(entry, "is_essential", false);
   p.aliases = strings_of(entry, "aliases");
   p.abbreviations = strings_of(entry, "abbreviations");
   p.prefix_patterns = strings_of(entry, "prefix_patterns");
@@ -224,19 +215,19 @@ MerchantProfile parse_llm_entry(std::string_view merchant_key, const json& entry
   if (const json* v = member_if(entry, "amount_variability", &json::is_string)) p.amount_variability = v->get<std::string>();
   p.typical_amount_min = positive_amount(entry, "typical_amount_min");
   p.typical_amount_max = positive_amount(entry, "typical_amount_max");
-  p.could_be_transfer = flag_or(entry, "could_be_transfer", false);
-  p.could_be_payroll = flag_or(entry, "could_be_payroll", false);
-  p.processor_masks_merchant = flag_or(entry, "processor_masks_merchant", false);
-  p.has_location_noise = flag_or(entry, "has_location_noise", false);
+  p.could_be_transfer = flag_member(entry, "could_be_transfer", false);
+  p.could_be_payroll = flag_member(entry, "could_be_payroll", false);
+  p.processor_masks_merchant = flag_member(entry, "processor_masks_merchant", false);
+  p.has_location_noise = flag_member(entry, "has_location_noise", false);
   const json* confidence = member_if(entry, "confidence", &json::is_number);
   p.confidence = confidence ? static_cast<float>(confidence->get<double>()) : 0.8f;
-  p.needs_user_confirmation = flag_or(entry, "needs_user_confirmation", false);
+  p.needs_user_confirmation = flag_member(entry, "needs_user_confirmation", false);
 
   ProductInfo product;
   product.product_type = p.merchant_type;
   product.typical_category = p.display_category;
-  product.is_recurring = flag_or(entry, "is_recurring", false);
-  product.cancellable = flag_or(entry, "cancellable", !p.is_essential);
+  product.is_recurring = flag_member(entry, "is_recurring", false);
+  product.cancellable = flag_member(entry, "cancellable", !p.is_essential);
   const json* classification = member_if(entry, "classification", &json::is_string);
   const auto named = classification ? classification_from_string(classification->get_ref<const std::string&>())
                                     : std::nullopt;
