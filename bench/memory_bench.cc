@@ -13,9 +13,15 @@
 // (VmHWM) is reset before each command, so each line shows the peak that
 // command reached with everything kept before it, and the resident memory
 // it left. The last lines name the command that set the peak of the whole
-// run and its ratio to the database file (goal: at most 3).
+// run and its ratio to the database file (goal: at most 3). Each answer is
+// turned into the HTTP response the program sends (host::invoke_response)
+// and dropped, as the server drops it once written, so the peak is the
+// program's and not a reader's value of the answer.
 //
-//   build-rel/bench/memory_bench [transactions, default 100000] [rounds, default 2]
+//   build-rel/bench/memory_bench [transactions, default 100000] [rounds, default 2] [label part]
+//
+// With a label part only the commands whose label holds it run (for a
+// profile of one command).
 #include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,11 +32,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
 #include "bench_ledger.h"
 #include "config/data_dir.h"
+#include "host/ipc.h"
+#include "host/routes.h"
 #include "support/fake_bank.h"
 #include "support/test_app.h"
 #include "teller/cache/connection.h"
@@ -126,8 +135,30 @@ void script_bank(wexo::testing::FakeBank& bank) {
   }
 }
 
+struct Sent {
+  bool ok = false;
+  std::size_t bytes = 0;  // of the response's body
+  std::string error;
+};
+
+// Invokes the command and waits for the response that the program would
+// send, which is made, measured and dropped on the thread that answers.
+Sent invoke_and_send(const wexo::host::AppHandle& app, const Command& command) {
+  auto promise = std::make_shared<std::promise<Sent>>();
+  std::future<Sent> sent = promise->get_future();
+  wexo::host::invoke(app, wexo::host::Invocation{command.name, command.args,
+                                                 wexo::host::Responder([promise](bool ok, json body) {
+                                                   const wexo::host::HttpRequest request;
+                                                   const auto response = wexo::host::invoke_response(request, ok, body);
+                                                   body = nullptr;
+                                                   promise->set_value(Sent{ok, response.body().size(),
+                                                                           ok ? "" : response.body().substr(0, 60)});
+                                                 })});
+  return sent.get();
+}
+
 // The command's run: the program's commands, rounds of them, in this process.
-long commands_peak(int rounds, double database_mb) {
+long commands_peak(int rounds, double database_mb, const std::string& only) {
   (void)mallopt(M_ARENA_MAX, 2);  // as the program's main sets it
   wexo::testing::FakeBank bank;
   wexo::testing::store_bank_credentials(bank.client_identity());
@@ -151,20 +182,24 @@ long commands_peak(int rounds, double database_mb) {
   std::string peak_label;
   int written = 0;
   const auto mb = [](long kb) { return static_cast<double>(kb) / 1024; };
-  std::printf("%-6s %-30s %10s %10s %10s\n", "round", "command (after a write)", "time ms", "peak MB", "after MB");
+  std::printf("%-6s %-30s %10s %10s %10s %10s %10s\n", "round", "command (after a write)", "time ms", "before MB",
+              "peak MB", "after MB", "answer MB");
   for (int round = 1; round <= rounds; ++round) {
     for (const Command& command : commands_of_the_table(rule.body.value("id", ""))) {
+      if (std::string_view(command.label).find(only) == std::string_view::npos) continue;
       wexo::teller::CachedTransaction tx = wexo::bench::make_ledger(1).txs.front();
       tx.id = "bench-write-" + std::to_string(++written);
       wexo::teller::cache::upsert_transactions({tx});
       script_bank(bank);
+      const long before_kb = status_kb("VmRSS:");
       if (!reset_peak()) return -1;
       const auto started = std::chrono::steady_clock::now();
-      const wexo::testing::Answer answer = wexo::testing::invoke_and_wait(app, command.name, command.args);
+      const Sent sent = invoke_and_send(app, command);
       const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
       const long command_peak = status_kb("VmHWM:");
-      std::printf("%-6d %-30s %10.1f %10.1f %10.1f%s\n", round, command.label, ms, mb(command_peak),
-                  mb(status_kb("VmRSS:")), answer.ok ? "" : ("  failed: " + answer.error().substr(0, 60)).c_str());
+      std::printf("%-6d %-30s %10.1f %10.1f %10.1f %10.1f %10.1f%s\n", round, command.label, ms, mb(before_kb),
+                  mb(command_peak), mb(status_kb("VmRSS:")), static_cast<double>(sent.bytes) / (1 << 20),
+                  sent.ok ? "" : ("  failed: " + sent.error).c_str());
       if (command_peak > peak_kb) {
         peak_kb = command_peak;
         peak_label = std::string(command.label) + " (round " + std::to_string(round) + ")";
@@ -182,6 +217,7 @@ long commands_peak(int rounds, double database_mb) {
 int main(int argc, char** argv) {
   const int transactions = argc > 1 ? std::atoi(argv[1]) : 100000;
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 2;
+  const std::string only = argc > 3 ? argv[3] : "";
   std::string home = (std::filesystem::temp_directory_path() / "wexo-memory-bench-XXXXXX").string();
   if (!mkdtemp(home.data())) return 1;
   setenv("HOME", home.c_str(), 1);
@@ -193,7 +229,7 @@ int main(int argc, char** argv) {
   const double database_mb = static_cast<double>(std::filesystem::file_size(database, error)) / (1024 * 1024);
   failed |= error ? 1 : 0;
   std::printf("transactions %d, rounds %d, database file %.1f MB\n", transactions, rounds, database_mb);
-  if (!failed) failed |= in_child([&] { return commands_peak(rounds, database_mb); }) < 0 ? 1 : 0;
+  if (!failed) failed |= in_child([&] { return commands_peak(rounds, database_mb, only); }) < 0 ? 1 : 0;
   std::filesystem::remove_all(home, error);
   return failed;
 }

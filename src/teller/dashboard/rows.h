@@ -32,6 +32,11 @@ json failed_account_row(const TellerAccount& account, std::string_view instituti
 // `display_name` is given: one transaction of the live dashboard.
 json live_transaction_row(const TellerTransaction& tx, std::string category, const std::string* display_name);
 
+// live_transaction_row(tx, category, display_name) as compact JSON text,
+// appended to `out` as append_cached_transaction_row writes its row.
+void append_live_transaction_row(std::string& out, const TellerTransaction& tx, const std::string& category,
+                                 const std::string* display_name);
+
 // {"account_id", "amount", "category", "date", "description", "id",
 // "status"}: one transaction of the cached dashboard.
 json cached_transaction_row(const CachedTransaction& tx, std::string category);
