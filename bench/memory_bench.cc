@@ -32,19 +32,16 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <future>
 #include <string>
 #include <vector>
 
 #include "bench_ledger.h"
+#include "command_run.h"
 #include "config/data_dir.h"
-#include "host/ipc.h"
-#include "host/routes.h"
 #include "support/fake_bank.h"
 #include "support/test_app.h"
 #include "teller/cache/connection.h"
 #include "teller/cache/transactions.h"
-#include "teller/credentials.h"
 
 namespace {
 
@@ -125,48 +122,11 @@ std::vector<Command> commands_of_the_table(const std::string& rule_id) {
   };
 }
 
-// The bank's answers for one command: both balances, and no transaction
-// newer than the stored ones.
-void script_bank(wexo::testing::FakeBank& bank) {
-  for (const char* account : {"chk", "card"}) {
-    const json balance = {{"account_id", account}, {"available", "1000.00"}, {"ledger", "1000.00"}, {"currency", "USD"}};
-    bank.server().script(std::string("/accounts/") + account + "/balances", {.body = balance.dump()});
-    bank.script_transaction_pages(account, json::array());
-  }
-}
-
-struct Sent {
-  bool ok = false;
-  std::size_t bytes = 0;  // of the response's body
-  std::string error;
-};
-
-// Invokes the command and waits for the response that the program would
-// send, which is made, measured and dropped on the thread that answers.
-Sent invoke_and_send(const wexo::host::AppHandle& app, const Command& command) {
-  auto promise = std::make_shared<std::promise<Sent>>();
-  std::future<Sent> sent = promise->get_future();
-  wexo::host::invoke(app, wexo::host::Invocation{command.name, command.args,
-                                                 wexo::host::Responder([promise](bool ok, json body) {
-                                                   const wexo::host::HttpRequest request;
-                                                   const auto response = wexo::host::invoke_response(request, ok, body);
-                                                   body = nullptr;
-                                                   promise->set_value(Sent{ok, response.body().size(),
-                                                                           ok ? "" : response.body().substr(0, 60)});
-                                                 })});
-  return sent.get();
-}
-
 // The command's run: the program's commands, rounds of them, in this process.
 long commands_peak(int rounds, double database_mb, const std::string& only) {
   (void)mallopt(M_ARENA_MAX, 2);  // as the program's main sets it
   wexo::testing::FakeBank bank;
-  wexo::testing::store_bank_credentials(bank.client_identity());
-  json card = wexo::testing::bank_account("card", "Bench Bank");
-  card["type"] = "credit";
-  const json enrollment = wexo::testing::stored_enrollment(
-      "enr_bench", "tok_bench", json::array({wexo::testing::bank_account("chk", "Bench Bank"), card}));
-  if (!wexo::teller::save_enrollments(json::array({enrollment})).ok()) return -1;
+  if (!wexo::bench::enroll_ledger_accounts(bank)) return -1;
 
   const wexo::host::AppHandle app = wexo::testing::make_test_app();
   const wexo::testing::Answer rule = wexo::testing::invoke_and_wait(
@@ -190,11 +150,11 @@ long commands_peak(int rounds, double database_mb, const std::string& only) {
       wexo::teller::CachedTransaction tx = wexo::bench::make_ledger(1).txs.front();
       tx.id = "bench-write-" + std::to_string(++written);
       wexo::teller::cache::upsert_transactions({tx});
-      script_bank(bank);
+      wexo::bench::script_bank(bank);
       const long before_kb = status_kb("VmRSS:");
       if (!reset_peak()) return -1;
       const auto started = std::chrono::steady_clock::now();
-      const Sent sent = invoke_and_send(app, command);
+      const wexo::bench::Sent sent = wexo::bench::invoke_and_send(app, command.name, command.args);
       const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
       const long command_peak = status_kb("VmHWM:");
       std::printf("%-6d %-30s %10.1f %10.1f %10.1f %10.1f %10.1f%s\n", round, command.label, ms, mb(before_kb),

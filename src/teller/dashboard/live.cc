@@ -139,7 +139,10 @@ Result<LiveListing> refreshed_listing() {
   cache::upsert_cached_accounts(folded.accounts);
   perf("upsert_cached_accounts in " + elapsed_since(phase));
 
+  phase = Clock::now();
   store_balance_snapshots(folded.accounts);
+  perf("balance snapshots in " + elapsed_since(phase));
+  phase = Clock::now();
   // The bill events inferred from recurring charges follow the data just
   // stored; a failure never fails the dashboard. Before the rows are
   // written, so that the bills' own reading of the store does not come on
@@ -147,6 +150,7 @@ Result<LiveListing> refreshed_listing() {
   if (auto refreshed = bills_calendar::refresh_auto_bill_events_from_seed(); !refreshed) {
     log::warn("[BillsCalendar] auto refresh during dashboard sync failed: " + refreshed.error());
   }
+  perf("bill events refresh in " + elapsed_since(phase));
 
   phase = Clock::now();
   listing.newest_first = newest_first_order(folded.transactions);
