@@ -105,11 +105,4 @@ void append_transactions(std::vector<CachedTransaction>& to, std::vector<CachedT
   }
 }
 
-json rows_in_order(std::vector<json>& rows, const std::vector<std::size_t>& order) {
-  json array = json::array();
-  array.get_ref<json::array_t&>().reserve(order.size());
-  for (std::size_t at : order) array.push_back(std::move(rows[at]));
-  return array;
-}
-
 }  // namespace wexo::teller::dashboard

@@ -61,8 +61,4 @@ std::vector<std::size_t> newest_first_order(const std::vector<Tx>& txs) {
 // whole list moves, with no pass over its records (the usual single account).
 void append_transactions(std::vector<CachedTransaction>& to, std::vector<CachedTransaction>&& more);
 
-// The rows as one JSON array in the given order of positions; the rows are
-// moved out.
-json rows_in_order(std::vector<json>& rows, const std::vector<std::size_t>& order);
-
 }  // namespace wexo::teller::dashboard
