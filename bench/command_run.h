@@ -12,6 +12,7 @@
 
 #include "common/json.h"
 #include "host/app_handle.h"
+#include "host/free_memory.h"
 #include "host/ipc.h"
 #include "host/routes.h"
 #include "support/fake_bank.h"
@@ -26,7 +27,10 @@ struct Sent {
 };
 
 // Invokes `command` and waits for the response the program would send; the
-// response is made, measured and dropped on the thread that answers.
+// response is made, measured and dropped on the thread that answers. The
+// program gives freed memory back after each answer, on the worker that
+// ran the command; that is done here too before returning, so that the
+// next command never starts before it.
 inline Sent invoke_and_send(const host::AppHandle& app, const std::string& command, const json& args) {
   auto promise = std::make_shared<std::promise<Sent>>();
   std::future<Sent> sent = promise->get_future();
@@ -37,7 +41,9 @@ inline Sent invoke_and_send(const host::AppHandle& app, const std::string& comma
                                        promise->set_value(
                                            Sent{ok, response.body().size(), ok ? "" : response.body().substr(0, 60)});
                                      })});
-  return sent.get();
+  Sent answered = sent.get();
+  host::give_back_free_memory();
+  return answered;
 }
 
 // Stores the bank's client identity and one enrollment of the ledger's

@@ -29,6 +29,7 @@
 
 #include "bench_ledger.h"
 #include "command_run.h"
+#include "host/free_memory.h"
 #include "sqlite3_shell.h"
 #include "support/fake_bank.h"
 #include "support/temp_dir.h"
@@ -73,6 +74,7 @@ double best_of(int repeats, const std::function<void()>& run) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  wexo::host::configure_malloc();  // as the program's main does
   const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
   const int repeats = argc > 2 ? std::atoi(argv[2]) : 5;
   if (std::system("command -v sqlite3 >/dev/null") != 0) {

@@ -22,7 +22,6 @@
 //
 // With a label part only the commands whose label holds it run (for a
 // profile of one command).
-#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,6 +37,7 @@
 #include "bench_ledger.h"
 #include "command_run.h"
 #include "config/data_dir.h"
+#include "host/free_memory.h"
 #include "support/fake_bank.h"
 #include "support/test_app.h"
 #include "teller/cache/connection.h"
@@ -124,7 +124,7 @@ std::vector<Command> commands_of_the_table(const std::string& rule_id) {
 
 // The command's run: the program's commands, rounds of them, in this process.
 long commands_peak(int rounds, double database_mb, const std::string& only) {
-  (void)mallopt(M_ARENA_MAX, 2);  // as the program's main sets it
+  wexo::host::configure_malloc();  // as the program's main does
   wexo::testing::FakeBank bank;
   if (!wexo::bench::enroll_ledger_accounts(bank)) return -1;
 

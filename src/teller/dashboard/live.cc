@@ -139,19 +139,7 @@ Result<LiveListing> refreshed_listing() {
   cache::upsert_cached_accounts(folded.accounts);
   perf("upsert_cached_accounts in " + elapsed_since(phase));
 
-  phase = Clock::now();
   store_balance_snapshots(folded.accounts);
-  perf("balance snapshots in " + elapsed_since(phase));
-  phase = Clock::now();
-  // The bill events inferred from recurring charges follow the data just
-  // stored; a failure never fails the dashboard. Before the rows are
-  // written, so that the bills' own reading of the store does not come on
-  // top of them.
-  if (auto refreshed = bills_calendar::refresh_auto_bill_events_from_seed(); !refreshed) {
-    log::warn("[BillsCalendar] auto refresh during dashboard sync failed: " + refreshed.error());
-  }
-  perf("bill events refresh in " + elapsed_since(phase));
-
   phase = Clock::now();
   listing.newest_first = newest_first_order(folded.transactions);
   perf("sort in " + elapsed_since(phase));
@@ -162,60 +150,97 @@ Result<LiveListing> refreshed_listing() {
   return listing;
 }
 
+// The bill events inferred from recurring charges follow the data just
+// stored; a failure never fails the dashboard. Called once the rows are
+// written and the listing is gone, so that the bills' own reading of the
+// store does not come on top of it.
+void refresh_bill_events() {
+  const Clock::time_point phase = Clock::now();
+  if (auto refreshed = bills_calendar::refresh_auto_bill_events_from_seed(); !refreshed) {
+    log::warn("[BillsCalendar] auto refresh during dashboard sync failed: " + refreshed.error());
+  }
+  perf("bill events refresh in " + elapsed_since(phase));
+}
+
 const std::string* display_name_of(const LiveListing& listing, const std::string& tx_id) {
   const auto name = listing.display_names.find(tx_id);
   return name == listing.display_names.end() ? nullptr : &name->second;
 }
 
-void log_total(const LiveListing& listing, std::size_t imported_and_bank_accounts) {
-  write_line("[Teller] dashboard: " + std::to_string(imported_and_bank_accounts) + " accounts, " +
-             std::to_string(listing.transactions.size()) + " transactions, " +
-             std::to_string(listing.failed_accounts.size()) + " failed — TOTAL " + elapsed_since(listing.started));
+// The counts of the closing timing line.
+struct Totals {
+  Clock::time_point started;
+  std::size_t accounts = 0;
+  std::size_t transactions = 0;
+  std::size_t failed = 0;
+};
+
+Totals totals_of(const LiveListing& listing) {
+  return {listing.started, listing.accounts.size(), listing.transactions.size(), listing.failed_accounts.size()};
+}
+
+void log_total(const Totals& totals) {
+  write_line("[Teller] dashboard: " + std::to_string(totals.accounts) + " accounts, " +
+             std::to_string(totals.transactions) + " transactions, " + std::to_string(totals.failed) +
+             " failed — TOTAL " + elapsed_since(totals.started));
+}
+
+// The listing as the dashboard's value; the listing goes with the call.
+json dashboard_value(LiveListing listing) {
+  const Clock::time_point phase = Clock::now();
+  json transactions = json::array();
+  transactions.get_ref<json::array_t&>().reserve(listing.transactions.size());
+  for (std::size_t at : listing.newest_first) {
+    const TellerTransaction& tx = listing.transactions[at];
+    transactions.push_back(live_transaction_row(tx, finance::resolve_category_str(listing.shown, tx.id),
+                                                display_name_of(listing, tx.id)));
+  }
+  perf("transactions_out map in " + elapsed_since(phase));
+  return json{{"accounts", to_array(listing.accounts)},
+              {"failed_accounts", to_array(listing.failed_accounts)},
+              {"transactions", std::move(transactions)}};
+}
+
+// The listing as the dashboard's text; the listing goes with the call.
+std::string dashboard_text(LiveListing listing) {
+  const Clock::time_point phase = Clock::now();
+  std::string out = "{\"accounts\":";
+  out += to_array(listing.accounts).dump(-1, ' ', false, json::error_handler_t::replace);
+  out += ",\"failed_accounts\":";
+  out += to_array(listing.failed_accounts).dump(-1, ' ', false, json::error_handler_t::replace);
+  out += ",\"transactions\":[";
+  // About 230 bytes a row; reserving them spares the copies of a growing text.
+  out.reserve(out.size() + 2 + 240 * listing.transactions.size());
+  bool first = true;
+  for (std::size_t at : listing.newest_first) {
+    if (!first) out += ',';
+    first = false;
+    const TellerTransaction& tx = listing.transactions[at];
+    append_live_transaction_row(out, tx, finance::resolve_category_str(listing.shown, tx.id),
+                                display_name_of(listing, tx.id));
+  }
+  out += "]}";
+  perf("transactions_out text in " + elapsed_since(phase));
+  return out;
+}
+
+// The refresh, its listing written by `write` (which takes the listing, so
+// that it is gone before the bills read the store), then the bill events.
+template <class Write>
+auto live_dashboard_written(Write write) -> Result<decltype(write(std::declval<LiveListing>()))> {
+  auto listing = refreshed_listing();
+  if (!listing) return std::move(listing).take_error();
+  const Totals totals = totals_of(*listing);
+  auto written = write(std::move(*listing));
+  refresh_bill_events();
+  log_total(totals);
+  return written;
 }
 
 }  // namespace
 
-Result<json> live_dashboard() {
-  auto listing = refreshed_listing();
-  if (!listing) return std::move(listing).take_error();
-  const Clock::time_point phase = Clock::now();
-  json transactions = json::array();
-  transactions.get_ref<json::array_t&>().reserve(listing->transactions.size());
-  for (std::size_t at : listing->newest_first) {
-    const TellerTransaction& tx = listing->transactions[at];
-    transactions.push_back(live_transaction_row(tx, finance::resolve_category_str(listing->shown, tx.id),
-                                                display_name_of(*listing, tx.id)));
-  }
-  perf("transactions_out map in " + elapsed_since(phase));
-  log_total(*listing, listing->accounts.size());
-  return json{{"accounts", to_array(listing->accounts)},
-              {"failed_accounts", to_array(listing->failed_accounts)},
-              {"transactions", std::move(transactions)}};
-}
+Result<json> live_dashboard() { return live_dashboard_written(dashboard_value); }
 
-Result<std::string> live_dashboard_text() {
-  auto listing = refreshed_listing();
-  if (!listing) return std::move(listing).take_error();
-  const Clock::time_point phase = Clock::now();
-  std::string out = "{\"accounts\":";
-  out += to_array(listing->accounts).dump(-1, ' ', false, json::error_handler_t::replace);
-  out += ",\"failed_accounts\":";
-  out += to_array(listing->failed_accounts).dump(-1, ' ', false, json::error_handler_t::replace);
-  out += ",\"transactions\":[";
-  // About 230 bytes a row; reserving them spares the copies of a growing text.
-  out.reserve(out.size() + 2 + 240 * listing->transactions.size());
-  bool first = true;
-  for (std::size_t at : listing->newest_first) {
-    if (!first) out += ',';
-    first = false;
-    const TellerTransaction& tx = listing->transactions[at];
-    append_live_transaction_row(out, tx, finance::resolve_category_str(listing->shown, tx.id),
-                                display_name_of(*listing, tx.id));
-  }
-  out += "]}";
-  perf("transactions_out text in " + elapsed_since(phase));
-  log_total(*listing, listing->accounts.size());
-  return out;
-}
+Result<std::string> live_dashboard_text() { return live_dashboard_written(dashboard_text); }
 
 }  // namespace wexo::teller::dashboard
