@@ -50,9 +50,10 @@ struct LiveListing {
 };
 
 // The shown categories, with the changed classifications written back: what
-// the merchant pass derived, under the user's manual choices. The stored
-// classifications and the pass's categories are dropped on return, before
-// the caller goes on to the store's other writes.
+// the merchant pass derived, under the user's manual choices. The pass's
+// categories become the shown ones without a copy; the stored
+// classifications are dropped on return, before the caller goes on to the
+// store's other writes.
 finance::CategoryMap categorise(const std::vector<TellerTransaction>& txs, const AccountTypes& account_types,
                                 finance::CategoryMap& display_names) {
   Clock::time_point phase = Clock::now();
@@ -67,17 +68,17 @@ finance::CategoryMap categorise(const std::vector<TellerTransaction>& txs, const
 
   phase = Clock::now();
   const std::unordered_set<std::string> overrides = cache::manual_override_tx_ids();
-  finance::CategoryMap shown = shown_categories(pass.categories, stored, overrides);
-  perf("intel_categories build in " + elapsed_since(phase));
-
-  phase = Clock::now();
-  const std::vector<TxIntelligence> changed =
-      classifications_to_write(txs, pass.categories, stored, overrides, account_types);
-  if (!changed.empty()) {
+  if (const std::vector<TxIntelligence> changed =
+          classifications_to_write(txs, pass.categories, stored, overrides, account_types);
+      !changed.empty()) {
     cache::save_tx_intelligence(changed);
     log::info("[Teller] dashboard wrote back " + std::to_string(changed.size()) + " sign-corrected categories");
   }
   perf("writeback in " + elapsed_since(phase));
+
+  phase = Clock::now();
+  finance::CategoryMap shown = shown_categories(std::move(pass.categories), stored, overrides);
+  perf("intel_categories build in " + elapsed_since(phase));
   display_names = std::move(pass.display_names);
   return shown;
 }

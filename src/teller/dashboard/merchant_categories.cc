@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "common/money.h"
 #include "teller/analytics/merchant.h"
@@ -74,10 +75,10 @@ MerchantPass merchant_pass(const std::vector<TellerTransaction>& txs, const Acco
   return pass;
 }
 
-finance::CategoryMap shown_categories(const finance::CategoryMap& merchant_categories,
+finance::CategoryMap shown_categories(finance::CategoryMap merchant_categories,
                                       const finance::IntelligenceMap& stored,
                                       const std::unordered_set<std::string>& manual_overrides) {
-  finance::CategoryMap shown = merchant_categories;
+  finance::CategoryMap shown = std::move(merchant_categories);
   for (const auto& [id, classification] : stored) {
     if (manual_overrides.contains(id)) {
       shown[id] = classification.category;
