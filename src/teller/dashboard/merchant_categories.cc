@@ -42,6 +42,10 @@ AccountTypes account_types_of(const std::vector<json>& account_rows) {
 
 MerchantPass merchant_pass(const std::vector<TellerTransaction>& txs, const AccountTypes& account_types) {
   MerchantPass pass;
+  // Most transactions have a merchant with a profile; the tables are sized
+  // once rather than rehashed as they grow.
+  pass.categories.reserve(txs.size());
+  pass.display_names.reserve(txs.size());
   std::unordered_map<std::string, std::optional<ProfileFields>> memo;  // merchant key to its profile, or none
   // Descriptions repeat (one merchant's charges): each is turned into its
   // merchant key once. Views of the records' own texts, which outlive the call.

@@ -67,6 +67,7 @@ void fold_outcomes(std::vector<AccountOutcome>& outcomes, FoldedAccounts& folded
   }
   folded.transactions.reserve(rows);
   ListedIds listed;  // ids already in folded.transactions
+  listed.reserve(rows);  // one table for all, not one rehash after another
   for (AccountOutcome& outcome : outcomes) {
     const std::string& account_id = outcome.account.id;
     json row = account_row(outcome.account, outcome.enrollment_id);
