@@ -43,7 +43,7 @@ void add_new_and_stored(AccountOutcome& outcome, std::vector<TellerTransaction>&
     for (const TellerTransaction& tx : fresh) rows.push_back(CachedTransaction::from_teller(tx));
     cache::upsert_transactions(rows);
     log::info("[Teller] dashboard: " + std::to_string(fresh.size()) + " new txns for " + account_id + " (skipped " +
-              std::to_string(outcome.stored_ids.size()) + " cached)");
+              std::to_string(outcome.stored_count) + " cached)");
   }
   for (TellerTransaction& tx : fresh) {
     all.push_back(std::move(tx));
@@ -87,6 +87,8 @@ void fold_outcomes(std::vector<AccountOutcome>& outcomes, FoldedAccounts& folded
         folded.transactions.push_back(std::move(tx).into_teller());
       }
     }
+    // Its records are moved out; their storage goes before the next account's.
+    outcome.stored_rows = {};
 
     folded.accounts.push_back(std::move(row));
     if (!outcome.balance) {
