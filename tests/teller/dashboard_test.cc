@@ -325,8 +325,12 @@ TEST_F(DashboardWithImportTest, LiveListsImportedRowsUnderTheirPseudoAccountsNew
 TEST_F(DashboardWithImportTest, CachedListsImportedRowsWithTheirStoredCategories) {
   script_bank_round();
   ASSERT_TRUE(invoke_and_wait(app_, "teller_get_dashboard").ok);
+  LogCapture log;
   const Answer cached = invoke_and_wait(app_, "teller_get_dashboard_cached");
   ASSERT_TRUE(cached.ok) << cached.error();
+  // The stored accounts are counted, not the imported ones listed after them.
+  EXPECT_EQ(log.messages("[Teller] cached dashboard: "),
+            std::vector<std::string>(1, "[Teller] cached dashboard: 3 accounts, 11 transactions"));
   json expected = golden("cached.json");
   expected["accounts"].push_back(imported_account("csv-savings"));
   expected["accounts"].push_back(imported_account("import"));

@@ -41,6 +41,7 @@ using AccountPlaces = std::unordered_map<std::string, std::size_t>;
 // listed account's rows go among equal dates.
 struct ListedAccounts {
   json accounts;  // the JSON array: the stored accounts, then the imported ones
+  std::size_t stored = 0;  // how many of them are stored accounts
   AccountPlaces places;
 };
 
@@ -49,7 +50,7 @@ Result<ListedAccounts> listed_accounts() {
   if (!stored) return std::move(stored).take_error();
   const std::vector<std::string> imported = imported_account_ids(*stored);
   if (stored->empty() && imported.empty()) return fail(kNoCache);
-  ListedAccounts listed{json::array(), {}};
+  ListedAccounts listed{json::array(), stored->size(), {}};
   for (json& account : *stored) {
     if (const auto id = find_text(account, "id")) listed.places.try_emplace(std::string(*id), listed.places.size());
     listed.accounts.push_back(std::move(account));
@@ -83,10 +84,13 @@ Status for_each_listed_date(const AccountPlaces& places, const std::function<boo
   });
 }
 
-// Logs a store failure of the rows, after which the listing shows the rows
-// read before it: as an account whose rows cannot be read shows none.
-void log_unreadable_rows(const Status& read) {
+// Logs the listing: a store failure of the rows, after which the listing
+// shows the rows read before it (as an account whose rows cannot be read
+// shows none), and the numbers of stored accounts and of rows.
+void log_listing(const Status& read, const ListedAccounts& listed, std::size_t rows) {
   if (!read) log::warn("[Teller] cached dashboard: rows unreadable: " + read.error());
+  log::info("[Teller] cached dashboard: " + std::to_string(listed.stored) + " accounts, " + std::to_string(rows) +
+            " transactions");
 }
 
 // The text up to the first row: the accounts, then the opening of the
@@ -115,20 +119,19 @@ Result<WrittenDashboard> written_dashboard() {
   out.reserve(expected + expected / 16 + 4096);
   open_dashboard_text(out, listed->accounts);
   std::size_t rows = 0;
-  log_unreadable_rows(for_each_listed_date(listed->places, [&](std::vector<CachedTransaction>&& day) {
+  const Status read = for_each_listed_date(listed->places, [&](std::vector<CachedTransaction>&& day) {
     for (const CachedTransaction& tx : day) {
       if (rows++ > 0) out += ',';
       append_cached_transaction_row(out, tx);
     }
     return true;
-  }));
+  });
+  log_listing(read, *listed, rows);
   out += "]}";
   // Kept for as long as the store is unchanged: room it did not fill is
   // given back when it is much.
   if (out.capacity() > out.size() + out.size() / 8) out.shrink_to_fit();
   last_size.store(out.size());
-  log::info("[Teller] cached dashboard: " + std::to_string(listed->accounts.size()) + " accounts, " +
-            std::to_string(rows) + " transactions");
   return written;
 }
 
@@ -146,10 +149,11 @@ Result<json> cached_dashboard() {
   auto listed = listed_accounts();
   if (!listed) return std::move(listed).take_error();
   json transactions = json::array();
-  log_unreadable_rows(for_each_listed_date(listed->places, [&](std::vector<CachedTransaction>&& day) {
+  const Status read = for_each_listed_date(listed->places, [&](std::vector<CachedTransaction>&& day) {
     for (CachedTransaction& tx : day) transactions.push_back(cached_transaction_row(tx, std::move(tx.category)));
     return true;
-  }));
+  });
+  log_listing(read, *listed, transactions.size());
   return json{{"accounts", std::move(listed->accounts)}, {"from_cache", true}, {"transactions", std::move(transactions)}};
 }
 
