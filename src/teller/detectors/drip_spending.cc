@@ -9,6 +9,7 @@
 #include "common/calendar.h"
 #include "common/money.h"
 #include "teller/detectors/merchant_charges.h"
+#include "teller/finance/tx_record.h"
 #include "teller/finance/tx_value.h"
 
 namespace wexo::teller::analytics {
@@ -50,13 +51,8 @@ std::optional<json> drip(const std::string& merchant, std::vector<Charge>& charg
 
 double shown_money(const json& item, const char* key) { return parse_money(item[key].get_ref<const std::string&>()); }
 
-}  // namespace
-
-json detect_drip_spending(const std::vector<json>& transactions) {
-  MerchantCharges by_merchant = collect_charges(transactions, [](const json& tx, double amount) {
-    return is_drip_type(finance::tx_text_or_empty(tx, "tx_type")) && amount <= kMaxCharge;
-  });
-
+// The drips among the small charges gathered from the transactions.
+json drips_among(MerchantCharges by_merchant) {
   json items = json::array();
   for (auto& [merchant, charges] : by_merchant.groups()) {
     if (auto item = drip(merchant, charges)) items.push_back(std::move(*item));
@@ -72,6 +68,21 @@ json detect_drip_spending(const std::vector<json>& transactions) {
   }
   return {{"drip_charges", std::move(items)},
           {"summary", {{"total_annual", fmt_money(total_annual)}, {"total_monthly", fmt_money(total_monthly)}}}};
+}
+
+template <class Tx>
+bool is_drip_charge(const Tx& tx, double amount) {
+  return is_drip_type(finance::tx_text_or_empty(tx, "tx_type")) && amount <= kMaxCharge;
+}
+
+}  // namespace
+
+json detect_drip_spending(const std::vector<json>& transactions) {
+  return drips_among(collect_charges(transactions, is_drip_charge<json>));
+}
+
+json detect_drip_spending(std::span<const finance::TxRecord> transactions) {
+  return drips_among(collect_charges(transactions, is_drip_charge<finance::TxRecord>));
 }
 
 }  // namespace wexo::teller::analytics

@@ -15,11 +15,14 @@ void MerchantCharges::add(std::string merchant, Charge charge) {
   groups_[at->second].second.push_back(charge);
 }
 
-MerchantCharges collect_charges(const std::vector<json>& transactions,
-                                const std::function<bool(const json& tx, double amount)>& keep) {
+namespace {
+
+// Over transaction values or stored records alike.
+template <class Transactions, class Keep>
+MerchantCharges charges_of(const Transactions& transactions, const Keep& keep) {
   MerchantCharges by_merchant;
   MerchantKeyMemo keys;
-  for (const json& tx : transactions) {
+  for (const auto& tx : transactions) {
     if (finance::tx_text(tx, "status") == "pending") continue;
     const auto amount = finance::spending_amount(tx);
     if (!amount || !keep(tx, *amount)) continue;
@@ -30,6 +33,18 @@ MerchantCharges collect_charges(const std::vector<json>& transactions,
     by_merchant.add(merchant, {date, *amount});
   }
   return by_merchant;
+}
+
+}  // namespace
+
+MerchantCharges collect_charges(const std::vector<json>& transactions,
+                                const std::function<bool(const json& tx, double amount)>& keep) {
+  return charges_of(transactions, keep);
+}
+
+MerchantCharges collect_charges(std::span<const finance::TxRecord> transactions,
+                                const std::function<bool(const finance::TxRecord& tx, double amount)>& keep) {
+  return charges_of(transactions, keep);
 }
 
 void sort_by_date(std::vector<Charge>& charges) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "common/json.h"
+#include "teller/finance/tx_record.h"
 
 namespace wexo::teller::analytics {
 
@@ -41,6 +43,9 @@ class MerchantCharges {
 // "description"); `keep` sees the transaction and its spent amount.
 MerchantCharges collect_charges(const std::vector<json>& transactions,
                                 const std::function<bool(const json& tx, double amount)>& keep);
+// The same over stored records (tx_record.h).
+MerchantCharges collect_charges(std::span<const finance::TxRecord> transactions,
+                                const std::function<bool(const finance::TxRecord& tx, double amount)>& keep);
 
 // `charges` sorted by date text, oldest first; stable.
 void sort_by_date(std::vector<Charge>& charges);

@@ -7,6 +7,7 @@
 #include "common/money.h"
 #include "teller/finance/categories.h"
 #include "teller/finance/sign_rules.h"
+#include "teller/finance/tx_record.h"
 #include "teller/finance/tx_value.h"
 
 namespace wexo::teller::analytics {
@@ -29,10 +30,10 @@ struct CategoryTotal {
   std::size_t count = 0;
 };
 
-}  // namespace
-
-json analyze_spending(const std::vector<json>& transactions, std::optional<std::string_view> start,
-                      std::optional<std::string_view> end) {
+// Over transaction values or stored records alike.
+template <class Transactions>
+json spending_of(const Transactions& transactions, std::optional<std::string_view> start,
+                 std::optional<std::string_view> end) {
   std::vector<CategoryTotal> totals;  // in first-seen order
   std::unordered_map<std::string_view, std::size_t> index_of;
   double spending = 0;
@@ -40,7 +41,7 @@ json analyze_spending(const std::vector<json>& transactions, std::optional<std::
   std::string_view earliest;
   std::string_view latest;
   static const finance::IncomeOverrides kNoOverrides;
-  for (const json& tx : transactions) {
+  for (const auto& tx : transactions) {
     if (tx_text(tx, "status") == "pending") continue;
     const std::string_view date = tx_text_or_empty(tx, "date");
     if (start && date < *start) continue;
@@ -81,6 +82,18 @@ json analyze_spending(const std::vector<json>& transactions, std::optional<std::
           {"spending_by_category", std::move(entries)},
           {"total_income", fmt_money(income)},
           {"total_spending", fmt_money(spending)}};
+}
+
+}  // namespace
+
+json analyze_spending(const std::vector<json>& transactions, std::optional<std::string_view> start,
+                      std::optional<std::string_view> end) {
+  return spending_of(transactions, start, end);
+}
+
+json analyze_spending(std::span<const finance::TxRecord> transactions, std::optional<std::string_view> start,
+                      std::optional<std::string_view> end) {
+  return spending_of(transactions, start, end);
 }
 
 }  // namespace wexo::teller::analytics

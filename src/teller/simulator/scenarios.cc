@@ -186,13 +186,14 @@ json ranked(json suggestions) {
   return json(items);
 }
 
-}  // namespace
-
-json suggest_scenarios(const std::vector<json>& transactions, const finance::IncomeOverrides& manual_income_tokens,
-                       const SimulatorContext& context) {
+// Over transaction values or stored records alike.
+template <class Tx>
+json scenarios_of(const std::vector<Tx>& transactions, const finance::IncomeOverrides& manual_income_tokens,
+                  const SimulatorContext& context) {
   const json recurring = analytics::detect_recurring(transactions, context.lookup, context.today);
   const json drips = analytics::detect_drip_spending(transactions);
-  const json duplicates = analytics::detect_duplicate_services_with(transactions, &recurring);
+  // Given the recurring charges, the duplicates are found among them alone.
+  const json duplicates = analytics::detect_duplicate_services_with({}, &recurring);
   const json spending = analytics::analyze_spending(transactions);
   const std::vector<IncomeStream> streams = detect_income_streams(transactions, manual_income_tokens, context.lookup);
 
@@ -212,6 +213,18 @@ json suggest_scenarios(const std::vector<json>& transactions, const finance::Inc
   suggest_cancellations(result["cancellable_subscriptions"], suggestions);
   result["suggested_scenarios"] = ranked(std::move(suggestions));
   return result;
+}
+
+}  // namespace
+
+json suggest_scenarios(const std::vector<json>& transactions, const finance::IncomeOverrides& manual_income_tokens,
+                       const SimulatorContext& context) {
+  return scenarios_of(transactions, manual_income_tokens, context);
+}
+
+json suggest_scenarios(const std::vector<finance::TxRecord>& transactions,
+                       const finance::IncomeOverrides& manual_income_tokens, const SimulatorContext& context) {
+  return scenarios_of(transactions, manual_income_tokens, context);
 }
 
 }  // namespace wexo::teller::simulator
