@@ -24,6 +24,9 @@ namespace wexo::teller::cache {
 // serialize snapshot payload: " or "Failed to save classified snapshot: ".
 Status save_classified_snapshot(std::string_view tx_fingerprint, const json& payload);
 std::optional<ClassifiedSnapshot> load_classified_snapshot();
+// The snapshot only when it was stored with `tx_fingerprint`; another one's
+// payload is not parsed.
+std::optional<ClassifiedSnapshot> load_classified_snapshot(std::string_view tx_fingerprint);
 
 // Fail with "Failed to serialize analysis: " or "Failed to save cached analysis: ".
 Status save_cached_analysis(std::string_view key, const json& payload);

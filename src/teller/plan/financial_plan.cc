@@ -47,18 +47,23 @@ std::string metadata_text(const json& payload, const char* key) {
   return text_member(member_or_null(payload, "metadata"), key);
 }
 
-// The stored snapshot's payload when it was built from the data as it is now.
-std::optional<json> fresh_snapshot() {
-  const DataRevision now = current_revision();
-  std::optional<ClassifiedSnapshot> stored = cache::load_classified_snapshot();
-  if (!stored || !stored->payload.is_object()) return std::nullopt;
-  const json& payload = stored->payload;
-  const bool fresh = stored->tx_fingerprint == now.transactions &&
+// The snapshot's payload when it was built from the data as it is now.
+std::optional<json> fresh_payload(std::optional<ClassifiedSnapshot> snapshot, const DataRevision& now) {
+  if (!snapshot || !snapshot->payload.is_object()) return std::nullopt;
+  const json& payload = snapshot->payload;
+  const bool fresh = snapshot->tx_fingerprint == now.transactions &&
                      metadata_text(payload, "merchant_revision") == now.merchants &&
                      metadata_text(payload, "intelligence_revision") == now.classifications &&
                      metadata_text(payload, "categorizer_version") == smart::kCategorizerVersion;
   if (!fresh) return std::nullopt;
-  return std::move(stored->payload);
+  return std::move(snapshot->payload);
+}
+
+// The stored snapshot's payload when it is fresh; a snapshot of other
+// transactions is not even parsed.
+std::optional<json> fresh_stored_snapshot() {
+  const DataRevision now = current_revision();
+  return fresh_payload(cache::load_classified_snapshot(now.transactions), now);
 }
 
 PlanFigures snapshot_figures(const json& snapshot, const AccountTotals& accounts) {
@@ -90,11 +95,15 @@ Result<json> plan_from_reply(std::string_view reply, const json& fallback) {
 }  // namespace
 
 Result<json> load_or_refresh_classified_snapshot() {
-  if (std::optional<json> snapshot = fresh_snapshot()) return std::move(*snapshot);
+  if (std::optional<json> snapshot = fresh_stored_snapshot()) return std::move(*snapshot);
   // Only the stage of the smart analysis that stores the snapshot: the
-  // detectors that the plan does not read are not run.
-  if (Status refreshed = smart::refresh_classified_snapshot(); !refreshed) return std::move(refreshed).take_error();
-  if (std::optional<json> snapshot = fresh_snapshot()) return std::move(*snapshot);
+  // detectors that the plan does not read are not run. The snapshot it
+  // stored is tested as the stored one would be, without loading it again.
+  auto refreshed = smart::refresh_classified_snapshot();
+  if (!refreshed) return std::move(refreshed).take_error();
+  if (std::optional<json> snapshot = fresh_payload(std::move(*refreshed), current_revision())) {
+    return std::move(*snapshot);
+  }
   return fail(std::string(kNoSnapshot));
 }
 
