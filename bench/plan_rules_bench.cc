@@ -11,7 +11,9 @@
 // The plan's first run after the ledger is stored (which classifies the
 // unclassified tenth of the ledger) is shown on its own line; then the plan
 // after a write, whose classified snapshot is stale, beside the stored rows
-// with their classifications that the snapshot is made of. The rule test of
+// with their classifications that the snapshot is made of; and the plan
+// with the snapshot fresh, beside the stored snapshot and accounts (best
+// of <repeats>, no write between). The rule test of
 // a rule that matches often (the NETFLIX charges: its 20 newest matches lie
 // among the newest rows) and of one that matches nothing (every row is
 // read), each beside the rule as SQL: the same rows' newest 20 matches
@@ -39,6 +41,10 @@ constexpr const char* kSnapshotRowsSql =
     "SELECT t.id, t.account_id, t.amount, t.date, t.description, t.counterparty, t.tx_type, t.status, t.excluded, "
     "t.merchant_override, t.source_type, t.import_job_id, i.tx_type AS intel_type, i.tx_subtype, i.category, "
     "i.subcategory FROM transactions t LEFT JOIN transaction_intelligence i ON i.tx_id = t.id ORDER BY t.date DESC";
+
+// What the plan reads while the snapshot is fresh.
+constexpr const char* kStoredSnapshotSql =
+    "SELECT tx_fingerprint, payload_json FROM classified_snapshot; SELECT * FROM cached_accounts";
 
 // A rule "description contains <word>" as SQL: the newest 20 matches with
 // their categories (ASCII lower-cased on both sides, as the rule compares).
@@ -91,6 +97,13 @@ int main(int argc, char** argv) {
   wexo::bench::print_beside_sql("rule-based plan", wexo::bench::best_after_write(repeats, [] {
     answer_text(wexo::teller::plan::financial_plan_generate(kPlanRequest));
   }), snapshot_sql);
+
+  // With the snapshot fresh (no write since the plan above) the plan reads
+  // the stored snapshot and the cached accounts.
+  const double stored_sql = wexo::bench::best_of(repeats, [&] { wexo::bench::sqlite3_json(db, kStoredSnapshotSql); });
+  wexo::bench::print_beside_sql("rule-based plan, snapshot fresh", wexo::bench::best_of(repeats, [] {
+    answer_text(wexo::teller::plan::financial_plan_generate(kPlanRequest));
+  }), stored_sql);
 
   for (const auto& [label, id, word] : {std::tuple{"category_rules_test (often)", often, "NETFLIX"},
                                         std::tuple{"category_rules_test (never)", never, "NO SUCH SHOP"}}) {

@@ -69,7 +69,8 @@ struct StoredEntry {
 // key is nothing as well, and its payload is neither copied nor parsed: a
 // stale payload can be megabytes.
 std::optional<StoredEntry> load(const Cache& cache, std::optional<std::string_view> period_key,
-                                std::optional<std::string_view> expected_key = std::nullopt) {
+                                std::optional<std::string_view> expected_key = std::nullopt,
+                                const json::parser_callback_t& keep = nullptr) {
   const auto map = [expected_key](RowReader& row) {
     std::string key = row.text(0);
     std::optional<std::string> text;
@@ -77,10 +78,10 @@ std::optional<StoredEntry> load(const Cache& cache, std::optional<std::string_vi
     return row.finish(std::pair(std::move(key), std::move(text)));
   };
   auto stored = period_key ? db_read_first(cache.load_sql, {*period_key}, map) : db_read_first(cache.load_sql, {}, map);
-  if (!stored || !stored->second) return std::nullopt;
-  Result<json> payload = parse_json(*stored->second);
-  if (!payload) return std::nullopt;
-  return StoredEntry{std::move(stored->first), std::move(*payload)};
+  if (!stored || !stored->second || exceeds_json_depth(*stored->second)) return std::nullopt;
+  json payload = json::parse(*stored->second, keep, /*allow_exceptions=*/false);
+  if (payload.is_discarded()) return std::nullopt;
+  return StoredEntry{std::move(stored->first), std::move(payload)};
 }
 
 std::optional<json> load_keyed(const Cache& cache, std::string_view key,
@@ -102,8 +103,9 @@ std::optional<ClassifiedSnapshot> load_classified_snapshot() {
   return ClassifiedSnapshot{std::move(entry->key), std::move(entry->payload)};
 }
 
-std::optional<ClassifiedSnapshot> load_classified_snapshot(std::string_view tx_fingerprint) {
-  auto entry = load(kSnapshot, std::nullopt, tx_fingerprint);
+std::optional<ClassifiedSnapshot> load_classified_snapshot(std::string_view tx_fingerprint,
+                                                           const json::parser_callback_t& keep) {
+  auto entry = load(kSnapshot, std::nullopt, tx_fingerprint, keep);
   if (!entry) return std::nullopt;
   return ClassifiedSnapshot{std::move(entry->key), std::move(entry->payload)};
 }

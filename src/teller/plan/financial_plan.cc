@@ -1,5 +1,6 @@
 #include "teller/plan/financial_plan.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -59,11 +60,32 @@ std::optional<json> fresh_payload(std::optional<ClassifiedSnapshot> snapshot, co
   return std::move(snapshot->payload);
 }
 
-// The stored snapshot's payload when it is fresh; a snapshot of other
-// transactions is not even parsed.
+// The parser callback that builds only what the plan reads of a snapshot:
+// its metadata, totals and spending categories, and of its groups the
+// income streams, recurring charges and subscriptions. The one-time
+// transactions, most of the text, are read past without being built.
+json::parser_callback_t plan_members() {
+  static constexpr std::string_view kTop[] = {"metadata", "totals", "groups", "spending_categories"};
+  static constexpr std::string_view kGroups[] = {"income_streams", "recurring_charges", "subscriptions"};
+  const auto is_one_of = [](const json& key, const auto& names) {
+    const auto& text = key.get_ref<const std::string&>();
+    return std::find(std::begin(names), std::end(names), text) != std::end(names);
+  };
+  return [is_one_of, in_groups = false](int depth, json::parse_event_t event, json& parsed) mutable {
+    if (event != json::parse_event_t::key) return true;
+    if (depth == 1) {
+      in_groups = parsed == "groups";
+      return is_one_of(parsed, kTop);
+    }
+    return depth != 2 || !in_groups || is_one_of(parsed, kGroups);
+  };
+}
+
+// The stored snapshot's payload (what the plan reads of it) when it is
+// fresh; a snapshot of other transactions is not even parsed.
 std::optional<json> fresh_stored_snapshot() {
   const DataRevision now = current_revision();
-  return fresh_payload(cache::load_classified_snapshot(now.transactions), now);
+  return fresh_payload(cache::load_classified_snapshot(now.transactions, plan_members()), now);
 }
 
 PlanFigures snapshot_figures(const json& snapshot, const AccountTotals& accounts) {
