@@ -48,7 +48,42 @@ std::string metadata_text(const json& payload, const char* key) {
   return text_member(member_or_null(payload, "metadata"), key);
 }
 
-// The snapshot's payload when it was built from the data as it is now.
+// What the plan reads of a snapshot: its metadata, totals and spending
+// categories, and of its groups the income streams, recurring charges and
+// subscriptions. The one-time transactions, most of it, are not kept.
+constexpr std::string_view kPlanMembers[] = {"metadata", "totals", "groups", "spending_categories"};
+constexpr std::string_view kPlanGroups[] = {"income_streams", "recurring_charges", "subscriptions"};
+
+template <std::size_t N>
+bool is_one_of(std::string_view name, const std::string_view (&names)[N]) {
+  return std::find(std::begin(names), std::end(names), name) != std::end(names);
+}
+
+// The parser callback that builds only what the plan reads of a stored
+// snapshot; the rest is read past without being built.
+json::parser_callback_t plan_members() {
+  return [in_groups = false](int depth, json::parse_event_t event, json& parsed) mutable {
+    if (event != json::parse_event_t::key) return true;
+    const auto& name = parsed.get_ref<const std::string&>();
+    if (depth == 1) {
+      in_groups = name == "groups";
+      return is_one_of(name, kPlanMembers);
+    }
+    return depth != 2 || !in_groups || is_one_of(name, kPlanGroups);
+  };
+}
+
+// The same for a snapshot already built: the members the plan does not
+// read are dropped, and their memory with them.
+void keep_plan_members(json& payload) {
+  std::erase_if(payload.get_ref<json::object_t&>(), [](const auto& m) { return !is_one_of(m.first, kPlanMembers); });
+  if (const auto groups = payload.find("groups"); groups != payload.end() && groups->is_object()) {
+    std::erase_if(groups->get_ref<json::object_t&>(), [](const auto& m) { return !is_one_of(m.first, kPlanGroups); });
+  }
+}
+
+// The snapshot's payload, what the plan reads of it, when it was built
+// from the data as it is now.
 std::optional<json> fresh_payload(std::optional<ClassifiedSnapshot> snapshot, const DataRevision& now) {
   if (!snapshot || !snapshot->payload.is_object()) return std::nullopt;
   const json& payload = snapshot->payload;
@@ -57,28 +92,8 @@ std::optional<json> fresh_payload(std::optional<ClassifiedSnapshot> snapshot, co
                      metadata_text(payload, "intelligence_revision") == now.classifications &&
                      metadata_text(payload, "categorizer_version") == smart::kCategorizerVersion;
   if (!fresh) return std::nullopt;
+  keep_plan_members(snapshot->payload);
   return std::move(snapshot->payload);
-}
-
-// The parser callback that builds only what the plan reads of a snapshot:
-// its metadata, totals and spending categories, and of its groups the
-// income streams, recurring charges and subscriptions. The one-time
-// transactions, most of the text, are read past without being built.
-json::parser_callback_t plan_members() {
-  static constexpr std::string_view kTop[] = {"metadata", "totals", "groups", "spending_categories"};
-  static constexpr std::string_view kGroups[] = {"income_streams", "recurring_charges", "subscriptions"};
-  const auto is_one_of = [](const json& key, const auto& names) {
-    const auto& text = key.get_ref<const std::string&>();
-    return std::find(std::begin(names), std::end(names), text) != std::end(names);
-  };
-  return [is_one_of, in_groups = false](int depth, json::parse_event_t event, json& parsed) mutable {
-    if (event != json::parse_event_t::key) return true;
-    if (depth == 1) {
-      in_groups = parsed == "groups";
-      return is_one_of(parsed, kTop);
-    }
-    return depth != 2 || !in_groups || is_one_of(parsed, kGroups);
-  };
 }
 
 // The stored snapshot's payload (what the plan reads of it) when it is

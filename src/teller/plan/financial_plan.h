@@ -27,8 +27,8 @@ inline constexpr std::string_view kNoSnapshot = "No classified transaction snaps
 // transactions, the merchant profiles, the classifications and the
 // categoriser version; otherwise smart analysis runs (its error is passed
 // on) and the snapshot it stores is tested the same way, failing with
-// kNoSnapshot when it is still missing or stale. Of a stored snapshot only
-// what the plan reads is parsed: "metadata", "totals",
+// kNoSnapshot when it is still missing or stale. Of the payload only what
+// the plan reads is kept (of a stored one, parsed): "metadata", "totals",
 // "spending_categories" and, of "groups", "income_streams",
 // "recurring_charges" and "subscriptions".
 Result<json> load_or_refresh_classified_snapshot();
