@@ -9,7 +9,6 @@
 #include "common/calendar.h"
 #include "common/money.h"
 #include "teller/detectors/merchant_charges.h"
-#include "teller/finance/tx_record.h"
 #include "teller/finance/tx_value.h"
 
 namespace wexo::teller::analytics {
@@ -51,8 +50,12 @@ std::optional<json> drip(const std::string& merchant, std::vector<Charge>& charg
 
 double shown_money(const json& item, const char* key) { return parse_money(item[key].get_ref<const std::string&>()); }
 
-// The drips among the small charges gathered from the transactions.
-json drips_among(MerchantCharges by_merchant) {
+template <class Tx>
+json drip_spending_of(std::span<const Tx> transactions) {
+  MerchantCharges by_merchant = collect_charges(transactions, [](const Tx& tx, double amount) {
+    return is_drip_type(finance::tx_text_or_empty(tx, "tx_type")) && amount <= kMaxCharge;
+  });
+
   json items = json::array();
   for (auto& [merchant, charges] : by_merchant.groups()) {
     if (auto item = drip(merchant, charges)) items.push_back(std::move(*item));
@@ -70,19 +73,12 @@ json drips_among(MerchantCharges by_merchant) {
           {"summary", {{"total_annual", fmt_money(total_annual)}, {"total_monthly", fmt_money(total_monthly)}}}};
 }
 
-template <class Tx>
-bool is_drip_charge(const Tx& tx, double amount) {
-  return is_drip_type(finance::tx_text_or_empty(tx, "tx_type")) && amount <= kMaxCharge;
-}
-
 }  // namespace
 
 json detect_drip_spending(const std::vector<json>& transactions) {
-  return drips_among(collect_charges(transactions, is_drip_charge<json>));
+  return drip_spending_of(std::span<const json>(transactions));
 }
 
-json detect_drip_spending(std::span<const finance::TxRecord> transactions) {
-  return drips_among(collect_charges(transactions, is_drip_charge<finance::TxRecord>));
-}
+json detect_drip_spending_over_records(std::span<const finance::TxRecord> transactions) { return drip_spending_of(transactions); }
 
 }  // namespace wexo::teller::analytics

@@ -25,6 +25,6 @@ namespace wexo::teller::analytics {
 json detect_drip_spending(const std::vector<json>& transactions);
 
 // The same over stored records (tx_record.h).
-json detect_drip_spending(std::span<const finance::TxRecord> transactions);
+json detect_drip_spending_over_records(std::span<const finance::TxRecord> transactions);
 
 }  // namespace wexo::teller::analytics

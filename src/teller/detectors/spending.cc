@@ -7,7 +7,6 @@
 #include "common/money.h"
 #include "teller/finance/categories.h"
 #include "teller/finance/sign_rules.h"
-#include "teller/finance/tx_record.h"
 #include "teller/finance/tx_value.h"
 
 namespace wexo::teller::analytics {
@@ -30,9 +29,8 @@ struct CategoryTotal {
   std::size_t count = 0;
 };
 
-// Over transaction values or stored records alike.
-template <class Transactions>
-json spending_of(const Transactions& transactions, std::optional<std::string_view> start,
+template <class Tx>
+json spending_of(std::span<const Tx> transactions, std::optional<std::string_view> start,
                  std::optional<std::string_view> end) {
   std::vector<CategoryTotal> totals;  // in first-seen order
   std::unordered_map<std::string_view, std::size_t> index_of;
@@ -41,8 +39,8 @@ json spending_of(const Transactions& transactions, std::optional<std::string_vie
   std::string_view earliest;
   std::string_view latest;
   static const finance::IncomeOverrides kNoOverrides;
-  for (const auto& tx : transactions) {
-    if (tx_text(tx, "status") == "pending") continue;
+  for (const Tx& tx : transactions) {
+    if (tx_text(tx, "status") == std::optional<std::string_view>("pending")) continue;
     const std::string_view date = tx_text_or_empty(tx, "date");
     if (start && date < *start) continue;
     if (end && date > *end) continue;
@@ -88,12 +86,11 @@ json spending_of(const Transactions& transactions, std::optional<std::string_vie
 
 json analyze_spending(const std::vector<json>& transactions, std::optional<std::string_view> start,
                       std::optional<std::string_view> end) {
-  return spending_of(transactions, start, end);
+  return spending_of(std::span<const json>(transactions), start, end);
 }
 
-json analyze_spending(std::span<const finance::TxRecord> transactions, std::optional<std::string_view> start,
-                      std::optional<std::string_view> end) {
-  return spending_of(transactions, start, end);
+json analyze_spending_over_records(std::span<const finance::TxRecord> transactions) {
+  return spending_of(transactions, std::nullopt, std::nullopt);
 }
 
 }  // namespace wexo::teller::analytics

@@ -29,9 +29,7 @@ namespace wexo::teller::analytics {
 json analyze_spending(const std::vector<json>& transactions, std::optional<std::string_view> start = std::nullopt,
                       std::optional<std::string_view> end = std::nullopt);
 
-// The same over stored records (tx_record.h).
-json analyze_spending(std::span<const finance::TxRecord> transactions,
-                      std::optional<std::string_view> start = std::nullopt,
-                      std::optional<std::string_view> end = std::nullopt);
+// The same without bounds over stored records (tx_record.h).
+json analyze_spending_over_records(std::span<const finance::TxRecord> transactions);
 
 }  // namespace wexo::teller::analytics

@@ -50,7 +50,7 @@ std::string metadata_text(const json& payload, const char* key) {
 
 // What the plan reads of a snapshot: its metadata, totals and spending
 // categories, and of its groups the income streams, recurring charges and
-// subscriptions. The one-time transactions, most of it, are not kept.
+// subscriptions; not its one-time transactions, most of its text.
 constexpr std::string_view kPlanMembers[] = {"metadata", "totals", "groups", "spending_categories"};
 constexpr std::string_view kPlanGroups[] = {"income_streams", "recurring_charges", "subscriptions"};
 
@@ -73,34 +73,19 @@ json::parser_callback_t plan_members() {
   };
 }
 
-// The same for a snapshot already built: the members the plan does not
-// read are dropped, and their memory with them.
-void keep_plan_members(json& payload) {
-  std::erase_if(payload.get_ref<json::object_t&>(), [](const auto& m) { return !is_one_of(m.first, kPlanMembers); });
-  if (const auto groups = payload.find("groups"); groups != payload.end() && groups->is_object()) {
-    std::erase_if(groups->get_ref<json::object_t&>(), [](const auto& m) { return !is_one_of(m.first, kPlanGroups); });
-  }
-}
-
-// The snapshot's payload, what the plan reads of it, when it was built
-// from the data as it is now.
-std::optional<json> fresh_payload(std::optional<ClassifiedSnapshot> snapshot, const DataRevision& now) {
-  if (!snapshot || !snapshot->payload.is_object()) return std::nullopt;
-  const json& payload = snapshot->payload;
-  const bool fresh = snapshot->tx_fingerprint == now.transactions &&
-                     metadata_text(payload, "merchant_revision") == now.merchants &&
+// The stored snapshot's payload (what the plan reads of it) when it was
+// built from the data as it is now; a snapshot of other transactions is not
+// even parsed.
+std::optional<json> fresh_stored_snapshot() {
+  const DataRevision now = current_revision();
+  std::optional<ClassifiedSnapshot> stored = cache::load_classified_snapshot(now.transactions, plan_members());
+  if (!stored || !stored->payload.is_object()) return std::nullopt;
+  const json& payload = stored->payload;
+  const bool fresh = metadata_text(payload, "merchant_revision") == now.merchants &&
                      metadata_text(payload, "intelligence_revision") == now.classifications &&
                      metadata_text(payload, "categorizer_version") == smart::kCategorizerVersion;
   if (!fresh) return std::nullopt;
-  keep_plan_members(snapshot->payload);
-  return std::move(snapshot->payload);
-}
-
-// The stored snapshot's payload (what the plan reads of it) when it is
-// fresh; a snapshot of other transactions is not even parsed.
-std::optional<json> fresh_stored_snapshot() {
-  const DataRevision now = current_revision();
-  return fresh_payload(cache::load_classified_snapshot(now.transactions, plan_members()), now);
+  return std::move(stored->payload);
 }
 
 PlanFigures snapshot_figures(const json& snapshot, const AccountTotals& accounts) {
@@ -134,13 +119,9 @@ Result<json> plan_from_reply(std::string_view reply, const json& fallback) {
 Result<json> load_or_refresh_classified_snapshot() {
   if (std::optional<json> snapshot = fresh_stored_snapshot()) return std::move(*snapshot);
   // Only the stage of the smart analysis that stores the snapshot: the
-  // detectors that the plan does not read are not run. The snapshot it
-  // stored is tested as the stored one would be, without loading it again.
-  auto refreshed = smart::refresh_classified_snapshot();
-  if (!refreshed) return std::move(refreshed).take_error();
-  if (std::optional<json> snapshot = fresh_payload(std::move(*refreshed), current_revision())) {
-    return std::move(*snapshot);
-  }
+  // detectors that the plan does not read are not run.
+  if (Status refreshed = smart::refresh_classified_snapshot(); !refreshed) return std::move(refreshed).take_error();
+  if (std::optional<json> snapshot = fresh_stored_snapshot()) return std::move(*snapshot);
   return fail(std::string(kNoSnapshot));
 }
 

@@ -193,7 +193,6 @@ struct ClassifiedStage {
   std::vector<json> records;
   std::vector<json> manual_sources;
   std::vector<TxIntelligence> fresh, enriched;
-  std::optional<ClassifiedSnapshot> stored_snapshot;  // as stored; nothing when storing it failed
 };
 
 // Identifies the merchants, finds the recurring charges and income streams,
@@ -254,11 +253,9 @@ ClassifiedStage classify_and_store_snapshot(const std::vector<CachedTransaction>
   // Stored after the run's own classification writes, with the fingerprints
   // taken then, so that a plan asked for right after this run finds it fresh.
   snapshot["metadata"]["intelligence_revision"] = fingerprint_or_empty(cache::intelligence_fingerprint());
-  std::string tx_fingerprint = fingerprint_or_empty(cache::transaction_fingerprint());
-  if (Status saved = cache::save_classified_snapshot(tx_fingerprint, snapshot); !saved) {
+  if (Status saved = cache::save_classified_snapshot(fingerprint_or_empty(cache::transaction_fingerprint()), snapshot);
+      !saved) {
     log::warn("[Planner] Failed to persist classified snapshot: " + saved.error());
-  } else {
-    stage.stored_snapshot = ClassifiedSnapshot{std::move(tx_fingerprint), std::move(snapshot)};
   }
   return stage;
 }
@@ -267,7 +264,6 @@ Result<json> run_in_full(const std::vector<CachedTransaction>& transactions, con
                          std::chrono::system_clock::time_point now) {
   AnalysisParts parts;
   ClassifiedStage stage = classify_and_store_snapshot(transactions, now, parts);
-  stage.stored_snapshot.reset();  // the full run reads it no further; its memory goes now
   const std::vector<json>& records = stage.records;
   parts.suspicious = analytics::detect_suspicious(records);
   parts.spending = analytics::analyze_spending(records);
@@ -337,13 +333,14 @@ Result<json> smart_analyze(std::chrono::system_clock::time_point now) {
   return run_in_full(*transactions, key, now);
 }
 
-Result<std::optional<ClassifiedSnapshot>> refresh_classified_snapshot(std::chrono::system_clock::time_point now) {
+Status refresh_classified_snapshot(std::chrono::system_clock::time_point now) {
   const std::lock_guard run_lock(run_mutex());
   if (!cache::has_transactions()) return fail(std::string(kNoTransactions));
   auto transactions = cache::ensure_cached_transactions();
   if (!transactions || transactions->empty()) return fail(std::string(kNoTransactions));
   AnalysisParts parts;
-  return std::move(classify_and_store_snapshot(*transactions, now, parts).stored_snapshot);
+  classify_and_store_snapshot(*transactions, now, parts);
+  return {};
 }
 
 }  // namespace wexo::teller::smart

@@ -16,14 +16,12 @@
 #pragma once
 
 #include <chrono>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 
 #include "common/json.h"
 #include "common/result.h"
-#include "teller/types.h"
 
 namespace wexo::teller::smart {
 
@@ -41,11 +39,8 @@ Result<json> smart_analyze(std::chrono::system_clock::time_point now = std::chro
 // identifies the merchants, builds the planner rows, classifies and types
 // the new transactions, corrects provisional subtypes and stores the
 // snapshot, exactly as a full run does. Neither reads nor stores the
-// analysis result. Answers the snapshot as stored (nothing when storing it
-// failed), so that its reader need not load it again. Fails only with
-// kNoTransactions. Holds the run lock.
-Result<std::optional<ClassifiedSnapshot>> refresh_classified_snapshot(
-    std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+// analysis result. Fails only with kNoTransactions. Holds the run lock.
+Status refresh_classified_snapshot(std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 
 // The three merchant-key sets (ASCII upper-cased) that decide a subtype.
 struct SubtypeSets {

@@ -28,7 +28,7 @@ std::vector<json> charges(int count, int span, const std::string& amount, const 
 }
 
 TEST(DripSpendingTest, EmptyList) {
-  EXPECT_EQ(detect_drip_spending(std::vector<json>{}), json::parse(R"({"drip_charges": [],
+  EXPECT_EQ(detect_drip_spending({}), json::parse(R"({"drip_charges": [],
       "summary": {"total_annual": "$0.00", "total_monthly": "$0.00"}})"));
 }
 

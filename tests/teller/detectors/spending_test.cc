@@ -19,7 +19,7 @@ json in_category(const std::string& date, const std::string& amount, const std::
 }
 
 TEST(SpendingTest, EmptyList) {
-  EXPECT_EQ(analyze_spending(std::vector<json>{}), json::parse(R"({"date_range": {"from": "", "to": ""}, "net": "$0.00",
+  EXPECT_EQ(analyze_spending({}), json::parse(R"({"date_range": {"from": "", "to": ""}, "net": "$0.00",
       "spending_by_category": [], "total_income": "$0.00", "total_spending": "$0.00"})"));
 }
 

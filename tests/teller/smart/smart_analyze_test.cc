@@ -180,7 +180,7 @@ TEST_F(SmartAnalyzeTest, TheSnapshotStageAloneStoresWhatAFullRunStores) {
 }
 
 TEST_F(SmartAnalyzeTest, TheSnapshotStageOfAnEmptyStoreFails) {
-  const auto refreshed = refresh_classified_snapshot(kAnalysisTime);
+  const Status refreshed = refresh_classified_snapshot(kAnalysisTime);
   ASSERT_FALSE(refreshed.ok());
   EXPECT_EQ(refreshed.error(), kNoTransactions);
   EXPECT_EQ(testing::store_count("classified_snapshot"), 0);
