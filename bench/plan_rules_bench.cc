@@ -12,8 +12,8 @@
 // unclassified tenth of the ledger) is shown on its own line; then the plan
 // after a write, whose classified snapshot is stale, beside the stored rows
 // with their classifications that the snapshot is made of; and the plan
-// with the snapshot fresh, beside the stored snapshot and accounts (best
-// of <repeats>, no write between). The rule test of
+// with the snapshot fresh, beside the fingerprints' statements, the stored
+// snapshot and the accounts (best of <repeats>, no write between). The rule test of
 // a rule that matches often (the NETFLIX charges: its 20 newest matches lie
 // among the newest rows) and of one that matches nothing (every row is
 // read), each beside the rule as SQL: the same rows' newest 20 matches
@@ -42,8 +42,15 @@ constexpr const char* kSnapshotRowsSql =
     "t.merchant_override, t.source_type, t.import_job_id, i.tx_type AS intel_type, i.tx_subtype, i.category, "
     "i.subcategory FROM transactions t LEFT JOIN transaction_intelligence i ON i.tx_id = t.id ORDER BY t.date DESC";
 
-// What the plan reads while the snapshot is fresh.
+// What the plan reads while the snapshot is fresh: the statements of the
+// two fingerprints that it is checked against, the snapshot and the accounts.
 constexpr const char* kStoredSnapshotSql =
+    "SELECT COUNT(*) FROM transactions; SELECT COALESCE(MAX(date), '') FROM transactions; "
+    "SELECT COALESCE(GROUP_CONCAT(amount, ','), '') FROM (SELECT amount FROM transactions ORDER BY id LIMIT 500); "
+    "SELECT id FROM transactions ORDER BY date DESC, id DESC LIMIT 10; "
+    "SELECT COUNT(*) FROM transaction_intelligence; "
+    "SELECT COALESCE(MAX(classified_at), '') FROM transaction_intelligence; "
+    "SELECT COUNT(*) FROM transaction_edits; SELECT COUNT(*) FROM transaction_splits; "
     "SELECT tx_fingerprint, payload_json FROM classified_snapshot; SELECT * FROM cached_accounts";
 
 // A rule "description contains <word>" as SQL: the newest 20 matches with
@@ -99,7 +106,7 @@ int main(int argc, char** argv) {
   }), snapshot_sql);
 
   // With the snapshot fresh (no write since the plan above) the plan reads
-  // the stored snapshot and the cached accounts.
+  // the fingerprints, the stored snapshot and the cached accounts.
   const double stored_sql = wexo::bench::best_of(repeats, [&] { wexo::bench::sqlite3_json(db, kStoredSnapshotSql); });
   wexo::bench::print_beside_sql("rule-based plan, snapshot fresh", wexo::bench::best_of(repeats, [] {
     answer_text(wexo::teller::plan::financial_plan_generate(kPlanRequest));

@@ -73,11 +73,17 @@ json::parser_callback_t plan_members() {
   };
 }
 
-// The stored snapshot's payload (what the plan reads of it) when it was
-// built from the data as it is now; a snapshot of other transactions is not
-// even parsed.
-std::optional<json> fresh_stored_snapshot() {
-  const DataRevision now = current_revision();
+// A snapshot's payload (what the plan reads of it) and the revision of the
+// data that it was found fresh for.
+struct FreshSnapshot {
+  json payload;
+  DataRevision revision;
+};
+
+// The stored snapshot when it was built from the data as it is now; a
+// snapshot of other transactions is not even parsed.
+std::optional<FreshSnapshot> fresh_stored_snapshot() {
+  DataRevision now = current_revision();
   std::optional<ClassifiedSnapshot> stored = cache::load_classified_snapshot(now.transactions, plan_members());
   if (!stored || !stored->payload.is_object()) return std::nullopt;
   const json& payload = stored->payload;
@@ -85,7 +91,17 @@ std::optional<json> fresh_stored_snapshot() {
                      metadata_text(payload, "intelligence_revision") == now.classifications &&
                      metadata_text(payload, "categorizer_version") == smart::kCategorizerVersion;
   if (!fresh) return std::nullopt;
-  return std::move(stored->payload);
+  return FreshSnapshot{std::move(stored->payload), std::move(now)};
+}
+
+// load_or_refresh_classified_snapshot with the revision it was fresh for.
+Result<FreshSnapshot> fresh_or_refreshed_snapshot() {
+  if (std::optional<FreshSnapshot> snapshot = fresh_stored_snapshot()) return std::move(*snapshot);
+  // Only the stage of the smart analysis that stores the snapshot: the
+  // detectors that the plan does not read are not run.
+  if (Status refreshed = smart::refresh_classified_snapshot(); !refreshed) return std::move(refreshed).take_error();
+  if (std::optional<FreshSnapshot> snapshot = fresh_stored_snapshot()) return std::move(*snapshot);
+  return fail(std::string(kNoSnapshot));
 }
 
 PlanFigures snapshot_figures(const json& snapshot, const AccountTotals& accounts) {
@@ -117,25 +133,24 @@ Result<json> plan_from_reply(std::string_view reply, const json& fallback) {
 }  // namespace
 
 Result<json> load_or_refresh_classified_snapshot() {
-  if (std::optional<json> snapshot = fresh_stored_snapshot()) return std::move(*snapshot);
-  // Only the stage of the smart analysis that stores the snapshot: the
-  // detectors that the plan does not read are not run.
-  if (Status refreshed = smart::refresh_classified_snapshot(); !refreshed) return std::move(refreshed).take_error();
-  if (std::optional<json> snapshot = fresh_stored_snapshot()) return std::move(*snapshot);
-  return fail(std::string(kNoSnapshot));
+  Result<FreshSnapshot> snapshot = fresh_or_refreshed_snapshot();
+  if (!snapshot) return std::move(snapshot).take_error();
+  return std::move(snapshot->payload);
 }
 
 Result<json> financial_plan_generate(const PlanRequest& request) {
   if (Status valid = validate_plan_request(request); !valid) return std::move(valid).take_error();
-  Result<json> snapshot = load_or_refresh_classified_snapshot();
-  if (!snapshot) return std::move(snapshot).take_error();
+  Result<FreshSnapshot> fresh = fresh_or_refreshed_snapshot();
+  if (!fresh) return std::move(fresh).take_error();
+  const json& snapshot = fresh->payload;
 
   const AccountTotals accounts = cached_account_totals();
-  const PlanFigures figures = snapshot_figures(*snapshot, accounts);
+  const PlanFigures figures = snapshot_figures(snapshot, accounts);
   const std::optional<llm::LlmConfig> config = llm::read_llm_config_power();
 
-  // Taken anew: a smart analysis run above may have changed them.
-  const DataRevision revision = current_revision();
+  // The revision that the snapshot was found fresh for, taken after any
+  // smart analysis run above.
+  const DataRevision& revision = fresh->revision;
   const std::string key = sha256_hex(plan_cache_key_text(
       revision.transactions, revision.merchants, revision.classifications, request, accounts,
       config ? std::string_view(config->provider) : "none", config ? std::string_view(config->model) : "none"));
@@ -145,7 +160,7 @@ Result<json> financial_plan_generate(const PlanRequest& request) {
   }
   log::info("[FinancialPlan] Cache miss — generating fresh plan via LLM");
 
-  const json input = build_plan_input(*snapshot, accounts, request);
+  const json input = build_plan_input(snapshot, accounts, request);
   const std::string input_text = input.dump(-1, ' ', false, json::error_handler_t::replace);
   const json fallback = build_financial_plan_fallback(request.risk_tolerance, request.goals_json,
                                                       request.retirement_json, figures);
