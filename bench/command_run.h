@@ -34,13 +34,13 @@ struct Sent {
 inline Sent invoke_and_send(const host::AppHandle& app, const std::string& command, const json& args) {
   auto promise = std::make_shared<std::promise<Sent>>();
   std::future<Sent> sent = promise->get_future();
-  host::invoke(app, host::Invocation{command, args, host::Responder([promise](bool ok, json body) {
-                                       const host::HttpRequest request;
-                                       const auto response = host::invoke_response(request, ok, body);
-                                       body = nullptr;
-                                       promise->set_value(
-                                           Sent{ok, response.body().size(), ok ? "" : response.body().substr(0, 60)});
-                                     })});
+  host::invoke(app, host::Invocation{
+                        command, args, host::Responder([promise](bool ok, json body) {
+                          const host::HttpRequest request;
+                          const auto response = host::invoke_response(request, ok, body);
+                          body = nullptr;
+                          promise->set_value(Sent{ok, response.body().size(), ok ? "" : response.body().substr(0, 60)});
+                        })});
   Sent answered = sent.get();
   host::give_back_free_memory();
   return answered;
@@ -52,8 +52,8 @@ inline bool enroll_ledger_accounts(testing::FakeBank& bank) {
   testing::store_bank_credentials(bank.client_identity());
   json card = testing::bank_account("card", "Bench Bank");
   card["type"] = "credit";
-  const json enrollment = testing::stored_enrollment(
-      "enr_bench", "tok_bench", json::array({testing::bank_account("chk", "Bench Bank"), card}));
+  const json enrollment = testing::stored_enrollment("enr_bench", "tok_bench",
+                                                     json::array({testing::bank_account("chk", "Bench Bank"), card}));
   return teller::save_enrollments(json::array({enrollment})).ok();
 }
 
@@ -61,7 +61,8 @@ inline bool enroll_ledger_accounts(testing::FakeBank& bank) {
 // transaction newer than the stored ones.
 inline void script_bank(testing::FakeBank& bank) {
   for (const char* account : {"chk", "card"}) {
-    const json balance = {{"account_id", account}, {"available", "1000.00"}, {"ledger", "1000.00"}, {"currency", "USD"}};
+    const json balance = {
+        {"account_id", account}, {"available", "1000.00"}, {"ledger", "1000.00"}, {"currency", "USD"}};
     bank.server().script(std::string("/accounts/") + account + "/balances", {.body = balance.dump()});
     bank.script_transaction_pages(account, json::array());
   }

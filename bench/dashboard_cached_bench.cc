@@ -115,17 +115,20 @@ int main(int argc, char** argv) {
 
   std::size_t shell_bytes = 0, shell_newest_bytes = 0, shell_live_bytes = 0;
   const double shell = best_of(repeats, [&] { shell_bytes = wexo::bench::sqlite3_json(db, kCachedRowsSql); });
-  const double shell_newest = best_of(
-      repeats, [&] { shell_newest_bytes = wexo::bench::sqlite3_json(db, std::string(kCachedRowsSql) + kNewestRowsSql); });
+  const double shell_newest = best_of(repeats, [&] {
+    shell_newest_bytes = wexo::bench::sqlite3_json(db, std::string(kCachedRowsSql) + kNewestRowsSql);
+  });
   const double shell_live = best_of(repeats, [&] { shell_live_bytes = wexo::bench::sqlite3_json(db, kLiveRowsSql); });
 
   std::printf("stored transactions:                                 %d\n", rows);
-  std::printf("cached, whole, after a write (%zu bytes):       %.4f s  ratio %.2f\n", whole_bytes, whole, whole / shell);
+  std::printf("cached, whole, after a write (%zu bytes):       %.4f s  ratio %.2f\n", whole_bytes, whole,
+              whole / shell);
   std::printf("  sqlite3 .mode json, same rows (%zu bytes):    %.4f s\n", shell_bytes, shell);
   std::printf("cached, newest 200, after a write (%zu bytes):    %.4f s  ratio %.2f\n", newest_bytes, newest,
               newest / shell_newest);
   std::printf("  sqlite3 .mode json, same 200 (%zu bytes):       %.4f s\n", shell_newest_bytes, shell_newest);
-  std::printf("live, after a write (%zu bytes):                %.4f s  ratio %.2f\n", live_bytes, live, live / shell_live);
+  std::printf("live, after a write (%zu bytes):                %.4f s  ratio %.2f\n", live_bytes, live,
+              live / shell_live);
   std::printf("  its first call, writing back categories:          %.4f s\n", live_first);
   std::printf("  sqlite3 .mode json, same rows (%zu bytes):    %.4f s\n", shell_live_bytes, shell_live);
   std::printf("goal: ratio at most 2\n");

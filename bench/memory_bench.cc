@@ -89,9 +89,7 @@ long in_child(const std::function<long()>& body) {
 
 // The ledger's 540 days end today, as a person's do: the chat's "this
 // month" and the simulator's forecast then read the rows they would.
-std::chrono::sys_days today() {
-  return std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
-}
+std::chrono::sys_days today() { return std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now()); }
 
 long seed_store(int transactions) {
   wexo::bench::store_ledger(wexo::bench::make_ledger(transactions, today()));

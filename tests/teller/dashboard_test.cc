@@ -9,17 +9,17 @@
 #include <string>
 
 #include "host/app_handle.h"
+#include "store_fixture.h"
 #include "support/fake_bank.h"
 #include "support/test_app.h"
 #include "teller/bank_queries.h"
 #include "teller/cache/accounts.h"
+#include "teller/cache/intelligence.h"
 #include "teller/cache/transactions.h"
 #include "teller/credentials.h"
 #include "teller/dashboard/cached.h"
 #include "teller/dashboard/live.h"
 #include "teller/edits/transaction_edits.h"
-#include "teller/cache/intelligence.h"
-#include "store_fixture.h"
 
 namespace wexo::testing {
 namespace {
@@ -385,8 +385,9 @@ TEST_F(DashboardWithImportTest, CachedTextIsTheValuesCompactText) {
 // The live dashboard's text, which the command answers, is its value's
 // compact text byte for byte, merchant display names and odd texts included.
 TEST_F(DashboardWithImportTest, LiveTextIsTheValuesCompactText) {
-  const std::string descriptions[] = {"STARBUCKS STORE 1234", "say \"hi\"\\", std::string("nul\0line\n", 10),
-                                      "Caf\xc3\xa9 \xe2\x98\x95", "ill-formed \xff\xfe\xc3", ""};
+  const std::string descriptions[] = {"STARBUCKS STORE 1234",         "say \"hi\"\\",
+                                      std::string("nul\0line\n", 10), "Caf\xc3\xa9 \xe2\x98\x95",
+                                      "ill-formed \xff\xfe\xc3",      ""};
   std::vector<teller::CachedTransaction> rows;
   int n = 0;
   for (const std::string& description : descriptions) {

@@ -63,9 +63,8 @@ AccountOutcome run_one(const client::BankClient& bank, const AccountJob& job) {
 
   write_line("[Teller][perf] acct " + label + " cached_ids=" + cached_ids_time + " bal+txns=" + requests_time +
              " total_future=" + elapsed_since(started) + " cached_count=" + std::to_string(stored_count));
-  return AccountOutcome{job.account,           job.enrollment_id,         job.institution_name,
-                        std::move(stored_rows), stored_count, std::move(*balance),
-                        std::move(*fresh)};
+  return AccountOutcome{job.account,  job.enrollment_id,   job.institution_name, std::move(stored_rows),
+                        stored_count, std::move(*balance), std::move(*fresh)};
 }
 
 }  // namespace

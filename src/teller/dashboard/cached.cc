@@ -40,7 +40,7 @@ using AccountPlaces = std::unordered_map<std::string, std::size_t>;
 // What the cached dashboard lists: the accounts member, and where each
 // listed account's rows go among equal dates.
 struct ListedAccounts {
-  json accounts;  // the JSON array: the stored accounts, then the imported ones
+  json accounts;           // the JSON array: the stored accounts, then the imported ones
   std::size_t stored = 0;  // how many of them are stored accounts
   AccountPlaces places;
 };
@@ -68,10 +68,12 @@ Result<ListedAccounts> listed_accounts() {
 // equal dates (account order, then the store's) come out as they would over
 // every row at once, and nothing but one date's rows is held. Fails with the
 // store's message; the rows handed over before a failure stay handed over.
-Status for_each_listed_date(const AccountPlaces& places, const std::function<bool(std::vector<CachedTransaction>&&)>& take) {
+Status for_each_listed_date(const AccountPlaces& places,
+                            const std::function<bool(std::vector<CachedTransaction>&&)>& take) {
   const auto place = [&places](const cache::DatedTransaction& dated) { return places.at(dated.tx.account_id); };
   return cache::for_each_date_newest_first([&](std::vector<cache::DatedTransaction>&& day) {
-    std::erase_if(day, [&places](const cache::DatedTransaction& dated) { return !places.contains(dated.tx.account_id); });
+    std::erase_if(day,
+                  [&places](const cache::DatedTransaction& dated) { return !places.contains(dated.tx.account_id); });
     std::sort(day.begin(), day.end(), [&place](const cache::DatedTransaction& a, const cache::DatedTransaction& b) {
       const std::size_t pa = place(a), pb = place(b);
       return pa != pb ? pa < pb : a.rowid < b.rowid;
@@ -154,7 +156,8 @@ Result<json> cached_dashboard() {
     return true;
   });
   log_listing(read, *listed, transactions.size());
-  return json{{"accounts", std::move(listed->accounts)}, {"from_cache", true}, {"transactions", std::move(transactions)}};
+  return json{
+      {"accounts", std::move(listed->accounts)}, {"from_cache", true}, {"transactions", std::move(transactions)}};
 }
 
 Result<SharedText> cached_dashboard_text() {

@@ -193,8 +193,8 @@ json dashboard_value(LiveListing listing) {
   transactions.get_ref<json::array_t&>().reserve(listing.transactions.size());
   for (std::size_t at : listing.newest_first) {
     const TellerTransaction& tx = listing.transactions[at];
-    transactions.push_back(live_transaction_row(tx, finance::resolve_category_str(listing.shown, tx.id),
-                                                display_name_of(listing, tx.id)));
+    transactions.push_back(
+        live_transaction_row(tx, finance::resolve_category_str(listing.shown, tx.id), display_name_of(listing, tx.id)));
   }
   perf("transactions_out map in " + elapsed_since(phase));
   return json{{"accounts", to_array(listing.accounts)},

@@ -79,8 +79,7 @@ MerchantPass merchant_pass(const std::vector<TellerTransaction>& txs, const Acco
   return pass;
 }
 
-finance::CategoryMap shown_categories(finance::CategoryMap merchant_categories,
-                                      const finance::IntelligenceMap& stored,
+finance::CategoryMap shown_categories(finance::CategoryMap merchant_categories, const finance::IntelligenceMap& stored,
                                       const std::unordered_set<std::string>& manual_overrides) {
   finance::CategoryMap shown = std::move(merchant_categories);
   for (const auto& [id, classification] : stored) {

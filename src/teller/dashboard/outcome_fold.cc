@@ -66,7 +66,7 @@ void fold_outcomes(std::vector<AccountOutcome>& outcomes, FoldedAccounts& folded
     rows += outcome.stored_rows.size() + (outcome.new_transactions ? outcome.new_transactions->size() : 0);
   }
   folded.transactions.reserve(rows);
-  ListedIds listed;  // ids already in folded.transactions
+  ListedIds listed;      // ids already in folded.transactions
   listed.reserve(rows);  // one table for all, not one rehash after another
   for (AccountOutcome& outcome : outcomes) {
     const std::string& account_id = outcome.account.id;
