@@ -52,7 +52,7 @@ AccountTypes account_types() {
 // commits as; the one place that says which account and category an
 // imported row gets. A row filed under a bank account takes that account's
 // type for its classification.
-Committed committed_from(cache::StagedMapped& row, const std::optional<std::string>& account_id,
+Committed committed_from(MappedTransaction& row, const std::optional<std::string>& account_id,
                          AccountTypes& types) {
   RowFiling filed = file_row(account_id, row.account, row.amount);
   Committed out;
@@ -95,29 +95,32 @@ Result<json> commit(std::string_view job_id, const json& options, const cache::I
   const CommitOptions read = read_options(options);
   auto stored = stored_fingerprints();
   if (!stored) return std::move(stored).take_error();
+  auto reading = job_reading(job_id);
+  if (!reading) return std::move(reading).take_error();
+  const StagedReading unmapped;  // a job without a job row has no rows either
   AccountTypes types = account_types();
 
   auto counts = cache::commit_import_job(
       job_id,
-      [&](cache::StagedMapped& row) -> std::optional<Committed> {
-        if (!is_complete(row) || (read.skip_duplicates && (*stored)->contains(row.normalized_hash))) return std::nullopt;
-        return committed_from(row, read.account_id, types);
+      [&](const cache::StagingRow& row) -> std::optional<Committed> {
+        MappedRow mapped = map_record(*reading ? **reading : unmapped, row.record_text);
+        if (!mapped.error.empty() || (read.skip_duplicates && (*stored)->contains(mapped.hash))) return std::nullopt;
+        return committed_from(mapped.tx, read.account_id, types);
       },
       progress);
   if (!counts) return std::move(counts).take_error();
   if (counts->staged == 0) return fail("No staging rows for job " + std::string(job_id));
-  // The bills calendar follows the recurring charges just stored, as it
-  // follows a bank's after a refresh; a failure never fails the import.
-  if (counts->committed > 0) {
-    if (auto refreshed = bills_calendar::refresh_auto_bill_events_from_seed(); !refreshed) {
-      log::warn("[BillsCalendar] auto refresh after import failed: " + refreshed.error());
-    }
-  }
   return json{{"ok", true},
               {"job_id", job_id},
               {"committed_count", counts->committed},
               {"skipped_count", counts->skipped},
               {"failed_count", counts->failed}};
+}
+
+void refresh_bills_after_import() {
+  if (auto refreshed = bills_calendar::refresh_auto_bill_events_from_seed(); !refreshed) {
+    log::warn("[BillsCalendar] auto refresh after import failed: " + refreshed.error());
+  }
 }
 
 }  // namespace wexo::teller::imports

@@ -11,7 +11,6 @@
 #include "teller/imports/csv_reader.h"
 #include "teller/imports/file_layout.h"
 #include "teller/imports/source_file.h"
-#include "teller/imports/staged_rows.h"
 
 namespace wexo::teller::imports {
 namespace {
@@ -63,7 +62,7 @@ Result<Staged> stage_records(CsvRecordReader& records, const LineReader& lines, 
     const std::vector<std::string> fields = parse_csv_line_delim(text, delimiter);
     staged.evidence.see(fields);
     if (staged.samples.size() < kSampleRows) staged.samples.push_back(sample_of(headers, fields));
-    batch.push_back({static_cast<std::int32_t>(record.first_line - first_data_line + 1), raw_json_text(fields), "", "{}"});
+    batch.push_back({static_cast<std::int32_t>(record.first_line - first_data_line + 1), std::string(text)});
     if (batch.size() == kStagingBatch) {
       if (Status flushed = flush(); !flushed) return std::move(flushed).take_error();
     }
@@ -105,7 +104,7 @@ Result<json> preview(std::string_view file_path, std::string_view source_type, c
     (void)cache::cleanup_import_staging(job_id);  // the failure is what the caller hears of
     return std::move(staged).take_error();
   }
-  const FileLayout layout = layout_of(headers, staged->evidence);
+  const FileLayout layout = layout_of(delimiter, headers, staged->evidence);
   if (Status kept = cache::set_import_job_layout(job_id, layout_text(layout)); !kept) {
     return std::move(kept).take_error();
   }

@@ -7,11 +7,9 @@
 
 #include "common/json.h"
 #include "common/result.h"
+#include "teller/imports/staged_rows.h"
 
 namespace wexo::teller::imports {
-
-// The reason of a row that was never mapped.
-inline constexpr const char* kMissingFieldError = "Missing required field (date, amount, or description)";
 
 // How many rows with errors the summary lists; the count holds them all.
 inline constexpr std::size_t kListedErrors = 500;
