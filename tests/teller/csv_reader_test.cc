@@ -173,6 +173,8 @@ TEST(CellFormatsTest, DatesOfTheCell) {
       {"03-05-2024", {}, "2024-03-05", ""},
       {"2024-02-29", {}, "2024-02-29", ""},
       {"2024-3-5", {}, "2024-03-05", ""},
+      {"0000-01-01", {}, "0000-01-01", ""},
+      {"2024-13-05", {}, std::nullopt, "date \"2024-13-05\" is not a date"},
       {"05/03/2025 in a day-first column", {}, std::nullopt, "date \"05/03/2025 in a day-first column\" is not a date"},
       {"05/03/2025", day_first, "2025-03-05", ""},
       {"31-03-2025", {}, "2025-03-31", ""},
@@ -207,6 +209,10 @@ TEST(CellFormatsTest, AmountsOfTheCell) {
       {"-\xC2\xA3" "0,00", {}, "0.00"}, {"(5.00)", {}, std::nullopt},      {"12,", {}, std::nullopt},
       {"1,2,3", {}, std::nullopt},     {"1.2,3", {}, std::nullopt},      {"1,234.5,6", {}, std::nullopt},
       {"abc", {}, std::nullopt},       {"-", {}, std::nullopt},          {"5 EUR", {}, std::nullopt},
+      // Written digit by digit, or through the number when it is long or has more decimals.
+      {"007.1", {}, "7.10"},           {"-0", {}, "0.00"},               {"-.05", {}, "-0.05"},
+      {"999999999999.99", {}, "999999999999.99"}, {"12345678901234567.89", {}, "12345678901234568.00"},
+      {"0.005", {}, "0.01"},           {"2.675", {}, "2.67"},            {"-0.001", {}, "0.00"},
   };
   for (const Case& c : cases) {
     const CellReading read = read_amount_cell(c.cell, c.format);

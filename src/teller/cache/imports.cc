@@ -100,6 +100,15 @@ Result<std::vector<json>> get_import_staging_rows(std::string_view job_id) {
   return db_read_all(kSelectRows, {job_id}, map_staging_row);
 }
 
+Result<std::int64_t> count_import_staging_rows(std::string_view job_id) {
+  auto conn = db();
+  if (!conn) return std::move(conn).take_error();
+  auto stmt = prepare_bound(**conn, kCountRows, {job_id});
+  if (!stmt) return std::move(stmt).take_error();
+  if (stmt->step() != SQLITE_ROW) return fail(stmt->error());
+  return sqlite3_column_int64(stmt->get(), 0);
+}
+
 Status set_import_job_layout(std::string_view job_id, std::string_view layout) {
   return db_execute("Failed to update import job: ", kSetLayout, {job_id, layout});
 }

@@ -50,6 +50,9 @@ Status insert_import_staging_rows(std::string_view job_id, const std::vector<Sta
 // left out.
 Result<std::vector<json>> get_import_staging_rows(std::string_view job_id);
 
+// The number of the job's staged rows. Fails with the engine's message.
+Result<std::int64_t> count_import_staging_rows(std::string_view job_id);
+
 // The facts of a job that its later steps read: the whole-file facts that
 // the preview keeps (its header fields, how its columns write numbers and
 // dates) and the column mapping of its last mapping (empty before the

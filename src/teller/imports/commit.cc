@@ -1,5 +1,6 @@
 #include "teller/imports/commit.h"
 
+#include <algorithm>
 #include <optional>
 #include <unordered_map>
 
@@ -35,6 +36,24 @@ CommitOptions read_options(const json& options) {
 // One row on its way into the store.
 using Committed = cache::ImportedTransaction;
 
+// The ids of one commit's rows: fresh random version-4 UUIDs handed out in
+// ascending order, so that the rows go into each index keyed by the id (the
+// transactions, their classifications, notes and tag links) in one sweep
+// instead of on a random page each. Past the number made, fresh ones.
+class CommitIds {
+ public:
+  explicit CommitIds(std::int64_t count) {
+    ids_.reserve(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)));
+    for (std::int64_t i = 0; i < count; ++i) ids_.push_back(new_uuid_v4());
+    std::sort(ids_.begin(), ids_.end());
+  }
+  std::string next() { return "imp_" + (next_ < ids_.size() ? std::move(ids_[next_++]) : new_uuid_v4()); }
+
+ private:
+  std::vector<std::string> ids_;
+  std::size_t next_ = 0;
+};
+
 // The type of each account that the store lists already, by id; the commit
 // adds those of the accounts it files rows under.
 using AccountTypes = std::unordered_map<std::string, std::string>;
@@ -53,10 +72,10 @@ AccountTypes account_types() {
 // imported row gets. A row filed under a bank account takes that account's
 // type for its classification.
 Committed committed_from(MappedTransaction& row, const std::optional<std::string>& account_id,
-                         AccountTypes& types) {
+                         AccountTypes& types, CommitIds& ids) {
   RowFiling filed = file_row(account_id, row.account, row.amount);
   Committed out;
-  out.tx.id = "imp_" + new_uuid_v4();
+  out.tx.id = ids.next();
   out.tx.account_id = std::move(filed.account_id);
   out.tx.amount = std::move(filed.amount);
   out.tx.date = std::move(row.date);
@@ -99,13 +118,16 @@ Result<json> commit(std::string_view job_id, const json& options, const cache::I
   if (!reading) return std::move(reading).take_error();
   const StagedReading unmapped;  // a job without a job row has no rows either
   AccountTypes types = account_types();
+  auto staged = cache::count_import_staging_rows(job_id);
+  if (!staged) return std::move(staged).take_error();
+  CommitIds ids(*staged);  // a commit of the same job beside this one leaves fewer rows: extra ids go unused
 
   auto counts = cache::commit_import_job(
       job_id,
       [&](const cache::StagingRow& row) -> std::optional<Committed> {
         MappedRow mapped = map_record(*reading ? **reading : unmapped, row.record_text);
         if (!mapped.error.empty() || (read.skip_duplicates && (*stored)->contains(mapped.hash))) return std::nullopt;
-        return committed_from(mapped.tx, read.account_id, types);
+        return committed_from(mapped.tx, read.account_id, types, ids);
       },
       progress);
   if (!counts) return std::move(counts).take_error();

@@ -47,9 +47,15 @@ std::string normalize_description(std::string_view description) {
 }
 
 std::string fingerprint(std::string_view date, std::string_view description, double amount) {
-  std::string key(date);
+  return fingerprint_of_cents(date, description, format_fixed(std::fabs(amount), 2));
+}
+
+std::string fingerprint_of_cents(std::string_view date, std::string_view description, std::string_view absolute_amount) {
+  std::string key;
+  key.reserve(date.size() + absolute_amount.size() + description.size() + 2);
+  key += date;
   key += '|';
-  key += format_fixed(std::fabs(amount), 2);
+  key += absolute_amount;
   key += '|';
   key += normalize_description(description);
   return sha256_hex(key);

@@ -1,9 +1,7 @@
 #include "teller/imports/mapping.h"
 
-#include <cmath>
 #include <utility>
 
-#include "common/money.h"
 #include "common/text.h"
 #include "teller/cache/imports.h"
 #include "teller/imports/file_layout.h"
@@ -52,10 +50,15 @@ MappedRow map_fields(const std::vector<std::string>& fields, const ColumnMapping
   const std::string description(trim(cell(fields, columns.description)));
   row.error = !date.value ? date.error : !read_amount.value ? read_amount.error : description.empty() ? "no description" : "";
   if (!row.error.empty()) return row;
-  double amount = parse_decimal(*read_amount.value).value_or(0);
+  // The amount is signed as text: read_amount_cell writes it with two
+  // decimals and without "-0.00".
+  std::string amount = std::move(*read_amount.value);
+  const std::string_view absolute = std::string_view(amount).substr(amount.starts_with('-') ? 1 : 0);
   const std::string type = cell(fields, columns.tx_type);
-  if (columns.tx_type) amount = ascii_lower(type) == "debit" ? -std::fabs(amount) : std::fabs(amount);
-  if (amount == 0) amount = 0;  // no "-0.00"
+  if (columns.tx_type) {
+    const bool zero = absolute.find_first_not_of("0.") == std::string_view::npos;
+    amount = (ascii_lower(type) == "debit" && !zero ? "-" : "") + std::string(absolute);
+  }
   const std::string original = cell(fields, columns.original_description);
   // Without a counterparty column the row's payee is the name the file shows
   // for it, as a bank names the counterparty beside its own description line;
@@ -63,9 +66,9 @@ MappedRow map_fields(const std::vector<std::string>& fields, const ColumnMapping
   std::string counterparty = cell(fields, columns.counterparty);
   if (counterparty.empty()) counterparty = description.empty() ? original : description;
 
-  row.hash = fingerprint(*date.value, description, amount);
+  row.hash = fingerprint_of_cents(*date.value, description, amount.starts_with('-') ? amount.substr(1) : amount);
   row.tx = {.date = std::move(*date.value),
-            .amount = format_fixed(amount, 2),
+            .amount = std::move(amount),
             .description = description,
             .category = cell(fields, columns.category),
             .counterparty = std::move(counterparty),
