@@ -42,9 +42,7 @@ using Committed = cache::ImportedTransaction;
 // instead of on a random page each. Past the number made, fresh ones.
 class CommitIds {
  public:
-  explicit CommitIds(std::int64_t count) {
-    ids_.reserve(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)));
-    for (std::int64_t i = 0; i < count; ++i) ids_.push_back(new_uuid_v4());
+  explicit CommitIds(std::int64_t count) : ids_(new_uuids_v4(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)))) {
     std::sort(ids_.begin(), ids_.end());
   }
   std::string next() { return "imp_" + (next_ < ids_.size() ? std::move(ids_[next_++]) : new_uuid_v4()); }
@@ -72,7 +70,7 @@ AccountTypes account_types() {
 // imported row gets. A row filed under a bank account takes that account's
 // type for its classification.
 Committed committed_from(MappedTransaction& row, const std::optional<std::string>& account_id,
-                         AccountTypes& types, CommitIds& ids) {
+                         AccountTypes& types, CommitIds& ids, FileClassifier& classifier) {
   RowFiling filed = file_row(account_id, row.account, row.amount);
   Committed out;
   out.tx.id = ids.next();
@@ -92,7 +90,7 @@ Committed committed_from(MappedTransaction& row, const std::optional<std::string
   // once per commit.
   auto [type, is_new] = types.try_emplace(out.tx.account_id);
   if (is_new) type->second = describe_imported_account(out.tx.account_id).type;
-  out.classification = file_classification(out.tx, type->second, out.tx.category);
+  out.classification = classifier.classify(out.tx, type->second, out.tx.category);
   return out;
 }
 
@@ -120,6 +118,7 @@ Result<json> commit(std::string_view job_id, const json& options, const cache::I
   AccountTypes types = account_types();
   auto staged = cache::count_import_staging_rows(job_id);
   if (!staged) return std::move(staged).take_error();
+  FileClassifier classifier;
   CommitIds ids(*staged);  // a commit of the same job beside this one leaves fewer rows: extra ids go unused
 
   auto counts = cache::commit_import_job(
@@ -127,7 +126,7 @@ Result<json> commit(std::string_view job_id, const json& options, const cache::I
       [&](const cache::StagingRow& row) -> std::optional<Committed> {
         MappedRow mapped = map_record(*reading ? **reading : unmapped, row.record_text);
         if (!mapped.error.empty() || (read.skip_duplicates && (*stored)->contains(mapped.hash))) return std::nullopt;
-        return committed_from(mapped.tx, read.account_id, types, ids);
+        return committed_from(mapped.tx, read.account_id, types, ids, classifier);
       },
       progress);
   if (!counts) return std::move(counts).take_error();
