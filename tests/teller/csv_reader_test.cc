@@ -275,7 +275,6 @@ TEST(MappingTest, AmountsAndSigns) {
     const MappedRow row = map_fields(c.fields, columns);
     EXPECT_EQ(row.tx.amount, c.amount) << c.name;
     EXPECT_EQ(row.error, c.error) << c.name;
-    EXPECT_EQ(row.hash.empty(), !row.error.empty()) << c.name;
   }
   const MappedRow comma = map_fields({"05/03/2025", "1.234", "x"}, read_column_mapping(json::object()),
                                      {.date = {.day_first = true}, .amount = {.decimal_comma = true}});
@@ -298,7 +297,10 @@ TEST(MappingTest, MappedTransactionAndColumnReading) {
                                       tx.notes, tx.tags, tx.tx_type, tx.original_description}),
             (std::vector<std::string>{"2024-03-05", "4.50", "Blue Bottle", "", "Blue Bottle", "Household Visa", "", "a;b",
                                       "", "BLUE BOTTLE #12"}));
-  EXPECT_EQ(row.hash, fingerprint("2024-03-05", "Blue Bottle", 4.5));
+  EXPECT_EQ(duplicate_key(row.tx), fingerprint("2024-03-05", "Blue Bottle", 4.5));
+  MappedTransaction debit = row.tx;
+  debit.amount = "-4.50";
+  EXPECT_EQ(duplicate_key(debit), duplicate_key(row.tx)) << "the sign does not count";
   EXPECT_EQ(map_fields({"2024/03/05", "x", "1"}, read_column_mapping(json::object())).error,
             "date \"2024/03/05\" is not a date");
   const auto unnamed = map_fields({"3/5/2024", "", "BLUE BOTTLE #12", "4.5"}, columns);

@@ -125,7 +125,7 @@ Result<json> commit(std::string_view job_id, const json& options, const cache::I
       job_id,
       [&](const cache::StagingRow& row) -> std::optional<Committed> {
         MappedRow mapped = map_record(*reading ? **reading : unmapped, row.record_text);
-        if (!mapped.error.empty() || (read.skip_duplicates && (*stored)->contains(mapped.hash))) return std::nullopt;
+        if (!mapped.error.empty() || (read.skip_duplicates && (*stored)->contains(duplicate_key(mapped.tx)))) return std::nullopt;
         return committed_from(mapped.tx, read.account_id, types, ids, classifier);
       },
       progress);

@@ -66,7 +66,6 @@ MappedRow map_fields(const std::vector<std::string>& fields, const ColumnMapping
   std::string counterparty = cell(fields, columns.counterparty);
   if (counterparty.empty()) counterparty = description.empty() ? original : description;
 
-  row.hash = fingerprint_of_cents(*date.value, description, amount.starts_with('-') ? amount.substr(1) : amount);
   row.tx = {.date = std::move(*date.value),
             .amount = std::move(amount),
             .description = description,
@@ -78,6 +77,11 @@ MappedRow map_fields(const std::vector<std::string>& fields, const ColumnMapping
             .original_description = original,
             .account = std::string(trim(cell(fields, columns.account)))};
   return row;
+}
+
+std::string duplicate_key(const MappedTransaction& tx) {
+  const std::string_view amount = tx.amount;
+  return fingerprint_of_cents(tx.date, tx.description, amount.substr(amount.starts_with('-') ? 1 : 0));
 }
 
 std::string column_mapping_text(const ColumnMapping& columns) {

@@ -36,19 +36,22 @@ struct MappingFormats {
   ColumnFormat date, amount;
 };
 
-// One row's fields mapped: the transaction and its duplicate key, or, when
-// its date or amount is empty or unreadable or its description empty, the
-// reason ("no amount") and nothing else.
+// One row's fields mapped: the transaction, or, when its date or amount is
+// empty or unreadable or its description empty, the reason ("no amount")
+// and nothing else.
 struct MappedTransaction {
   std::string date, amount, description, category, counterparty, notes, tags, tx_type, original_description, account;
 };
 struct MappedRow {
   MappedTransaction tx;
-  std::string hash;
   std::string error;
 };
 MappedRow map_fields(const std::vector<std::string>& fields, const ColumnMapping& columns,
                      const MappingFormats& formats = {});
+
+// The duplicate key (fingerprint) of a mapped transaction: of its date,
+// description and signed amount.
+std::string duplicate_key(const MappedTransaction& tx);
 
 // Maps every staged row of the job under `mapping`, reading its date and
 // amount columns as the file's own values say (kept by the preview), and

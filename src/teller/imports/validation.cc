@@ -25,7 +25,7 @@ Result<json> validate(std::string_view job_id) {
       if (listed.size() < kListedErrors) {
         listed.push_back({{"row_no", row.row_no}, {"error", "row " + std::to_string(row.row_no) + ": " + mapped.error}});
       }
-    } else if ((*stored)->contains(mapped.hash)) {
+    } else if ((*stored)->contains(duplicate_key(mapped.tx))) {
       ++duplicates;
     } else {
       ++valid;
