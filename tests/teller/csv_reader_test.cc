@@ -134,6 +134,19 @@ TEST(FingerprintTest, NormalizedDescriptionAndKey) {
   EXPECT_EQ(normalize_description("  Caf\xC3\xA9\tZ\xC3\xBCrich\n"), "caf\xC3\xA9 z\xC3\xBCrich")
       << "letters of other scripts stay as they are";
   EXPECT_EQ(normalize_description("***"), "");
+  struct Case {
+    const char* text;
+    const char* words;
+  } cases[] = {
+      {"a.b", "ab"},
+      {" a . b ", "a b"},
+      {"\x0b" "A\x0c\rB\x01" "C\x1f", "a bc"},
+      {"Z9 _-+ 0z", "z9 0z"},
+      {"", ""},
+      {"Caf\xC3\xA9. a.b", "caf\xC3\xA9 ab"},
+      {"\xC2\xA0x\xE2\x80\x83y", "x y"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(normalize_description(c.text), c.words) << c.text;
   EXPECT_EQ(fingerprint("2024-03-05", "Coffee, Shop", -4.5), sha256_hex("2024-03-05|4.50|coffee shop"));
   EXPECT_EQ(fingerprint("2024-03-05", "Coffee, Shop", -4.5), fingerprint("2024-03-05", "coffee shop", 4.5))
       << "the sign does not count";

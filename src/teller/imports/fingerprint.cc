@@ -20,9 +20,36 @@ bool is_white_space(UChar32 c) {
   return u_isUWhiteSpace(c);
 }
 
+bool is_ascii(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+// normalize_description of a text that is all ASCII, in one pass: most
+// bank lines are, and every row of an import and every stored transaction
+// is keyed.
+std::string normalize_ascii_description(std::string_view description) {
+  std::string words;
+  words.reserve(description.size());
+  bool blank_pending = false;
+  for (const char c : description) {
+    if (is_white_space(static_cast<unsigned char>(c))) {
+      blank_pending = !words.empty();
+    } else if (is_ascii_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+      if (blank_pending) words += ' ';
+      blank_pending = false;
+      words += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+  }
+  return words;
+}
+
 }  // namespace
 
 std::string normalize_description(std::string_view description) {
+  if (is_ascii(description)) return normalize_ascii_description(description);
   std::string kept;
   kept.reserve(description.size());
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(description.data());
