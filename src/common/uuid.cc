@@ -11,7 +11,8 @@ namespace wexo {
 namespace {
 
 void random_fill(unsigned char* bytes, std::size_t size) {
-  if (size <= static_cast<std::size_t>(std::numeric_limits<int>::max()) && RAND_bytes(bytes, static_cast<int>(size)) == 1) {
+  if (size <= static_cast<std::size_t>(std::numeric_limits<int>::max()) &&
+      RAND_bytes(bytes, static_cast<int>(size)) == 1) {
     return;
   }
   // OpenSSL's generator could not seed itself; the kernel's source is as

@@ -20,8 +20,7 @@ constexpr const char* kCreateJob =
     "INSERT INTO import_jobs (job_id, source_type, status, file_name, started_at) "
     "VALUES (?1, ?2, 'uploaded', ?3, datetime('now'))";
 
-constexpr const char* kInsertRow =
-    "INSERT INTO import_rows_staging (job_id, row_no, record_text) VALUES (?1, ?2, ?3)";
+constexpr const char* kInsertRow = "INSERT INTO import_rows_staging (job_id, row_no, record_text) VALUES (?1, ?2, ?3)";
 
 constexpr const char* kSelectRows =
     "SELECT row_no, record_text FROM import_rows_staging WHERE job_id = ?1 ORDER BY row_no";

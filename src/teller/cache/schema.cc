@@ -25,7 +25,7 @@ namespace {
 // A staged row keeps its record's text as the file wrote it; the later
 // steps parse and map it as they read it. Without a rowid the job id and
 // row number are stored once, in the key, not again in an index.
-#define WEXO_IMPORT_STAGING_COLUMNS                                                                         \
+#define WEXO_IMPORT_STAGING_COLUMNS                                                                           \
   "(job_id TEXT NOT NULL, row_no INTEGER NOT NULL, record_text TEXT NOT NULL, PRIMARY KEY (job_id, row_no)) " \
   "WITHOUT ROWID"
 

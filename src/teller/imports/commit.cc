@@ -42,7 +42,8 @@ using Committed = cache::ImportedTransaction;
 // instead of on a random page each. Past the number made, fresh ones.
 class CommitIds {
  public:
-  explicit CommitIds(std::int64_t count) : ids_(new_uuids_v4(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)))) {
+  explicit CommitIds(std::int64_t count)
+      : ids_(new_uuids_v4(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)))) {
     std::sort(ids_.begin(), ids_.end());
   }
   std::string next() { return "imp_" + (next_ < ids_.size() ? std::move(ids_[next_++]) : new_uuid_v4()); }
@@ -69,8 +70,8 @@ AccountTypes account_types() {
 // commits as; the one place that says which account and category an
 // imported row gets. A row filed under a bank account takes that account's
 // type for its classification.
-Committed committed_from(MappedTransaction& row, const std::optional<std::string>& account_id,
-                         AccountTypes& types, CommitIds& ids, FileClassifier& classifier) {
+Committed committed_from(MappedTransaction& row, const std::optional<std::string>& account_id, AccountTypes& types,
+                         CommitIds& ids, FileClassifier& classifier) {
   RowFiling filed = file_row(account_id, row.account, row.amount);
   Committed out;
   out.tx.id = ids.next();
@@ -125,7 +126,9 @@ Result<json> commit(std::string_view job_id, const json& options, const cache::I
       job_id,
       [&](const cache::StagingRow& row) -> std::optional<Committed> {
         MappedRow mapped = map_record(*reading ? **reading : unmapped, row.record_text);
-        if (!mapped.error.empty() || (read.skip_duplicates && (*stored)->contains(duplicate_key(mapped.tx)))) return std::nullopt;
+        const bool skipped =
+            !mapped.error.empty() || (read.skip_duplicates && (*stored)->contains(duplicate_key(mapped.tx)));
+        if (skipped) return std::nullopt;
         return committed_from(mapped.tx, read.account_id, types, ids, classifier);
       },
       progress);

@@ -42,7 +42,7 @@ std::optional<TxIntelligence> FileClassifier::classify(const CachedTransaction& 
                                                        std::string_view category) {
   const std::string_view given = trim(category);
   if (given.empty()) return std::nullopt;
-  const char sign = tx.amount.starts_with('-')                                  ? '-'
+  const char sign = tx.amount.starts_with('-')                                ? '-'
                     : tx.amount.find_first_not_of("+0.") == std::string::npos ? '0'
                                                                               : '+';
   std::string key;

@@ -77,7 +77,8 @@ std::string fingerprint(std::string_view date, std::string_view description, dou
   return fingerprint_of_cents(date, description, format_fixed(std::fabs(amount), 2));
 }
 
-std::string fingerprint_of_cents(std::string_view date, std::string_view description, std::string_view absolute_amount) {
+std::string fingerprint_of_cents(std::string_view date, std::string_view description,
+                                 std::string_view absolute_amount) {
   std::string key;
   key.reserve(date.size() + absolute_amount.size() + description.size() + 2);
   key += date;

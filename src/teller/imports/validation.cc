@@ -23,7 +23,8 @@ Result<json> validate(std::string_view job_id) {
     if (!mapped.error.empty()) {
       ++errors;
       if (listed.size() < kListedErrors) {
-        listed.push_back({{"row_no", row.row_no}, {"error", "row " + std::to_string(row.row_no) + ": " + mapped.error}});
+        listed.push_back(
+            {{"row_no", row.row_no}, {"error", "row " + std::to_string(row.row_no) + ": " + mapped.error}});
       }
     } else if ((*stored)->contains(duplicate_key(mapped.tx))) {
       ++duplicates;
