@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <string>
 #include <vector>
@@ -210,6 +211,40 @@ TEST_F(ImportsTest, StepReaderGivesEveryRowOnceInOrder) {
   EXPECT_EQ(progress[progress.size() - 2], 5001);
   EXPECT_EQ(progress.back(), 5001);
   EXPECT_EQ(*for_each_import_staging_row("nobody", [](const StagingRow&) {}), 0);
+}
+
+// The commit chooses batch after batch beside its writing: every row once,
+// in row order, never two at a time, and each chosen row stored.
+TEST_F(ImportsTest, CommitChoosesEveryRowOnceInOrderAndStoresTheChosen) {
+  std::vector<StagingRow> rows;
+  for (std::int32_t row_no = 1; row_no <= 5000; ++row_no) rows.push_back(staged(row_no));
+  ASSERT_TRUE(insert_import_staging_rows("J", rows).ok());
+  std::vector<std::int32_t> chosen;
+  std::atomic<int> choosing = 0;
+  bool overlapped = false;
+  const auto committed = commit_import_job(
+      "J",
+      [&](const StagingRow& row) -> std::optional<ImportedTransaction> {
+        overlapped = overlapped || choosing.fetch_add(1) != 0;
+        chosen.push_back(row.row_no);
+        std::optional<ImportedTransaction> imported;
+        if (row.row_no % 3 != 0) {
+          imported.emplace();
+          imported->tx = testing::make_tx("imp_" + std::to_string(100000 + row.row_no), "cash", "-1.00", "2024-01-02");
+        }
+        choosing.fetch_sub(1);
+        return imported;
+      },
+      {});
+  ASSERT_TRUE(committed.ok()) << committed.error();
+  EXPECT_FALSE(overlapped);
+  ASSERT_EQ(chosen.size(), 5000u);
+  EXPECT_TRUE(std::is_sorted(chosen.begin(), chosen.end()));
+  EXPECT_EQ(std::adjacent_find(chosen.begin(), chosen.end()), chosen.end());
+  EXPECT_EQ(committed->committed, 3334);
+  EXPECT_EQ(committed->skipped, 1666);
+  EXPECT_EQ(store_count("transactions"), 3334);
+  EXPECT_EQ(store_count("import_rows_staging"), 0);
 }
 
 TEST_F(ImportsTest, FactsAreKeptOncePerJob) {

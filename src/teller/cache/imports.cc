@@ -1,5 +1,6 @@
 #include "teller/cache/imports.h"
 
+#include <future>
 #include <limits>
 #include <optional>
 #include <unordered_map>
@@ -187,6 +188,20 @@ Result<std::int64_t> for_each_import_staging_row(std::string_view job_id, const 
 
 namespace {
 
+// A batch of staged rows and what `choose` made of each.
+struct ChosenBatch {
+  std::vector<StagingRow> rows;
+  std::vector<std::optional<ImportedTransaction>> chosen;
+};
+
+ChosenBatch choose_batch(std::vector<StagingRow> rows, const ChooseImported& choose) {
+  ChosenBatch batch;
+  batch.chosen.reserve(rows.size());
+  for (const StagingRow& row : rows) batch.chosen.push_back(choose(row));
+  batch.rows = std::move(rows);
+  return batch;
+}
+
 // The commit's writers on the held connection, and the tags it has found.
 struct CommitWriters {
   Connection* conn;
@@ -252,14 +267,25 @@ Result<ImportCommitCounts> commit_import_job(std::string_view job_id, const Choo
 
   std::vector<std::int32_t> kept;  // refused rows stay staged for another try
   std::int64_t after = kNoRowBefore;
-  std::vector<StagingRow> batch;
-  for (;;) {
+  // Each batch is chosen on a thread of its own while the one before it is
+  // written here: `choose` (the rows' parsing and mapping) and the engine's
+  // writing then take about as long as the longer of the two. The batches are
+  // chosen one after another, so `choose` is never called twice at once.
+  std::future<ChosenBatch> next;
+  const auto read_next = [&]() -> Status {
+    std::vector<StagingRow> rows;
     const std::int64_t before = after;
-    if (!read_batch(*select, after, map_staged_row, batch)) return fail(kError + select->error());
-    if (after == before) break;
-    for (const StagingRow& row : batch) {
-      const std::int32_t row_no = row.row_no;
-      std::optional<ImportedTransaction> imported = choose(row);
+    if (!read_batch(*select, after, map_staged_row, rows)) return fail(kError + select->error());
+    if (after != before) next = std::async(std::launch::async, choose_batch, std::move(rows), std::cref(choose));
+    return {};
+  };
+  if (Status read = read_next(); !read) return std::move(read).take_error();
+  while (next.valid()) {
+    ChosenBatch batch = next.get();
+    if (Status read = read_next(); !read) return std::move(read).take_error();
+    for (std::size_t i = 0; i < batch.rows.size(); ++i) {
+      const std::int32_t row_no = batch.rows[i].row_no;
+      std::optional<ImportedTransaction>& imported = batch.chosen[i];
       if (!imported) {
         ++counts.skipped;
         continue;

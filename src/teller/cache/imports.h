@@ -110,7 +110,8 @@ struct ImportCommitCounts {
 };
 
 // Commits the job in one database transaction: each staged row, in row
-// order, is handed to `choose`; a transaction it gives is stored with
+// order, is handed to `choose` (on threads of the commit's own, one call at
+// a time, a batch ahead of the writing); a transaction it gives is stored with
 // TransactionWriter, its note, each tag (found by name without regard to
 // ASCII case, or made) and its classification with it. A row whose transaction the store refuses
 // (a constraint) stays staged and counts as failed, all others leave
