@@ -438,6 +438,23 @@ TEST_F(ImportFlowTest, ReimportedExportIsAllDuplicatesAndKeepsItsTags) {
   EXPECT_EQ(cache::get_note(rent_copy), "line one\nline two, \"quoted\"");
 }
 
+// A staging write that fails in the middle of a long file fails the
+// preview, and the job keeps none of its rows.
+TEST_F(ImportFlowTest, AStagingFailureFailsThePreviewAndKeepsNoRows) {
+  std::string text = "date,description,amount\n";
+  for (int row = 1; row <= 9000; ++row) text += "2025-03-01,Shop " + std::to_string(row) + ",-1.00\n";
+  const fs::path file = write_file("long.csv", text);
+  store_exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON import_rows_staging WHEN NEW.row_no = 5000 "
+             "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+  auto answer = preview(file.string(), "csv", data_dir_.path());
+  store_exec("DROP TRIGGER temp.refuse");
+  ASSERT_FALSE(answer.ok());
+  EXPECT_EQ(answer.error(), "Failed to insert staging row: disk full");
+  EXPECT_EQ(store_count("import_rows_staging"), 0);
+  EXPECT_EQ(must(preview(file.string(), "csv", data_dir_.path()))["row_count"], 9000);
+  EXPECT_EQ(store_count("import_rows_staging"), 9000);
+}
+
 TEST_F(ImportFlowTest, RefusesFilesOfTheDataDirectoryAndOverlongLines) {
   const fs::path inside = data_dir_.path() / "teller_cache_copy.csv";
   std::ofstream(inside) << "date,description,amount\n2024-03-05,x,1\n";

@@ -1,5 +1,6 @@
 #include "teller/imports/preview.h"
 
+#include <future>
 #include <string>
 #include <vector>
 
@@ -46,11 +47,25 @@ Result<Staged> stage_records(CsvRecordReader& records, const LineReader& lines, 
   batch.reserve(kStagingBatch);
   std::int64_t first_data_line = -1;  // data lines count from the line after the header
   std::int64_t lines_done = 0;
+  // Each batch is staged on a thread of its own while the next one is read
+  // and parsed here; one batch at a time, so the rows go in in file order.
+  std::future<Status> staging;
+  std::size_t rows_staging = 0;
+  const auto staged_before = [&]() -> Status {
+    if (!staging.valid()) return {};
+    if (Status inserted = staging.get(); !inserted) return inserted;
+    staged.rows += rows_staging;
+    return {};
+  };
   const auto flush = [&]() -> Status {
-    if (Status inserted = cache::insert_import_staging_rows(job_id, batch); !inserted) return inserted;
-    staged.rows += batch.size();
-    batch.clear();
+    if (Status before = staged_before(); !before) return before;
     if (progress) progress(lines_done, total_lines);
+    rows_staging = batch.size();
+    staging = std::async(std::launch::async, [job = std::string(job_id), rows = std::move(batch)] {
+      return cache::insert_import_staging_rows(job, rows);
+    });
+    batch.clear();
+    batch.reserve(kStagingBatch);
     return {};
   };
   CsvRecord record;
@@ -70,6 +85,7 @@ Result<Staged> stage_records(CsvRecordReader& records, const LineReader& lines, 
   if (!lines.status()) return fail(lines.status().error());
   lines_done = total_lines;
   if (Status flushed = flush(); !flushed) return std::move(flushed).take_error();
+  if (Status last = staged_before(); !last) return std::move(last).take_error();
   return staged;
 }
 
