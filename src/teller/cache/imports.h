@@ -1,5 +1,5 @@
-// CSV import jobs (`import_jobs`) and the parsed rows that wait between the
-// import's steps (`import_rows_staging`).
+// CSV import jobs (`import_jobs`) and the file's records that wait between
+// the import's steps (`import_rows_staging`).
 //
 // The store checks no order of steps: a job's status is whatever its
 // caller last wrote. Job rows are never deleted here; staging rows go with
