@@ -37,7 +37,7 @@ inline Sent invoke_and_send(const host::AppHandle& app, const std::string& comma
   host::invoke(app, host::Invocation{
                         command, args, host::Responder([promise](bool ok, json body) {
                           const host::HttpRequest request;
-                          const auto response = host::invoke_response(request, ok, body);
+                          const auto response = host::invoke_response(request, ok, std::move(body));
                           body = nullptr;
                           promise->set_value(Sent{ok, response.body().size(), ok ? "" : response.body().substr(0, 60)});
                         })});

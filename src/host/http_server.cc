@@ -163,9 +163,10 @@ class Session : public std::enable_shared_from_this<Session> {
     head.version(request.version());
     head.keep_alive(request.keep_alive());
     return [self = shared_from_this(), head = std::move(head)](bool ok, json body) {
-      net::post(self->stream_.get_executor(), [self, ok, response = invoke_response(head, ok, body)]() mutable {
-        self->write(std::move(response));
-      });
+      net::post(self->stream_.get_executor(),
+                [self, ok, response = invoke_response(head, ok, std::move(body))]() mutable {
+                  self->write(std::move(response));
+                });
     };
   }
 

@@ -69,8 +69,8 @@ Result<InvokeRequest> parse_invoke_body(std::string_view text) {
   return InvokeRequest{std::move(cmd->get_ref<std::string&>()), std::move(args)};
 }
 
-HttpResponse json_response(const HttpRequest& request, const json& body) {
-  return invoke_response(request, true, body);
+HttpResponse json_response(const HttpRequest& request, json body) {
+  return invoke_response(request, true, std::move(body));
 }
 
 HttpResponse make_response(const HttpRequest& request, http::status status, std::string_view content_type,
@@ -84,14 +84,14 @@ HttpResponse make_response(const HttpRequest& request, http::status status, std:
   return response;
 }
 
-HttpResponse invoke_response(const HttpRequest& request, bool ok, const json& body) {
+HttpResponse invoke_response(const HttpRequest& request, bool ok, json body) {
   // Text that is not UTF-8 (a file's contents, say) is sent with U+FFFD
   // in place of its ill-formed bytes rather than failing the answer. An
-  // answer that is JSON text already goes as it is.
-  const std::optional<std::string_view> text = json_text_of(body);
-  HttpResponse response = make_response(request, ok ? http::status::ok : http::status::bad_request,
-                                        "application/json",
-                                        text ? std::string(*text) : body.dump(-1, ' ', false, json::error_handler_t::replace));
+  // answer that is JSON text already goes as it is, moved into the body.
+  std::optional<std::string> text = take_json_text(body);
+  HttpResponse response =
+      make_response(request, ok ? http::status::ok : http::status::bad_request, "application/json",
+                    text ? std::move(*text) : body.dump(-1, ' ', false, json::error_handler_t::replace));
   response.set(http::field::cache_control, "no-store");
   return response;
 }

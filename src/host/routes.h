@@ -61,15 +61,16 @@ Route route_request(HttpRequest& request, const ServerIdentity& server, const Pa
 Result<InvokeRequest> parse_invoke_body(std::string_view body);
 
 // A 200 answer with a JSON body.
-HttpResponse json_response(const HttpRequest& request, const json& body);
+HttpResponse json_response(const HttpRequest& request, json body);
 
 // A response to `request` with the given status, type and body.
 HttpResponse make_response(const HttpRequest& request, http::status status, std::string_view content_type,
                            std::string body);
 
 // The answer of an invocation: 200 with the JSON value, or 400 with the
-// error text as a JSON string.
-HttpResponse invoke_response(const HttpRequest& request, bool ok, const json& body);
+// error text as a JSON string. An answer of json_text_answer gives its text
+// to the body without a copy.
+HttpResponse invoke_response(const HttpRequest& request, bool ok, json body);
 
 // The page served until the page's files are built into the program.
 HttpResponse builtin_page(const HttpRequest& request);

@@ -147,11 +147,23 @@ TEST(Routes, InvokeResponseSendsJsonTextAsItIs) {
       {json{{"b", 1}, {"a", "x"}}, R"({"a":"x","b":1})", false},
       {json::binary({1, 2}, 7), R"({"bytes":[1,2],"subtype":7})", false},
       {json::binary({1, 2}), R"({"bytes":[1,2],"subtype":null})", false},
+      {json::array({"a", "b"}), R"(["a","b"])", false},
+      {json::array({json::binary({}, kJsonTextSubtype), 1}), R"([{"bytes":[],"subtype":19027},1])", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(invoke_response(r, true, c.answer).body(), c.body) << c.body;
     EXPECT_EQ(json_text_of(c.answer).has_value(), c.text) << c.body;
   }
+}
+
+// A large answer's text is handed to the body, never copied on its way.
+TEST(Routes, InvokeResponseTakesJsonTextWithoutACopy) {
+  const HttpRequest r = request(http::verb::post, "/__ipc/invoke", {{"Host", "127.0.0.1:4321"}});
+  std::string text = "[" + std::string(100000, '1') + "]";
+  const char* const bytes = text.data();
+  const HttpResponse response = invoke_response(r, true, json_text_answer(std::move(text)));
+  EXPECT_EQ(response.body().data(), bytes);
+  EXPECT_EQ(response.body().size(), 100002u);
 }
 
 TEST(Routes, RepeatedHostOrOriginIsABadRequest) {

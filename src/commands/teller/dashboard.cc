@@ -16,7 +16,7 @@ namespace wexo::commands::teller {
 Result<json> teller_get_dashboard(const host::Call&) {
   Result<std::string> text = wexo::teller::dashboard::live_dashboard_text();
   if (!text) return std::move(text).take_error();
-  return host::json_text_answer(*text);
+  return host::json_text_answer(std::move(text).value());
 }
 
 // Every stored row goes to the page: written as text at once rather than
@@ -27,10 +27,11 @@ Result<json> teller_get_dashboard_cached(const host::Call& call) {
   if (const std::optional<std::int64_t> newest = call.opt_integer("newest")) {
     Result<std::string> text = dashboard::cached_dashboard_newest_text(static_cast<std::size_t>(*newest));
     if (!text) return std::move(text).take_error();
-    return host::json_text_answer(*text);
+    return host::json_text_answer(std::move(text).value());
   }
   Result<dashboard::SharedText> text = dashboard::cached_dashboard_text();
   if (!text) return std::move(text).take_error();
+  // The kept text stays for the next call; the answer takes one copy of it.
   return host::json_text_answer(**text);
 }
 

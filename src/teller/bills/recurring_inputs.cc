@@ -13,9 +13,7 @@
 #include "common/text.h"
 #include "teller/analytics/merchant.h"
 #include "teller/cache/accounts.h"
-#include "teller/cache/intelligence.h"
 #include "teller/cache/transactions.h"
-#include "teller/finance/categories.h"
 #include "teller/finance/sign_rules.h"
 #include "teller/imported_accounts.h"
 #include "teller/merchant_intel/cascade.h"
@@ -267,9 +265,6 @@ std::vector<json> build_seed_recurring_expense_inputs(year_month_day today, cons
   if (!transactions || transactions->empty()) return {};
   const sys_days cutoff = sys_days(today) - days(kWindowDays);
   const auto types = account_types();
-  const auto classifications = store::load_all_tx_intelligence();
-  const finance::IntelligenceMap no_classifications;
-  const finance::IntelligenceMap& intelligence = classifications ? *classifications : no_classifications;
 
   ProfileMemo memo(lookup);
   std::unordered_map<std::string, MerchantGroup> groups;
@@ -279,7 +274,9 @@ std::vector<json> build_seed_recurring_expense_inputs(year_month_day today, cons
     if (!date || sys_days(*date) < cutoff) continue;
     const std::string key = analytics::normalize_merchant(tx.description);
     if (key.empty()) continue;
-    const std::string category = finance::resolve_category_pair(intelligence, tx.id).first;
+    // A stored row is read with its classification's category, or
+    // "Uncategorized": every classification need not be read again here.
+    const std::string& category = tx.category;
     if (!looks_like_bill(tx, ascii_lower(category), key, memo)) continue;
     const auto type = types.find(tx.account_id);
     const auto amount = finance::spending_amount(

@@ -6,7 +6,8 @@
 //    "confidence" (above 0, at most 1)}.
 //
 // A charge looks like a bill by its category, by a keyword of its bank
-// description, or by its merchant profile's recurring product. Reads the
+// description, or by its merchant profile's recurring product; its category
+// is its classification's, as the stored rows are read with it. Reads the
 // store and merchant intelligence, writes nothing, keeps no state and never
 // fails; thread-safe.
 #pragma once

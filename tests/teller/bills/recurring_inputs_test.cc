@@ -178,6 +178,26 @@ TEST_F(RecurringInputsTest, ProfileConfidenceDecidesForDiscretionaryCategories) 
   }
 }
 
+// A charge with no bill keyword and no profile is a bill by its stored
+// classification alone; an empty one counts as none.
+TEST_F(RecurringInputsTest, TheClassificationsCategoryMakesABill) {
+  struct Case {
+    const char* name;
+    const char* category;  // nullptr: no classification
+    std::size_t inputs;
+  };
+  const Case cases[] = {
+      {"housing", "Housing", 1}, {"insurance", "Insurance", 1}, {"empty", "", 0}, {"none", nullptr, 0}};
+  for (const Case& c : cases) {
+    SetUp();  // each case on an empty ledger
+    for (const char* when : {"2024-03-01", "2024-04-01", "2024-05-01"}) {
+      charge("OAK STREET LLC", when, "-1200.00");
+      if (c.category) categorise_last(c.category);
+    }
+    EXPECT_EQ(inputs().size(), c.inputs) << c.name;
+  }
+}
+
 TEST_F(RecurringInputsTest, VariabilityCeilingFollowsTheCategory) {
   struct Case {
     const char* name;
