@@ -100,7 +100,7 @@ TEST_F(SmartAnalyzeTest, ClassifiesThenRunsWithoutTheModelThenAnswersFromTheCach
   EXPECT_EQ(testing::store_text("SELECT tx_subtype FROM transaction_intelligence WHERE tx_id = 't4'"),
             "one_time_expense");
   EXPECT_EQ(testing::store_text("SELECT category FROM transaction_intelligence WHERE tx_id = 't4'"), "Shopping");
-  // The detectors saw the new transactions as uncategorised; the monthly summaries use the new categories.
+  // The detectors and the monthly summaries see the categories the run gave.
   EXPECT_EQ((*first)["monthly_summaries"]["2026-11"]["expenses"], 42.0);
   ASSERT_EQ((*first)["planner"]["recurring_charges"].size(), 1u);
   EXPECT_EQ((*first)["planner"]["recurring_charges"][0]["name"], "Zorblax");
@@ -117,23 +117,29 @@ TEST_F(SmartAnalyzeTest, ClassifiesThenRunsWithoutTheModelThenAnswersFromTheCach
   EXPECT_EQ(snapshot->payload["groups"]["one_time_expense"].size(), 1u);
   EXPECT_EQ(snapshot->payload["totals"]["monthly_recurring_total"], 12.0);
 
-  // Run 2: the key changed (classifications, profiles), so it runs in full, asking nothing.
+  // Run 2: the run's own writes (classifications, profiles) are part of the key it kept its result
+  // under, so the next ask is answered from the cache, identical, without writes.
+  const std::string intelligence_after_first = *cache::intelligence_fingerprint();
+  const std::string snapshot_after_first = cache::load_classified_snapshot()->payload.dump();
   const Result<json> second = smart_analyze(kAnalysisTime + 1s);
   ASSERT_TRUE(second.ok()) << second.error();
+  EXPECT_EQ(second->dump(), first->dump());
+  EXPECT_EQ(log_.messages("[Scanner] Cache miss").size(), 1u);
+  EXPECT_EQ(log_.messages("[Scanner] Returning cached analysis").size(), 1u);
   EXPECT_EQ(provider.prompts().size(), 1u) << "no model call";
-  EXPECT_EQ((*second)["summary"]["new_transactions_classified"], 0);
-  EXPECT_EQ(log_.messages("[Scanner] Cache miss").size(), 2u);
-  const std::string intelligence_after_second = *cache::intelligence_fingerprint();
-  const std::string snapshot_after_second = cache::load_classified_snapshot()->payload.dump();
+  EXPECT_EQ(*cache::intelligence_fingerprint(), intelligence_after_first);
+  EXPECT_EQ(cache::load_classified_snapshot()->payload.dump(), snapshot_after_first) << "snapshot not rewritten";
 
-  // Run 3: answered from the cache, identical, without writes.
+  // A full run over the same data, once the cache is emptied, computes what was kept.
+  ASSERT_TRUE((*cache::db())->exec("DELETE FROM cached_analysis"));
   const Result<json> third = smart_analyze(kAnalysisTime + 2s);
   ASSERT_TRUE(third.ok()) << third.error();
-  EXPECT_EQ(third->dump(), second->dump());
-  EXPECT_EQ(log_.messages("[Scanner] Returning cached analysis").size(), 1u);
-  EXPECT_EQ(provider.prompts().size(), 1u);
-  EXPECT_EQ(*cache::intelligence_fingerprint(), intelligence_after_second);
-  EXPECT_EQ(cache::load_classified_snapshot()->payload.dump(), snapshot_after_second) << "snapshot not rewritten";
+  EXPECT_EQ((*third)["summary"]["new_transactions_classified"], 0);
+  json without_count = *third;
+  without_count["summary"].erase("new_transactions_classified");
+  json first_without_count = *first;
+  first_without_count["summary"].erase("new_transactions_classified");
+  EXPECT_EQ(without_count.dump(), first_without_count.dump()) << "the first run left nothing for a second one";
 }
 
 // What a run leaves for the planner: the snapshot without its intelligence
