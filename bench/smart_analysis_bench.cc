@@ -15,16 +15,24 @@
 //   loaded merchant store. Each ask is paired with one run of the shell
 //   printing every transaction with its classification and account as
 //   JSON; the ratio of the medians is the goal (at most 2).
+// Memory: the peak resident size over the asks (VmHWM, reset once the
+// ledger is stored; the shell's own process is not counted) beside the
+// database file, with the program's malloc settings and its return of free
+// memory after every command.
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "bench_ledger.h"
+#include "host/free_memory.h"
 #include "sqlite3_shell.h"
 #include "support/temp_dir.h"
 #include "teller/cache/connection.h"
@@ -52,6 +60,22 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+// A /proc/self/status line's value in MB ("VmHWM:", "VmRSS:"), or -1.
+double status_mb(const char* name) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with(name)) return std::atof(line.c_str() + std::char_traits<char>::length(name)) / 1024;
+  }
+  return -1;
+}
+
+// Resets VmHWM to the present resident size (Linux 4.0 and later).
+void reset_peak() {
+  std::ofstream clear_refs("/proc/self/clear_refs");
+  clear_refs << "5";
+}
+
 // The new classifications of one ask: 0 for an answer from the cache that
 // a run without writes stored, the run's count for the one that wrote.
 std::size_t analyse() {
@@ -60,7 +84,10 @@ std::size_t analyse() {
     std::fprintf(stderr, "smart analysis failed: %s\n", result.error().c_str());
     std::exit(1);
   }
-  return (*result)["summary"]["new_transactions_classified"].get<std::size_t>();
+  const std::size_t classified = (*result)["summary"]["new_transactions_classified"].get<std::size_t>();
+  result = wexo::json();
+  wexo::host::give_back_free_memory();  // as the program does after every command
+  return classified;
 }
 
 void exec(const char* sql) {
@@ -80,6 +107,7 @@ void write_one(int& written) {
 int main(int argc, char** argv) {
   const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
   const int pairs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
+  (void)mallopt(M_ARENA_MAX, 2);  // as the program's main sets it
   std::printf("stored transactions: %d, pairs: %d\n", rows, pairs);
   const wexo::testing::TempDir home("wexo-bench-home-");
   if (home.path().empty()) return 1;
@@ -91,6 +119,10 @@ int main(int argc, char** argv) {
   ledger = {};
   exec("PRAGMA wal_checkpoint(TRUNCATE)");
   const std::filesystem::path db = home.path() / ".wexo" / "teller_cache.db";
+  const double db_mb = static_cast<double>(std::filesystem::file_size(db)) / (1024 * 1024);
+  wexo::host::give_back_free_memory();
+  const double before_mb = status_mb("VmRSS:");
+  reset_peak();
 
   std::size_t classified = 0;
   const double first = seconds_of([&] { classified = analyse(); });
@@ -100,6 +132,8 @@ int main(int argc, char** argv) {
   std::printf("the ask right after it: %.3f s, %s\n", second,
               again == classified && second < first / 4 ? "answered from the cache" : "RAN AGAIN");
 
+  const double first_peak_mb = status_mb("VmHWM:");
+  reset_peak();
   std::vector<double> wexo, shell;
   int written = 0;
   for (int i = 0; i < pairs; ++i) {
@@ -113,5 +147,10 @@ int main(int argc, char** argv) {
               "ratio %.2f  goal <= 2\n",
               w, *std::min_element(wexo.begin(), wexo.end()), *std::max_element(wexo.begin(), wexo.end()), s,
               *std::min_element(shell.begin(), shell.end()), *std::max_element(shell.begin(), shell.end()), w / s);
+  const double cold_peak_mb = status_mb("VmHWM:");
+  std::printf("memory: resident %.1f MB before the first ask; peak %.1f MB over the first run (%.2f x the database "
+              "file of %.1f MB), %.1f MB over the cold asks (%.2f x); %.1f MB resident after\n",
+              before_mb, first_peak_mb, first_peak_mb / db_mb, db_mb, cold_peak_mb, cold_peak_mb / db_mb,
+              status_mb("VmRSS:"));
   return 0;
 }

@@ -175,18 +175,19 @@ bool provisional_subtype(const TxIntelligence& row) {
          row.tx_subtype == "income";
 }
 
-// Stored classifications whose provisional subtype the sets now decide.
+// The stored classifications among `provisional` whose subtype the sets
+// now decide.
 std::vector<TxIntelligence> enrich_subtypes(const std::vector<finance::TxRecord>& records,
-                                            const finance::IntelligenceMap& loaded, const SubtypeSets& sets,
-                                            analytics::MerchantKeyMemo& keys) {
+                                            const std::vector<const TxIntelligence*>& provisional,
+                                            const SubtypeSets& sets, analytics::MerchantKeyMemo& keys) {
   // The first record of each id, so that each candidate costs one hash lookup.
   std::unordered_map<std::string_view, const finance::TxRecord*> first_record;
   first_record.reserve(records.size());
   for (const finance::TxRecord& record : records) first_record.emplace(record.tx->id, &record);
   std::vector<TxIntelligence> enriched;
-  for (const auto& [id, row] : loaded) {
-    if (!provisional_subtype(row)) continue;
-    const auto it = first_record.find(id);
+  for (const TxIntelligence* stored : provisional) {
+    const TxIntelligence& row = *stored;
+    const auto it = first_record.find(row.tx_id);
     if (it == first_record.end()) continue;
     const finance::TxRecord& record = *it->second;
     const std::string tx_type = finance::classify_tx_type(row.category, record);
@@ -206,7 +207,11 @@ struct ClassifiedStage {
   std::vector<CachedTransaction> transactions;
   AccountMap accounts;
   std::vector<finance::TxRecord> records;    // point into `transactions` and `accounts`
-  finance::IntelligenceMap classifications;  // the stored ones with the run's own
+  // The stored classifications with the run's own categories (their
+  // subtypes are decided later and written, not kept here: nothing after
+  // the categorisation reads them). Unchanged once categorised() returns.
+  finance::IntelligenceMap classifications;
+  std::vector<const TxIntelligence*> provisional;  // stored entries whose subtype is still provisional
   std::optional<std::vector<merchant_intel::KeyMatch>> matches;  // of the merchant pass, when it added no profile
   std::vector<TxIntelligence> fresh;  // for the transactions that had none; subtypes set once known
   std::vector<std::size_t> fresh_positions;  // of their records
@@ -234,6 +239,9 @@ ClassifiedStage categorised(std::vector<CachedTransaction> transactions) {
   stage.matches = merchant_intel::ensure_classified(stage.records);
   stage.merchant_revision = merchant_intel::revision_token();
 
+  for (const auto& [id, row] : stage.classifications) {
+    if (provisional_subtype(row)) stage.provisional.push_back(&row);
+  }
   stage.fresh = categorise_new(stage.records, stage.classifications, stage.fresh_positions);
   for (std::size_t n = 0; n < stage.fresh.size(); ++n) {
     stage.transactions[stage.fresh_positions[n]].category = stage.fresh[n].category;
@@ -254,11 +262,15 @@ void classify_rest(ClassifiedStage& stage, const std::string& classifications_be
   // profiles can change any key's match, so then the map is made afresh.
   parts.merchant_map =
       stage.matches ? merchant_intel::merchant_map_of(*stage.matches) : merchant_intel::build_merchant_map_over_records(records);
-  parts.recurring = analytics::detect_recurring(records, merchant_intel::lookup, today);
-
+  // The income streams and the recurring charges read only the records and
+  // the merchant store: found side by side.
   auto tokens = cache::list_manual_income_tokens();
-  const std::vector<simulator::IncomeStream> streams = simulator::detect_income_streams(
-      records, tokens ? *tokens : finance::IncomeOverrides{}, merchant_intel::lookup);
+  const finance::IncomeOverrides income_tokens = tokens ? std::move(*tokens) : finance::IncomeOverrides{};
+  std::future<std::vector<simulator::IncomeStream>> found_streams = std::async(std::launch::async, [&] {
+    return simulator::detect_income_streams(records, income_tokens, merchant_intel::lookup);
+  });
+  parts.recurring = analytics::detect_recurring(records, merchant_intel::lookup, today);
+  const std::vector<simulator::IncomeStream> streams = found_streams.get();
   parts.income_stream_count = streams.size();
   parts.income_rows = build_planner_income_sources(streams, parts.merchant_map);
   auto manual_result = cache::list_manual_income_sources();
@@ -280,11 +292,8 @@ void classify_rest(ClassifiedStage& stage, const std::string& classifications_be
   for (std::size_t n = 0; n < stage.fresh.size(); ++n) {
     TxIntelligence& row = stage.fresh[n];
     row.tx_subtype = subtype_of(keys.key_of(records[stage.fresh_positions[n]].tx->description), row.tx_type, sets);
-    stage.classifications.insert_or_assign(row.tx_id, row);
   }
-  // The run's own rows now have final subtypes, so only older ones are
-  // corrected.
-  std::vector<TxIntelligence> enriched = enrich_subtypes(records, stage.classifications, sets, keys);
+  const std::vector<TxIntelligence> enriched = enrich_subtypes(records, stage.provisional, sets, keys);
 
   // Whether anyone else changed the classifications while this run read
   // them: then what it stores is not all that the store holds.
@@ -299,7 +308,6 @@ void classify_rest(ClassifiedStage& stage, const std::string& classifications_be
     log::info("[Delta] Enriching subtype for " + std::to_string(enriched.size()) + " existing intelligence entries");
     cache::save_tx_intelligence(enriched);
   }
-  for (TxIntelligence& row : enriched) stage.classifications.insert_or_assign(row.tx_id, std::move(row));
 }
 
 // The snapshot's totals, and the classification fingerprint it was stored
@@ -342,19 +350,19 @@ Result<json> run_in_full(std::vector<CachedTransaction> transactions, AnalysisKe
                          std::chrono::system_clock::time_point now) {
   AnalysisParts parts;
   ClassifiedStage stage = categorised(std::move(transactions));
-  // The records stay unchanged from here on; the detectors read them on a
-  // thread of their own while this one finishes the classification.
+  // The records and the classifications stay unchanged from here on; the
+  // detectors and the monthly summaries read them on threads of their own
+  // while this one finishes the classification.
   std::future<RecordDetectors> detectors =
       std::async(std::launch::async, run_record_detectors, std::cref(stage.records));
+  std::future<json> monthly_summaries = std::async(std::launch::async, [&stage] {
+    return finance::compute_monthly_summaries_over_records(stage.records, stage.classifications);
+  });
   classify_rest(stage, key.classifications, now, parts);
   stage.matches.reset();
-  // The snapshot and the summaries only read the stage and the planner rows.
-  std::future<StoredSnapshot> snapshot =
-      std::async(std::launch::async, store_snapshot, std::cref(stage), std::cref(parts), now);
-  json monthly_summaries = finance::compute_monthly_summaries_over_records(stage.records, stage.classifications);
-  StoredSnapshot stored = snapshot.get();
+  StoredSnapshot stored = store_snapshot(stage, parts, now);
   parts.snapshot_totals = std::move(stored.totals);
-  parts.monthly_summaries = std::move(monthly_summaries);
+  parts.monthly_summaries = monthly_summaries.get();
   parts.duplicates = analytics::detect_duplicate_services_with({}, &parts.recurring);
   RecordDetectors found = detectors.get();
   parts.suspicious = std::move(found.suspicious);

@@ -93,6 +93,15 @@ json newest_rows(std::vector<OneTime>& rows, std::span<const Tx> transactions, D
   return written;
 }
 
+// The category of a transaction as resolve_category gives it. A stored
+// record carries it already: the loader joins the same classification.
+std::string category_of(const json& tx, const finance::IntelligenceMap& intelligence) {
+  return finance::resolve_category(intelligence, finance::tx_text_or_empty(tx, "id"));
+}
+std::string_view category_of(const finance::TxRecord& tx, const finance::IntelligenceMap&) {
+  return finance::tx_text_or_empty(tx, "category");
+}
+
 bool counts_toward_months(std::string_view category) {
   const std::string_view c = trim(category);
   return !equals_ignoring_ascii_case(c, "Tax") && !equals_ignoring_ascii_case(c, "Loan & Debt");
@@ -135,32 +144,39 @@ json snapshot_of(std::span<const Tx> transactions, const json& merchant_map, con
   std::unordered_map<std::string, double> category_totals;
   double variable_total = 0;
   analytics::MerchantKeyMemo keys;
+  // Per merchant key (as the memo holds it): whether it is an income
+  // merchant, and whether a recurring one.
+  std::unordered_map<const std::string*, std::pair<bool, bool>> planned;
   DisplayNames names(merchant_map);
   for (std::size_t index = 0; index < transactions.size(); ++index) {
     const Tx& tx = transactions[index];
     if (finance::tx_text(tx, "status") == std::optional<std::string_view>("pending")) continue;
     const std::string& merchant = keys.key_of(finance::tx_text_or_empty(tx, "description"));
     if (merchant.empty()) continue;
-    const std::string key = ascii_upper(merchant);
+    auto [known, added] = planned.try_emplace(&merchant);
+    if (added) {
+      const std::string key = ascii_upper(merchant);
+      known->second = {income_keys.contains(key), recurring_keys.contains(key)};
+    }
+    const auto [income_merchant, recurring_merchant] = known->second;
     const std::string_view date = finance::tx_text_or_empty(tx, "date");
-    const auto category = finance::resolve_category_pair(intelligence, finance::tx_text_or_empty(tx, "id"));
+    const auto category = category_of(tx, intelligence);
 
     if (const auto income = finance::income_amount_with_overrides(tx, no_overrides)) {
-      if (finance::is_non_spending(category.first) || income_keys.contains(key)) continue;
+      if (finance::is_non_spending(category) || income_merchant) continue;
       one_time_income.push_back({date, index, &merchant, *income});
       continue;
     }
     const auto spent = finance::spending_amount(tx);
     if (!spent) continue;
-    if (recurring_keys.contains(key) || finance::is_non_spending(category.first) ||
-        equals_ignoring_ascii_case(category.first, "income")) {
+    if (recurring_merchant || finance::is_non_spending(category) || equals_ignoring_ascii_case(category, "income")) {
       continue;
     }
-    if (date.size() >= 7 && counts_toward_months(category.first)) {
+    if (date.size() >= 7 && counts_toward_months(category)) {
       const std::string_view month = date.substr(0, 7);
       if (month == months.current || month == months.previous) {
         counted_months.insert(std::string(month));
-        category_totals[category.first] += *spent;
+        category_totals[std::string(category)] += *spent;
         variable_total += *spent;
       }
     }
