@@ -14,6 +14,7 @@
 #include <ctime>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "llm/llm_config.h"
 #include "teller/cache/fingerprints.h"
@@ -192,16 +193,22 @@ TEST_F(SmartAnalyzeTest, TheSnapshotStageOfAnEmptyStoreFails) {
   EXPECT_EQ(testing::store_count("classified_snapshot"), 0);
 }
 
-TEST_F(SmartAnalyzeTest, OverlappingRunsSendEachMerchantToTheModelOnce) {
+TEST_F(SmartAnalyzeTest, OverlappingAsksAfterOneChangeRunOnce) {
   FakeLlmProvider provider(testing::kOpenAi);
   store_ledger();
-  // Slow enough that a second run would reach its merchant pass meanwhile.
+  // Slow enough that the other asks arrive while the first one runs.
   provider.answer(classification_reply(), 400ms);
-  std::thread other([] { (void)smart_analyze(kAnalysisTime); });
-  const Result<json> mine = smart_analyze(kAnalysisTime);
-  other.join();
-  ASSERT_TRUE(mine.ok()) << mine.error();
+  std::vector<Result<json>> answers(3, fail(std::string("not asked")));
+  std::vector<std::thread> screens;
+  for (Result<json>& answer : answers) screens.emplace_back([&answer] { answer = smart_analyze(kAnalysisTime); });
+  for (std::thread& screen : screens) screen.join();
+  for (const Result<json>& answer : answers) {
+    ASSERT_TRUE(answer.ok()) << answer.error();
+    EXPECT_EQ(answer->dump(), answers.front()->dump());
+  }
   EXPECT_EQ(provider.prompts().size(), 1u);
+  EXPECT_EQ(log_.messages("[Scanner] Cache miss").size(), 1u) << "one run for the three asks";
+  EXPECT_EQ(log_.messages("[Scanner] Returning cached analysis").size(), 2u);
   EXPECT_EQ(testing::store_count("transaction_intelligence"), 4);
 }
 
