@@ -58,6 +58,18 @@ std::mutex& run_mutex() {
 // How many flagged charges, and clusters, the answer carries: a screen
 // shows the most suspicious ones and counts the rest.
 constexpr std::size_t kShownSuspicious = 50;
+// How many fees the answer lists, the newest; "summary" counts them all.
+constexpr std::size_t kShownFees = 50;
+
+// `fees` (detect_fees) with only the newest kShownFees listed and
+// "more_count", how many were left out.
+json shown_fees(json fees) {
+  json& list = fees["fees"];
+  const std::size_t all = list.is_array() ? list.size() : 0;
+  if (all > kShownFees) list.erase(list.begin() + static_cast<std::ptrdiff_t>(kShownFees), list.end());
+  fees["more_count"] = all - std::min(all, kShownFees);
+  return fees;
+}
 
 using AccountMap = std::unordered_map<std::string, finance::TxAccount>;
 
@@ -343,7 +355,7 @@ struct RecordDetectors {
 RecordDetectors run_record_detectors(const std::vector<finance::TxRecord>& records) {
   return {analytics::detect_suspicious_over_records(records, kShownSuspicious), analytics::analyze_spending_over_records(records),
           analytics::detect_price_hikes_over_records(records), analytics::detect_drip_spending_over_records(records),
-          analytics::detect_fees_over_records(records)};
+          shown_fees(analytics::detect_fees_over_records(records))};
 }
 
 Result<json> run_in_full(std::vector<CachedTransaction> transactions, AnalysisKeyParts key,

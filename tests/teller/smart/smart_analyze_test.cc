@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -223,6 +224,27 @@ TEST_F(SmartAnalyzeTest, InvalidUtf8IsReplacedNotThrown) {
   EXPECT_EQ(testing::store_count("cached_analysis"), 1) << "the result was stored";
   const Result<json> again = smart_analyze(kAnalysisTime);
   ASSERT_TRUE(again.ok());
+}
+
+TEST_F(SmartAnalyzeTest, TheAnswerListsTheNewestFeesAndCountsTheRest) {
+  testing::store_exec("INSERT INTO cached_accounts (id, name, account_type) VALUES ('chk', 'Checking', 'depository')");
+  std::vector<CachedTransaction> fees;
+  for (int day = 1; day <= 60; ++day) {
+    char date[16];
+    std::snprintf(date, sizeof date, "2026-%02d-%02d", 1 + (day - 1) / 28, 1 + (day - 1) % 28);
+    CachedTransaction tx = testing::make_tx("fee" + std::to_string(day), "chk", "-35.00", date);
+    tx.description = "OVERDRAFT FEE";
+    fees.push_back(tx);
+  }
+  cache::upsert_transactions(fees);
+  const Result<json> result = smart_analyze(kAnalysisTime);
+  ASSERT_TRUE(result.ok()) << result.error();
+  const json& section = (*result)["fees"];
+  ASSERT_EQ(section["fees"].size(), 50u);
+  EXPECT_EQ(section["more_count"], 10);
+  EXPECT_EQ(section["summary"]["count"], 60);
+  EXPECT_EQ(section["summary"]["total_amount"], "$2100.00") << "the total counts every fee";
+  EXPECT_EQ(section["fees"][0]["date"], "2026-03-04") << "newest first";
 }
 
 TEST(ResolveTxSubtype, SetsAreTestedInOrder) {

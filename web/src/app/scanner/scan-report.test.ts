@@ -43,10 +43,15 @@ describe('scan report', () => {
     expect(scanFindings({ suspicious: {} }).counts.suspicious).toBe(0);
   });
 
-  it('reads how many groups and flagged charges the analysis left out, and words the line under a list', () => {
-    const f = scanFindings({ suspicious: { cluster_count: 60, more_cluster_count: 10, count: 900, more_count: 850, clusters: [] } });
+  it('reads how many groups, flagged charges and fees the analysis left out, and words the line under a list', () => {
+    const f = scanFindings({
+      suspicious: { cluster_count: 60, more_cluster_count: 10, count: 900, more_count: 850, clusters: [] },
+      fees: { summary: { count: 70 }, fees: [], more_count: 20 },
+    });
     expect(f.moreClusters).toBe(10);
     expect(f.moreSuspicious).toBe(850);
+    expect(f.moreFees).toBe(20);
+    expect(f.counts.fees).toBe(70);
     expect(f.counts.suspicious).toBe(60);
     expect(scanFindings({ suspicious: {} }).moreClusters).toBe(0);
     expect(moreLine(1, 'charge', 'charges')).toBe('And 1 more charge');

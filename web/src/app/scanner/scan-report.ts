@@ -71,9 +71,10 @@ export interface ScanFindings {
   duplicateGroups: Row[];
   clusters: Row[];
   suspiciousTransactions: Row[];
-  /** How many groups, and flagged charges, the analysis left out of its lists. */
+  /** How many groups, flagged charges and fees the analysis left out of its lists. */
   moreClusters: number;
   moreSuspicious: number;
+  moreFees: number;
   counts: Record<DetailTab, number>;
   issues: number;
 }
@@ -112,6 +113,7 @@ export function scanFindings(report: SmartAnalysis): ScanFindings {
     suspiciousTransactions: rows(suspicious, 'suspicious_transactions'),
     moreClusters: count(suspicious['more_cluster_count']),
     moreSuspicious: count(suspicious['more_count']),
+    moreFees: count(fees['more_count']),
     counts,
     issues:
       subscriptions.length + lists.priceHikes.length + drip.length + lists.fees.length + lists.duplicateGroups.length + suspiciousCount,
