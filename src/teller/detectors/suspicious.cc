@@ -62,17 +62,28 @@ constexpr double kHugeAmount = 10000;
 constexpr std::int64_t kRunBreakDays = 46;
 constexpr std::int64_t kLongSpanSeconds = 2'678'399;  // more than this is 31 days or more
 
-std::string same_day_key(std::string_view merchant, std::string_view date, double amount) {
-  std::string key(merchant);
-  key += '|';
-  key += date;
-  key += '|';
-  key += format_fixed(amount, 2);
-  return key;
+// Merchant key, date text and amount to the cent, as "{}|{}|{:.2}" would
+// tell them apart; the views point into the merchant keys and the
+// transactions.
+struct SameDayKey {
+  std::string_view merchant, date;
+  std::string amount;  // format_fixed(amount, 2)
+  bool operator==(const SameDayKey&) const = default;
+};
+
+struct SameDayHash {
+  std::size_t operator()(const SameDayKey& k) const {
+    const std::hash<std::string_view> hash;
+    return hash(k.merchant) ^ (hash(k.date) * 31) ^ (hash(k.amount) * 1000003);
+  }
+};
+
+SameDayKey same_day_key(std::string_view merchant, std::string_view date, double amount) {
+  return {merchant, date, format_fixed(amount, 2)};
 }
 
 struct Baselines {
-  std::unordered_map<std::string, int> same_day;
+  std::unordered_map<SameDayKey, int, SameDayHash> same_day;
   std::unordered_map<std::string_view, int> merchant_count;  // views into the merchant keys
   std::unordered_map<std::string_view, std::pair<double, std::size_t>> account_sum;  // sum, count
 };

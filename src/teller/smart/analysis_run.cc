@@ -188,20 +188,20 @@ bool provisional_subtype(const TxIntelligence& row) {
 }
 
 // The stored classifications among `provisional` whose subtype the sets
-// now decide.
+// now decide, each read against the first record of its transaction.
 std::vector<TxIntelligence> enrich_subtypes(const std::vector<finance::TxRecord>& records,
                                             const std::vector<const TxIntelligence*>& provisional,
                                             const SubtypeSets& sets, analytics::MerchantKeyMemo& keys) {
-  // The first record of each id, so that each candidate costs one hash lookup.
-  std::unordered_map<std::string_view, const finance::TxRecord*> first_record;
-  first_record.reserve(records.size());
-  for (const finance::TxRecord& record : records) first_record.emplace(record.tx->id, &record);
+  std::unordered_map<std::string_view, const TxIntelligence*> waiting;
+  waiting.reserve(provisional.size());
+  for (const TxIntelligence* row : provisional) waiting.emplace(row->tx_id, row);
   std::vector<TxIntelligence> enriched;
-  for (const TxIntelligence* stored : provisional) {
-    const TxIntelligence& row = *stored;
-    const auto it = first_record.find(row.tx_id);
-    if (it == first_record.end()) continue;
-    const finance::TxRecord& record = *it->second;
+  for (const finance::TxRecord& record : records) {
+    if (waiting.empty()) break;
+    const auto it = waiting.find(record.tx->id);
+    if (it == waiting.end()) continue;
+    const TxIntelligence& row = *it->second;
+    waiting.erase(it);
     const std::string tx_type = finance::classify_tx_type(row.category, record);
     std::string subtype = subtype_of(keys.key_of(record.tx->description), tx_type, sets);
     if (subtype == row.tx_subtype) continue;
