@@ -101,12 +101,17 @@ std::vector<TxFacts> facts_of(std::span<const Tx> transactions, MerchantKeyMemo&
   static const std::string kNoMerchant;
   std::vector<TxFacts> facts;
   facts.reserve(transactions.size());
+  // The memo keeps one key per description, so its address stands for the
+  // description: each distinct one is searched for the keywords once.
+  std::unordered_map<const std::string*, bool> excluded;
   for (const Tx& tx : transactions) {
     TxFacts f{finance::spending_amount(tx), &kNoMerchant, false};
     if (f.amount) {
       const std::string_view description = tx_text_or_empty(tx, "description");
       f.merchant = &keys.key_of(description);
-      f.excluded = contains_any(ascii_lower(description), EXCLUSION_KEYWORDS);
+      const auto [known, added] = excluded.try_emplace(f.merchant);
+      if (added) known->second = contains_any(ascii_lower(description), EXCLUSION_KEYWORDS);
+      f.excluded = known->second;
     }
     facts.push_back(f);
   }
