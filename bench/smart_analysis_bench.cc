@@ -76,6 +76,8 @@ void reset_peak() {
   clear_refs << "5";
 }
 
+std::size_t answer_bytes = 0;  // of the last ask, as the page receives it
+
 // The new classifications of one ask: 0 for an answer from the cache that
 // a run without writes stored, the run's count for the one that wrote.
 std::size_t analyse() {
@@ -85,6 +87,7 @@ std::size_t analyse() {
     std::exit(1);
   }
   const std::size_t classified = (*result)["summary"]["new_transactions_classified"].get<std::size_t>();
+  answer_bytes = result->dump().size();
   result = wexo::json();
   wexo::host::give_back_free_memory();  // as the program does after every command
   return classified;
@@ -148,6 +151,7 @@ int main(int argc, char** argv) {
               w, *std::min_element(wexo.begin(), wexo.end()), *std::max_element(wexo.begin(), wexo.end()), s,
               *std::min_element(shell.begin(), shell.end()), *std::max_element(shell.begin(), shell.end()), w / s);
   const double cold_peak_mb = status_mb("VmHWM:");
+  std::printf("answer: %.1f KB\n", static_cast<double>(answer_bytes) / 1024);
   std::printf("memory: resident %.1f MB before the first ask; peak %.1f MB over the first run (%.2f x the database "
               "file of %.1f MB), %.1f MB over the cold asks (%.2f x); %.1f MB resident after\n",
               before_mb, first_peak_mb, first_peak_mb / db_mb, db_mb, cold_peak_mb, cold_peak_mb / db_mb,
