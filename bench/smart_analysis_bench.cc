@@ -19,8 +19,6 @@
 // ledger is stored; the shell's own process is not counted) beside the
 // database file, with the program's malloc settings and its return of free
 // memory after every command.
-#include <malloc.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -110,7 +108,7 @@ void write_one(int& written) {
 int main(int argc, char** argv) {
   const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
   const int pairs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
-  (void)mallopt(M_ARENA_MAX, 2);  // as the program's main sets it
+  wexo::host::configure_malloc();  // as the program's main does
   std::printf("stored transactions: %d, pairs: %d\n", rows, pairs);
   const wexo::testing::TempDir home("wexo-bench-home-");
   if (home.path().empty()) return 1;
