@@ -12,6 +12,7 @@ import { accountFields } from '../core/finance/account-fields';
 import { currentMonthKey, isDebtAccount, previousMonthKey } from '../core/finance/finance-getters';
 import { DashboardAccount, DashboardTransaction, MonthSummary } from '../core/finance/finance-results';
 import { categoryStyle } from '../shared/category-style/category-style.service';
+import { isNewestFirst } from '../transactions/page/transaction-rows';
 
 /** Categories that are money moved, not earned or spent: left out of every income, expense and category figure. */
 const NOT_SPENDING = new Set(['Transfers & Fees', 'Investments']);
@@ -84,6 +85,21 @@ export function monthBuckets(transactions: readonly DashboardTransaction[], type
   return buckets;
 }
 
+/**
+ * The newest transactions of a longer list without those of their oldest
+ * month, which may have begun before them: every month left is whole. Rows
+ * without a date are kept (no month counts them).
+ */
+export function wholeMonthsOf(newest: readonly DashboardTransaction[]): DashboardTransaction[] {
+  let oldest: string | null = null;
+  for (const tx of newest) {
+    if (typeof tx.date !== 'string' || tx.date.length < 7) continue;
+    const month = tx.date.slice(0, 7);
+    if (oldest === null || month < oldest) oldest = month;
+  }
+  return newest.filter((tx) => typeof tx.date !== 'string' || tx.date.slice(0, 7) !== oldest);
+}
+
 /** The change from `b` to `a` in percent of |b|; 100 from nothing to something, 0 from nothing to nothing. */
 export function change(a: number, b: number): number {
   if (b !== 0) return ((a - b) / Math.abs(b)) * 100;
@@ -107,13 +123,12 @@ export function closingBalances(
   types: ReadonlyMap<string, string>,
   currentBalance: number,
 ): Map<string, number> {
-  const dated = transactions
-    .filter((tx) => typeof tx.date === 'string' && tx.date.length >= 7)
-    .sort((a, b) => (a.date < b.date ? -1 : a.date > b.date ? 1 : 0));
+  const dated = transactions.filter((tx) => typeof tx.date === 'string' && tx.date.length >= 7);
+  // The dashboards list newest first already: over a long history sorting again would cost more than the walk.
+  const newestFirst = isNewestFirst(dated) ? dated : dated.sort((a, b) => (a.date < b.date ? 1 : a.date > b.date ? -1 : 0));
   const closing = new Map<string, number>();
   let running = currentBalance;
-  for (let i = dated.length - 1; i >= 0; i--) {
-    const tx = dated[i];
+  for (const tx of newestFirst) {
     const month = tx.date.slice(0, 7);
     if (!closing.has(month)) closing.set(month, running);
     const amount = amountOf(tx.amount);

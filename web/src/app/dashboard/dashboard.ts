@@ -55,6 +55,7 @@ import {
   topInsights,
   totalBalance,
   upcomingBills,
+  wholeMonthsOf,
 } from './dashboard-figures';
 
 /** The dashboard's clock; tests fix it. */
@@ -200,6 +201,8 @@ export class Dashboard {
   private insightsCount = 0;
   private billsRequest = 0;
   private lastDashboard: BankDashboard | null = null;
+  /** Whether `lastDashboard` holds only the newest rows of a longer list. */
+  private lastIsNewest = false;
   /** The manual accounts as account rows; null until they are read. */
   private manualAccounts: DashboardAccount[] | null = null;
   private readonly timers = new Set<ReturnType<typeof setTimeout>>();
@@ -339,7 +342,13 @@ export class Dashboard {
       dashboard = value;
       if (!value) return;
       this.dashboardError.set('');
-      this.processDashboard(value);
+      this.processDashboard(value, false);
+    });
+    // Over a long history the newest rows paint the screen while the whole list is on its way.
+    this.cache.firstRows$.pipe(takeUntilDestroyed(this.destroyRef)).subscribe((newest) => {
+      if (!newest || dashboard) return;
+      this.dashboardError.set('');
+      this.processDashboard(newest, true);
     });
     this.cache.dashboardError$.pipe(takeUntilDestroyed(this.destroyRef)).subscribe((text) => {
       if (!text) return;
@@ -391,10 +400,13 @@ export class Dashboard {
       .subscribe((theme) => this.theme.set(theme));
 
     if (dashboard) this.loading.set(false);
-    if (!dashboard && !dashboardLoadRunning) void this.cache.fetchDashboard();
-    if (!analysis && !flags.analysis) void this.cache.fetchAnalysis();
-    if (!anomaliesHeld && !flags.anomalies) void this.cache.fetchAnomalies();
-    if (!insightsHeld && !flags.insights) void this.cache.fetchInsights();
+    // A preload under way asks for all of them once the newest rows are in; beside it they would only delay those.
+    if (!this.cache.preloading) {
+      if (!dashboard && !dashboardLoadRunning) void this.cache.fetchDashboard();
+      if (!analysis && !flags.analysis) void this.cache.fetchAnalysis();
+      if (!anomaliesHeld && !flags.anomalies) void this.cache.fetchAnomalies();
+      if (!insightsHeld && !flags.insights) void this.cache.fetchInsights();
+    }
 
     this.desktop
       .invoke('vault_sync_status', {})
@@ -454,11 +466,18 @@ export class Dashboard {
 
   // ---- processing ---------------------------------------------------------------
 
-  private processDashboard(value: BankDashboard): void {
+  /**
+   * The figures of `value`; with `newestOnly` its transactions are the newest
+   * of a longer list, counted by whole months only.
+   */
+  private processDashboard(value: BankDashboard, newestOnly: boolean): void {
+    // The whole list after its newest rows: the bills asked for then are on their way or in.
+    const followsNewest = this.lastIsNewest;
     this.lastDashboard = value;
+    this.lastIsNewest = newestOnly;
     // The manual accounts count with the others: their values are balances Wexo has.
     const accounts = [...(Array.isArray(value.accounts) ? value.accounts : []), ...(this.manualAccounts ?? [])];
-    const transactions = Array.isArray(value.transactions) ? value.transactions : [];
+    const listed = Array.isArray(value.transactions) ? value.transactions : [];
     const now = this.now();
     if (accounts.length === 0) {
       this.accounts.set([]);
@@ -474,14 +493,16 @@ export class Dashboard {
     this.accounts.set(accounts);
     this.currentBalance.set(balance);
 
-    this.buckets = monthBuckets(transactions, types);
+    // The oldest month of the newest rows may have begun before them; every month before it is missing.
+    this.buckets = monthBuckets(newestOnly ? wholeMonthsOf(listed) : listed, types);
     const thisMonth = this.buckets.get(currentMonthKey(now));
     const lastMonth = this.buckets.get(previousMonthKey(now));
     this.monthIncome.set(thisMonth?.income ?? 0);
     this.monthExpenses.set(thisMonth?.expenses ?? 0);
     this.previousIncome.set(lastMonth?.income ?? 0);
     this.previousExpenses.set(lastMonth?.expenses ?? 0);
-    this.monthlyBalMap.set(closingBalances(transactions, types, balance));
+    // Walking back from today, the newest rows give each of their months' closing balances exactly.
+    this.monthlyBalMap.set(closingBalances(listed, types, balance));
 
     this.creditUsage.set(creditUsage(accounts));
     this.savingsBalance.set(savingsBalance(accounts));
@@ -489,7 +510,7 @@ export class Dashboard {
     this.spendingCategories.set(thisMonth ? spendingBreakdown(thisMonth.cats) : []);
     this.cashFlow.set(cashFlow(this.buckets));
     if (!this.budgetStored) this.budget.set(bucketBudget(this.buckets, this.monthExpenses(), now));
-    void this.fetchBills();
+    if (!followsNewest) void this.fetchBills();
     this.loading.set(false);
   }
 
@@ -504,7 +525,7 @@ export class Dashboard {
     this.manualAccounts = rows;
     // Shown again only when they change what is shown, and then with the analysis laid over it as before.
     if (!this.lastDashboard || (rows.length === 0 && this.hasAccounts())) return;
-    this.processDashboard(this.lastDashboard);
+    this.processDashboard(this.lastDashboard, this.lastIsNewest);
     if (this.lastAnalysis) this.processAnalysis(this.lastAnalysis);
   }
 

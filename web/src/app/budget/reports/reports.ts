@@ -7,6 +7,7 @@ import { BudgetCacheService } from '../../core/finance/budget-cache.service';
 import { Dashboard, DashboardAccount, SmartAnalysis } from '../../core/finance/finance-results';
 import { moneyText } from '../../core/finance/money-text';
 import { DesktopService } from '../../core/native/desktop.service';
+import { mapInSlices } from '../../core/scheduling/slices';
 import { ThemeService } from '../../core/theme/theme.service';
 import { ApxChart } from '../../shared/charts/apx-chart';
 import { IconPipe } from '../../shared/icon/icon.pipe';
@@ -20,7 +21,7 @@ import { ReportAnalysesPanel } from './analyses/report-analyses-panel';
 import { BudgetRow, budgetCategories, budgetVariance } from './report-analyses';
 import { Report, buildReport } from './report-build';
 import { categoryTreemap, incomeVsExpensesChart, weekdayChart } from './report-charts';
-import { ReportAccount, ReportTransaction, accountMap, reportTransactions, summariesOf, summaryOf } from './report-data';
+import { ReportAccount, ReportTransaction, accountMap, reportTransaction, summariesOf, summaryOf } from './report-data';
 import { TopMerchant } from './report-figures';
 import { PeriodKey, ReportPeriod, monthKeyFrom, reportPeriods } from './report-periods';
 import { workbookBase64, workbookFileName, workbookSheets } from './report-workbook';
@@ -28,6 +29,9 @@ import { workbookBase64, workbookFileName, workbookSheets } from './report-workb
 function errorText(err: unknown): string {
   return err instanceof Error ? err.message : String(err);
 }
+
+/** The rows of a long history are made in slices of about this many milliseconds. */
+const ROWS_SLICE_MS = 8;
 
 /**
  * A period's report over the bank dashboard's transactions: four headline
@@ -87,6 +91,8 @@ export class BudgetReports {
   private analysis: SmartAnalysis | null = null;
   private hasDashboard = false;
   private pendingRebuild: ReturnType<typeof setTimeout> | undefined;
+  /** Raised by each dashboard that comes: only the last one's rows are kept. */
+  private processing = 0;
   private budgetRequest = 0;
   private readonly logoTried = new Set<string>();
 
@@ -114,7 +120,7 @@ export class BudgetReports {
       dashboard = value;
       if (!value) return;
       this.error.set('');
-      this.process(value);
+      void this.process(value);
     });
     inject(ThemeService)
       .theme$.pipe(takeUntilDestroyed(this.destroyRef))
@@ -153,11 +159,18 @@ export class BudgetReports {
     this.destroyRef.onDestroy(() => clearTimeout(this.pendingRebuild));
   }
 
-  /** Keeps the accounts and the dated transactions, lists the periods and builds the report. */
-  private process(dashboard: Dashboard): void {
+  /**
+   * Keeps the accounts and the dated transactions, lists the periods and
+   * builds the report. The rows of a long history are made in slices, so
+   * that the screen keeps drawing; a newer dashboard drops the one being made.
+   */
+  private async process(dashboard: Dashboard): Promise<void> {
+    const build = ++this.processing;
     const accounts = Array.isArray(dashboard.accounts) ? dashboard.accounts : [];
     const map = accountMap(accounts);
-    const transactions = reportTransactions(Array.isArray(dashboard.transactions) ? dashboard.transactions : [], map);
+    const listed = Array.isArray(dashboard.transactions) ? dashboard.transactions : [];
+    const transactions = await mapInSlices(listed, (tx) => reportTransaction(tx, map), ROWS_SLICE_MS, () => build !== this.processing);
+    if (!transactions) return;
     this.hasDashboard = true;
     this.rawAccounts.set(accounts);
     this.accountMap.set(map);
