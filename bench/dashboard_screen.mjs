@@ -72,7 +72,7 @@ async function measureScreen(browser, wexo, screen) {
     console.log(
       `  run ${i + 1}: ${mb(result.bytes)} asked for before the first paint (${mb(result.allBytes)} in all); ` +
         `first paint ${result.paint.toFixed(0)} ms, settled ${result.settled.toFixed(0)} ms after navigation; ` +
-        `longest task ${result.longest.toFixed(0)} ms`,
+        `longest task ${result.longest.toFixed(0)} ms (long task ${load.longTask.toFixed(0)} ms, frame gap ${load.frameGap.toFixed(0)} ms at ${load.frameGapAt.toFixed(0)} ms)`,
     );
     await opened.close();
   }

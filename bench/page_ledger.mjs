@@ -162,11 +162,12 @@ export function recordInvokes(page) {
   };
 }
 
-/** The longest long task and frame gap that started at or after `since` (page clock), and the page's time now. */
+/** The longest long task and frame gap (and when it began) that started at or after `since` (page clock), and the page's time now. */
 export function longestSince(page, since) {
   return page.evaluate((from) => {
-    const longest = (entries) => Math.max(0, ...entries.filter((e) => e.start >= from).map((e) => e.duration));
-    return { longTask: longest(window.__bench.longTasks), frameGap: longest(window.__bench.frameGaps), now: performance.now() };
+    const longestOf = (entries) => entries.filter((e) => e.start >= from).reduce((a, e) => (e.duration > a.duration ? e : a), { start: 0, duration: 0 });
+    const gap = longestOf(window.__bench.frameGaps);
+    return { longTask: longestOf(window.__bench.longTasks).duration, frameGap: gap.duration, frameGapAt: gap.start, now: performance.now() };
   }, since);
 }
 

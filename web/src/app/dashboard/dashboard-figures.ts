@@ -63,10 +63,17 @@ export function accountTypes(accounts: readonly DashboardAccount[]): Map<string,
 /** Income, expenses and expenses by category per "YYYY-MM", counted by magnitude; transfers and investments left out. */
 export function monthBuckets(transactions: readonly DashboardTransaction[], types: ReadonlyMap<string, string>): Map<string, MonthBucket> {
   const buckets = new Map<string, MonthBucket>();
-  for (const tx of transactions) {
-    if (typeof tx.date !== 'string' || tx.date.length < 7) continue;
+  const add = monthBucketAdder(types, buckets);
+  for (const tx of transactions) add(tx);
+  return buckets;
+}
+
+/** The step of `monthBuckets` for one transaction, into `buckets`: for a long list made in slices. */
+export function monthBucketAdder(types: ReadonlyMap<string, string>, buckets: Map<string, MonthBucket>): (tx: DashboardTransaction) => void {
+  return (tx) => {
+    if (typeof tx.date !== 'string' || tx.date.length < 7) return;
     const category = typeof tx.category === 'string' && tx.category !== '' ? tx.category : UNCATEGORIZED;
-    if (NOT_SPENDING.has(category)) continue;
+    if (NOT_SPENDING.has(category)) return;
     const month = tx.date.slice(0, 7);
     let bucket = buckets.get(month);
     if (!bucket) {
@@ -81,8 +88,7 @@ export function monthBuckets(transactions: readonly DashboardTransaction[], type
       bucket.expenses += magnitude;
       bucket.cats.set(category, (bucket.cats.get(category) ?? 0) + magnitude);
     }
-  }
-  return buckets;
+  };
 }
 
 /**
@@ -123,18 +129,35 @@ export function closingBalances(
   types: ReadonlyMap<string, string>,
   currentBalance: number,
 ): Map<string, number> {
-  const dated = transactions.filter((tx) => typeof tx.date === 'string' && tx.date.length >= 7);
-  // The dashboards list newest first already: over a long history sorting again would cost more than the walk.
-  const newestFirst = isNewestFirst(dated) ? dated : dated.sort((a, b) => (a.date < b.date ? 1 : a.date > b.date ? -1 : 0));
   const closing = new Map<string, number>();
+  const walk = closingBalanceWalker(types, currentBalance, closing);
+  for (const tx of datedNewestFirst(transactions)) walk(tx);
+  return closing;
+}
+
+/** The transactions with a month, newest first: the dashboards' own order is kept, any other sorted so. */
+export function datedNewestFirst(transactions: readonly DashboardTransaction[]): DashboardTransaction[] {
+  const dated = transactions.filter((tx) => typeof tx.date === 'string' && tx.date.length >= 7);
+  // Over a long history sorting again would cost more than the walk.
+  return isNewestFirst(dated) ? dated : dated.sort((a, b) => (a.date < b.date ? 1 : a.date > b.date ? -1 : 0));
+}
+
+/**
+ * The step of `closingBalances` for one transaction of `datedNewestFirst`'s
+ * list, in its order, into `closing`: for a long list walked in slices.
+ */
+export function closingBalanceWalker(
+  types: ReadonlyMap<string, string>,
+  currentBalance: number,
+  closing: Map<string, number>,
+): (tx: DashboardTransaction) => void {
   let running = currentBalance;
-  for (const tx of newestFirst) {
+  return (tx) => {
     const month = tx.date.slice(0, 7);
     if (!closing.has(month)) closing.set(month, running);
     const amount = amountOf(tx.amount);
     running = types.get(String(tx.account_id)) === 'credit' ? running + amount : running - amount;
-  }
-  return closing;
+  };
 }
 
 /** 6 or 12 months, or 0 for every recorded month. */

@@ -168,6 +168,19 @@ describe('app-dashboard', () => {
     expect(text(root.querySelector('.budget-card .donut-text'))).toBe('50%');
   });
 
+  it('counts a long list in slices, the newest dashboard shown once counted', async () => {
+    const long = (balance: string) =>
+      dashboardOf(balance, [
+        { date: '2025-03-02', amount: '500', category: 'Income' },
+        ...Array.from({ length: 10_000 }, () => ({ date: '2025-03-01', amount: '-0.02', category: 'Groceries' })),
+      ]);
+    cache.dashboard.next(long('-1.00'));
+    await open();
+    cache.dashboard.next(long('-2.00'));
+    for (let i = 0; i < 100 && texts('.stat-value')[0] !== '-$2.00'; i++) await settle();
+    expect(texts('.stat-value')).toEqual(['-$2.00', '$500.00', '$200.00', '60%']);
+  });
+
   it('leaves the requests to a preload under way', async () => {
     cache.preloading = true;
     await open();

@@ -17,6 +17,7 @@ import { MerchantProfiles } from '../../shared/merchant-icon/profile-match';
 import { savedFileText, unsavedFileText } from '../../shared/toast/saved-file-text';
 import { ToastService } from '../../shared/toast/toast.service';
 import { failureText } from '../../transactions/failure-text';
+import { memoised } from '../../transactions/page/transaction-rows';
 import { ReportAnalysesPanel } from './analyses/report-analyses-panel';
 import { BudgetRow, budgetCategories, budgetVariance } from './report-analyses';
 import { Report, buildReport } from './report-build';
@@ -203,7 +204,8 @@ export class BudgetReports {
         periodLabel: this.periodLabel(),
         totalBalance: this.cache.getTotalBalance(),
         now,
-        resolve: (text) => this.icons.resolveIcon(text, profiles),
+        // Each analysis resolves every transaction's merchant: a bank repeats the same few.
+        resolve: memoised((text) => this.icons.resolveIcon(text, profiles)),
       }),
     );
     void this.loadBudget(monthKeyFrom(now, 0));
