@@ -132,8 +132,9 @@ export class BudgetReports {
     this.cache.dashboardError$.pipe(takeUntilDestroyed(this.destroyRef)).subscribe((text) => {
       failure = text;
       if (!text) return;
-      // A failed reload over a report already shown keeps it: the dashboard it was built from is still held.
-      if (!this.hasDashboard) this.error.set(text);
+      // A failed reload over a report already shown (or being made) keeps it: its dashboard is still held.
+      if (this.hasDashboard) return;
+      this.error.set(text);
       this.loading.set(false);
     });
     let running = false;
@@ -167,12 +168,13 @@ export class BudgetReports {
    */
   private async process(dashboard: Dashboard): Promise<void> {
     const build = ++this.processing;
+    // Held from now on: a failed reload while its rows are made must not show an error in place of the report.
+    this.hasDashboard = true;
     const accounts = Array.isArray(dashboard.accounts) ? dashboard.accounts : [];
     const map = accountMap(accounts);
     const listed = Array.isArray(dashboard.transactions) ? dashboard.transactions : [];
     const transactions = await mapInSlices(listed, (tx) => reportTransaction(tx, map), ROWS_SLICE_MS, () => build !== this.processing);
     if (!transactions) return;
-    this.hasDashboard = true;
     this.rawAccounts.set(accounts);
     this.accountMap.set(map);
     this.rawTxns.set(transactions);
