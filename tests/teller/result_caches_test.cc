@@ -71,8 +71,11 @@ TEST_F(ResultCachesTest, ClassifiedSnapshotComesBackWithItsFingerprint) {
   ASSERT_TRUE(snapshot);
   EXPECT_EQ(snapshot->tx_fingerprint, "fp1");
   EXPECT_EQ(snapshot->payload, (json{{"schema_version", 1}}));
+  EXPECT_EQ(load_classified_snapshot("fp1")->payload, (json{{"schema_version", 1}}));
+  EXPECT_FALSE(load_classified_snapshot("fp2")) << "stored with another fingerprint";
   store_exec("UPDATE classified_snapshot SET payload_json = 'nope'");
   EXPECT_FALSE(load_classified_snapshot()) << "no fingerprint without its payload";
+  EXPECT_FALSE(load_classified_snapshot("fp1"));
 }
 
 }  // namespace

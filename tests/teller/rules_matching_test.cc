@@ -267,5 +267,26 @@ TEST_F(RuleMatchingTest, TestListsTheNamedRuleOnlyAndCountsNothing) {
   EXPECT_EQ(tested.error(), "Rule not found: missing");
 }
 
+TEST_F(RuleMatchingTest, TestListsTheNewestMatchesInTheLoadersOrder) {
+  insert_matching_rule("all", "default", R"([{"field":"description","op":"contains","value":"purchase"}])", kFood);
+  // Thirty rows on three dates, stored with the dates interleaved, so that
+  // rows of one date lie apart in the table.
+  std::vector<CachedTransaction> txs;
+  for (int i = 0; i < 30; ++i) {
+    txs.push_back(make_tx("row" + std::to_string(i), "acc", "-1.00", "2026-03-0" + std::to_string(1 + i % 3)));
+  }
+  cache::upsert_transactions(txs);
+  auto loaded = cache::get_all_cached_transactions();
+  ASSERT_TRUE(loaded.ok()) << loaded.error();
+
+  auto tested = test_rule("all");
+  ASSERT_TRUE(tested.ok()) << tested.error();
+  const json& matches = tested->at("matches");
+  ASSERT_EQ(matches.size(), 20u);
+  for (std::size_t i = 0; i < matches.size(); ++i) EXPECT_EQ(matches[i]["id"], (*loaded)[i].id) << i;
+  EXPECT_EQ(matches[9]["date"], "2026-03-03");
+  EXPECT_EQ(matches[10]["date"], "2026-03-02");
+}
+
 }  // namespace
 }  // namespace wexo::teller::rules

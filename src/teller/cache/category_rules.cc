@@ -25,6 +25,12 @@ constexpr const char* kUpdateRule =
 
 constexpr const char* kIncrementMatchCount = "UPDATE category_rules SET match_count = match_count + 1 WHERE id = ?1";
 
+// Through the date index read backwards, as the common loader orders its
+// rows, without the classification join that the test does not need.
+constexpr const char* kSelectRuleTestRows =
+    "SELECT id, account_id, amount, date, description, counterparty FROM transactions INDEXED BY idx_txn_date "
+    "ORDER BY date DESC";
+
 constexpr const char* kCountMerchantInCategory =
     "SELECT COUNT(*) FROM transactions t JOIN transaction_intelligence i ON i.tx_id = t.id "
     "WHERE i.category = ?2 AND (lower(t.counterparty) LIKE '%' || ?1 || '%' ESCAPE '\\' "
@@ -119,6 +125,24 @@ Result<std::int64_t> count_merchant_transactions_in_category(std::string_view lo
   RowReader row(stmt->get());
   const std::int64_t count = row.integer(0);
   return row.finish(count);
+}
+
+Status for_each_rule_test_row(const std::function<bool(const RuleTestRow&)>& take) {
+  auto conn = db();
+  if (!conn) return std::move(conn).take_error();
+  auto stmt = (*conn)->prepare(kSelectRuleTestRows);
+  if (!stmt) return std::move(stmt).take_error();
+  for (;;) {
+    const int rc = stmt->step();
+    if (rc != SQLITE_ROW) {
+      if (rc != SQLITE_DONE) log_skipped_row(stmt->error());
+      return {};
+    }
+    RowReader row(stmt->get());
+    RuleTestRow read{row.text(0), row.text(1), row.text(2), row.text(3), row.text(4), row.text(5)};
+    std::optional<RuleTestRow> mapped = log_row_err(row.finish(std::move(read)));
+    if (mapped && !take(*mapped)) return {};
+  }
 }
 
 }  // namespace wexo::teller::cache

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,5 +70,25 @@ Status delete_rule(std::string_view id);
 // description contains `lower_key` ("%" and "_" in it match only
 // themselves). Fails with the engine's message.
 Result<std::int64_t> count_merchant_transactions_in_category(std::string_view lower_key, std::string_view category);
+
+// What a rule's test reads of one stored transaction.
+struct RuleTestRow {
+  std::string id;
+  std::string account_id;
+  std::string amount;  // the stored decimal text
+  std::string date;
+  std::string description;
+  std::string counterparty;
+};
+
+// Every stored transaction (all accounts, pending and excluded ones
+// included), newest date first in get_all_cached_transactions' order, handed
+// to `take` one row at a time for as long as it answers true, so that a
+// test that finds its matches among the newest rows reads those alone. A
+// row that cannot be read is logged and left out; an error while stepping
+// is logged and ends the reading. `take` runs under the store's lock, so it
+// must not call the store. Fails with the engine's message when the store
+// cannot be opened or the statement cannot be prepared.
+Status for_each_rule_test_row(const std::function<bool(const RuleTestRow&)>& take);
 
 }  // namespace wexo::teller::cache

@@ -65,24 +65,29 @@ struct StoredEntry {
 };
 
 // The entry of the row that `cache.load_sql` selects, or nothing (also for
-// a payload that is not JSON).
-std::optional<StoredEntry> load(const Cache& cache, std::optional<std::string_view> period_key) {
-  const auto map = [](RowReader& row) {
+// a payload that is not JSON). With `expected_key`, an entry under another
+// key is nothing as well, and its payload is neither copied nor parsed: a
+// stale payload can be megabytes.
+std::optional<StoredEntry> load(const Cache& cache, std::optional<std::string_view> period_key,
+                                std::optional<std::string_view> expected_key = std::nullopt,
+                                const json::parser_callback_t& keep = nullptr) {
+  const auto map = [expected_key](RowReader& row) {
     std::string key = row.text(0);
-    std::string text = row.text(1);
+    std::optional<std::string> text;
+    if (!expected_key || key == *expected_key) text = row.text(1);
     return row.finish(std::pair(std::move(key), std::move(text)));
   };
   auto stored = period_key ? db_read_first(cache.load_sql, {*period_key}, map) : db_read_first(cache.load_sql, {}, map);
-  if (!stored) return std::nullopt;
-  Result<json> payload = parse_json(stored->second);
-  if (!payload) return std::nullopt;
-  return StoredEntry{std::move(stored->first), std::move(*payload)};
+  if (!stored || !stored->second || exceeds_json_depth(*stored->second)) return std::nullopt;
+  json payload = json::parse(*stored->second, keep, /*allow_exceptions=*/false);
+  if (payload.is_discarded()) return std::nullopt;
+  return StoredEntry{std::move(stored->first), std::move(payload)};
 }
 
 std::optional<json> load_keyed(const Cache& cache, std::string_view key,
                                std::optional<std::string_view> period_key = std::nullopt) {
-  auto entry = load(cache, period_key);
-  if (!entry || entry->key != key) return std::nullopt;
+  auto entry = load(cache, period_key, key);
+  if (!entry) return std::nullopt;
   return std::move(entry->payload);
 }
 
@@ -94,6 +99,13 @@ Status save_classified_snapshot(std::string_view tx_fingerprint, const json& pay
 
 std::optional<ClassifiedSnapshot> load_classified_snapshot() {
   auto entry = load(kSnapshot, std::nullopt);
+  if (!entry) return std::nullopt;
+  return ClassifiedSnapshot{std::move(entry->key), std::move(entry->payload)};
+}
+
+std::optional<ClassifiedSnapshot> load_classified_snapshot(std::string_view tx_fingerprint,
+                                                           const json::parser_callback_t& keep) {
+  auto entry = load(kSnapshot, std::nullopt, tx_fingerprint, keep);
   if (!entry) return std::nullopt;
   return ClassifiedSnapshot{std::move(entry->key), std::move(entry->payload)};
 }

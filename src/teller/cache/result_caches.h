@@ -24,6 +24,12 @@ namespace wexo::teller::cache {
 // serialize snapshot payload: " or "Failed to save classified snapshot: ".
 Status save_classified_snapshot(std::string_view tx_fingerprint, const json& payload);
 std::optional<ClassifiedSnapshot> load_classified_snapshot();
+// The snapshot only when it was stored with `tx_fingerprint`; another one's
+// payload is not parsed. `keep`, when given, is the JSON parser's callback
+// (nlohmann's parser_callback_t): a member or element that it refuses is
+// left out of the payload without being built.
+std::optional<ClassifiedSnapshot> load_classified_snapshot(std::string_view tx_fingerprint,
+                                                           const json::parser_callback_t& keep = nullptr);
 
 // Fail with "Failed to serialize analysis: " or "Failed to save cached analysis: ".
 Status save_cached_analysis(std::string_view key, const json& payload);

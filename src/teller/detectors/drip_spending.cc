@@ -50,10 +50,9 @@ std::optional<json> drip(const std::string& merchant, std::vector<Charge>& charg
 
 double shown_money(const json& item, const char* key) { return parse_money(item[key].get_ref<const std::string&>()); }
 
-}  // namespace
-
-json detect_drip_spending(const std::vector<json>& transactions) {
-  MerchantCharges by_merchant = collect_charges(transactions, [](const json& tx, double amount) {
+template <class Tx>
+json drip_spending_of(std::span<const Tx> transactions) {
+  MerchantCharges by_merchant = collect_charges(transactions, [](const Tx& tx, double amount) {
     return is_drip_type(finance::tx_text_or_empty(tx, "tx_type")) && amount <= kMaxCharge;
   });
 
@@ -73,5 +72,13 @@ json detect_drip_spending(const std::vector<json>& transactions) {
   return {{"drip_charges", std::move(items)},
           {"summary", {{"total_annual", fmt_money(total_annual)}, {"total_monthly", fmt_money(total_monthly)}}}};
 }
+
+}  // namespace
+
+json detect_drip_spending(const std::vector<json>& transactions) {
+  return drip_spending_of(std::span<const json>(transactions));
+}
+
+json detect_drip_spending_over_records(std::span<const finance::TxRecord> transactions) { return drip_spending_of(transactions); }
 
 }  // namespace wexo::teller::analytics

@@ -4,9 +4,11 @@
 // Pure and thread-safe; never fails.
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "common/json.h"
+#include "teller/finance/tx_record.h"
 
 namespace wexo::teller::analytics {
 
@@ -21,5 +23,8 @@ namespace wexo::teller::analytics {
 // charges averaging at most 30 over a span of at least 30 days (first to
 // last date, at least one day; months = days / 30) at 3 or more a month.
 json detect_drip_spending(const std::vector<json>& transactions);
+
+// The same over stored records (tx_record.h).
+json detect_drip_spending_over_records(std::span<const finance::TxRecord> transactions);
 
 }  // namespace wexo::teller::analytics

@@ -5,7 +5,8 @@
 // groups live no longer than the call. Not thread-safe (one per call).
 #pragma once
 
-#include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -13,6 +14,10 @@
 #include <vector>
 
 #include "common/json.h"
+#include "teller/analytics/merchant_key_memo.h"
+#include "teller/finance/sign_rules.h"
+#include "teller/finance/tx_record.h"
+#include "teller/finance/tx_value.h"
 
 namespace wexo::teller::analytics {
 
@@ -38,9 +43,24 @@ class MerchantCharges {
 // The charges of `transactions` (in input order) that `keep` accepts: each
 // posted transaction with a spending amount (spending_amount), a non-empty
 // "date" text and a non-empty merchant key (normalize_merchant of its
-// "description"); `keep` sees the transaction and its spent amount.
-MerchantCharges collect_charges(const std::vector<json>& transactions,
-                                const std::function<bool(const json& tx, double amount)>& keep);
+// "description"); `keep` sees the transaction and its spent amount. Tx is
+// an analytics transaction value (json) or a stored record (TxRecord).
+template <class Tx, class Keep>
+MerchantCharges collect_charges(std::span<const Tx> transactions, const Keep& keep) {
+  MerchantCharges by_merchant;
+  MerchantKeyMemo keys;
+  for (const Tx& tx : transactions) {
+    if (finance::tx_text(tx, "status") == std::optional<std::string_view>("pending")) continue;
+    const auto amount = finance::spending_amount(tx);
+    if (!amount || !keep(tx, *amount)) continue;
+    const std::string_view date = finance::tx_text_or_empty(tx, "date");
+    if (date.empty()) continue;
+    const std::string& merchant = keys.key_of(finance::tx_text_or_empty(tx, "description"));
+    if (merchant.empty()) continue;
+    by_merchant.add(merchant, {date, *amount});
+  }
+  return by_merchant;
+}
 
 // `charges` sorted by date text, oldest first; stable.
 void sort_by_date(std::vector<Charge>& charges);

@@ -64,10 +64,9 @@ double shown_percent(const json& item) {
   return shown_number(text);
 }
 
-}  // namespace
-
-json detect_price_hikes(const std::vector<json>& transactions) {
-  MerchantCharges by_merchant = collect_charges(transactions, [](const json& tx, double) {
+template <class Tx>
+json price_hikes_of(std::span<const Tx> transactions) {
+  MerchantCharges by_merchant = collect_charges(transactions, [](const Tx& tx, double) {
     const auto tx_type = finance::tx_text(tx, "tx_type");
     return !tx_type || std::find(std::begin(NO_HIKE_TYPES), std::end(NO_HIKE_TYPES), *tx_type) == std::end(NO_HIKE_TYPES);
   });
@@ -81,5 +80,13 @@ json detect_price_hikes(const std::vector<json>& transactions) {
   const std::size_t count = items.size();
   return {{"count", count}, {"price_hikes", std::move(items)}};
 }
+
+}  // namespace
+
+json detect_price_hikes(const std::vector<json>& transactions) {
+  return price_hikes_of(std::span<const json>(transactions));
+}
+
+json detect_price_hikes_over_records(std::span<const finance::TxRecord> transactions) { return price_hikes_of(transactions); }
 
 }  // namespace wexo::teller::analytics

@@ -4,9 +4,11 @@
 // Pure and thread-safe; never fails.
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "common/json.h"
+#include "teller/finance/tx_record.h"
 
 namespace wexo::teller::analytics {
 
@@ -23,5 +25,8 @@ namespace wexo::teller::analytics {
 // quarterly, 170-200 semiannual, 350-380 annual). It is a hike when its last
 // charge exceeds the mean of its first three by at least 1 and at least 5%.
 json detect_price_hikes(const std::vector<json>& transactions);
+
+// The same over stored records (tx_record.h).
+json detect_price_hikes_over_records(std::span<const finance::TxRecord> transactions);
 
 }  // namespace wexo::teller::analytics

@@ -29,10 +29,9 @@ struct CategoryTotal {
   std::size_t count = 0;
 };
 
-}  // namespace
-
-json analyze_spending(const std::vector<json>& transactions, std::optional<std::string_view> start,
-                      std::optional<std::string_view> end) {
+template <class Tx>
+json spending_of(std::span<const Tx> transactions, std::optional<std::string_view> start,
+                 std::optional<std::string_view> end) {
   std::vector<CategoryTotal> totals;  // in first-seen order
   std::unordered_map<std::string_view, std::size_t> index_of;
   double spending = 0;
@@ -40,8 +39,8 @@ json analyze_spending(const std::vector<json>& transactions, std::optional<std::
   std::string_view earliest;
   std::string_view latest;
   static const finance::IncomeOverrides kNoOverrides;
-  for (const json& tx : transactions) {
-    if (tx_text(tx, "status") == "pending") continue;
+  for (const Tx& tx : transactions) {
+    if (tx_text(tx, "status") == std::optional<std::string_view>("pending")) continue;
     const std::string_view date = tx_text_or_empty(tx, "date");
     if (start && date < *start) continue;
     if (end && date > *end) continue;
@@ -81,6 +80,17 @@ json analyze_spending(const std::vector<json>& transactions, std::optional<std::
           {"spending_by_category", std::move(entries)},
           {"total_income", fmt_money(income)},
           {"total_spending", fmt_money(spending)}};
+}
+
+}  // namespace
+
+json analyze_spending(const std::vector<json>& transactions, std::optional<std::string_view> start,
+                      std::optional<std::string_view> end) {
+  return spending_of(std::span<const json>(transactions), start, end);
+}
+
+json analyze_spending_over_records(std::span<const finance::TxRecord> transactions) {
+  return spending_of(transactions, std::nullopt, std::nullopt);
 }
 
 }  // namespace wexo::teller::analytics

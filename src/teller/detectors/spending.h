@@ -5,10 +5,12 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
 #include "common/json.h"
+#include "teller/finance/tx_record.h"
 
 namespace wexo::teller::analytics {
 
@@ -26,5 +28,8 @@ namespace wexo::teller::analytics {
 // overrides) of a transaction whose category is not "Transfers & Fees".
 json analyze_spending(const std::vector<json>& transactions, std::optional<std::string_view> start = std::nullopt,
                       std::optional<std::string_view> end = std::nullopt);
+
+// The same without bounds over stored records (tx_record.h).
+json analyze_spending_over_records(std::span<const finance::TxRecord> transactions);
 
 }  // namespace wexo::teller::analytics

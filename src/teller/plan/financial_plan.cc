@@ -1,5 +1,6 @@
 #include "teller/plan/financial_plan.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -47,18 +48,60 @@ std::string metadata_text(const json& payload, const char* key) {
   return text_member(member_or_null(payload, "metadata"), key);
 }
 
-// The stored snapshot's payload when it was built from the data as it is now.
-std::optional<json> fresh_snapshot() {
-  const DataRevision now = current_revision();
-  std::optional<ClassifiedSnapshot> stored = cache::load_classified_snapshot();
+// What the plan reads of a snapshot: its metadata, totals and spending
+// categories, and of its groups the income streams, recurring charges and
+// subscriptions; not its one-time transactions, most of its text.
+constexpr std::string_view kPlanMembers[] = {"metadata", "totals", "groups", "spending_categories"};
+constexpr std::string_view kPlanGroups[] = {"income_streams", "recurring_charges", "subscriptions"};
+
+template <std::size_t N>
+bool is_one_of(std::string_view name, const std::string_view (&names)[N]) {
+  return std::find(std::begin(names), std::end(names), name) != std::end(names);
+}
+
+// The parser callback that builds only what the plan reads of a stored
+// snapshot; the rest is read past without being built.
+json::parser_callback_t plan_members() {
+  return [in_groups = false](int depth, json::parse_event_t event, json& parsed) mutable {
+    if (event != json::parse_event_t::key) return true;
+    const auto& name = parsed.get_ref<const std::string&>();
+    if (depth == 1) {
+      in_groups = name == "groups";
+      return is_one_of(name, kPlanMembers);
+    }
+    return depth != 2 || !in_groups || is_one_of(name, kPlanGroups);
+  };
+}
+
+// A snapshot's payload (what the plan reads of it) and the revision of the
+// data that it was found fresh for.
+struct FreshSnapshot {
+  json payload;
+  DataRevision revision;
+};
+
+// The stored snapshot when it was built from the data as it is now; a
+// snapshot of other transactions is not even parsed.
+std::optional<FreshSnapshot> fresh_stored_snapshot() {
+  DataRevision now = current_revision();
+  std::optional<ClassifiedSnapshot> stored = cache::load_classified_snapshot(now.transactions, plan_members());
   if (!stored || !stored->payload.is_object()) return std::nullopt;
   const json& payload = stored->payload;
-  const bool fresh = stored->tx_fingerprint == now.transactions &&
-                     metadata_text(payload, "merchant_revision") == now.merchants &&
+  const bool fresh = metadata_text(payload, "merchant_revision") == now.merchants &&
                      metadata_text(payload, "intelligence_revision") == now.classifications &&
                      metadata_text(payload, "categorizer_version") == smart::kCategorizerVersion;
   if (!fresh) return std::nullopt;
-  return std::move(stored->payload);
+  return FreshSnapshot{std::move(stored->payload), std::move(now)};
+}
+
+// load_or_refresh_classified_snapshot with the revision it was fresh for.
+Result<FreshSnapshot> fresh_or_refreshed_snapshot() {
+  if (std::optional<FreshSnapshot> snapshot = fresh_stored_snapshot()) return std::move(*snapshot);
+  // Only the stage of the smart analysis that stores the snapshot: the
+  // detectors that the plan does not read are not run.
+  if (Status refreshed = smart::refresh_classified_snapshot(); !refreshed) return std::move(refreshed).take_error();
+  if (std::optional<FreshSnapshot> snapshot = fresh_stored_snapshot()) return std::move(*snapshot);
+  return fail(std::string(kNoSnapshot));
 }
 
 PlanFigures snapshot_figures(const json& snapshot, const AccountTotals& accounts) {
@@ -90,25 +133,24 @@ Result<json> plan_from_reply(std::string_view reply, const json& fallback) {
 }  // namespace
 
 Result<json> load_or_refresh_classified_snapshot() {
-  if (std::optional<json> snapshot = fresh_snapshot()) return std::move(*snapshot);
-  // Only the stage of the smart analysis that stores the snapshot: the
-  // detectors that the plan does not read are not run.
-  if (Status refreshed = smart::refresh_classified_snapshot(); !refreshed) return std::move(refreshed).take_error();
-  if (std::optional<json> snapshot = fresh_snapshot()) return std::move(*snapshot);
-  return fail(std::string(kNoSnapshot));
+  Result<FreshSnapshot> snapshot = fresh_or_refreshed_snapshot();
+  if (!snapshot) return std::move(snapshot).take_error();
+  return std::move(snapshot->payload);
 }
 
 Result<json> financial_plan_generate(const PlanRequest& request) {
   if (Status valid = validate_plan_request(request); !valid) return std::move(valid).take_error();
-  Result<json> snapshot = load_or_refresh_classified_snapshot();
-  if (!snapshot) return std::move(snapshot).take_error();
+  Result<FreshSnapshot> fresh = fresh_or_refreshed_snapshot();
+  if (!fresh) return std::move(fresh).take_error();
+  const json& snapshot = fresh->payload;
 
   const AccountTotals accounts = cached_account_totals();
-  const PlanFigures figures = snapshot_figures(*snapshot, accounts);
+  const PlanFigures figures = snapshot_figures(snapshot, accounts);
   const std::optional<llm::LlmConfig> config = llm::read_llm_config_power();
 
-  // Taken anew: a smart analysis run above may have changed them.
-  const DataRevision revision = current_revision();
+  // The revision that the snapshot was found fresh for, taken after any
+  // smart analysis run above.
+  const DataRevision& revision = fresh->revision;
   const std::string key = sha256_hex(plan_cache_key_text(
       revision.transactions, revision.merchants, revision.classifications, request, accounts,
       config ? std::string_view(config->provider) : "none", config ? std::string_view(config->model) : "none"));
@@ -118,7 +160,7 @@ Result<json> financial_plan_generate(const PlanRequest& request) {
   }
   log::info("[FinancialPlan] Cache miss — generating fresh plan via LLM");
 
-  const json input = build_plan_input(*snapshot, accounts, request);
+  const json input = build_plan_input(snapshot, accounts, request);
   const std::string input_text = input.dump(-1, ' ', false, json::error_handler_t::replace);
   const json fallback = build_financial_plan_fallback(request.risk_tolerance, request.goals_json,
                                                       request.retirement_json, figures);

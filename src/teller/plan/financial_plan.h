@@ -26,8 +26,11 @@ inline constexpr std::string_view kNoSnapshot = "No classified transaction snaps
 // The classified snapshot's payload when the stored one still matches the
 // transactions, the merchant profiles, the classifications and the
 // categoriser version; otherwise smart analysis runs (its error is passed
-// on) and the stored snapshot is tested once more, failing with kNoSnapshot
-// when it is still missing or stale.
+// on) and the stored snapshot is tested once more, failing with
+// kNoSnapshot when it is still missing or stale. Of the payload only what
+// the plan reads is parsed: "metadata", "totals", "spending_categories"
+// and, of "groups", "income_streams", "recurring_charges" and
+// "subscriptions".
 Result<json> load_or_refresh_classified_snapshot();
 
 // The plan for the page (plan_shape.h). Fails, before any other work, with

@@ -8,7 +8,6 @@
 #include "common/money.h"
 #include "teller/cache/category_rules.h"
 #include "teller/cache/intelligence.h"
-#include "teller/cache/transactions.h"
 
 namespace wexo::teller::rules {
 namespace {
@@ -91,32 +90,33 @@ Result<json> test_rule(std::string_view rule_id) {
   }
   if (!named) return fail("Rule not found: " + std::string(rule_id));
 
-  auto transactions = cache::get_all_cached_transactions();
-  if (!transactions) return std::move(transactions).take_error();
-
-  // The matches first, then the categories of those few alone.
-  std::vector<const CachedTransaction*> matched;
+  // The stored rows are read newest date first and only until the listed
+  // matches are found: a rule that matches recent rows reads few of them.
+  std::vector<cache::RuleTestRow> matched;
   const std::optional<PreparedRule> rule = prepare(*named);
   if (rule) {
-    for (const CachedTransaction& tx : *transactions) {
-      if (matched.size() == kTestMatchLimit) break;
-      if (holds(*rule, {tx.description, tx.counterparty, tx.account_id, parse_amt(tx.amount)})) matched.push_back(&tx);
-    }
+    Status read = cache::for_each_rule_test_row([&](const cache::RuleTestRow& tx) {
+      if (holds(*rule, {tx.description, tx.counterparty, tx.account_id, parse_amt(tx.amount)})) matched.push_back(tx);
+      return matched.size() < kTestMatchLimit;
+    });
+    if (!read) return std::move(read).take_error();
   }
+  // The categories of the few matches alone, as stored (empty without a
+  // classification).
   std::vector<std::string> ids;
-  for (const CachedTransaction* tx : matched) ids.push_back(tx->id);
+  for (const cache::RuleTestRow& tx : matched) ids.push_back(tx.id);
   auto categories = cache::load_tx_categories(ids);
   if (!categories) return std::move(categories).take_error();
 
   json matches = json::array();
-  for (const CachedTransaction* tx : matched) {
-    const auto category = categories->find(tx->id);
-    matches.push_back({{"amount", tx->amount},
-                       {"counterparty", tx->counterparty},
+  for (const cache::RuleTestRow& tx : matched) {
+    const auto category = categories->find(tx.id);
+    matches.push_back({{"amount", tx.amount},
+                       {"counterparty", tx.counterparty},
                        {"current_category", category == categories->end() ? std::string() : category->second},
-                       {"date", tx->date},
-                       {"description", tx->description},
-                       {"id", tx->id}});
+                       {"date", tx.date},
+                       {"description", tx.description},
+                       {"id", tx.id}});
   }
   return json{{"match_count", matches.size()}, {"matches", std::move(matches)}, {"rule_id", rule_id}};
 }

@@ -24,10 +24,9 @@ namespace wexo::teller::simulator {
 inline constexpr std::uint32_t kMaxHorizonDays = 365;
 
 // The forecast's inputs besides its horizon and events. The history is
-// either simulator transaction values (Tx = json: the what-if and scenario
-// commands, which change or filter them) or the stored records that read as
-// the same values (Tx = finance::TxRecord: the forecast and decision
-// commands).
+// either simulator transaction values (Tx = json) or the stored records
+// that read as the same values (Tx = finance::TxRecord: every command,
+// which thus builds no object per transaction).
 template <class Tx>
 struct ForecastInputsOf {
   const std::vector<Tx>& transactions;

@@ -186,14 +186,22 @@ json ranked(json suggestions) {
   return json(items);
 }
 
-}  // namespace
+// The small frequent charges and the spending by category (without
+// bounds) of transaction values or of stored records.
+json drips_in(const std::vector<json>& txs) { return analytics::detect_drip_spending(txs); }
+json drips_in(const std::vector<finance::TxRecord>& txs) { return analytics::detect_drip_spending_over_records(txs); }
+json spending_in(const std::vector<json>& txs) { return analytics::analyze_spending(txs); }
+json spending_in(const std::vector<finance::TxRecord>& txs) { return analytics::analyze_spending_over_records(txs); }
 
-json suggest_scenarios(const std::vector<json>& transactions, const finance::IncomeOverrides& manual_income_tokens,
-                       const SimulatorContext& context) {
+// Over transaction values or stored records alike.
+template <class Tx>
+json scenarios_of(const std::vector<Tx>& transactions, const finance::IncomeOverrides& manual_income_tokens,
+                  const SimulatorContext& context) {
   const json recurring = analytics::detect_recurring(transactions, context.lookup, context.today);
-  const json drips = analytics::detect_drip_spending(transactions);
-  const json duplicates = analytics::detect_duplicate_services_with(transactions, &recurring);
-  const json spending = analytics::analyze_spending(transactions);
+  const json drips = drips_in(transactions);
+  // Given the recurring charges, the duplicates are found among them alone.
+  const json duplicates = analytics::detect_duplicate_services_with({}, &recurring);
+  const json spending = spending_in(transactions);
   const std::vector<IncomeStream> streams = detect_income_streams(transactions, manual_income_tokens, context.lookup);
 
   json result = {
@@ -212,6 +220,18 @@ json suggest_scenarios(const std::vector<json>& transactions, const finance::Inc
   suggest_cancellations(result["cancellable_subscriptions"], suggestions);
   result["suggested_scenarios"] = ranked(std::move(suggestions));
   return result;
+}
+
+}  // namespace
+
+json suggest_scenarios(const std::vector<json>& transactions, const finance::IncomeOverrides& manual_income_tokens,
+                       const SimulatorContext& context) {
+  return scenarios_of(transactions, manual_income_tokens, context);
+}
+
+json suggest_scenarios(const std::vector<finance::TxRecord>& transactions,
+                       const finance::IncomeOverrides& manual_income_tokens, const SimulatorContext& context) {
+  return scenarios_of(transactions, manual_income_tokens, context);
 }
 
 }  // namespace wexo::teller::simulator

@@ -11,6 +11,7 @@
 
 #include "common/json.h"
 #include "teller/finance/sign_rules.h"
+#include "teller/finance/tx_record.h"
 #include "teller/simulator/context.h"
 
 namespace wexo::teller::simulator {
@@ -22,5 +23,8 @@ namespace wexo::teller::simulator {
 // the first to the last date, over 30, at least one month).
 json suggest_scenarios(const std::vector<json>& transactions, const finance::IncomeOverrides& manual_income_tokens,
                        const SimulatorContext& context);
+// The same over stored records (tx_record.h), with the same answer.
+json suggest_scenarios(const std::vector<finance::TxRecord>& transactions,
+                       const finance::IncomeOverrides& manual_income_tokens, const SimulatorContext& context);
 
 }  // namespace wexo::teller::simulator

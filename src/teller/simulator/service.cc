@@ -67,23 +67,24 @@ Result<json> decide_now(const DecisionQuery& query) {
   return to_json(*decision);
 }
 
-Result<json> what_if_now(const json& scenario_json) {
+Result<json> what_if_now(const json& scenario_json) { return what_if_now(scenario_json, live_context()); }
+
+Result<json> what_if_now(const json& scenario_json, const SimulatorContext& context) {
   auto scenario = read_what_if_scenario(scenario_json);
   if (!scenario) return fail("Invalid scenario: " + scenario.error());
   auto input = load_simulator_input();
   if (!input) return std::move(input).take_error();
-  // The what-if filters and changes the history, which it does on values.
-  const std::vector<json> values = tx_values(input->history.transactions);
-  const ForecastInputs inputs{values, input->balances, kNoSignals, input->history.manual_income_tokens};
-  auto result = run_what_if(inputs, *scenario, live_context());
+  auto result = run_what_if(inputs_of(*input), *scenario, context);
   if (!result) return std::move(result).take_error();
   return to_json(*result);
 }
 
-Result<json> scenarios_now() {
+Result<json> scenarios_now() { return scenarios_now(live_context()); }
+
+Result<json> scenarios_now(const SimulatorContext& context) {
   auto history = load_history();
   if (!history) return std::move(history).take_error();
-  return suggest_scenarios(tx_values(history->transactions), history->manual_income_tokens, live_context());
+  return suggest_scenarios(history->transactions, history->manual_income_tokens, context);
 }
 
 }  // namespace wexo::teller::simulator

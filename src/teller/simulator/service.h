@@ -15,6 +15,7 @@
 
 #include "common/json.h"
 #include "common/result.h"
+#include "teller/simulator/context.h"
 #include "teller/simulator/records.h"
 
 namespace wexo::teller::simulator {
@@ -41,9 +42,13 @@ Result<json> decide_now(const DecisionQuery& query);
 // with "Invalid scenario: <reason>" before anything is loaded, as
 // forecast_now, or with run_what_if's errors.
 Result<json> what_if_now(const json& scenario);
+// The same at `context`'s date and with its profiles.
+Result<json> what_if_now(const json& scenario, const SimulatorContext& context);
 
 // The suggested scenarios of the stored history (no bank request). Fails
 // with "No cached transactions. Connect a bank account first."
 Result<json> scenarios_now();
+// The same at `context`'s date and with its profiles.
+Result<json> scenarios_now(const SimulatorContext& context);
 
 }  // namespace wexo::teller::simulator

@@ -6,7 +6,6 @@
 
 #include "common/calendar.h"
 #include "common/money.h"
-#include "teller/analytics/merchant.h"
 #include "teller/finance/tx_value.h"
 #include "teller/simulator/what_if_directions.h"
 
@@ -52,14 +51,16 @@ std::optional<std::string> refusal(const WhatIfScenario& s) {
 // longer than the history would spread the same difference over months
 // that the history does not cover). A start date that was given but does
 // not read is an error, not the default window.
-Result<year_month_day> backward_start(const ForecastInputs& inputs, const WhatIfScenario& s, year_month_day today) {
+template <class Tx>
+Result<year_month_day> backward_start(const ForecastInputsOf<Tx>& inputs, const WhatIfScenario& s,
+                                      year_month_day today) {
   const auto given = s.start_date ? parse_ymd_date(*s.start_date) : std::nullopt;
   if (s.start_date && !given) {
     return fail("Invalid start_date '" + *s.start_date + "': expected a valid date written YYYY-MM-DD");
   }
   sys_days start = given ? sys_days(*given) : sys_days(today) - days(kDefaultBackwardDays);
   std::optional<sys_days> earliest;
-  for (const json& tx : inputs.transactions) {
+  for (const Tx& tx : inputs.transactions) {
     const auto text = finance::tx_text(tx, "date");
     const auto date = text ? parse_ymd_date(*text) : std::nullopt;
     if (date && (!earliest || sys_days(*date) < *earliest)) earliest = sys_days(*date);
@@ -100,13 +101,15 @@ double value_amount(const json& tx) {
   return 0;
 }
 
+double value_amount(const finance::TxRecord& tx) { return finance::tx_amount(tx).value_or(0); }
+
 std::string category_or_uncategorized(const json& tx) {
   const auto category = finance::tx_text(tx, "category");
   return category ? std::string(*category) : std::string("Uncategorized");
 }
 
-std::string merchant_key_of(const json& tx) {
-  return analytics::normalize_merchant(finance::tx_text_or_empty(tx, "description"));
+std::string category_or_uncategorized(const finance::TxRecord& tx) {
+  return std::string(finance::tx_text_or_empty(tx, "category"));
 }
 
 double invested_value(double monthly, std::uint32_t months, const std::optional<double>& return_pct) {
@@ -140,8 +143,11 @@ std::string scenario_verb(const WhatIfScenario& s) {
   return "Switching to annual for";
 }
 
-Result<WhatIfResult> run_what_if(const ForecastInputs& inputs, const WhatIfScenario& scenario,
-                                 const SimulatorContext& context) {
+namespace {
+
+template <class Tx>
+Result<WhatIfResult> what_if_of(const ForecastInputsOf<Tx>& inputs, const WhatIfScenario& scenario,
+                                const SimulatorContext& context) {
   if (auto refused = refusal(scenario)) return fail(std::move(*refused));
   WhatIfResult result;
   result.scenario = scenario;
@@ -170,6 +176,18 @@ Result<WhatIfResult> run_what_if(const ForecastInputs& inputs, const WhatIfScena
   }
   result.insight = insight_for(result);
   return result;
+}
+
+}  // namespace
+
+Result<WhatIfResult> run_what_if(const ForecastInputs& inputs, const WhatIfScenario& scenario,
+                                 const SimulatorContext& context) {
+  return what_if_of(inputs, scenario, context);
+}
+
+Result<WhatIfResult> run_what_if(const RecordForecastInputs& inputs, const WhatIfScenario& scenario,
+                                 const SimulatorContext& context) {
+  return what_if_of(inputs, scenario, context);
 }
 
 }  // namespace wexo::teller::simulator

@@ -26,7 +26,10 @@ namespace wexo::teller::simulator {
 // price is known for the charges". Backward also fails with "Backward
 // replay start_date must be in the past"; its window (from `start_date`,
 // else 180 days ago) begins no earlier than the earliest dated transaction.
+// The same inputs as values or as records give the same answer.
 Result<WhatIfResult> run_what_if(const ForecastInputs& inputs, const WhatIfScenario& scenario,
+                                 const SimulatorContext& context);
+Result<WhatIfResult> run_what_if(const RecordForecastInputs& inputs, const WhatIfScenario& scenario,
                                  const SimulatorContext& context);
 
 // The verb phrase that opens the insight ("Cancelling", "Reducing spending

@@ -6,6 +6,7 @@
 
 #include "common/calendar.h"
 #include "teller/analytics/merchant.h"
+#include "teller/analytics/merchant_key_memo.h"
 #include "teller/finance/sign_rules.h"
 #include "teller/finance/tx_value.h"
 #include "teller/simulator/due_dates.h"
@@ -20,7 +21,8 @@ using std::chrono::year_month_day;
 
 // Money in raises the balance and money out lowers it, on either kind of
 // account (a credit account's positive amount is a charge).
-double effect_of(const json& tx) {
+template <class Tx>
+double effect_of(const Tx& tx) {
   const double amount = value_amount(tx);
   return finance::tx_text_or_empty(tx, "account_type") == "credit" ? -amount : amount;
 }
@@ -34,13 +36,15 @@ struct Replay {
   double actual_spent = 0;
   double alternate_spent = 0;
   double saved = 0;
+  analytics::MerchantKeyMemo merchant_keys{};  // of the replayed descriptions
 };
 
-bool removes(const Replay& r, const json& tx) {
+template <class Tx>
+bool removes(const Replay& r, const Tx& tx, const std::string& merchant) {
   switch (r.scenario.scenario_type) {
     case ScenarioType::CancelSubscription:
     case ScenarioType::InvestInstead:
-      return r.scenario.merchant && merchant_key_of(tx) == r.scenario_merchant;
+      return r.scenario.merchant && merchant == r.scenario_merchant;
     case ScenarioType::CancelCategory:
       return r.scenario.category && category_or_uncategorized(tx) == *r.scenario.category;
     default:
@@ -48,23 +52,25 @@ bool removes(const Replay& r, const json& tx) {
   }
 }
 
-bool is_reduced(const Replay& r, const json& tx) {
+template <class Tx>
+bool is_reduced(const Replay& r, const Tx& tx) {
   return r.scenario.scenario_type == ScenarioType::ReduceSpending &&
          (!r.scenario.category || category_or_uncategorized(tx) == *r.scenario.category);
 }
 
 // One transaction into both day lists; returns the two changes of the day.
-void replay_one(Replay& r, const json& tx, HistoricalDay& actual, HistoricalDay& alternate, double& actual_change,
+template <class Tx>
+void replay_one(Replay& r, const Tx& tx, HistoricalDay& actual, HistoricalDay& alternate, double& actual_change,
                 double& alternate_change) {
   const double spend = finance::spending_amount(tx).value_or(0);
   const double effect = effect_of(tx);
-  const std::string merchant = merchant_key_of(tx);
+  const std::string& merchant = r.merchant_keys.key_of(finance::tx_text_or_empty(tx, "description"));
   const std::string category(finance::tx_text_or_empty(tx, "category"));
   if (spend > 0) r.actual_spent += spend;
   actual.transactions.push_back({merchant, effect, category, true});
   actual_change += effect;
 
-  if (removes(r, tx)) {
+  if (removes(r, tx, merchant)) {
     if (spend > 0) r.saved += spend;
     alternate.transactions.push_back({merchant, effect, category, false});
     return;
@@ -82,13 +88,14 @@ void replay_one(Replay& r, const json& tx, HistoricalDay& actual, HistoricalDay&
 
 }  // namespace
 
-void replay_backward(const ForecastInputs& inputs, const WhatIfScenario& scenario, year_month_day start,
+template <class Tx>
+void replay_backward(const ForecastInputsOf<Tx>& inputs, const WhatIfScenario& scenario, year_month_day start,
                      const SimulatorContext& context, WhatIfResult& result, double& saved) {
   const sys_days first(start);
   const sys_days last(context.today);
-  std::map<sys_days, std::vector<const json*>> window;
+  std::map<sys_days, std::vector<const Tx*>> window;
   double window_effect = 0;
-  for (const json& tx : inputs.transactions) {
+  for (const Tx& tx : inputs.transactions) {
     const auto text = finance::tx_text(tx, "date");
     const auto date = text ? parse_ymd_date(*text) : std::nullopt;
     if (!date || sys_days(*date) < first || sys_days(*date) > last) continue;
@@ -112,7 +119,7 @@ void replay_backward(const ForecastInputs& inputs, const WhatIfScenario& scenari
     double actual_change = 0;
     double alternate_change = 0;
     if (const auto found = window.find(day); found != window.end()) {
-      for (const json* tx : found->second) replay_one(r, *tx, actual, alternate, actual_change, alternate_change);
+      for (const Tx* tx : found->second) replay_one(r, *tx, actual, alternate, actual_change, alternate_change);
     }
     if (adds && (day == first || is_due_from(start, frequency, year_month_day(day)))) {
       alternate.transactions.push_back({scenario.merchant.value_or("New Expense"), -*scenario.amount,
@@ -134,5 +141,10 @@ void replay_backward(const ForecastInputs& inputs, const WhatIfScenario& scenari
   result.months_in_window = months_for_days(static_cast<double>((last - first).count()));
   saved = r.saved;
 }
+
+template void replay_backward(const ForecastInputs&, const WhatIfScenario&, year_month_day, const SimulatorContext&,
+                              WhatIfResult&, double&);
+template void replay_backward(const RecordForecastInputs&, const WhatIfScenario&, year_month_day,
+                              const SimulatorContext&, WhatIfResult&, double&);
 
 }  // namespace wexo::teller::simulator::what_if_detail

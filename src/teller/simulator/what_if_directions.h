@@ -1,5 +1,7 @@
 // The two directions of run_what_if and what they share; private to the
-// what-if files.
+// what-if files. Each direction runs over transaction values (Tx = json)
+// or over the stored records that read as the same values
+// (Tx = finance::TxRecord), with the same results.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +9,7 @@
 #include <string>
 
 #include "common/json.h"
+#include "teller/finance/tx_record.h"
 #include "teller/simulator/context.h"
 #include "teller/simulator/forecast.h"
 #include "teller/simulator/records.h"
@@ -17,21 +20,23 @@ namespace wexo::teller::simulator::what_if_detail {
 // spending totals, the difference, the window's months, the money that the
 // scenario takes out of the spending (for an investment), and, forward, the
 // first negative day and the suggested cuts.
-void replay_backward(const ForecastInputs& inputs, const WhatIfScenario& scenario, std::chrono::year_month_day start,
-                     const SimulatorContext& context, WhatIfResult& result, double& saved);
+template <class Tx>
+void replay_backward(const ForecastInputsOf<Tx>& inputs, const WhatIfScenario& scenario,
+                     std::chrono::year_month_day start, const SimulatorContext& context, WhatIfResult& result,
+                     double& saved);
 
-Result<void> project_forward(const ForecastInputs& inputs, const WhatIfScenario& scenario,
+template <class Tx>
+Result<void> project_forward(const ForecastInputsOf<Tx>& inputs, const WhatIfScenario& scenario,
                              const SimulatorContext& context, WhatIfResult& result);
 
-// A transaction value's amount: its "amount" text read as a decimal number,
-// a JSON number as it is, anything else 0.
+// A transaction's amount: its "amount" text read as a decimal number, a
+// JSON number as it is, anything else 0.
 double value_amount(const json& tx);
+double value_amount(const finance::TxRecord& tx);
 
 // The transaction's "category", or "Uncategorized" when it is not text.
 std::string category_or_uncategorized(const json& tx);
-
-// The merchant key of the transaction's description (empty when not text).
-std::string merchant_key_of(const json& tx);
+std::string category_or_uncategorized(const finance::TxRecord& tx);
 
 // The value of investing `monthly` for `months` months at the yearly
 // percentage `return_pct` (10 when absent), compounded monthly.

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <string_view>
 #include <vector>
 
 #include "common/money.h"
 #include "teller/analytics/merchant.h"
+#include "teller/analytics/merchant_key_memo.h"
 #include "teller/finance/sign_rules.h"
 #include "teller/finance/tx_value.h"
 #include "teller/simulator/records.h"
@@ -41,47 +43,81 @@ double monthly_of(const RecurringEvent& event) {
   return event.amount;
 }
 
-std::vector<json> without_merchant(const std::vector<json>& txs, const std::string& merchant) {
+// The history as a scenario leaves it. Values are copied, records point
+// into the history; a record whose amount the scenario changes points at a
+// copy of its transaction, kept here.
+template <class Tx>
+struct ChangedHistory {
+  std::vector<Tx> transactions;
+  std::deque<CachedTransaction> changed_copies;  // stable addresses for the records
+};
+
+void add_with_amount(ChangedHistory<json>& out, const json& tx, std::string amount) {
+  json& copy = out.transactions.emplace_back(tx);
+  copy["amount"] = std::move(amount);
+}
+
+void add_with_amount(ChangedHistory<finance::TxRecord>& out, const finance::TxRecord& tx, std::string amount) {
+  CachedTransaction& copy = out.changed_copies.emplace_back(*tx.tx);
+  copy.amount = std::move(amount);
+  out.transactions.push_back({&copy, tx.account});
+}
+
+bool is_object(const json& tx) { return tx.is_object(); }
+bool is_object(const finance::TxRecord&) { return true; }
+
+template <class Tx>
+ChangedHistory<Tx> without_merchant(const std::vector<Tx>& txs, const std::string& merchant) {
   const std::string key = analytics::normalize_merchant(merchant);
-  std::vector<json> kept;
-  for (const json& tx : txs) {
-    if (merchant_key_of(tx) != key) kept.push_back(tx);
+  analytics::MerchantKeyMemo keys;
+  ChangedHistory<Tx> kept;
+  for (const Tx& tx : txs) {
+    if (keys.key_of(finance::tx_text_or_empty(tx, "description")) != key) kept.transactions.push_back(tx);
   }
   return kept;
 }
 
-std::vector<json> without_category(const std::vector<json>& txs, const std::string& category) {
-  std::vector<json> kept;
-  for (const json& tx : txs) {
-    if (category_or_uncategorized(tx) != category) kept.push_back(tx);
+template <class Tx>
+ChangedHistory<Tx> without_category(const std::vector<Tx>& txs, const std::string& category) {
+  ChangedHistory<Tx> kept;
+  for (const Tx& tx : txs) {
+    if (category_or_uncategorized(tx) != category) kept.transactions.push_back(tx);
   }
   return kept;
 }
 
-std::vector<json> with_reduced_spending(const std::vector<json>& txs, const WhatIfScenario& s) {
+template <class Tx>
+ChangedHistory<Tx> with_reduced_spending(const std::vector<Tx>& txs, const WhatIfScenario& s) {
   const double p = s.amount ? *s.amount / 100 : 0.3;
-  std::vector<json> changed = txs;
-  for (json& tx : changed) {
-    if (!tx.is_object()) continue;
-    const auto spend = finance::spending_amount(tx);
-    if (!spend) continue;
-    if (s.category && category_or_uncategorized(tx) != *s.category) continue;
+  ChangedHistory<Tx> changed;
+  changed.transactions.reserve(txs.size());
+  for (const Tx& tx : txs) {
+    const auto spend = is_object(tx) ? finance::spending_amount(tx) : std::nullopt;
+    if (!spend || (s.category && category_or_uncategorized(tx) != *s.category)) {
+      changed.transactions.push_back(tx);
+      continue;
+    }
     const bool negative = finance::tx_amount(tx).value_or(0) < 0;
     const double reduced = *spend * (1 - p);
-    tx["amount"] = format_fixed(negative ? -reduced : reduced, 2);
+    add_with_amount(changed, tx, format_fixed(negative ? -reduced : reduced, 2));
   }
   return changed;
 }
 
-std::vector<json> with_changed_income(const std::vector<json>& txs, const WhatIfScenario& s) {
+template <class Tx>
+ChangedHistory<Tx> with_changed_income(const std::vector<Tx>& txs, const WhatIfScenario& s) {
   const double p = s.amount.value_or(0) / 100;
   const std::string key = s.merchant ? analytics::normalize_merchant(*s.merchant) : std::string();
-  std::vector<json> changed = txs;
-  for (json& tx : changed) {
+  analytics::MerchantKeyMemo keys;
+  ChangedHistory<Tx> changed;
+  changed.transactions.reserve(txs.size());
+  for (const Tx& tx : txs) {
     const auto income = finance::income_amount_with_overrides(tx, {});
-    if (!income) continue;
-    if (s.merchant && merchant_key_of(tx) != key) continue;
-    tx["amount"] = format_fixed(*income * (1 + p), 2);
+    if (!income || (s.merchant && keys.key_of(finance::tx_text_or_empty(tx, "description")) != key)) {
+      changed.transactions.push_back(tx);
+      continue;
+    }
+    add_with_amount(changed, tx, format_fixed(*income * (1 + p), 2));
   }
   return changed;
 }
@@ -122,12 +158,13 @@ std::vector<SuggestedCut> suggested_cuts(const std::vector<ForecastDay>& baselin
 
 }  // namespace
 
-Status project_forward(const ForecastInputs& inputs, const WhatIfScenario& s, const SimulatorContext& context,
+template <class Tx>
+Status project_forward(const ForecastInputsOf<Tx>& inputs, const WhatIfScenario& s, const SimulatorContext& context,
                        WhatIfResult& result) {
   const std::uint32_t horizon = s.horizon_days.value_or(kDefaultHorizonDays);
   const ForecastResult baseline = build_forecast(inputs, horizon, context);
 
-  std::vector<json> changed;
+  ChangedHistory<Tx> changed;
   std::vector<InjectedEvent> events;
   switch (s.scenario_type) {
     case ScenarioType::CancelSubscription:
@@ -141,7 +178,7 @@ Status project_forward(const ForecastInputs& inputs, const WhatIfScenario& s, co
       // The expense starts on the first forecast day and repeats at its
       // frequency, so that the forecast counts it whatever the detectors
       // would make of a few made-up transactions.
-      changed = inputs.transactions;
+      changed.transactions = inputs.transactions;
       events.push_back({s.merchant.value_or("New Expense"), s.frequency.value_or("monthly"), *s.amount,
                         year_month_day(sys_days(context.today) + days(1))});
       break;
@@ -154,7 +191,8 @@ Status project_forward(const ForecastInputs& inputs, const WhatIfScenario& s, co
     case ScenarioType::SwitchToAnnual:
       return fail("SwitchToAnnual cannot be simulated: no annual price is known for the charges");
   }
-  const ForecastInputs modified_inputs{changed, inputs.balances, inputs.signals, inputs.manual_income_tokens};
+  const ForecastInputsOf<Tx> modified_inputs{changed.transactions, inputs.balances, inputs.signals,
+                                             inputs.manual_income_tokens};
   const ForecastResult modified = build_forecast_with_events(modified_inputs, horizon, events, context);
 
   for (const ForecastDay& day : modified.timeline) {
@@ -178,5 +216,10 @@ Status project_forward(const ForecastInputs& inputs, const WhatIfScenario& s, co
   result.modified_forecast = modified.timeline;
   return {};
 }
+
+template Status project_forward(const ForecastInputs&, const WhatIfScenario&, const SimulatorContext&,
+                               WhatIfResult&);
+template Status project_forward(const RecordForecastInputs&, const WhatIfScenario&, const SimulatorContext&,
+                               WhatIfResult&);
 
 }  // namespace wexo::teller::simulator::what_if_detail

@@ -62,9 +62,9 @@ class FinancialPlanTest : public testing::StoreTest {
         {"groups",
          {{"income_streams", json::array({{{"name", "Payroll"}, {"monthly_amount", 5000}}})},
           {"recurring_charges", json::array({{{"name", "Rent"}, {"amount", 2000}}})},
-          {"subscriptions", json::array()},
-          {"one_time_income", json::array()},
-          {"one_time_expense", json::array()}}},
+          {"subscriptions", json::array({{{"name", "Netflix"}, {"amount", 15.49}}})},
+          {"one_time_income", json::array({{{"description", "Refund"}, {"amount", 20}}})},
+          {"one_time_expense", json::array({{{"description", "Sofa"}, {"amount", 900}}})}}},
         {"spending_categories", json::array({{{"category", "Groceries"}, {"monthly_amount", 1500}}})},
         {"totals",
          {{"monthly_income_total", 5000},
@@ -125,6 +125,11 @@ TEST_F(FinancialPlanTest, AFencedReplyIsUsedCachedAndAnsweredAgainFromTheCache) 
   EXPECT_EQ(input["goals"][0]["name"], "Car");
   EXPECT_EQ(input["retirement"]["savings"], 20000);
   EXPECT_EQ(input["income_streams"][0]["name"], "Payroll");
+  EXPECT_EQ(input["recurring_charges"][0]["name"], "Rent");
+  EXPECT_EQ(input["subscriptions"][0]["name"], "Netflix");
+  EXPECT_EQ(input["spending_categories"][0]["category"], "Groceries");
+  EXPECT_EQ(input["monthly_snapshot"]["subscription_total"], 0);
+  EXPECT_EQ(input["monthly_snapshot"]["variable_spend_total"], 1500);
 
   const Result<json> again = financial_plan_generate(request());
   ASSERT_TRUE(again.ok()) << again.error();

@@ -1,7 +1,8 @@
 // Stored transaction records read exactly as the transaction values built
-// from them: member by member, through the sign rules, and through every
-// reader of the forecast, so that the forecast commands (records) and the
-// what-if commands (values) see one history.
+// from them: member by member, through the sign rules, through every
+// reader of the forecast, and through every what-if and the suggested
+// scenarios, so that the commands (records) and the values they stand for
+// give one answer.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -21,6 +22,8 @@
 #include "teller/simulator/input.h"
 #include "teller/simulator/profile.h"
 #include "teller/simulator/records_json.h"
+#include "teller/simulator/scenarios.h"
+#include "teller/simulator/what_if.h"
 
 namespace wexo::teller::simulator {
 namespace {
@@ -183,6 +186,53 @@ TEST_F(SimulatorTxRecordsLedger, OneForecastAndOneDecision) {
   ASSERT_TRUE(by_records.ok()) << by_records.error();
   ASSERT_TRUE(by_values.ok()) << by_values.error();
   EXPECT_EQ(to_json(*by_records), to_json(*by_values));
+}
+
+struct WhatIfCase {
+  const char* name;
+  WhatIfScenario scenario;
+};
+
+TEST_F(SimulatorTxRecordsLedger, EveryWhatIfAndTheSuggestedScenarios) {
+  const SimulatorContext context = testing::fixed_context(testing::kLedgerToday);
+  const finance::IncomeOverrides tokens = {"ACME"};
+  const RecordForecastInputs from_records{records_, balances_, testing::kNoSignals, tokens};
+  const ForecastInputs from_values{values_, balances_, testing::kNoSignals, tokens};
+  using enum WhatIfDirection;
+  using enum ScenarioType;
+  const WhatIfCase cases[] = {
+      {"forward cancellation", {.direction = Forward, .scenario_type = CancelSubscription, .merchant = "NETFLIX.COM"}},
+      {"forward category cut", {.direction = Forward, .scenario_type = CancelCategory, .category = "Groceries"}},
+      {"forward added expense", {.direction = Forward, .scenario_type = AddExpense, .amount = 4000}},
+      {"forward investment",
+       {.direction = Forward, .scenario_type = InvestInstead, .merchant = "BISTRO 22"}},
+      {"forward reduction", {.direction = Forward, .scenario_type = ReduceSpending, .horizon_days = 365}},
+      {"forward reduction of one category",
+       {.direction = Forward, .scenario_type = ReduceSpending, .category = "Food & Dining", .amount = 50}},
+      {"forward income change", {.direction = Forward, .scenario_type = IncomeChange, .amount = -20}},
+      {"forward income change of one payer",
+       {.direction = Forward, .scenario_type = IncomeChange, .merchant = "ACME CORP DES:PAYROLL", .amount = 10}},
+      {"backward cancellation", {.direction = Backward, .scenario_type = CancelSubscription, .merchant = "NETFLIX.COM"}},
+      {"backward category cut",
+       {.direction = Backward, .scenario_type = CancelCategory, .category = "Uncategorized", .start_date = "2024-09-01"}},
+      {"backward added expense", {.direction = Backward, .scenario_type = AddExpense, .amount = 80, .frequency = "weekly"}},
+      {"backward investment", {.direction = Backward, .scenario_type = InvestInstead, .merchant = "BISTRO 22"}},
+      {"backward reduction", {.direction = Backward, .scenario_type = ReduceSpending, .category = "Groceries"}},
+  };
+  for (const WhatIfCase& c : cases) {
+    const auto by_records = run_what_if(from_records, c.scenario, context);
+    const auto by_values = run_what_if(from_values, c.scenario, context);
+    ASSERT_TRUE(by_records.ok()) << c.name << ": " << by_records.error();
+    ASSERT_TRUE(by_values.ok()) << c.name << ": " << by_values.error();
+    EXPECT_NE(by_records->difference, 0) << c.name;
+    EXPECT_EQ(to_json(*by_records), to_json(*by_values)) << c.name;
+  }
+
+  const json scenarios = suggest_scenarios(records_, tokens, context);
+  EXPECT_EQ(scenarios, suggest_scenarios(values_, tokens, context));
+  EXPECT_FALSE(scenarios["suggested_scenarios"].empty());
+  EXPECT_FALSE(scenarios["top_spending_categories"].empty());
+  EXPECT_FALSE(scenarios["drip_habits"].empty());
 }
 
 }  // namespace
