@@ -24,7 +24,7 @@ import { Report, buildReport } from './report-build';
 import { categoryTreemap, incomeVsExpensesChart, weekdayChart } from './report-charts';
 import { ReportAccount, ReportTransaction, accountMap, reportTransaction, summariesOf, summaryOf } from './report-data';
 import { TopMerchant } from './report-figures';
-import { PeriodKey, ReportPeriod, monthKeyFrom, reportPeriods } from './report-periods';
+import { PeriodKey, ReportPeriod, monthKeyFrom, periodsOfYears, reportPeriods } from './report-periods';
 import { workbookBase64, workbookFileName, workbookSheets } from './report-workbook';
 
 function errorText(err: unknown): string {
@@ -173,12 +173,23 @@ export class BudgetReports {
     const accounts = Array.isArray(dashboard.accounts) ? dashboard.accounts : [];
     const map = accountMap(accounts);
     const listed = Array.isArray(dashboard.transactions) ? dashboard.transactions : [];
-    const transactions = await mapInSlices(listed, (tx) => reportTransaction(tx, map), ROWS_SLICE_MS, () => build !== this.processing);
+    // The years of the periods are gathered in the same slices.
+    const years = new Set<string>();
+    const transactions = await mapInSlices(
+      listed,
+      (tx) => {
+        const row = reportTransaction(tx, map);
+        if (row) years.add(row.date.slice(0, 4));
+        return row;
+      },
+      ROWS_SLICE_MS,
+      () => build !== this.processing,
+    );
     if (!transactions) return;
     this.rawAccounts.set(accounts);
     this.accountMap.set(map);
     this.rawTxns.set(transactions);
-    this.periods.set(reportPeriods(transactions));
+    this.periods.set(periodsOfYears(years));
     this.rebuild();
     this.loading.set(false);
   }
