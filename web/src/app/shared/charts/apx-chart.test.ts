@@ -36,6 +36,24 @@ class Host {
   readonly ready: ChartReady[] = [];
 }
 
+/** Two charts that come with one render. */
+@Component({
+  imports: [ApxChart],
+  template: `
+    <div style="width: 480px">
+      @for (name of names; track name) {
+        <apx-chart [chart]="chart" [series]="series" (chartReady)="drawn.push(name)" />
+      }
+    </div>
+  `,
+})
+class TwoCharts {
+  readonly names = ['first', 'second'];
+  readonly chart: ApexOptions['chart'] = { type: 'bar', height: 200, animations: { enabled: false } };
+  readonly series: ApexOptions['series'] = [{ name: 'Spending', data: [1, 2, 3] }];
+  readonly drawn: string[] = [];
+}
+
 describe('apx-chart', () => {
   let fixture: ComponentFixture<Host>;
   let host: Host;
@@ -71,6 +89,30 @@ describe('apx-chart', () => {
     fixture?.destroy();
     document.documentElement.classList.remove('dark');
     localStorage.clear();
+  });
+
+  it('draws the charts of one render one after another, each after a frame of its own', async () => {
+    let frames = 0;
+    let counting = true;
+    const count = () => {
+      frames++;
+      if (counting) requestAnimationFrame(count);
+    };
+    requestAnimationFrame(count);
+    const two = TestBed.createComponent(TwoCharts);
+    const drawnAt = new Map<string, number>();
+    const drawn = two.componentInstance.drawn;
+    const push = drawn.push.bind(drawn);
+    drawn.push = (name: string) => {
+      drawnAt.set(name, frames);
+      return push(name);
+    };
+    two.detectChanges();
+    for (let i = 0; i < 200 && drawn.length < 2; i++) await new Promise((resolve) => setTimeout(resolve, 10));
+    counting = false;
+    expect([...drawn]).toEqual(['first', 'second']);
+    expect(drawnAt.get('second')!).toBeGreaterThan(drawnAt.get('first')!);
+    two.destroy();
   });
 
   it('draws the chart once and says so', async () => {

@@ -18,6 +18,7 @@ import type ApexCharts from 'apexcharts';
 import type { ApexOptions } from 'apexcharts';
 import { skip } from 'rxjs';
 
+import { afterNextFrame } from '../../core/scheduling/slices';
 import { ThemeService } from '../../core/theme/theme.service';
 import { loadApexCharts } from './apexcharts-loader';
 import { ChartOptionGroup, chartOptionsFrom, mergeOptions } from './chart-options';
@@ -27,6 +28,20 @@ import { chartThemeOptions, readChartTokens } from './chart-theme';
 /** What `chartReady` gives once a chart is drawn. */
 export interface ChartReady {
   chartObj: ApexCharts;
+}
+
+/** The last chart build's turn: the next one waits for it and a frame more. */
+let lastTurn: Promise<void> = Promise.resolve();
+
+/**
+ * Resolves when this build may draw: the charts of a screen draw one after
+ * another, each after a frame of its own. Drawn after one render, they held
+ * the main thread for 100 ms and more, the page drawing nothing meanwhile.
+ */
+function chartTurn(): Promise<void> {
+  const turn = lastTurn.then(afterNextFrame);
+  lastTurn = turn;
+  return turn;
 }
 
 /**
@@ -146,6 +161,7 @@ export class ApxChart implements OnChanges, OnDestroy {
     return this.zone.runOutsideAngular(async () => {
       try {
         const ApexChartsClass = await loadApexCharts();
+        await chartTurn();
         if (this.destroyed || build !== this.builds) return;
         this.chartObj?.destroy();
         // Each chart draws into an element of its own: the library's resize
