@@ -12,7 +12,7 @@ const NAME = '<img src=x onerror=alert(1)>';
   imports: [ApxChart],
   template: `
     @if (shown()) {
-      <div [style.display]="hidden() ? 'none' : 'block'" style="width: 480px">
+      <div [style.display]="hidden() ? 'none' : 'block'" [style.width.px]="width()">
         <apx-chart
           [chart]="chart()"
           [series]="series()"
@@ -28,6 +28,7 @@ const NAME = '<img src=x onerror=alert(1)>';
 class Host {
   readonly shown = signal(true);
   readonly hidden = signal(false);
+  readonly width = signal(480);
   readonly chart = signal<ApexOptions['chart']>({ type: 'bar', height: 240, animations: { enabled: false } });
   readonly series = signal<ApexOptions['series']>([{ name: 'Spending', data: [10, 20, 30] }]);
   readonly xaxis = signal<ApexOptions['xaxis']>({ categories: ['Jan', 'Feb', 'Mar'] });
@@ -204,6 +205,20 @@ describe('apx-chart', () => {
     host.hidden.set(false);
     fixture.detectChanges();
     await until(() => bars() === 3 && element().querySelector('svg')!.getBoundingClientRect().width > 400, 'drawn at full width');
+  });
+
+  it('draws again at the width its host settles at', async () => {
+    create();
+    fixture.detectChanges();
+    await until(() => host.ready.length === 1, 'drawn');
+    host.width.set(300);
+    fixture.detectChanges();
+    await until(() => host.ready.length === 2 && element().querySelector('svg')!.getBoundingClientRect().width <= 300, 'drawn again narrower');
+    // A hidden host keeps its chart: nothing is drawn at no width.
+    host.hidden.set(true);
+    fixture.detectChanges();
+    await settle();
+    expect(host.ready.length).toBe(2);
   });
 
   it('builds nothing when destroyed while the library loads', async () => {

@@ -105,8 +105,24 @@ export class ApxChart implements OnChanges, OnDestroy {
   /** Counts builds, so that a build that finishes after a newer one started draws nothing. */
   private builds = 0;
   private destroyed = false;
+  /** The host's width when the current chart was drawn. */
+  private drawnWidth = 0;
+  /**
+   * Rebuilds when the host's width changes from the one drawn at: a chart
+   * drawn while its card was still moving (a window that grows slides the
+   * sidebar in) stayed that wide when the card settled.
+   */
+  private readonly resizes =
+    typeof ResizeObserver === 'function'
+      ? new ResizeObserver(() => {
+          const width = this.host.clientWidth;
+          // A hidden host (width 0) keeps its chart until it shows again.
+          if (this.chartObj && width > 0 && Math.abs(width - this.drawnWidth) > 1) this.scheduleBuild();
+        })
+      : undefined;
 
   constructor() {
+    this.resizes?.observe(this.host);
     afterEveryRender(() => {
       if (!this.waitingForHost || !this.host.isConnected) return;
       this.waitingForHost = false;
@@ -134,6 +150,7 @@ export class ApxChart implements OnChanges, OnDestroy {
 
   ngOnDestroy(): void {
     this.destroyed = true;
+    this.resizes?.disconnect();
     this.chartObj?.destroy();
     this.chartObj = undefined;
     this.canvas?.remove();
@@ -171,6 +188,7 @@ export class ApxChart implements OnChanges, OnDestroy {
         const canvas = document.createElement('div');
         this.host.appendChild(canvas);
         this.canvas = canvas;
+        this.drawnWidth = this.host.clientWidth;
         const chart = new ApexChartsClass(canvas, this.options());
         this.chartObj = chart;
         await chart.render();
