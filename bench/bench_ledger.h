@@ -43,7 +43,8 @@ inline constexpr std::chrono::sys_days kNewest{std::chrono::year(2025) / std::ch
 
 }  // namespace ledger_detail
 
-inline Ledger make_ledger(int count) {
+// With `newest`, the 540 days end on that day instead.
+inline Ledger make_ledger(int count, std::chrono::sys_days newest = ledger_detail::kNewest) {
   using namespace ledger_detail;
   Ledger ledger;
   ledger.txs.reserve(count);
@@ -54,7 +55,7 @@ inline Ledger make_ledger(int count) {
     tx.id += std::to_string(i);  // not "tx" + ...: g++ 12 warns falsely (-Wrestrict) on that form
     tx.account_id = i % 3 == 0 ? "card" : "chk";
     // Spread evenly over 540 days back from 2025-06-28, newest first.
-    const std::chrono::year_month_day date{kNewest - std::chrono::days(static_cast<long long>(i) * 540 / count)};
+    const std::chrono::year_month_day date{newest - std::chrono::days(static_cast<long long>(i) * 540 / count)};
     std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
                   static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
     tx.date = text;

@@ -1,22 +1,24 @@
-// The cached dashboard's command right after a write, over 100,000 stored
+// The dashboards' commands right after a write, over 100,000 stored
 // transactions, beside the sqlite3 shell printing the same rows as JSON
 // (.mode json) from the same database file, in one run:
 //
 //   dashboard_cached_bench [rows, default 100000] [repeats, default 5]
 //
 // Stores the analytics benchmarks' ledger (two accounts, nine in ten
-// transactions classified) in a temporary HOME, then times, best of
-// <repeats>, each after a write of one transaction so that the kept text
-// never answers (the case a person meets after an import, a sync or an
-// edit): the whole reply's text as the command answers it
-// (cached_dashboard_text), and the newest 200 rows alone
-// (cached_dashboard_newest_text); beside the sqlite3 shell selecting the same
-// rows (account, amount, category or "Uncategorized", date, description, id,
-// status of every transaction of a stored account, newest first; and the
-// first 200 of them) in JSON mode, its output read through a pipe. Prints
-// each figure in seconds and the ratios to the shell; the goal is at most 2.
-#include <sys/wait.h>
-
+// transactions classified) in a temporary HOME and runs the program's
+// command table against a fake bank that answers at once. Times, best of
+// <repeats>, each after a write of one transaction so that nothing kept
+// answers (the case a person meets after an import, a sync or an edit),
+// each until the HTTP response the program sends is made: the cached
+// dashboard whole (`teller_get_dashboard_cached`), its newest 200 rows
+// (`{"newest": 200}`), and the live dashboard (`teller_get_dashboard`; its
+// first call, which writes back the categories it derives, is shown apart).
+// Beside them the sqlite3 shell selects the same rows (account, amount,
+// category or "Uncategorized", date, description, id, status of every
+// transaction of a stored account, newest first; the first 200 of them; and
+// for the live dashboard the counterparty too) in JSON mode, its output read
+// through a pipe. Prints each figure in seconds and the ratios to the
+// shell; the goal is at most 2.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -26,20 +28,29 @@
 #include <string>
 
 #include "bench_ledger.h"
+#include "command_run.h"
+#include "host/free_memory.h"
 #include "sqlite3_shell.h"
+#include "support/fake_bank.h"
 #include "support/temp_dir.h"
+#include "support/test_app.h"
 #include "teller/cache/transactions.h"
-#include "teller/dashboard/cached.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using wexo::json;
 
-constexpr const char* kSameRowsSql =
+constexpr const char* kCachedRowsSql =
     "SELECT t.account_id, t.amount, COALESCE(NULLIF(i.category, ''), 'Uncategorized') AS category, t.date, "
     "t.description, t.id, t.status FROM cached_accounts a JOIN transactions t ON t.account_id = a.id "
     "LEFT JOIN transaction_intelligence i ON i.tx_id = t.id ORDER BY t.date DESC";
 constexpr const char* kNewestRowsSql = " LIMIT 200";
+constexpr const char* kLiveRowsSql =
+    "SELECT t.account_id, t.amount, COALESCE(NULLIF(i.category, ''), 'Uncategorized') AS category, "
+    "t.counterparty AS counterparty_name, t.date, t.description, t.id, t.status FROM cached_accounts a "
+    "JOIN transactions t ON t.account_id = a.id LEFT JOIN transaction_intelligence i ON i.tx_id = t.id "
+    "ORDER BY t.date DESC";
 
 // Stores one more transaction, so that nothing kept from before answers.
 void write_one(int& written) {
@@ -48,19 +59,22 @@ void write_one(int& written) {
   if (!wexo::teller::cache::upsert_transactions({tx}).empty()) std::exit(1);
 }
 
+double seconds_of(const std::function<void()>& run) {
+  const auto started = Clock::now();
+  run();
+  return std::chrono::duration<double>(Clock::now() - started).count();
+}
+
 double best_of(int repeats, const std::function<void()>& run) {
   double best = 1e300;
-  for (int i = 0; i < repeats; ++i) {
-    const auto started = Clock::now();
-    run();
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - started).count());
-  }
+  for (int i = 0; i < repeats; ++i) best = std::min(best, seconds_of(run));
   return best;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  wexo::host::configure_malloc();  // as the program's main does
   const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
   const int repeats = argc > 2 ? std::atoi(argv[2]) : 5;
   if (std::system("command -v sqlite3 >/dev/null") != 0) {
@@ -74,34 +88,49 @@ int main(int argc, char** argv) {
 
   wexo::bench::store_ledger(wexo::bench::ledger_of(rows));
   const std::filesystem::path db = home.path() / ".wexo" / "teller_cache.db";
+  wexo::testing::FakeBank bank;
+  if (!wexo::bench::enroll_ledger_accounts(bank)) return 1;
+  const wexo::host::AppHandle app = wexo::testing::make_test_app();
 
   int written = 0;
-  std::size_t text_bytes = 0;
-  const double whole = best_of(repeats, [&] {
-    write_one(written);
-    auto text = wexo::teller::dashboard::cached_dashboard_text();
-    if (!text) std::exit(1);
-    text_bytes = (*text)->size();
-  });
-  std::size_t newest_bytes = 0;
-  const double newest = best_of(repeats, [&] {
-    write_one(written);
-    auto text = wexo::teller::dashboard::cached_dashboard_newest_text(200);
-    if (!text) std::exit(1);
-    newest_bytes = text->size();
-  });
-  std::size_t shell_bytes = 0;
-  const double shell = best_of(repeats, [&] { shell_bytes = wexo::bench::sqlite3_json(db, kSameRowsSql); });
-  std::size_t shell_newest_bytes = 0;
-  const double shell_newest =
-      best_of(repeats, [&] { shell_newest_bytes = wexo::bench::sqlite3_json(db, std::string(kSameRowsSql) + kNewestRowsSql); });
+  // The command after a write, until its response is made; a failure ends the run.
+  const auto after_a_write = [&](const char* command, const json& args, std::size_t& bytes) {
+    return [&, command, args] {
+      write_one(written);
+      wexo::bench::script_bank(bank);
+      const wexo::bench::Sent sent = wexo::bench::invoke_and_send(app, command, args);
+      if (!sent.ok) {
+        std::fprintf(stderr, "%s failed: %s\n", command, sent.error.c_str());
+        std::exit(1);
+      }
+      bytes = sent.bytes;
+    };
+  };
+  std::size_t whole_bytes = 0, newest_bytes = 0, live_bytes = 0;
+  const double whole = best_of(repeats, after_a_write("teller_get_dashboard_cached", json::object(), whole_bytes));
+  const double newest = best_of(repeats, after_a_write("teller_get_dashboard_cached", {{"newest", 200}}, newest_bytes));
+  const double live_first = seconds_of(after_a_write("teller_get_dashboard", json::object(), live_bytes));
+  const double live = best_of(repeats, after_a_write("teller_get_dashboard", json::object(), live_bytes));
+  wexo::testing::stop_test_app(app);
 
-  std::printf("stored transactions:                           %d\n", rows);
-  std::printf("whole text after a write (%zu bytes):     %.4f s  ratio %.2f\n", text_bytes, whole, whole / shell);
-  std::printf("sqlite3 .mode json, same rows (%zu bytes): %.4f s\n", shell_bytes, shell);
-  std::printf("newest 200 after a write (%zu bytes):       %.4f s  ratio %.2f\n", newest_bytes, newest,
+  std::size_t shell_bytes = 0, shell_newest_bytes = 0, shell_live_bytes = 0;
+  const double shell = best_of(repeats, [&] { shell_bytes = wexo::bench::sqlite3_json(db, kCachedRowsSql); });
+  const double shell_newest = best_of(repeats, [&] {
+    shell_newest_bytes = wexo::bench::sqlite3_json(db, std::string(kCachedRowsSql) + kNewestRowsSql);
+  });
+  const double shell_live = best_of(repeats, [&] { shell_live_bytes = wexo::bench::sqlite3_json(db, kLiveRowsSql); });
+
+  std::printf("stored transactions:                                 %d\n", rows);
+  std::printf("cached, whole, after a write (%zu bytes):       %.4f s  ratio %.2f\n", whole_bytes, whole,
+              whole / shell);
+  std::printf("  sqlite3 .mode json, same rows (%zu bytes):    %.4f s\n", shell_bytes, shell);
+  std::printf("cached, newest 200, after a write (%zu bytes):    %.4f s  ratio %.2f\n", newest_bytes, newest,
               newest / shell_newest);
-  std::printf("sqlite3 .mode json, same 200 (%zu bytes):   %.4f s\n", shell_newest_bytes, shell_newest);
+  std::printf("  sqlite3 .mode json, same 200 (%zu bytes):       %.4f s\n", shell_newest_bytes, shell_newest);
+  std::printf("live, after a write (%zu bytes):                %.4f s  ratio %.2f\n", live_bytes, live,
+              live / shell_live);
+  std::printf("  its first call, writing back categories:          %.4f s\n", live_first);
+  std::printf("  sqlite3 .mode json, same rows (%zu bytes):    %.4f s\n", shell_live_bytes, shell_live);
   std::printf("goal: ratio at most 2\n");
   return 0;
 }

@@ -1,7 +1,8 @@
 // Peak resident memory of the program's own commands over a store of
 // generated transactions, beside the size of the database file.
 //
-// One child process stores the analytics benchmarks' ledger; a second runs
+// One child process stores the analytics benchmarks' ledger (its 540 days
+// ending today); a second runs
 // the program's command table (the test application, the program's two
 // malloc arenas) against a fake bank that answers at once, and invokes every
 // command that a person waits for after a change: the smart analysis, the
@@ -13,10 +14,15 @@
 // (VmHWM) is reset before each command, so each line shows the peak that
 // command reached with everything kept before it, and the resident memory
 // it left. The last lines name the command that set the peak of the whole
-// run and its ratio to the database file (goal: at most 3).
+// run and its ratio to the database file (goal: at most 3). Each answer is
+// turned into the HTTP response the program sends (host::invoke_response)
+// and dropped, as the server drops it once written, so the peak is the
+// program's and not a reader's value of the answer.
 //
-//   build-rel/bench/memory_bench [transactions, default 100000] [rounds, default 2]
-#include <malloc.h>
+//   build-rel/bench/memory_bench [transactions, default 100000] [rounds, default 2] [label part]
+//
+// With a label part only the commands whose label holds it run (for a
+// profile of one command).
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,12 +36,13 @@
 #include <vector>
 
 #include "bench_ledger.h"
+#include "command_run.h"
 #include "config/data_dir.h"
+#include "host/free_memory.h"
 #include "support/fake_bank.h"
 #include "support/test_app.h"
 #include "teller/cache/connection.h"
 #include "teller/cache/transactions.h"
-#include "teller/credentials.h"
 
 namespace {
 
@@ -80,8 +87,12 @@ long in_child(const std::function<long()>& body) {
   return value;
 }
 
+// The ledger's 540 days end today, as a person's do: the chat's "this
+// month" and the simulator's forecast then read the rows they would.
+std::chrono::sys_days today() { return std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now()); }
+
 long seed_store(int transactions) {
-  wexo::bench::store_ledger(wexo::bench::make_ledger(transactions));
+  wexo::bench::store_ledger(wexo::bench::make_ledger(transactions, today()));
   auto conn = wexo::teller::cache::db();
   // Everything into the database file itself, so that its size is the data's.
   return conn && (*conn)->exec("PRAGMA wal_checkpoint(TRUNCATE)") ? 0 : -1;
@@ -116,26 +127,11 @@ std::vector<Command> commands_of_the_table(const std::string& rule_id) {
   };
 }
 
-// The bank's answers for one command: both balances, and no transaction
-// newer than the stored ones.
-void script_bank(wexo::testing::FakeBank& bank) {
-  for (const char* account : {"chk", "card"}) {
-    const json balance = {{"account_id", account}, {"available", "1000.00"}, {"ledger", "1000.00"}, {"currency", "USD"}};
-    bank.server().script(std::string("/accounts/") + account + "/balances", {.body = balance.dump()});
-    bank.script_transaction_pages(account, json::array());
-  }
-}
-
 // The command's run: the program's commands, rounds of them, in this process.
-long commands_peak(int rounds, double database_mb) {
-  (void)mallopt(M_ARENA_MAX, 2);  // as the program's main sets it
+long commands_peak(int rounds, double database_mb, const std::string& only) {
+  wexo::host::configure_malloc();  // as the program's main does
   wexo::testing::FakeBank bank;
-  wexo::testing::store_bank_credentials(bank.client_identity());
-  json card = wexo::testing::bank_account("card", "Bench Bank");
-  card["type"] = "credit";
-  const json enrollment = wexo::testing::stored_enrollment(
-      "enr_bench", "tok_bench", json::array({wexo::testing::bank_account("chk", "Bench Bank"), card}));
-  if (!wexo::teller::save_enrollments(json::array({enrollment})).ok()) return -1;
+  if (!wexo::bench::enroll_ledger_accounts(bank)) return -1;
 
   const wexo::host::AppHandle app = wexo::testing::make_test_app();
   const wexo::testing::Answer rule = wexo::testing::invoke_and_wait(
@@ -151,20 +147,24 @@ long commands_peak(int rounds, double database_mb) {
   std::string peak_label;
   int written = 0;
   const auto mb = [](long kb) { return static_cast<double>(kb) / 1024; };
-  std::printf("%-6s %-30s %10s %10s %10s\n", "round", "command (after a write)", "time ms", "peak MB", "after MB");
+  std::printf("%-6s %-30s %10s %10s %10s %10s %10s\n", "round", "command (after a write)", "time ms", "before MB",
+              "peak MB", "after MB", "answer MB");
   for (int round = 1; round <= rounds; ++round) {
     for (const Command& command : commands_of_the_table(rule.body.value("id", ""))) {
-      wexo::teller::CachedTransaction tx = wexo::bench::make_ledger(1).txs.front();
+      if (std::string_view(command.label).find(only) == std::string_view::npos) continue;
+      wexo::teller::CachedTransaction tx = wexo::bench::make_ledger(1, today()).txs.front();
       tx.id = "bench-write-" + std::to_string(++written);
       wexo::teller::cache::upsert_transactions({tx});
-      script_bank(bank);
+      wexo::bench::script_bank(bank);
+      const long before_kb = status_kb("VmRSS:");
       if (!reset_peak()) return -1;
       const auto started = std::chrono::steady_clock::now();
-      const wexo::testing::Answer answer = wexo::testing::invoke_and_wait(app, command.name, command.args);
+      const wexo::bench::Sent sent = wexo::bench::invoke_and_send(app, command.name, command.args);
       const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
       const long command_peak = status_kb("VmHWM:");
-      std::printf("%-6d %-30s %10.1f %10.1f %10.1f%s\n", round, command.label, ms, mb(command_peak),
-                  mb(status_kb("VmRSS:")), answer.ok ? "" : ("  failed: " + answer.error().substr(0, 60)).c_str());
+      std::printf("%-6d %-30s %10.1f %10.1f %10.1f %10.1f %10.1f%s\n", round, command.label, ms, mb(before_kb),
+                  mb(command_peak), mb(status_kb("VmRSS:")), static_cast<double>(sent.bytes) / (1 << 20),
+                  sent.ok ? "" : ("  failed: " + sent.error).c_str());
       if (command_peak > peak_kb) {
         peak_kb = command_peak;
         peak_label = std::string(command.label) + " (round " + std::to_string(round) + ")";
@@ -182,6 +182,7 @@ long commands_peak(int rounds, double database_mb) {
 int main(int argc, char** argv) {
   const int transactions = argc > 1 ? std::atoi(argv[1]) : 100000;
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 2;
+  const std::string only = argc > 3 ? argv[3] : "";
   std::string home = (std::filesystem::temp_directory_path() / "wexo-memory-bench-XXXXXX").string();
   if (!mkdtemp(home.data())) return 1;
   setenv("HOME", home.c_str(), 1);
@@ -193,7 +194,7 @@ int main(int argc, char** argv) {
   const double database_mb = static_cast<double>(std::filesystem::file_size(database, error)) / (1024 * 1024);
   failed |= error ? 1 : 0;
   std::printf("transactions %d, rounds %d, database file %.1f MB\n", transactions, rounds, database_mb);
-  if (!failed) failed |= in_child([&] { return commands_peak(rounds, database_mb); }) < 0 ? 1 : 0;
+  if (!failed) failed |= in_child([&] { return commands_peak(rounds, database_mb, only); }) < 0 ? 1 : 0;
   std::filesystem::remove_all(home, error);
   return failed;
 }

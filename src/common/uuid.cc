@@ -3,25 +3,55 @@
 #include <openssl/rand.h>
 
 #include <array>
+#include <limits>
 #include <random>
-
-#include "common/hex.h"
 
 namespace wexo {
 
+namespace {
+
+void random_fill(unsigned char* bytes, std::size_t size) {
+  if (size <= static_cast<std::size_t>(std::numeric_limits<int>::max()) &&
+      RAND_bytes(bytes, static_cast<int>(size)) == 1) {
+    return;
+  }
+  // OpenSSL's generator could not seed itself; the kernel's source is as
+  // good for an id, which needs to be unique, not secret.
+  std::random_device device;
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<unsigned char>(device());
+}
+
+// The UUID of 16 random bytes: version 4, RFC 4122 variant, 8-4-4-4-12.
+std::string uuid_text(const unsigned char* random) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text(36, '-');
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < 16; ++i) {
+    unsigned char byte = random[i];
+    if (i == 6) byte = static_cast<unsigned char>((byte & 0x0F) | 0x40);  // version 4
+    if (i == 8) byte = static_cast<unsigned char>((byte & 0x3F) | 0x80);  // RFC 4122 variant
+    if (at == 8 || at == 13 || at == 18 || at == 23) ++at;
+    text[at++] = kDigits[byte >> 4];
+    text[at++] = kDigits[byte & 0x0F];
+  }
+  return text;
+}
+
+}  // namespace
+
 std::string new_uuid_v4() {
   std::array<unsigned char, 16> bytes{};
-  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
-    // OpenSSL's generator could not seed itself; the kernel's source is
-    // as good for an id, which needs to be unique, not secret.
-    std::random_device device;
-    for (unsigned char& b : bytes) b = static_cast<unsigned char>(device());
-  }
-  bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);  // version 4
-  bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
-  std::string text = hex_lower(bytes);
-  for (const std::size_t at : {20, 16, 12, 8}) text.insert(at, 1, '-');  // 8-4-4-4-12
-  return text;
+  random_fill(bytes.data(), bytes.size());
+  return uuid_text(bytes.data());
+}
+
+std::vector<std::string> new_uuids_v4(std::size_t count) {
+  std::vector<unsigned char> bytes(count * 16);
+  random_fill(bytes.data(), bytes.size());
+  std::vector<std::string> ids;
+  ids.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) ids.push_back(uuid_text(bytes.data() + i * 16));
+  return ids;
 }
 
 }  // namespace wexo

@@ -4,6 +4,11 @@
 
 namespace wexo::host {
 
+void configure_malloc() {
+  (void)mallopt(M_ARENA_MAX, kMallocArenas);
+  (void)mallopt(M_MMAP_THRESHOLD, kOwnPagesFromBytes);
+}
+
 void give_back_free_memory() {
   const struct mallinfo2 info = mallinfo2();
   // fordblks: free bytes inside the arenas; freed large blocks (mmapped) are

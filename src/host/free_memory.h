@@ -9,6 +9,25 @@
 
 namespace wexo::host {
 
+// glibc gives every thread that allocates an arena of its own, up to eight
+// per core, and keeps what is freed in it for that thread: with the worker
+// pool's threads each running an analysis in turn, resident memory grew to
+// dozens of times the database's size. Two arenas serve the same calls in
+// a fraction of that (bench/memory_bench.cc).
+inline constexpr int kMallocArenas = 2;
+
+// Blocks from this size on get pages of their own, given back when freed.
+// glibc otherwise raises the bound to the largest block freed so far (up to
+// 32 MiB), after which the lists and texts of a hundred thousand rows come
+// from the arenas, where a block kept between commands (a kept text) holds
+// the freed room around it resident.
+inline constexpr int kOwnPagesFromBytes = 1 << 20;
+
+// Sets malloc's arenas and the fixed bound above. Call first in main,
+// before any thread starts; a refusal leaves glibc's defaults, with which
+// the program works, only larger.
+void configure_malloc();
+
 // Above this much free memory held inside malloc's arenas it is returned.
 inline constexpr std::size_t kFreeMemoryKeptBytes = std::size_t{32} << 20;
 

@@ -1,5 +1,4 @@
 // wexo-shell: the executable's entry point.
-#include <malloc.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +8,7 @@
 
 #include "host/app_context.h"
 #include "host/builder.h"
+#include "host/free_memory.h"
 #include "host/plugins/plugins.h"
 #include "host/thread.h"
 #include "main/cloud_option.h"
@@ -19,12 +19,6 @@
 namespace {
 
 constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
-// glibc gives every thread that allocates an arena of its own, up to eight
-// per core, and keeps what is freed in it for that thread: with the worker
-// pool's threads each running an analysis in turn, resident memory grew to
-// dozens of times the database's size. Two arenas serve the same calls in
-// a fraction of that (bench/memory_bench.cc).
-constexpr int kMallocArenas = 2;
 constexpr int kFatalExit = 101;
 constexpr int kUsageExit = 2;
 
@@ -48,9 +42,8 @@ wexo::host::ApplicationContext build_context_or_exit() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // First, before any thread starts. A refusal leaves glibc's default,
-  // with which the program works, only larger.
-  (void)mallopt(M_ARENA_MAX, kMallocArenas);
+  // First, before any thread starts.
+  wexo::host::configure_malloc();
   namespace plugins = wexo::host::plugins;
 
   // Before prepare_process(), which reads the settings.

@@ -43,9 +43,14 @@ describe('CSV import and export in a browser', () => {
       budget_vs_actual: 'month,category,budgeted,spent,remaining,rollover_mode',
       networth_timeline: 'date,total_assets,total_liabilities,net_worth',
     };
+    const exportOf = (exportType) => answer(page, 'transactions_export_csv', { scope_json: { export_type: exportType } });
+    // The bills calendar follows a commit on a task of its own, after the commit's answer.
+    for (let tries = 0; tries < 50 && (await exportOf('bills_calendar')).row_count === 0; tries += 1) {
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
     const counts = {};
     for (const [exportType, header] of Object.entries(headers)) {
-      const exported = await answer(page, 'transactions_export_csv', { scope_json: { export_type: exportType } });
+      const exported = await exportOf(exportType);
       const lines = exported.csv_data.split('\n');
       assert.equal(lines[0], header, exportType);
       assert.equal(lines.at(-1), '', `${exportType} ends its last line`);

@@ -98,7 +98,8 @@ describe('sign-in screens', () => {
     await screenshotStates(page, 'login');
 
     await page.getByRole('button', { name: 'Sign Up', exact: true }).click();
-    assert.equal((await page.textContent('app-wexo-login h1')).trim(), 'Create Account');
+    // The form changes on the page's next render, which a busy machine delays.
+    await page.locator('app-wexo-login h1', { hasText: 'Create Account' }).waitFor();
     await page.locator('#register-name').fill(ADA.name);
     await page.locator('#register-email').fill('ada@example');
     await page.locator('#register-password').fill('abc');

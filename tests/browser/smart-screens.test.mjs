@@ -7,7 +7,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
-import { importSample } from './sample-ledger.mjs';
+import { importSample, previewAndMap } from './sample-ledger.mjs';
 import { screenshotStates } from './screenshots.mjs';
 import { signedInSuite, visit } from './signed-in.mjs';
 import { answer, settledTexts, settledValue, squash, texts } from './suite.mjs';
@@ -276,5 +276,80 @@ describe('smart screens', () => {
     await visit(page, origin, '/wexo-budget/scheduled', 'app-budget-scheduled-tasks .screen-head');
     await page.getByText('No scheduled tasks yet').waitFor();
     assert.deepEqual(await answer(page, 'schedule_list', {}), []);
+  });
+});
+
+/**
+ * A history in the import's Mint layout with more suspicious charges than
+ * the scanner lists: 300 small grocery charges that make large ones stand
+ * out, 70 charges each made twice on one day (70 duplicate groups) and 60
+ * large electronics charges three days apart (one group of 60).
+ */
+function crowdedHistory() {
+  const day = (n) => {
+    const d = new Date(Date.UTC(2026, 0, 1 + n));
+    return `${String(d.getUTCMonth() + 1).padStart(2, '0')}/${String(d.getUTCDate()).padStart(2, '0')}/${d.getUTCFullYear()}`;
+  };
+  const lines = ['Date,Description,Original Description,Amount,Transaction Type,Category,Account Name,Labels,Notes'];
+  const row = (n, name, amount, category) => lines.push(`${day(n)},${name},${name.toUpperCase()},${amount},debit,${category},Everyday Checking,,`);
+  for (let n = 0; n < 300; n += 1) row(n, 'Corner Market', (8 + (n % 50) / 100).toFixed(2), 'Groceries');
+  for (let n = 0; n < 70; n += 1) {
+    row(n, `Gadget Shop ${n + 1}`, '25.00', 'Shopping');
+    row(n, `Gadget Shop ${n + 1}`, '25.00', 'Shopping');
+  }
+  for (let n = 0; n < 60; n += 1) row(100 + 3 * n, `Electronics Hall ${n + 1}`, '400.00', 'Electronics');
+  return `${lines.join('\n')}\n`;
+}
+
+/** Imports `csv` as the import screen does; resolves with the row count. */
+async function importCsv(page, csv, name) {
+  await page.waitForFunction(() => window.__wexoBridge !== undefined);
+  const path = await page.evaluate(
+    async ({ content, fileName }) => {
+      const reply = await fetch('/__ipc/upload', {
+        method: 'POST',
+        credentials: 'same-origin',
+        headers: { 'Content-Type': 'application/octet-stream', 'X-Wexo-File-Name': fileName },
+        body: new TextEncoder().encode(content),
+      });
+      return (await reply.json()).path;
+    },
+    { content: csv, fileName: name },
+  );
+  const { jobId, rows } = await previewAndMap(page, path);
+  await answer(page, 'transactions_import_validate', { job_id: jobId });
+  const committed = await answer(page, 'transactions_import_commit', { job_id: jobId, options_json: {} });
+  assert.equal(committed.committed_count, rows);
+  return rows;
+}
+
+describe('a history with more suspicious charges than the scanner lists', () => {
+  const suite = signedInSuite(GRACE, { setUp: (page) => importCsv(page, crowdedHistory(), 'crowded.csv') });
+
+  it('shows the most suspicious groups and says how many more there are', async () => {
+    const { page } = await suite.signedIn({ timezoneId: 'America/Los_Angeles' });
+    await visit(page, suite.wexo.origin, '/wexo-scanner', 'app-scanner .scan-button');
+    const answered = nextReply(page, 'teller_smart_analyze');
+    await page.getByRole('button', { name: 'Start Scan' }).click();
+    const suspicious = (await (await answered).json()).suspicious;
+    await page.locator('app-scanner h1', { hasText: 'Scan Complete' }).waitFor();
+    assert.equal(suspicious.cluster_count, 71, 'seventy duplicate groups and one run of large charges');
+    assert.equal(suspicious.clusters.length, 50);
+    assert.equal(suspicious.more_cluster_count, 21);
+
+    await page.locator('.tab', { hasText: 'Suspicious' }).click();
+    assert.equal(squash(await page.locator('.tab', { hasText: 'Suspicious' }).innerText()), 'Suspicious 71');
+    await page.locator('.cluster').first().waitFor();
+    assert.equal(await page.locator('.cluster').count(), 50);
+    assert.deepEqual(await texts(page.locator('.tab-body > .more-line')), ['And 21 more groups']);
+
+    // The dearest group comes first: sixty large charges, fifty of them listed.
+    const first = page.locator('.cluster').first();
+    assert.match(squash(await first.locator('.cluster-meta').innerText()), /^60 txns · \$24,000\.00 · /);
+    await first.locator('.cluster-head').click();
+    await first.locator('.cluster-rows .more-line').waitFor();
+    assert.equal(await first.locator('.cluster-rows .finding-row').count(), 50);
+    assert.deepEqual(await texts(first.locator('.cluster-rows .more-line')), ['And 10 more charges in this group']);
+    await screenshotStates(page, 'scanner-suspicious-more');
   });
 });

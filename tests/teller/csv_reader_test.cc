@@ -3,6 +3,7 @@
 // sign of a mapped row, and the tag names of a tags cell.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,6 @@
 #include "teller/imports/csv_reader.h"
 #include "teller/imports/fingerprint.h"
 #include "teller/imports/mapping.h"
-#include "teller/imports/staged_rows.h"
 
 namespace wexo::teller::imports {
 namespace {
@@ -134,6 +134,19 @@ TEST(FingerprintTest, NormalizedDescriptionAndKey) {
   EXPECT_EQ(normalize_description("  Caf\xC3\xA9\tZ\xC3\xBCrich\n"), "caf\xC3\xA9 z\xC3\xBCrich")
       << "letters of other scripts stay as they are";
   EXPECT_EQ(normalize_description("***"), "");
+  struct Case {
+    const char* text;
+    const char* words;
+  } cases[] = {
+      {"a.b", "ab"},
+      {" a . b ", "a b"},
+      {"\x0b" "A\x0c\rB\x01" "C\x1f", "a bc"},
+      {"Z9 _-+ 0z", "z9 0z"},
+      {"", ""},
+      {"Caf\xC3\xA9. a.b", "caf\xC3\xA9 ab"},
+      {"\xC2\xA0x\xE2\x80\x83y", "x y"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(normalize_description(c.text), c.words) << c.text;
   EXPECT_EQ(fingerprint("2024-03-05", "Coffee, Shop", -4.5), sha256_hex("2024-03-05|4.50|coffee shop"));
   EXPECT_EQ(fingerprint("2024-03-05", "Coffee, Shop", -4.5), fingerprint("2024-03-05", "coffee shop", 4.5))
       << "the sign does not count";
@@ -173,6 +186,8 @@ TEST(CellFormatsTest, DatesOfTheCell) {
       {"03-05-2024", {}, "2024-03-05", ""},
       {"2024-02-29", {}, "2024-02-29", ""},
       {"2024-3-5", {}, "2024-03-05", ""},
+      {"0000-01-01", {}, "0000-01-01", ""},
+      {"2024-13-05", {}, std::nullopt, "date \"2024-13-05\" is not a date"},
       {"05/03/2025 in a day-first column", {}, std::nullopt, "date \"05/03/2025 in a day-first column\" is not a date"},
       {"05/03/2025", day_first, "2025-03-05", ""},
       {"31-03-2025", {}, "2025-03-31", ""},
@@ -207,6 +222,10 @@ TEST(CellFormatsTest, AmountsOfTheCell) {
       {"-\xC2\xA3" "0,00", {}, "0.00"}, {"(5.00)", {}, std::nullopt},      {"12,", {}, std::nullopt},
       {"1,2,3", {}, std::nullopt},     {"1.2,3", {}, std::nullopt},      {"1,234.5,6", {}, std::nullopt},
       {"abc", {}, std::nullopt},       {"-", {}, std::nullopt},          {"5 EUR", {}, std::nullopt},
+      // Written digit by digit, or through the number when it is long or has more decimals.
+      {"007.1", {}, "7.10"},           {"-0", {}, "0.00"},               {"-.05", {}, "-0.05"},
+      {"999999999999.99", {}, "999999999999.99"}, {"12345678901234567.89", {}, "12345678901234568.00"},
+      {"0.005", {}, "0.01"},           {"2.675", {}, "2.67"},            {"-0.001", {}, "0.00"},
   };
   for (const Case& c : cases) {
     const CellReading read = read_amount_cell(c.cell, c.format);
@@ -269,7 +288,6 @@ TEST(MappingTest, AmountsAndSigns) {
     const MappedRow row = map_fields(c.fields, columns);
     EXPECT_EQ(row.tx.amount, c.amount) << c.name;
     EXPECT_EQ(row.error, c.error) << c.name;
-    EXPECT_EQ(row.hash.empty(), !row.error.empty()) << c.name;
   }
   const MappedRow comma = map_fields({"05/03/2025", "1.234", "x"}, read_column_mapping(json::object()),
                                      {.date = {.day_first = true}, .amount = {.decimal_comma = true}});
@@ -286,20 +304,16 @@ TEST(MappingTest, MappedTransactionAndColumnReading) {
   EXPECT_FALSE(columns.notes) << "not an integer";
   const auto row = map_fields({"3/5/2024", "Blue Bottle", "BLUE BOTTLE #12", "4.5", "a;b", " Household Visa "}, columns);
   ASSERT_EQ(row.error, "");
-  // Staged as the JSON value of its ten members would be written; without a
-  // counterparty cell the payee is the name the file shows.
-  EXPECT_EQ(mapped_json_text(row.tx), (json{{"date", "2024-03-05"},
-                                             {"amount", "4.50"},
-                                             {"description", "Blue Bottle"},
-                                             {"category", ""},
-                                             {"counterparty", "Blue Bottle"},
-                                             {"account", "Household Visa"},
-                                             {"notes", ""},
-                                             {"tags", "a;b"},
-                                             {"tx_type", ""},
-                                             {"original_description", "BLUE BOTTLE #12"}})
-                                           .dump());
-  EXPECT_EQ(row.hash, fingerprint("2024-03-05", "Blue Bottle", 4.5));
+  // Without a counterparty cell the payee is the name the file shows.
+  const MappedTransaction& tx = row.tx;
+  EXPECT_EQ((std::vector<std::string>{tx.date, tx.amount, tx.description, tx.category, tx.counterparty, tx.account,
+                                      tx.notes, tx.tags, tx.tx_type, tx.original_description}),
+            (std::vector<std::string>{"2024-03-05", "4.50", "Blue Bottle", "", "Blue Bottle", "Household Visa", "", "a;b",
+                                      "", "BLUE BOTTLE #12"}));
+  EXPECT_EQ(duplicate_key(row.tx), fingerprint("2024-03-05", "Blue Bottle", 4.5));
+  MappedTransaction debit = row.tx;
+  debit.amount = "-4.50";
+  EXPECT_EQ(duplicate_key(debit), duplicate_key(row.tx)) << "the sign does not count";
   EXPECT_EQ(map_fields({"2024/03/05", "x", "1"}, read_column_mapping(json::object())).error,
             "date \"2024/03/05\" is not a date");
   const auto unnamed = map_fields({"3/5/2024", "", "BLUE BOTTLE #12", "4.5"}, columns);
@@ -312,38 +326,18 @@ TEST(MappingTest, MappedTransactionAndColumnReading) {
   EXPECT_FALSE(defaults.tx_type);
 }
 
-// The staged texts are written directly; they must be what the JSON value
-// of the same members would write, or empty for text that is not UTF-8.
-TEST(MappingTest, StagedTextsAreTheJsonValuesText) {
-  const Fields fields = {"2024-03-05", "1,5", "tab\there\nline \xC3\xA9 \\ /"};
-  EXPECT_EQ(raw_json_text(fields), (json{{"fields", fields}}.dump()));
-  EXPECT_EQ(raw_json_text({}), R"({"fields":[]})");
-  EXPECT_EQ(raw_json_text({"ok", "bad \xFF"}), "");
-
-  MappedTransaction tx{.date = "2024-03-05",
-                       .amount = "-4.50",
-                       .description = "Caf\xC3\xA9 \"Bleu\"",
-                       .category = "Food",
-                       .counterparty = "\x01",
-                       .notes = "",
-                       .tags = "a;b",
-                       .tx_type = "debit",
-                       .original_description = "CAFE",
-                       .account = "Visa"};
-  EXPECT_EQ(mapped_json_text(tx), (json{{"date", tx.date},
-                                        {"amount", tx.amount},
-                                        {"description", tx.description},
-                                        {"category", tx.category},
-                                        {"counterparty", tx.counterparty},
-                                        {"notes", tx.notes},
-                                        {"tags", tx.tags},
-                                        {"tx_type", tx.tx_type},
-                                        {"original_description", tx.original_description},
-                                        {"account", tx.account}}
-                                       .dump()));
-  tx.notes = "\xE2\x82";  // cut short
-  EXPECT_EQ(mapped_json_text(tx), "");
-  EXPECT_EQ(error_json_text("date \"x\" is not a date"), R"({"error":"date \"x\" is not a date"})");
+// The mapping kept for the later steps reads back to the same columns.
+TEST(MappingTest, KeptMappingReadsBackTheSameColumns) {
+  const json given = {{"date_col", 4}, {"amount_col", 0}, {"tags_col", 7}, {"notes_col", -1}, {"account_col", 2}};
+  const ColumnMapping columns = read_column_mapping(given);
+  const ColumnMapping back = read_column_mapping(parse_or_null(column_mapping_text(columns)));
+  const auto all = [](const ColumnMapping& c) {
+    return std::vector<std::optional<std::size_t>>{c.date,  c.amount, c.description, c.category, c.tx_type,
+                                                   c.counterparty, c.notes, c.tags, c.original_description, c.account};
+  };
+  EXPECT_EQ(all(back), all(columns));
+  EXPECT_EQ(back.description, 2u) << "the default is kept as a column of its own";
+  EXPECT_FALSE(back.notes);
 }
 
 TEST(CommitTagsTest, NamesOfATagsCell) {

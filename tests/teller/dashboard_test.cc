@@ -9,16 +9,17 @@
 #include <string>
 
 #include "host/app_handle.h"
+#include "store_fixture.h"
 #include "support/fake_bank.h"
 #include "support/test_app.h"
 #include "teller/bank_queries.h"
 #include "teller/cache/accounts.h"
+#include "teller/cache/intelligence.h"
 #include "teller/cache/transactions.h"
 #include "teller/credentials.h"
 #include "teller/dashboard/cached.h"
+#include "teller/dashboard/live.h"
 #include "teller/edits/transaction_edits.h"
-#include "teller/cache/intelligence.h"
-#include "store_fixture.h"
 
 namespace wexo::testing {
 namespace {
@@ -324,8 +325,12 @@ TEST_F(DashboardWithImportTest, LiveListsImportedRowsUnderTheirPseudoAccountsNew
 TEST_F(DashboardWithImportTest, CachedListsImportedRowsWithTheirStoredCategories) {
   script_bank_round();
   ASSERT_TRUE(invoke_and_wait(app_, "teller_get_dashboard").ok);
+  LogCapture log;
   const Answer cached = invoke_and_wait(app_, "teller_get_dashboard_cached");
   ASSERT_TRUE(cached.ok) << cached.error();
+  // The stored accounts are counted, not the imported ones listed after them.
+  EXPECT_EQ(log.messages("[Teller] cached dashboard: "),
+            std::vector<std::string>(1, "[Teller] cached dashboard: 3 accounts, 11 transactions"));
   json expected = golden("cached.json");
   expected["accounts"].push_back(imported_account("csv-savings"));
   expected["accounts"].push_back(imported_account("import"));
@@ -375,6 +380,34 @@ TEST_F(DashboardWithImportTest, CachedTextIsTheValuesCompactText) {
   // Through the command table, as the page reads it.
   EXPECT_EQ(invoke_and_wait(app_, "teller_get_dashboard_cached").body,
             json::parse(value->dump(-1, ' ', false, json::error_handler_t::replace)));
+}
+
+// The live dashboard's text, which the command answers, is its value's
+// compact text byte for byte, merchant display names and odd texts included.
+TEST_F(DashboardWithImportTest, LiveTextIsTheValuesCompactText) {
+  const std::string descriptions[] = {"STARBUCKS STORE 1234",         "say \"hi\"\\",
+                                      std::string("nul\0line\n", 10), "Caf\xc3\xa9 \xe2\x98\x95",
+                                      "ill-formed \xff\xfe\xc3",      ""};
+  std::vector<teller::CachedTransaction> rows;
+  int n = 0;
+  for (const std::string& description : descriptions) {
+    rows.push_back(imported_tx("odd_" + std::to_string(n), "import", "-2.0" + std::to_string(n),
+                               "2026-02-0" + std::to_string(n % 3 + 1), description));
+    ++n;
+  }
+  ASSERT_TRUE(teller::cache::upsert_transactions(rows).empty());
+  // The first refresh stores the bank's new rows; the next two list the same.
+  script_bank_round();
+  ASSERT_TRUE(invoke_and_wait(app_, "teller_get_dashboard").ok);
+  script_bank_round();
+  const Result<json> value = teller::dashboard::live_dashboard();
+  script_bank_round();
+  const Result<std::string> text = teller::dashboard::live_dashboard_text();
+  ASSERT_TRUE(value.ok()) << value.error();
+  ASSERT_TRUE(text.ok()) << text.error();
+  EXPECT_EQ(*text, value->dump(-1, ' ', false, json::error_handler_t::replace));
+  EXPECT_EQ(value->at("transactions").size(), 11u + std::size(descriptions));
+  EXPECT_NE(text->find("\"merchant_display_name\""), std::string::npos);
 }
 
 TEST_F(DashboardWithImportTest, ThePseudoAccountsNeverReachBalancesNetWorthOrTheStoredAccounts) {

@@ -18,6 +18,8 @@
 #include "teller/cache/tags.h"
 #include "teller/cache/transactions.h"
 #include "teller/imports/commit.h"
+#include "teller/imports/csv_reader.h"
+#include "teller/imports/file_layout.h"
 #include "teller/imports/mapping.h"
 #include "teller/imports/preview.h"
 #include "teller/imports/validation.h"
@@ -96,19 +98,17 @@ TEST_F(ImportFlowTest, FixturesPreview) {
     const json answer = must(preview_fixture(c.file));
     EXPECT_EQ(answer["headers"], json(c.headers)) << c.file;
     EXPECT_EQ(answer["row_count"], c.row_nos.size()) << c.file;
-    const std::vector<json> rows = staged(answer.value("job_id", ""));
+    const std::string job = answer.value("job_id", "");
+    const FileLayout layout = layout_from_text(cache::get_import_job_facts(job)->value().layout);
+    EXPECT_EQ(layout.headers, c.headers) << c.file << ": kept once for the job";
+    const std::vector<json> rows = staged(job);
     ASSERT_EQ(rows.size(), c.row_nos.size()) << c.file;
     for (std::size_t i = 0; i < rows.size(); ++i) {
       EXPECT_EQ(rows[i]["row_no"], c.row_nos[i]) << c.file << " row " << i;
-      EXPECT_EQ(rows[i]["raw"]["fields"], json(c.fields[i])) << c.file << " row " << i;
-      EXPECT_FALSE(rows[i]["raw"].contains("headers")) << c.file << ": the job keeps them once";
-      EXPECT_EQ(rows[i]["mapped"], json::object()) << c.file;
-      EXPECT_EQ(rows[i]["normalized_hash"], "") << c.file;
+      EXPECT_EQ(parse_csv_line_delim(rows[i].value("record", ""), layout.delimiter), c.fields[i])
+          << c.file << " row " << i;
     }
     EXPECT_EQ(answer["sample_rows"].size(), c.row_nos.size()) << c.file;
-    EXPECT_EQ(parse_or_null(*cache::get_import_job_layout(answer.value("job_id", "")).value())["headers"],
-              json(c.headers))
-        << c.file;
   }
   const json ragged = must(preview_fixture("ragged.csv"));
   EXPECT_EQ(ragged["sample_rows"][0], (json{{"date", "2024-03-05"}, {"description", "Short"}, {"amount", ""}}));
@@ -145,13 +145,7 @@ TEST_F(ImportFlowTest, MintFileThroughTheFourSteps) {
   const json mapped = must(apply_mapping(job, previewed["detected_columns"]));
   EXPECT_EQ(mapped, (json{{"ok", true}, {"job_id", job}, {"mapped_count", 3}, {"error_count", 0}}));
   EXPECT_EQ(store_text("SELECT status FROM import_jobs WHERE job_id = '" + job + "'"), "mapped");
-  const std::vector<json> rows = staged(job);
-  ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows[0]["mapped"]["amount"], "-4.50");
-  EXPECT_EQ(rows[1]["mapped"]["amount"], "2500.00");
-  EXPECT_EQ(rows[2]["mapped"]["date"], "2024-03-13");
-  EXPECT_EQ(rows[2]["mapped"]["notes"], "price went up \"again\"");
-  EXPECT_FALSE(rows[0]["raw"].contains("headers"));
+  EXPECT_EQ(store_count("import_rows_staging"), 3) << "the mapping rewrites no row";
 
   const json valid = must(validate(job));
   EXPECT_EQ(valid, (json{{"job_id", job}, {"valid_count", 3}, {"duplicate_count", 0}, {"error_count", 0},
@@ -177,6 +171,9 @@ TEST_F(ImportFlowTest, MintFileThroughTheFourSteps) {
   EXPECT_EQ(store_text(kClassified), "Television expense|Coffee Shops expense|Paycheck income");
   ASSERT_TRUE(cache::clear_auto_tx_intelligence().ok());
   EXPECT_EQ(store_text(kClassified), "Television expense|Coffee Shops expense|Paycheck income");
+  const std::string netflix = store_text("SELECT id FROM transactions WHERE description = 'Netflix'");
+  EXPECT_EQ(store_text("SELECT date FROM transactions WHERE id = '" + netflix + "'"), "2024-03-13");
+  EXPECT_EQ(cache::get_note(netflix), "price went up \"again\"");
   const std::string coffee = store_text("SELECT id FROM transactions WHERE description = 'Blue Bottle'");
   EXPECT_EQ(cache::get_note(coffee), "morning");
   EXPECT_EQ(store_text("SELECT updated_by FROM transaction_notes WHERE tx_id = '" + coffee + "'"), "import");
@@ -312,7 +309,7 @@ TEST_F(ImportFlowTest, HeadersAreStoredOncePerJob) {
   const json previewed = must(preview(write_file("wide.csv", text).string(), "csv", data_dir_.path()));
   EXPECT_EQ(previewed["headers"].size(), 2000u);
   EXPECT_EQ(previewed["row_count"], 200);
-  EXPECT_LT(std::stoll(store_text("SELECT SUM(LENGTH(raw_json)) FROM import_rows_staging")), 200 * 64);
+  EXPECT_LT(std::stoll(store_text("SELECT SUM(LENGTH(record_text)) FROM import_rows_staging")), 200 * 64);
 }
 
 // One job commits once, whatever arrives at the same time.
@@ -388,7 +385,7 @@ TEST_F(ImportFlowTest, StoreFailureInTheMiddleCountsTheRowAsFailedAndKeepsIt) {
   const std::vector<json> kept = staged(job);
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_EQ(kept[0]["row_no"], 2);
-  EXPECT_EQ(kept[0]["mapped"]["description"], "Two");
+  EXPECT_EQ(kept[0]["record"], "2024-03-06,Two,-2.00,b");
   EXPECT_EQ(store_text("SELECT stats_json FROM import_jobs"),
             "{\"committed_count\":2,\"failed_count\":1,\"skipped_count\":0}");
   EXPECT_EQ(store_text("SELECT COUNT(*) FROM transaction_tag_map m JOIN tags g ON g.tag_id = m.tag_id "
@@ -439,6 +436,23 @@ TEST_F(ImportFlowTest, ReimportedExportIsAllDuplicatesAndKeepsItsTags) {
             "food,work");
   const std::string rent_copy = store_text("SELECT id FROM transactions WHERE id LIKE 'imp_%' AND date = '2024-02-02'");
   EXPECT_EQ(cache::get_note(rent_copy), "line one\nline two, \"quoted\"");
+}
+
+// A staging write that fails in the middle of a long file fails the
+// preview, and the job keeps none of its rows.
+TEST_F(ImportFlowTest, AStagingFailureFailsThePreviewAndKeepsNoRows) {
+  std::string text = "date,description,amount\n";
+  for (int row = 1; row <= 9000; ++row) text += "2025-03-01,Shop " + std::to_string(row) + ",-1.00\n";
+  const fs::path file = write_file("long.csv", text);
+  store_exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON import_rows_staging WHEN NEW.row_no = 5000 "
+             "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+  auto answer = preview(file.string(), "csv", data_dir_.path());
+  store_exec("DROP TRIGGER temp.refuse");
+  ASSERT_FALSE(answer.ok());
+  EXPECT_EQ(answer.error(), "Failed to insert staging row: disk full");
+  EXPECT_EQ(store_count("import_rows_staging"), 0);
+  EXPECT_EQ(must(preview(file.string(), "csv", data_dir_.path()))["row_count"], 9000);
+  EXPECT_EQ(store_count("import_rows_staging"), 9000);
 }
 
 TEST_F(ImportFlowTest, RefusesFilesOfTheDataDirectoryAndOverlongLines) {

@@ -104,5 +104,40 @@ TEST(ImportFilingTest, TheFilesCategoryIsTheClassification) {
   EXPECT_FALSE(imports::file_classification(charge, "credit", "  ")) << "no category in the file";
 }
 
+// The commit's classifier finds each type once, and always the one that
+// file_classification gives the row.
+TEST(ImportFilingTest, TheClassifierGivesWhatEachRowsClassificationIs) {
+  struct Row {
+    const char* amount;
+    const char* tx_type;
+    const char* account_type;
+    const char* category;
+  } rows[] = {
+      {"4385.20", "credit", "depository", "Income"}, {"-4385.20", "credit", "depository", "Income"},
+      {"0.00", "credit", "depository", "Income"},    {"12.68", "debit", "credit", "Food & Dining"},
+      {"-12.68", "debit", "credit", "Food & Dining"}, {"-12.68", "debit", "depository", "Food & Dining"},
+      {"12.68", "transfer", "depository", "Food & Dining"}, {"12.68", "", "depository", " Food & Dining "},
+      {"4385.20", "credit", "depository", "Income"}, {"-3.00", "", "credit", "  "},
+  };
+  imports::FileClassifier classifier;
+  for (int pass = 0; pass < 2; ++pass) {
+    int i = 0;
+    for (const Row& r : rows) {
+      CachedTransaction tx;
+      tx.id = "imp_" + std::to_string(i++);
+      tx.amount = r.amount;
+      tx.tx_type = r.tx_type;
+      const auto expected = imports::file_classification(tx, r.account_type, r.category);
+      const auto got = classifier.classify(tx, r.account_type, r.category);
+      ASSERT_EQ(got.has_value(), expected.has_value()) << r.amount << " " << r.category;
+      if (!got) continue;
+      EXPECT_EQ(got->tx_id, tx.id);
+      EXPECT_EQ(got->tx_type, expected->tx_type) << r.amount << " " << r.tx_type << " " << r.account_type << " "
+                                                 << r.category;
+      EXPECT_EQ(got->category, expected->category);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace wexo::teller

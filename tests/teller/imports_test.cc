@@ -1,10 +1,12 @@
-// CSV import jobs and staging rows: the job's status and finishing time,
-// the staging insert that stops at the first failing row, the rows' order
-// and JSON, and the failure texts.
+// CSV import jobs and staging rows: the job's status, finishing time and
+// kept facts, the staging insert that stops at the first failing row, the
+// rows' order and texts for the later steps, and the failure texts.
 #include "teller/cache/imports.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,9 +26,7 @@ std::string job_column(const char* column, const char* job_id = "J") {
   return store_text(std::string("SELECT ") + column + " FROM import_jobs WHERE job_id = '" + job_id + "'");
 }
 
-StagingRow staged(std::int32_t row_no, std::string raw = R"({"a":1})") {
-  return {row_no, std::move(raw), "hash-" + std::to_string(row_no), R"({"amount":"-1.00"})"};
-}
+StagingRow staged(std::int32_t row_no, std::string text = "2024-01-02,x,-1.00") { return {row_no, std::move(text)}; }
 
 std::vector<std::int64_t> staged_numbers(std::string_view job_id) {
   auto rows = get_import_staging_rows(job_id);
@@ -92,23 +92,18 @@ TEST_F(ImportsTest, OnlyTheEndStatesCarryAFinishingTime) {
   EXPECT_EQ(store_count("import_jobs"), 1);
 }
 
-TEST_F(ImportsTest, RowsComeBackByNumberWithTheirParsedJson) {
-  const std::vector<StagingRow> rows = {staged(3), staged(1, "{not json"), staged(2, "[1,2]"), {-5, "null", "", ""}};
+TEST_F(ImportsTest, RowsComeBackByNumberWithTheirText) {
+  const std::vector<StagingRow> rows = {staged(3), staged(1, "a,\"b\nc\""), staged(2, ""), staged(-5, "caf\xC3\xA9")};
   ASSERT_TRUE(insert_import_staging_rows("J", rows).ok());
   ASSERT_TRUE(insert_import_staging_rows("K", {staged(1)}).ok()) << "row numbers are per job";
 
   auto read = get_import_staging_rows("J");
   ASSERT_TRUE(read.ok()) << read.error();
   ASSERT_EQ(read->size(), 4u);
-  EXPECT_EQ((*read)[0], (json{{"row_no", -5}, {"raw", nullptr}, {"normalized_hash", ""}, {"mapped", nullptr}}))
-      << "empty mapped text is not JSON";
-  EXPECT_EQ((*read)[1],
-            (json{{"row_no", 1}, {"raw", nullptr}, {"normalized_hash", "hash-1"}, {"mapped", {{"amount", "-1.00"}}}}))
-      << "text that is not JSON reads as null, the other keys intact";
-  EXPECT_EQ((*read)[2].at("raw"), json::array({1, 2}));
-  EXPECT_EQ((*read)[3].at("raw"), (json{{"a", 1}}));
+  EXPECT_EQ((*read)[0], (json{{"row_no", -5}, {"record", "caf\xC3\xA9"}}));
+  EXPECT_EQ((*read)[1], (json{{"row_no", 1}, {"record", "a,\"b\nc\""}}));
+  EXPECT_EQ((*read)[2], (json{{"row_no", 2}, {"record", ""}}));
   EXPECT_EQ(staged_numbers("J"), (std::vector<std::int64_t>{-5, 1, 2, 3}));
-  EXPECT_EQ(StagingRow{}.mapped_tx_json, "{}");
 }
 
 TEST_F(ImportsTest, InsertStopsAtTheFirstFailingRowAndKeepsTheRowsBefore) {
@@ -146,22 +141,18 @@ TEST_F(ImportsTest, CleanupEmptiesOneJobAndKeepsTheJobRow) {
 
 TEST_F(ImportsTest, RowNumberOutsideThirtyTwoBitsIsSkippedAndLogged) {
   ASSERT_TRUE(insert_import_staging_rows("J", {staged(1)}).ok());
-  store_exec(
-      "INSERT INTO import_rows_staging (job_id, row_no, raw_json, normalized_hash) "
-      "VALUES ('J', 4294967296, '{}', 'h')");
+  store_exec("INSERT INTO import_rows_staging (job_id, row_no, record_text) VALUES ('J', 4294967296, 'x')");
   EXPECT_EQ(staged_numbers("J"), (std::vector<std::int64_t>{1}));
   const auto skipped = log_.messages("[TellerCache] skipped row: ");
   ASSERT_EQ(skipped.size(), 1u);
   EXPECT_NE(skipped[0].find("4294967296"), std::string::npos) << skipped[0];
 
-  EXPECT_EQ(*for_each_import_staging_check("J", [](const StagedCheck&) {}), 1);
-  EXPECT_EQ(*rewrite_import_staging("J", [](const StagedFields& row) { return StagingRow{row.row_no, "", "h", "{}"}; },
-                                    {}),
-            1);
-  const auto committed = commit_import_job("J", [](StagedMapped&) { return std::optional<ImportedTransaction>(); }, {});
+  EXPECT_EQ(*for_each_import_staging_row("J", [](const StagingRow&) {}), 1);
+  const auto committed =
+      commit_import_job("J", [](const StagingRow&) { return std::optional<ImportedTransaction>(); }, {});
   ASSERT_TRUE(committed.ok()) << committed.error();
   EXPECT_EQ(committed->skipped, 1);
-  EXPECT_EQ(log_.messages("[TellerCache] skipped row: ").size(), 4u) << "each step reader logs the row";
+  EXPECT_EQ(log_.messages("[TellerCache] skipped row: ").size(), 3u) << "each step reader logs the row";
 }
 
 TEST_F(ImportsTest, FailuresCarryTheirOperationsText) {
@@ -169,8 +160,10 @@ TEST_F(ImportsTest, FailuresCarryTheirOperationsText) {
   store_exec("CREATE TEMP TRIGGER refuse BEFORE UPDATE ON import_jobs BEGIN SELECT RAISE(ABORT, 'boom'); END");
   const Status updated = update_import_job_status("J", "mapped");
   const Status updated_with_stats = update_import_job_status("J", "committed", json::object());
+  const Status mapped = set_import_job_mapping("J", "{}");
   store_exec("DROP TRIGGER temp.refuse");
   EXPECT_EQ(updated.ok() ? "" : updated.error(), "Failed to update import job: boom");
+  EXPECT_EQ(mapped.ok() ? "" : mapped.error(), "Failed to update import job: boom");
   EXPECT_EQ(updated_with_stats.ok() ? "" : updated_with_stats.error(), "Failed to update import job: boom");
   EXPECT_EQ(job_column("status"), "uploaded");
 
@@ -188,133 +181,90 @@ TEST_F(ImportsTest, FailuresCarryTheirOperationsText) {
   EXPECT_NE(not_read.error().find("no such table"), std::string::npos) << not_read.error();
 }
 
-// The step readers take each staged JSON text as the JSON library would:
-// text members and elements as they are, anything else as the empty text,
-// a text that is not JSON as nothing at all.
-TEST_F(ImportsTest, StepReadersTakeTextsOfTheStoredJson) {
-  struct Case {
-    const char* name;
-    const char* raw_json;
-    std::vector<std::string> fields;
-    const char* mapped_json;
-    std::vector<std::string> mapped;  // date, amount, description, category, counterparty, notes, tags, tx_type, account
-    bool complete;
-  };
-  const std::vector<Case> cases = {
-      {"all texts",
-       R"({"fields":["2024-01-02","a \"b\"","\u00e9\n"],"headers":["x"]})",
-       {"2024-01-02", "a \"b\"", "\u00e9\n"},
-       R"({"account":"a","amount":"-1.00","category":"c","counterparty":"p","date":"2024-01-02","description":"d","notes":"n","original_description":"o","tags":"t","tx_type":"debit"})",
-       {"2024-01-02", "-1.00", "d", "c", "p", "n", "t", "debit", "a"},
-       true},
-      {"other elements and members",
-       R"({"fields":[1,"x",null,{"a":"b"}]})",
-       {"", "x", "", ""},
-       R"({"amount":5,"date":"2024-01-02","description":{"a":"b"},"tags":["t"]})",
-       {"2024-01-02", "", "", "", "", "", "", "", ""},
-       false},
-      {"empty required text",
-       R"({"fields":[]})",
-       {},
-       R"({"amount":"1.00","date":"","description":"d"})",
-       {"", "1.00", "d", "", "", "", "", "", ""},
-       false},
-      {"not JSON", "{fields", {}, "{date", {"", "", "", "", "", "", "", "", ""}, false},
-      {"fields not an array", R"({"fields":"a"})", {}, R"(["2024-01-02"])", {"", "", "", "", "", "", "", "", ""}, false},
-      {"not an object", "[1]", {}, R"("text")", {"", "", "", "", "", "", "", "", ""}, false},
-  };
+// The later steps read the rows batch after batch: every row once, in row
+// order, and no row of another job.
+TEST_F(ImportsTest, StepReaderGivesEveryRowOnceInOrder) {
   std::vector<StagingRow> rows;
-  for (std::size_t i = 0; i < cases.size(); ++i) {
-    rows.push_back(
-        {static_cast<std::int32_t>(i + 1), cases[i].raw_json, "hash-" + std::to_string(i), cases[i].mapped_json});
-  }
+  for (std::int32_t row_no = 5000; row_no >= 1; --row_no) rows.push_back(staged(row_no, "r" + std::to_string(row_no)));
+  rows.push_back(staged(-7, "first"));
   ASSERT_TRUE(insert_import_staging_rows("J", rows).ok());
-  ASSERT_TRUE(insert_import_staging_rows("K", {staged(1)}).ok()) << "another job's row stays out";
+  ASSERT_TRUE(insert_import_staging_rows("K", {staged(2, "other job")}).ok());
 
-  std::vector<StagedCheck> checks;
-  ASSERT_EQ(*for_each_import_staging_check("J", [&](const StagedCheck& row) { checks.push_back(row); }),
-            static_cast<std::int64_t>(cases.size()));
-  // The rewrite puts back what was staged, so the commit reads the same texts.
-  std::vector<StagedFields> fields;
-  ASSERT_EQ(*rewrite_import_staging(
-                "J",
-                [&](const StagedFields& row) {
-                  fields.push_back(row);
-                  const std::size_t i = static_cast<std::size_t>(row.row_no) - 1;
-                  return StagingRow{row.row_no, "", "hash-" + std::to_string(i), cases[i].mapped_json};
-                },
-                {}),
-            static_cast<std::int64_t>(cases.size()));
-  std::vector<StagedMapped> mapped;
-  ASSERT_TRUE(commit_import_job(
-                  "J",
-                  [&](StagedMapped& row) {
-                    mapped.push_back(row);
-                    return std::optional<ImportedTransaction>();
-                  },
-                  {})
-                  .ok());
-  ASSERT_EQ(fields.size(), cases.size());
-  ASSERT_EQ(mapped.size(), cases.size());
-  ASSERT_EQ(checks.size(), cases.size());
-  for (std::size_t i = 0; i < cases.size(); ++i) {
-    const Case& c = cases[i];
-    const auto row_no = static_cast<std::int32_t>(i + 1);
-    EXPECT_EQ(fields[i].row_no, row_no) << c.name;
-    EXPECT_EQ(fields[i].fields, c.fields) << c.name;
-    const StagedMapped& m = mapped[i];
-    EXPECT_EQ(m.row_no, row_no) << c.name;
-    EXPECT_EQ(m.normalized_hash, "hash-" + std::to_string(i)) << c.name;
-    EXPECT_EQ((std::vector<std::string>{m.date, m.amount, m.description, m.category, m.counterparty, m.notes, m.tags,
-                                        m.tx_type, m.account}),
-              c.mapped)
-        << c.name;
-    EXPECT_EQ(checks[i].row_no, row_no) << c.name;
-    EXPECT_EQ(checks[i].normalized_hash, "hash-" + std::to_string(i)) << c.name;
-    EXPECT_EQ(checks[i].complete, c.complete) << c.name;
-  }
-  EXPECT_EQ(*for_each_import_staging_check("nobody", [](const StagedCheck&) {}), 0);
-}
-
-TEST_F(ImportsTest, RewriteGivesEveryRowItsNewTextsAndKeepsItsFields) {
-  ASSERT_TRUE(insert_import_staging_rows("J", {staged(1, R"({"fields":["a"]})"), staged(3, R"({"fields":["c"]})")}).ok());
-  ASSERT_TRUE(insert_import_staging_rows("K", {staged(2)}).ok());
+  std::vector<std::int32_t> numbers;
+  bool texts_match = true;
   std::vector<std::int64_t> progress;
-  const auto rewritten = rewrite_import_staging(
+  const auto read = for_each_import_staging_row(
       "J",
-      [](const StagedFields& row) {
-        return StagingRow{row.row_no, "ignored", "h" + row.fields.at(0), R"({"date":")" + row.fields.at(0) + "\"}"};
+      [&](const StagingRow& row) {
+        numbers.push_back(row.row_no);
+        texts_match = texts_match && row.record_text == (row.row_no < 0 ? "first" : "r" + std::to_string(row.row_no));
       },
       [&](std::int64_t done, std::int64_t total) { progress.insert(progress.end(), {done, total}); });
-  ASSERT_TRUE(rewritten.ok()) << rewritten.error();
-  EXPECT_EQ(*rewritten, 2);
-  EXPECT_EQ(progress, (std::vector<std::int64_t>{2, 2}));
-  EXPECT_EQ(store_text("SELECT group_concat(raw_json || normalized_hash || mapped_tx_json, ' ') FROM "
-                       "(SELECT * FROM import_rows_staging WHERE job_id = 'J' ORDER BY row_no)"),
-            R"({"fields":["a"]}ha{"date":"a"} {"fields":["c"]}hc{"date":"c"})");
-  EXPECT_EQ(store_text("SELECT normalized_hash FROM import_rows_staging WHERE job_id = 'K'"), "hash-2");
-  EXPECT_EQ(*rewrite_import_staging("nobody", [](const StagedFields&) { return StagingRow{}; }, {}), 0);
+  ASSERT_TRUE(read.ok()) << read.error();
+  EXPECT_EQ(*read, 5001);
+  ASSERT_EQ(numbers.size(), 5001u);
+  EXPECT_EQ(numbers.front(), -7);
+  EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()));
+  EXPECT_EQ(std::adjacent_find(numbers.begin(), numbers.end()), numbers.end()) << "no row twice";
+  EXPECT_TRUE(texts_match);
+  ASSERT_GE(progress.size(), 4u) << "more than one batch";
+  EXPECT_EQ(progress[progress.size() - 2], 5001);
+  EXPECT_EQ(progress.back(), 5001);
+  EXPECT_EQ(*for_each_import_staging_row("nobody", [](const StagingRow&) {}), 0);
 }
 
-TEST_F(ImportsTest, RewriteThatFailsChangesNothing) {
-  ASSERT_TRUE(insert_import_staging_rows("J", {staged(1), staged(2), staged(3)}).ok());
-  store_exec(
-      "CREATE TEMP TRIGGER refuse BEFORE UPDATE ON import_rows_staging WHEN NEW.row_no = 3 "
-      "BEGIN SELECT RAISE(ABORT, 'boom'); END");
-  const auto rewritten =
-      rewrite_import_staging("J", [](const StagedFields& row) { return StagingRow{row.row_no, "", "new", "{}"}; }, {});
-  store_exec("DROP TRIGGER temp.refuse");
-  EXPECT_EQ(rewritten.ok() ? "" : rewritten.error(), "Failed to update staging row: boom");
-  EXPECT_EQ(store_text("SELECT group_concat(normalized_hash) FROM import_rows_staging"), "hash-1,hash-2,hash-3");
+// The commit chooses batch after batch beside its writing: every row once,
+// in row order, never two at a time, and each chosen row stored.
+TEST_F(ImportsTest, CommitChoosesEveryRowOnceInOrderAndStoresTheChosen) {
+  std::vector<StagingRow> rows;
+  for (std::int32_t row_no = 1; row_no <= 5000; ++row_no) rows.push_back(staged(row_no));
+  ASSERT_TRUE(insert_import_staging_rows("J", rows).ok());
+  std::vector<std::int32_t> chosen;
+  std::atomic<int> choosing = 0;
+  bool overlapped = false;
+  const auto committed = commit_import_job(
+      "J",
+      [&](const StagingRow& row) -> std::optional<ImportedTransaction> {
+        overlapped = overlapped || choosing.fetch_add(1) != 0;
+        chosen.push_back(row.row_no);
+        std::optional<ImportedTransaction> imported;
+        if (row.row_no % 3 != 0) {
+          imported.emplace();
+          imported->tx = testing::make_tx("imp_" + std::to_string(100000 + row.row_no), "cash", "-1.00", "2024-01-02");
+        }
+        choosing.fetch_sub(1);
+        return imported;
+      },
+      {});
+  ASSERT_TRUE(committed.ok()) << committed.error();
+  EXPECT_FALSE(overlapped);
+  ASSERT_EQ(chosen.size(), 5000u);
+  EXPECT_TRUE(std::is_sorted(chosen.begin(), chosen.end()));
+  EXPECT_EQ(std::adjacent_find(chosen.begin(), chosen.end()), chosen.end());
+  EXPECT_EQ(committed->committed, 3334);
+  EXPECT_EQ(committed->skipped, 1666);
+  EXPECT_EQ(store_count("transactions"), 3334);
+  EXPECT_EQ(store_count("import_rows_staging"), 0);
 }
 
-TEST_F(ImportsTest, LayoutIsKeptOncePerJob) {
+TEST_F(ImportsTest, FactsAreKeptOncePerJob) {
   ASSERT_TRUE(create_import_job("J", "csv", "f.csv").ok());
-  EXPECT_EQ(get_import_job_layout("J")->value_or("none"), "{}");
+  auto facts = get_import_job_facts("J");
+  ASSERT_TRUE(facts.ok() && facts->has_value());
+  EXPECT_EQ((*facts)->layout, "{}");
+  EXPECT_EQ((*facts)->mapping, "") << "never mapped";
   ASSERT_TRUE(set_import_job_layout("J", R"({"headers":["a"]})").ok());
-  EXPECT_EQ(get_import_job_layout("J")->value_or("none"), R"({"headers":["a"]})");
-  EXPECT_FALSE(get_import_job_layout("nobody")->has_value());
+  store_exec("UPDATE import_jobs SET finished_at = 'stale'");
+  ASSERT_TRUE(set_import_job_mapping("J", R"({"date_col":0})").ok());
+  facts = get_import_job_facts("J");
+  ASSERT_TRUE(facts.ok() && facts->has_value());
+  EXPECT_EQ((*facts)->layout, R"({"headers":["a"]})");
+  EXPECT_EQ((*facts)->mapping, R"({"date_col":0})");
+  EXPECT_EQ(job_column("status || '|' || finished_at"), "mapped|");
+  EXPECT_FALSE(get_import_job_facts("nobody")->has_value());
   EXPECT_TRUE(set_import_job_layout("nobody", "{}").ok());
+  EXPECT_TRUE(set_import_job_mapping("nobody", "{}").ok());
+  EXPECT_EQ(store_count("import_jobs"), 1);
 }
 
 }  // namespace

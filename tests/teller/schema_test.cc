@@ -71,6 +71,8 @@ void expect_current_schema(Connection& conn) {
   EXPECT_EQ(column(conn, "SELECT name FROM pragma_table_info('budget_categories')"),
             (std::vector<std::string>{"id", "month", "category", "budgeted", "spent", "rollover_mode",
                                       "rollover_amount"}));
+  EXPECT_EQ(column(conn, "SELECT name FROM pragma_table_info('import_rows_staging')"),
+            (std::vector<std::string>{"job_id", "row_no", "record_text"}));
 }
 
 TEST(StoreSchema, EmptyFileGetsEveryTableAndIndexAndReopensUnchanged) {
@@ -103,7 +105,11 @@ TEST(StoreSchema, OlderFileIsMigratedAndItsRowsTakeTheDefaults) {
                          "INSERT INTO transactions (id, account_id, amount, date, description) VALUES "
                          "('t1', 'a1', '-5.00', '2024-01-02', 'Coffee'), ('t2', 'a1', '10', '2024-01-03', 'Pay');"
                          "CREATE TABLE budget_categories (id TEXT PRIMARY KEY, month TEXT, cat TEXT, budgeted REAL);"
-                         "INSERT INTO budget_categories VALUES ('b1', '2024-01', 'Food', 100);")
+                         "INSERT INTO budget_categories VALUES ('b1', '2024-01', 'Food', 100);"
+                         "CREATE TABLE import_rows_staging (job_id TEXT NOT NULL, row_no INTEGER NOT NULL, raw_json "
+                         "TEXT NOT NULL, normalized_hash TEXT NOT NULL, mapped_tx_json TEXT NOT NULL DEFAULT '{}', "
+                         "PRIMARY KEY (job_id, row_no));"
+                         "INSERT INTO import_rows_staging VALUES ('j', 1, '{\"fields\":[\"x\"]}', 'h', '{}');")
                     .ok());
   }
   LogCapture log;
@@ -115,17 +121,21 @@ TEST(StoreSchema, OlderFileIsMigratedAndItsRowsTakeTheDefaults) {
                             "merchant_override FROM transactions ORDER BY id"),
               (std::vector<std::string>{"t1:teller::0:", "t2:teller::0:"}));
     EXPECT_EQ(column(*conn, "SELECT COUNT(*) FROM budget_categories"), std::vector<std::string>{"0"});
+    EXPECT_EQ(column(*conn, "SELECT COUNT(*) FROM import_rows_staging"), std::vector<std::string>{"0"});
     ASSERT_TRUE(conn->exec("INSERT INTO budget_categories (id, month, category, budgeted) "
-                           "VALUES ('b2', '2024-02', 'Food', 50)")
+                           "VALUES ('b2', '2024-02', 'Food', 50);"
+                           "INSERT INTO import_rows_staging VALUES ('j', 1, '2024-01-02,x,1')")
                     .ok());
   }
-  EXPECT_EQ(log.messages(), std::vector<std::string>{
-                                "[TellerCache] budget_categories missing `category` column — recreating"});
+  EXPECT_EQ(log.messages(), (std::vector<std::string>{
+                                "[TellerCache] import_rows_staging in the older form — recreating",
+                                "[TellerCache] budget_categories missing `category` column — recreating"}));
   // A second start changes nothing more.
   auto again = open_cache_database(file);
   ASSERT_TRUE(again.ok()) << again.error();
   EXPECT_EQ(column(*again, "SELECT id FROM budget_categories"), std::vector<std::string>{"b2"});
-  EXPECT_EQ(log.messages().size(), 1u);
+  EXPECT_EQ(column(*again, "SELECT record_text FROM import_rows_staging"), std::vector<std::string>{"2024-01-02,x,1"});
+  EXPECT_EQ(log.messages().size(), 2u);
 }
 
 TEST(StoreSchema, OpeningFailuresCarryTheirTexts) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "teller/cache/edits.h"
 #include "teller/cache/intelligence.h"
 #include "teller/cache/purge.h"
+#include "teller/cache/store_version.h"
 #include "teller/cache/transactions.h"
 
 namespace wexo::teller::cache {
@@ -154,6 +156,31 @@ TEST_F(TransactionSnapshotTest, EveryWriteIsSeenByTheNextRead) {
     EXPECT_EQ(lines_of(*before), before_lines) << c.name << ": a list already handed out stays as it was";
     EXPECT_EQ(shared().get(), after.get()) << c.name << ": the new list is kept in turn";
   }
+}
+
+// A stale value is let go before the next one is made, so that the two are
+// never held at once; a caller still holding the stale one keeps it.
+TEST(KeptWhileUnchanged, TheStaleValueGoesBeforeTheNextIsMade) {
+  KeptWhileUnchanged<std::string> kept;
+  const auto made = [](const char* text) { return [text] { return Result<std::string>(std::string(text)); }; };
+  auto first = kept.get(StoreVersion{1}, made("first"));
+  ASSERT_TRUE(first.ok());
+  std::weak_ptr<const std::string> stale = *first;
+  first = fail("let go");
+  bool stale_gone_while_making = false;
+  auto second = kept.get(StoreVersion{2}, [&] {
+    stale_gone_while_making = stale.expired();
+    return Result<std::string>(std::string("second"));
+  });
+  ASSERT_TRUE(second.ok());
+  EXPECT_TRUE(stale_gone_while_making);
+  EXPECT_EQ(**second, "second");
+
+  // Held by a caller, the stale value stays whole for that caller.
+  auto third = kept.get(StoreVersion{3}, made("third"));
+  ASSERT_TRUE(third.ok());
+  EXPECT_EQ(**second, "second");
+  EXPECT_EQ(**kept.get(StoreVersion{3}, made("unused")), "third");
 }
 
 }  // namespace

@@ -12,7 +12,12 @@
 
 namespace wexo::commands::teller {
 
-Result<json> teller_get_dashboard(const host::Call&) { return wexo::teller::dashboard::live_dashboard(); }
+// Written as text at once, as the cached dashboard's rows are.
+Result<json> teller_get_dashboard(const host::Call&) {
+  Result<std::string> text = wexo::teller::dashboard::live_dashboard_text();
+  if (!text) return std::move(text).take_error();
+  return host::json_text_answer(*text);
+}
 
 // Every stored row goes to the page: written as text at once rather than
 // built as a value for the host to serialise. With `newest`, only that many

@@ -44,7 +44,12 @@ Result<json> transactions_import_validate(const host::Call& call) { return impor
 Result<json> transactions_import_commit(const host::Call& call) {
   auto options = object_argument(call, "transactions_import_commit", "options_json");
   if (!options) return std::move(options).take_error();
-  return imports::commit(call.text("job_id"), **options, progress_events(call, "commit"));
+  auto committed = imports::commit(call.text("job_id"), **options, progress_events(call, "commit"));
+  // The bills calendar follows the rows just stored without holding up the answer.
+  if (committed && committed->value("committed_count", 0) > 0) {
+    call.app().runtime().spawn(imports::refresh_bills_after_import);
+  }
+  return committed;
 }
 
 }  // namespace wexo::commands::teller

@@ -20,7 +20,8 @@ Result<json> transactions_import_map(const host::Call& call);
 Result<json> transactions_import_validate(const host::Call& call);
 
 // Commits job "job_id" under "options_json" (a JSON object); answers the
-// commit summary.
+// commit summary. When it stored rows, the bills calendar is refreshed on a
+// task of its own after the answer.
 Result<json> transactions_import_commit(const host::Call& call);
 
 namespace arg = host::arg;

@@ -1,11 +1,11 @@
 #include "teller/cache/imports.h"
 
+#include <future>
 #include <limits>
 #include <optional>
 #include <unordered_map>
 #include <utility>
 
-#include "common/json_scan.h"
 #include "common/log.h"
 #include "common/text.h"
 #include "teller/cache/intelligence.h"
@@ -21,13 +21,10 @@ constexpr const char* kCreateJob =
     "INSERT INTO import_jobs (job_id, source_type, status, file_name, started_at) "
     "VALUES (?1, ?2, 'uploaded', ?3, datetime('now'))";
 
-constexpr const char* kInsertRow =
-    "INSERT INTO import_rows_staging (job_id, row_no, raw_json, normalized_hash, mapped_tx_json) "
-    "VALUES (?1, ?2, ?3, ?4, ?5)";
+constexpr const char* kInsertRow = "INSERT INTO import_rows_staging (job_id, row_no, record_text) VALUES (?1, ?2, ?3)";
 
 constexpr const char* kSelectRows =
-    "SELECT row_no, raw_json, normalized_hash, mapped_tx_json FROM import_rows_staging WHERE job_id = ?1 "
-    "ORDER BY row_no";
+    "SELECT row_no, record_text FROM import_rows_staging WHERE job_id = ?1 ORDER BY row_no";
 
 // Only the two end states carry a finishing time; any other status clears
 // it, so a job taken back to an earlier step reads as unfinished again.
@@ -41,70 +38,38 @@ constexpr const char* kCleanup = "DELETE FROM import_rows_staging WHERE job_id =
 constexpr const char* kCleanupExcept =
     "DELETE FROM import_rows_staging WHERE job_id = ?1 AND row_no NOT IN (SELECT value FROM json_each(?2))";
 
-// The step readers take the JSON texts as they are stored and read the
-// few members they need in C++: the engine's JSON functions would parse
-// each text once per member. They read a batch of rows at a time, after the
-// last row number of the batch before.
-constexpr const char* kSelectRawJsonBatch =
-    "SELECT row_no, raw_json FROM import_rows_staging WHERE job_id = ?1 AND row_no > ?2 ORDER BY row_no LIMIT ?3";
-constexpr const char* kSelectMappedJson =
-    "SELECT row_no, normalized_hash, mapped_tx_json FROM import_rows_staging WHERE job_id = ?1 ORDER BY row_no";
-constexpr const char* kSelectMappedJsonBatch =
-    "SELECT row_no, normalized_hash, mapped_tx_json FROM import_rows_staging WHERE job_id = ?1 AND row_no > ?2 "
-    "ORDER BY row_no LIMIT ?3";
+// The steps read a batch of rows at a time, after the last row number of
+// the batch before.
+constexpr const char* kSelectRowsBatch =
+    "SELECT row_no, record_text FROM import_rows_staging WHERE job_id = ?1 AND row_no > ?2 ORDER BY row_no LIMIT ?3";
 constexpr const char* kCountRows = "SELECT COUNT(*) FROM import_rows_staging WHERE job_id = ?1";
 constexpr std::int64_t kBatchRows = 2048;
 constexpr std::int64_t kNoRowBefore = std::numeric_limits<std::int64_t>::min();
 
 constexpr const char* kSetLayout = "UPDATE import_jobs SET layout_json = ?2 WHERE job_id = ?1";
-constexpr const char* kSelectLayout = "SELECT layout_json FROM import_jobs WHERE job_id = ?1";
+constexpr const char* kSetMapping =
+    "UPDATE import_jobs SET mapping_json = ?2, status = 'mapped', finished_at = '' WHERE job_id = ?1";
+constexpr const char* kSelectFacts = "SELECT layout_json, mapping_json FROM import_jobs WHERE job_id = ?1";
 
-// The members of a mapped record that the commit reads, in StagedMapped's
-// order; the check reads the first three.
-constexpr std::string_view kMappedKeys[] = {"date",         "amount", "description", "category", "counterparty",
-                                            "notes",        "tags",   "tx_type",     "account"};
-constexpr std::size_t kRequiredKeys = 3;
-constexpr std::string_view kCheckKeys[] = {"date", "amount", "description", "error"};
-
-constexpr const char* kUpdateRow =
-    "UPDATE import_rows_staging SET normalized_hash = ?3, mapped_tx_json = ?4 WHERE job_id = ?1 AND row_no = ?2";
-
-Result<StagedFields> map_fields_row(RowReader& row) {
-  StagedFields staged;
+Result<StagingRow> map_staged_row(RowReader& row) {
+  StagingRow staged;
   staged.row_no = row.int32(0);
-  staged.fields = scan_text_array_member(row.text(1), "fields").value_or(std::vector<std::string>());
+  staged.record_text = row.text(1);
   return row.finish(std::move(staged));
-}
-
-Result<StagedMapped> map_mapped_row(RowReader& row) {
-  StagedMapped mapped;
-  mapped.row_no = row.int32(0);
-  mapped.normalized_hash = row.text(1);
-  std::vector<std::optional<std::string>> members = scan_text_members(row.text(2), kMappedKeys);
-  std::string* targets[] = {&mapped.date,  &mapped.amount, &mapped.description, &mapped.category, &mapped.counterparty,
-                            &mapped.notes, &mapped.tags,   &mapped.tx_type,     &mapped.account};
-  for (std::size_t i = 0; i < members.size(); ++i) *targets[i] = std::move(members[i]).value_or(std::string());
-  return row.finish(std::move(mapped));
-}
-
-Result<StagedCheck> map_check_row(RowReader& row) {
-  StagedCheck check;
-  check.row_no = row.int32(0);
-  check.normalized_hash = row.text(1);
-  std::vector<std::optional<std::string>> members = scan_text_members(row.text(2), kCheckKeys);
-  check.complete = true;
-  for (std::size_t i = 0; i < kRequiredKeys; ++i) check.complete = check.complete && members[i] && !members[i]->empty();
-  check.error = std::move(members[kRequiredKeys]).value_or(std::string());
-  return row.finish(std::move(check));
 }
 
 Result<json> map_staging_row(RowReader& row) {
   json staged = json::object();
   staged["row_no"] = row.int32(0);
-  staged["raw"] = parse_or_null(row.text(1));
-  staged["normalized_hash"] = row.text(2);
-  staged["mapped"] = parse_or_null(row.text(3));
+  staged["record"] = row.text(1);
   return row.finish(std::move(staged));
+}
+
+Result<ImportJobFacts> map_facts(RowReader& row) {
+  ImportJobFacts facts;
+  facts.layout = row.text(0);
+  facts.mapping = row.text(1);
+  return row.finish(std::move(facts));
 }
 
 }  // namespace
@@ -123,8 +88,7 @@ Status insert_import_staging_rows(std::string_view job_id, const std::vector<Sta
     // The job id stays bound as ?1 through every run.
     if (Status bound = stmt.bind_text(1, job_id); !bound) return fail(kRowError + bound.error());
     for (const StagingRow& row : rows) {
-      if (Status inserted = stmt.run_with({row.row_no, row.raw_json, row.normalized_hash, row.mapped_tx_json}, 2);
-          !inserted) {
+      if (Status inserted = stmt.run_with({row.row_no, row.record_text}, 2); !inserted) {
         return fail(kRowError + inserted.error());
       }
     }
@@ -136,22 +100,35 @@ Result<std::vector<json>> get_import_staging_rows(std::string_view job_id) {
   return db_read_all(kSelectRows, {job_id}, map_staging_row);
 }
 
+Result<std::int64_t> count_import_staging_rows(std::string_view job_id) {
+  auto conn = db();
+  if (!conn) return std::move(conn).take_error();
+  auto stmt = prepare_bound(**conn, kCountRows, {job_id});
+  if (!stmt) return std::move(stmt).take_error();
+  if (stmt->step() != SQLITE_ROW) return fail(stmt->error());
+  return sqlite3_column_int64(stmt->get(), 0);
+}
+
 Status set_import_job_layout(std::string_view job_id, std::string_view layout) {
   return db_execute("Failed to update import job: ", kSetLayout, {job_id, layout});
 }
 
-Result<std::optional<std::string>> get_import_job_layout(std::string_view job_id) {
+Status set_import_job_mapping(std::string_view job_id, std::string_view mapping) {
+  return db_execute("Failed to update import job: ", kSetMapping, {job_id, mapping});
+}
+
+Result<std::optional<ImportJobFacts>> get_import_job_facts(std::string_view job_id) {
   auto conn = db();
   if (!conn) return std::move(conn).take_error();
-  auto stmt = prepare_bound(**conn, kSelectLayout, {job_id});
+  auto stmt = prepare_bound(**conn, kSelectFacts, {job_id});
   if (!stmt) return std::move(stmt).take_error();
   const int rc = stmt->step();
-  if (rc == SQLITE_DONE) return std::optional<std::string>();
+  if (rc == SQLITE_DONE) return std::optional<ImportJobFacts>();
   if (rc != SQLITE_ROW) return fail(stmt->error());
   RowReader row(stmt->get());
-  auto text = first_column_text(row);
-  if (!text) return std::move(text).take_error();
-  return std::optional<std::string>(std::move(*text));
+  auto facts = map_facts(row);
+  if (!facts) return std::move(facts).take_error();
+  return std::optional<ImportJobFacts>(std::move(*facts));
 }
 
 namespace {
@@ -188,54 +165,42 @@ bool read_batch(Statement& stmt, std::int64_t& after, Map&& map, std::vector<Row
 
 }  // namespace
 
-Result<std::int64_t> rewrite_import_staging(std::string_view job_id, const RewriteStaged& rewrite,
-                                            const ImportProgress& progress) {
-  constexpr const char* kRowError = "Failed to update staging row: ";
+Result<std::int64_t> for_each_import_staging_row(std::string_view job_id, const TakeStaged& take,
+                                                 const ImportProgress& progress) {
   auto conn = db();
-  if (!conn) return fail(kRowError + conn.error());
-  auto tx = Transaction::begin(**conn);
-  if (!tx) return fail(kRowError + tx.error());
+  if (!conn) return std::move(conn).take_error();
   const std::int64_t total = integer_or_zero(**conn, kCountRows, {job_id});
-  auto select = prepare_bound(**conn, kSelectRawJsonBatch, {job_id, kNoRowBefore, kBatchRows});
-  if (!select) return fail(kRowError + select.error());
-  auto update = (*conn)->prepare(kUpdateRow);
-  if (!update) return fail(kRowError + update.error());
-  if (Status bound = update->bind_text(1, job_id); !bound) return fail(kRowError + bound.error());
-
+  auto select = prepare_bound(**conn, kSelectRowsBatch, {job_id, kNoRowBefore, kBatchRows});
+  if (!select) return std::move(select).take_error();
   std::int64_t done = 0;
   std::int64_t after = kNoRowBefore;
-  std::vector<StagedFields> batch;
+  std::vector<StagingRow> batch;
   for (;;) {
     const std::int64_t before = after;
-    if (!read_batch(*select, after, map_fields_row, batch)) return fail(kRowError + select->error());
+    if (!read_batch(*select, after, map_staged_row, batch)) return fail(select->error());
     if (after == before) break;
-    for (const StagedFields& staged : batch) {
-      const StagingRow row = rewrite(staged);
-      if (Status updated = update->run_with({staged.row_no, row.normalized_hash, row.mapped_tx_json}, 2);
-          !updated) {
-        return fail(kRowError + updated.error());
-      }
-    }
+    for (const StagingRow& row : batch) take(row);
     done += static_cast<std::int64_t>(batch.size());
     if (progress) progress(done, total);
   }
-  update->reset();
-  if (Status committed = tx->commit(); !committed) return fail(kRowError + committed.error());
   return done;
 }
 
-Result<std::int64_t> for_each_import_staging_check(std::string_view job_id,
-                                                   const std::function<void(const StagedCheck&)>& take) {
-  std::int64_t rows = 0;
-  Status read = db_read_each(kSelectMappedJson, {job_id}, map_check_row, [&](const StagedCheck& check) {
-    ++rows;
-    take(check);
-  });
-  if (!read) return std::move(read).take_error();
-  return rows;
-}
-
 namespace {
+
+// A batch of staged rows and what `choose` made of each.
+struct ChosenBatch {
+  std::vector<StagingRow> rows;
+  std::vector<std::optional<ImportedTransaction>> chosen;
+};
+
+ChosenBatch choose_batch(std::vector<StagingRow> rows, const ChooseImported& choose) {
+  ChosenBatch batch;
+  batch.chosen.reserve(rows.size());
+  for (const StagingRow& row : rows) batch.chosen.push_back(choose(row));
+  batch.rows = std::move(rows);
+  return batch;
+}
 
 // The commit's writers on the held connection, and the tags it has found.
 struct CommitWriters {
@@ -297,19 +262,30 @@ Result<ImportCommitCounts> commit_import_job(std::string_view job_id, const Choo
 
   auto writers = prepare_commit_writers(**conn);
   if (!writers) return fail(kError + writers.error());
-  auto select = prepare_bound(**conn, kSelectMappedJsonBatch, {job_id, kNoRowBefore, kBatchRows});
+  auto select = prepare_bound(**conn, kSelectRowsBatch, {job_id, kNoRowBefore, kBatchRows});
   if (!select) return fail(kError + select.error());
 
   std::vector<std::int32_t> kept;  // refused rows stay staged for another try
   std::int64_t after = kNoRowBefore;
-  std::vector<StagedMapped> batch;
-  for (;;) {
+  // Each batch is chosen on a thread of its own while the one before it is
+  // written here: `choose` (the rows' parsing and mapping) and the engine's
+  // writing then take about as long as the longer of the two. The batches are
+  // chosen one after another, so `choose` is never called twice at once.
+  std::future<ChosenBatch> next;
+  const auto read_next = [&]() -> Status {
+    std::vector<StagingRow> rows;
     const std::int64_t before = after;
-    if (!read_batch(*select, after, map_mapped_row, batch)) return fail(kError + select->error());
-    if (after == before) break;
-    for (StagedMapped& row : batch) {
-      const std::int32_t row_no = row.row_no;
-      std::optional<ImportedTransaction> imported = choose(row);
+    if (!read_batch(*select, after, map_staged_row, rows)) return fail(kError + select->error());
+    if (after != before) next = std::async(std::launch::async, choose_batch, std::move(rows), std::cref(choose));
+    return {};
+  };
+  if (Status read = read_next(); !read) return std::move(read).take_error();
+  while (next.valid()) {
+    ChosenBatch batch = next.get();
+    if (Status read = read_next(); !read) return std::move(read).take_error();
+    for (std::size_t i = 0; i < batch.rows.size(); ++i) {
+      const std::int32_t row_no = batch.rows[i].row_no;
+      std::optional<ImportedTransaction>& imported = batch.chosen[i];
       if (!imported) {
         ++counts.skipped;
         continue;

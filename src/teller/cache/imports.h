@@ -1,5 +1,5 @@
-// CSV import jobs (`import_jobs`) and the parsed rows that wait between the
-// import's steps (`import_rows_staging`).
+// CSV import jobs (`import_jobs`) and the file's records that wait between
+// the import's steps (`import_rows_staging`).
 //
 // The store checks no order of steps: a job's status is whatever its
 // caller last wrote. Job rows are never deleted here; staging rows go with
@@ -21,12 +21,10 @@
 
 namespace wexo::teller::cache {
 
-// One parsed CSV line as it is staged.
+// One record of a CSV file as it is staged: its text as the file wrote it.
 struct StagingRow {
-  std::int32_t row_no = 0;            // the line's number, as the caller counts it
-  std::string raw_json;               // the line as read, JSON text
-  std::string normalized_hash;        // the caller's duplicate-detection hash
-  std::string mapped_tx_json = "{}";  // the line mapped to a transaction, JSON text
+  std::int32_t row_no = 0;  // the record's number, as the caller counts it
+  std::string record_text;
 };
 
 // Creates job `job_id` with the status "uploaded", `started_at` the
@@ -46,74 +44,54 @@ Status create_import_job(std::string_view job_id, std::string_view source_type, 
 Status insert_import_staging_rows(std::string_view job_id, const std::vector<StagingRow>& rows);
 
 // The job's staged rows in ascending row number, as {"row_no" (integer),
-// "raw" (the parsed raw JSON, null when it is not valid JSON),
-// "normalized_hash", "mapped" (likewise)}; an empty list for a job without
-// rows. Fails with the engine's message when the statement cannot be
-// prepared; unreadable rows (a row number outside the signed 32-bit range
-// among them) are logged and left out.
+// "record" (text)}; an empty list for a job without rows. Fails with the
+// engine's message when the statement cannot be prepared; unreadable rows
+// (a row number outside the signed 32-bit range among them) are logged and
+// left out.
 Result<std::vector<json>> get_import_staging_rows(std::string_view job_id);
 
-// The whole-file facts of a job (its header fields and how its columns
-// write numbers and dates), kept once for the job as the caller's text.
-// Setting them on an id without a job changes nothing and succeeds. Fail
-// with "Failed to update import job: " and the engine's message; the reader
-// fails with the engine's message and gives nothing for an id without a job.
+// The number of the job's staged rows. Fails with the engine's message.
+Result<std::int64_t> count_import_staging_rows(std::string_view job_id);
+
+// The facts of a job that its later steps read: the whole-file facts that
+// the preview keeps (its header fields, how its columns write numbers and
+// dates) and the column mapping of its last mapping (empty before the
+// first), each the caller's text, kept once for the job.
+struct ImportJobFacts {
+  std::string layout;
+  std::string mapping;
+};
+
+// Setting the layout on an id without a job changes nothing and succeeds.
+// Fails with "Failed to update import job: " and the engine's message.
 Status set_import_job_layout(std::string_view job_id, std::string_view layout);
-Result<std::optional<std::string>> get_import_job_layout(std::string_view job_id);
+
+// Keeps `mapping` as the job's mapping and sets its status "mapped" (no
+// finishing time) in one statement; an id without a job changes nothing and
+// succeeds. Fails like set_import_job_layout.
+Status set_import_job_mapping(std::string_view job_id, std::string_view mapping);
+
+// The job's facts, nothing for an id without a job. Fails with the engine's
+// message.
+Result<std::optional<ImportJobFacts>> get_import_job_facts(std::string_view job_id);
 
 // Told, while a step works through a job's rows, how many of how many are
 // done; called on the step's thread, under the store's lock, so it must not
 // call the store.
 using ImportProgress = std::function<void(std::int64_t done, std::int64_t total)>;
 
-// What the later steps read of a staged row, scanned out of its stored
-// JSON texts without building JSON values. Rows come in ascending
-// row number; a row whose number is outside the signed 32-bit range is
-// logged and left out, as get_import_staging_rows does. A key repeated in
-// one JSON object (the import never writes one) counts with its first
-// value. The callbacks run under the store's lock and must not call the
-// store. Each step reads the rows in batches of a few thousand, so its
-// memory does not grow with the job.
+// The later steps read the staged rows in ascending row number, a few
+// thousand at a time, so their memory does not grow with the job; a row
+// whose number is outside the signed 32-bit range is logged and left out,
+// as get_import_staging_rows does. The callbacks run under the store's lock
+// and must not call the store.
 
-// A row's "fields": the raw JSON's "fields" member, its text elements as
-// they are and any other element as the empty text; no fields when the raw
-// JSON is not valid or its "fields" is not an array.
-struct StagedFields {
-  std::int32_t row_no = 0;
-  std::vector<std::string> fields;
-};
-
-// Gives every staged row of the job, in row order, the hash and mapped JSON
-// that `rewrite` makes of its fields (its row number and raw JSON are kept),
-// all in one database transaction: after a failure or a crash the rows are
-// as they were. Answers the number of rows. Fails with "Failed to update
-// staging row: " and the engine's message.
-using RewriteStaged = std::function<StagingRow(const StagedFields&)>;
-Result<std::int64_t> rewrite_import_staging(std::string_view job_id, const RewriteStaged& rewrite,
-                                            const ImportProgress& progress);
-
-// A row's duplicate key, whether its mapped record holds "date", "amount"
-// and "description" as non-empty texts, and the mapped record's "error"
-// text (empty when it has none).
-struct StagedCheck {
-  std::int32_t row_no = 0;
-  std::string normalized_hash;
-  bool complete = false;
-  std::string error;
-};
 // Hands each staged row of the job to `take`, in row order; answers the
-// number of rows. Fails with the engine's message.
-Result<std::int64_t> for_each_import_staging_check(std::string_view job_id,
-                                                   const std::function<void(const StagedCheck&)>& take);
-
-// A row's duplicate key and the text members of its mapped record (a
-// member that is missing or not a text reads as the empty text, as do all
-// of them when the mapped JSON is not a valid object).
-struct StagedMapped {
-  std::int32_t row_no = 0;
-  std::string normalized_hash;
-  std::string date, amount, description, category, counterparty, notes, tags, tx_type, account;
-};
+// number of rows. `progress` hears of the rows done after each batch. Fails
+// with the engine's message.
+using TakeStaged = std::function<void(const StagingRow&)>;
+Result<std::int64_t> for_each_import_staging_row(std::string_view job_id, const TakeStaged& take,
+                                                 const ImportProgress& progress = {});
 
 // A staged row on its way into the store: the transaction, its note (none
 // when empty), its tag names and its classification (none when absent).
@@ -132,7 +110,8 @@ struct ImportCommitCounts {
 };
 
 // Commits the job in one database transaction: each staged row, in row
-// order, is handed to `choose`; a transaction it gives is stored with
+// order, is handed to `choose` (on threads of the commit's own, one call at
+// a time, a batch ahead of the writing); a transaction it gives is stored with
 // TransactionWriter, its note, each tag (found by name without regard to
 // ASCII case, or made) and its classification with it. A row whose transaction the store refuses
 // (a constraint) stays staged and counts as failed, all others leave
@@ -144,7 +123,7 @@ struct ImportCommitCounts {
 // is not touched and answers `staged` 0. After a crash or a failure nothing
 // of the commit is stored. Fails with "Failed to commit import: " and the
 // engine's message.
-using ChooseImported = std::function<std::optional<ImportedTransaction>(StagedMapped&)>;
+using ChooseImported = std::function<std::optional<ImportedTransaction>(const StagingRow&)>;
 Result<ImportCommitCounts> commit_import_job(std::string_view job_id, const ChooseImported& choose,
                                              const ImportProgress& progress);
 

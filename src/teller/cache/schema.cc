@@ -1,5 +1,6 @@
 #include "teller/cache/schema.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,13 @@ namespace {
   "budgeted REAL NOT NULL, spent REAL NOT NULL DEFAULT 0, "           \
   "rollover_mode TEXT NOT NULL DEFAULT 'carry_positive', "            \
   "rollover_amount REAL NOT NULL DEFAULT 0, UNIQUE (month, category))"
+
+// A staged row keeps its record's text as the file wrote it; the later
+// steps parse and map it as they read it. Without a rowid the job id and
+// row number are stored once, in the key, not again in an index.
+#define WEXO_IMPORT_STAGING_COLUMNS                                                                           \
+  "(job_id TEXT NOT NULL, row_no INTEGER NOT NULL, record_text TEXT NOT NULL, PRIMARY KEY (job_id, row_no)) " \
+  "WITHOUT ROWID"
 
 constexpr const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS transactions (
@@ -191,17 +199,11 @@ CREATE TABLE IF NOT EXISTS import_jobs (
   started_at TEXT NOT NULL DEFAULT (datetime('now')),
   finished_at TEXT NOT NULL DEFAULT '',
   stats_json TEXT NOT NULL DEFAULT '{}',
-  layout_json TEXT NOT NULL DEFAULT '{}'
+  layout_json TEXT NOT NULL DEFAULT '{}',
+  mapping_json TEXT NOT NULL DEFAULT ''
 );
 
-CREATE TABLE IF NOT EXISTS import_rows_staging (
-  job_id TEXT NOT NULL,
-  row_no INTEGER NOT NULL,
-  raw_json TEXT NOT NULL,
-  normalized_hash TEXT NOT NULL,
-  mapped_tx_json TEXT NOT NULL DEFAULT '{}',
-  PRIMARY KEY (job_id, row_no)
-);
+CREATE TABLE IF NOT EXISTS import_rows_staging )sql" WEXO_IMPORT_STAGING_COLUMNS R"sql(;
 
 )sql" WEXO_SINGLE_ROW_TABLE("financial_snapshot_v2", "snapshot_key") R"sql(
 
@@ -286,6 +288,7 @@ constexpr const char* kMigrations[] = {
     "ALTER TABLE import_jobs ADD COLUMN layout_json TEXT NOT NULL DEFAULT '{}'",
     // Nothing looks staged rows up by their key; the index only slowed every staging write.
     "DROP INDEX IF EXISTS idx_import_hash",
+    "ALTER TABLE import_jobs ADD COLUMN mapping_json TEXT NOT NULL DEFAULT ''",
 };
 
 // Indexes over columns that the migrations add: an older file gains the
@@ -294,13 +297,15 @@ constexpr const char* kIndexesOfMigratedColumns =
     "CREATE INDEX IF NOT EXISTS idx_txn_excluded ON transactions(excluded)";
 
 constexpr const char* kCreateBudgetCategories = "CREATE TABLE budget_categories " WEXO_BUDGET_CATEGORIES_COLUMNS;
+constexpr const char* kCreateImportStaging = "CREATE TABLE import_rows_staging " WEXO_IMPORT_STAGING_COLUMNS;
 
 #undef WEXO_BUDGET_CATEGORIES_COLUMNS
+#undef WEXO_IMPORT_STAGING_COLUMNS
 #undef WEXO_SINGLE_ROW_TABLE
 
-// The column names of `budget_categories`, or nothing when they cannot be read.
-std::optional<std::vector<std::string>> budget_categories_columns(Connection& connection) {
-  auto stmt = connection.prepare("PRAGMA table_info(budget_categories)");
+// The column names of `table`, or nothing when they cannot be read.
+std::optional<std::vector<std::string>> table_columns(Connection& connection, const std::string& table) {
+  auto stmt = connection.prepare("PRAGMA table_info(" + table + ")");
   if (!stmt) return std::nullopt;
   std::vector<std::string> names;
   int rc;
@@ -312,6 +317,21 @@ std::optional<std::vector<std::string>> budget_categories_columns(Connection& co
   return names;
 }
 
+bool has_column(const std::vector<std::string>& columns, std::string_view name) {
+  return std::find(columns.begin(), columns.end(), name) != columns.end();
+}
+
+// Rows staged in the older form (the JSON of their fields beside the
+// mapped record that each mapping rewrote) are of an import that never
+// finished; the table is made anew in the current form.
+Status rebuild_import_staging_if_old(Connection& connection) {
+  const auto columns = table_columns(connection, "import_rows_staging");
+  if (!columns || !has_column(*columns, "raw_json")) return {};
+  log::warn("[TellerCache] import_rows_staging in the older form — recreating");
+  if (Status dropped = connection.exec("DROP TABLE import_rows_staging"); !dropped) return dropped;
+  return connection.exec(kCreateImportStaging);
+}
+
 }  // namespace
 
 Status create_schema(Connection& connection) {
@@ -319,15 +339,13 @@ Status create_schema(Connection& connection) {
   for (const char* migration : kMigrations) {
     (void)connection.exec(migration);  // failure ignored: the column is there already
   }
+  if (Status rebuilt = rebuild_import_staging_if_old(connection); !rebuilt) return rebuilt;
   return connection.exec(kIndexesOfMigratedColumns);
 }
 
 void rebuild_budget_categories_if_old(Connection& connection) {
-  const auto columns = budget_categories_columns(connection);
-  if (!columns) return;
-  for (const std::string& name : *columns) {
-    if (name == "category") return;
-  }
+  const auto columns = table_columns(connection, "budget_categories");
+  if (!columns || has_column(*columns, "category")) return;
   log::warn("[TellerCache] budget_categories missing `category` column — recreating");
   // The old rows are lost. Errors of either statement are ignored: the table
   // then stays as it was, and its readers report their own failures.

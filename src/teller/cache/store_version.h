@@ -49,6 +49,10 @@ class KeptWhileUnchanged {
   Result<Shared> get(const std::optional<StoreVersion>& version, Make make) {
     std::lock_guard lock(mutex_);
     if (version && version_ == version) return value_;
+    // The stale value goes before the new one is made, so that the two are
+    // not held at once (a caller that still holds it keeps its own).
+    value_.reset();
+    version_.reset();
     auto made = make();
     if (!made) return std::move(made).take_error();
     value_ = std::make_shared<const T>(std::move(*made));

@@ -1,6 +1,9 @@
 #include "teller/dashboard/account_jobs.h"
 
+#include <cstddef>
+#include <string>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 
 #include "common/bounded_concurrency.h"
@@ -41,25 +44,27 @@ AccountOutcome run_one(const client::BankClient& bank, const AccountJob& job) {
 
   auto stored = cache::get_cached_transactions(job.account.id);
   std::vector<CachedTransaction> stored_rows = stored ? std::move(*stored) : std::vector<CachedTransaction>{};
-  std::unordered_set<std::string> stored_ids;
-  stored_ids.reserve(stored_rows.size());
-  for (const CachedTransaction& tx : stored_rows) stored_ids.insert(tx.id);
-  const std::string cached_ids_time = elapsed_since(started);
-
-  const Clock::time_point requests_started = Clock::now();
+  const std::size_t stored_count = stored_rows.size();
   std::optional<Result<TellerBalance>> balance;
   std::optional<Result<std::vector<TellerTransaction>>> fresh;
+  std::string cached_ids_time;
+  Clock::time_point requests_started;
   {
+    // The ids are needed only while the bank is asked for what is new.
+    std::unordered_set<std::string> stored_ids;
+    stored_ids.reserve(stored_rows.size());
+    for (const CachedTransaction& tx : stored_rows) stored_ids.insert(tx.id);
+    cached_ids_time = elapsed_since(started);
+    requests_started = Clock::now();
     std::jthread balance_request([&] { balance.emplace(client::get_balance(bank, *job.token, job.account.id)); });
     fresh.emplace(client::sync_account_transactions(bank, *job.token, job.account.id, stored_ids));
   }  // the balance request has ended here
   const std::string requests_time = elapsed_since(requests_started);
 
   write_line("[Teller][perf] acct " + label + " cached_ids=" + cached_ids_time + " bal+txns=" + requests_time +
-             " total_future=" + elapsed_since(started) + " cached_count=" + std::to_string(stored_ids.size()));
-  return AccountOutcome{job.account,           job.enrollment_id,         job.institution_name,
-                        std::move(stored_rows), std::move(stored_ids), std::move(*balance),
-                        std::move(*fresh)};
+             " total_future=" + elapsed_since(started) + " cached_count=" + std::to_string(stored_count));
+  return AccountOutcome{job.account,  job.enrollment_id,   job.institution_name, std::move(stored_rows),
+                        stored_count, std::move(*balance), std::move(*fresh)};
 }
 
 }  // namespace

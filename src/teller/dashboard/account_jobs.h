@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "common/json.h"
@@ -42,11 +41,11 @@ struct AccountOutcome {
   std::string enrollment_id;
   std::string institution_name;
   // The account's stored rows as get_cached_transactions gave them before
-  // the bank was asked, and their ids; both empty when the store could not
-  // be read. Read once: the fold lists these rows, which the new ones (whose
-  // ids are not among them) leave as they were.
+  // the bank was asked, and their number; empty when the store could not
+  // be read. Read once: the fold lists these rows, which the new ones
+  // (whose ids are not among them) leave as they were.
   std::vector<CachedTransaction> stored_rows;
-  std::unordered_set<std::string> stored_ids;
+  std::size_t stored_count = 0;
   Result<TellerBalance> balance;
   Result<std::vector<TellerTransaction>> new_transactions;
 };

@@ -1,7 +1,10 @@
 #include "teller/dashboard/live.h"
 
+#include <cstddef>
 #include <string>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "common/log.h"
 #include "teller/bills/auto_events.h"
@@ -28,28 +31,64 @@ finance::IntelligenceMap stored_classifications() {
   return loaded ? std::move(*loaded) : finance::IntelligenceMap{};
 }
 
-std::vector<json> transaction_rows(const std::vector<TellerTransaction>& txs, const finance::CategoryMap& shown,
-                                   const finance::CategoryMap& display_names) {
-  std::vector<json> rows;
-  rows.reserve(txs.size());
-  for (const TellerTransaction& tx : txs) {
-    const auto name = display_names.find(tx.id);
-    rows.push_back(live_transaction_row(tx, finance::resolve_category_str(shown, tx.id),
-                                        name == display_names.end() ? nullptr : &name->second));
-  }
-  return rows;
-}
-
 json to_array(std::vector<json>& rows) {
   json array = json::array();
   for (json& row : rows) array.push_back(std::move(row));
   return array;
 }
 
-}  // namespace
+// What the live dashboard lists once the refresh is done, before it is
+// written as a value or as text.
+struct LiveListing {
+  Clock::time_point started;
+  std::vector<json> accounts;  // the bank's accounts, then the imported ones
+  std::vector<json> failed_accounts;
+  std::vector<TellerTransaction> transactions;  // pending twins removed
+  std::vector<std::size_t> newest_first;        // positions in `transactions`
+  finance::CategoryMap shown;                   // transaction id to the category shown
+  finance::CategoryMap display_names;           // transaction id to the merchant's display name
+};
 
-Result<json> live_dashboard() {
-  const Clock::time_point started = Clock::now();
+// The shown categories, with the changed classifications written back: what
+// the merchant pass derived, under the user's manual choices. The pass's
+// categories become the shown ones without a copy; the stored
+// classifications are dropped on return, before the caller goes on to the
+// store's other writes.
+finance::CategoryMap categorise(const std::vector<TellerTransaction>& txs, const AccountTypes& account_types,
+                                finance::CategoryMap& display_names) {
+  Clock::time_point phase = Clock::now();
+  const finance::IntelligenceMap stored = stored_classifications();
+  perf("load_all_tx_intelligence in " + elapsed_since(phase) + " (" + std::to_string(stored.size()) + " entries)");
+
+  phase = Clock::now();
+  MerchantPass pass = merchant_pass(txs, account_types);
+  perf("merchant pass in " + elapsed_since(phase) + " (" + std::to_string(txs.size()) + " txns, " +
+       std::to_string(pass.unique_merchants) + " unique merchants, " + std::to_string(pass.categories.size()) +
+       " categorized)");
+
+  phase = Clock::now();
+  const std::unordered_set<std::string> overrides = cache::manual_override_tx_ids();
+  if (const std::vector<TxIntelligence> changed =
+          classifications_to_write(txs, pass.categories, stored, overrides, account_types);
+      !changed.empty()) {
+    cache::save_tx_intelligence(changed);
+    log::info("[Teller] dashboard wrote back " + std::to_string(changed.size()) + " sign-corrected categories");
+  }
+  perf("writeback in " + elapsed_since(phase));
+
+  phase = Clock::now();
+  finance::CategoryMap shown = shown_categories(std::move(pass.categories), stored, overrides);
+  perf("intel_categories build in " + elapsed_since(phase));
+  display_names = std::move(pass.display_names);
+  return shown;
+}
+
+// The refresh: the bank asked, the store brought up to date, the rows
+// gathered. Each intermediate list is dropped as soon as the next step no
+// longer needs it: at a hundred thousand rows each holds tens of megabytes.
+Result<LiveListing> refreshed_listing() {
+  LiveListing listing;
+  listing.started = Clock::now();
   perf("dashboard START");
 
   auto creds = load_teller_creds();
@@ -62,22 +101,23 @@ Result<json> live_dashboard() {
     write_line("[Teller] dashboard mTLS: " + bank.error());
     return std::move(bank).take_error();
   }
-  perf("creds+mtls ready in " + elapsed_since(started) + " (" + std::to_string(creds->enrollments.size()) +
+  perf("creds+mtls ready in " + elapsed_since(listing.started) + " (" + std::to_string(creds->enrollments.size()) +
        " enrollments)");
 
   DecryptedTokens tokens;
   AccountJobs planned = plan_account_jobs(creds->enrollments, tokens);
-  perf("built " + std::to_string(planned.jobs.size()) + " account futures in " + elapsed_since(started) +
+  perf("built " + std::to_string(planned.jobs.size()) + " account futures in " + elapsed_since(listing.started) +
        ", awaiting join_all");
 
   Clock::time_point phase = Clock::now();
-  std::vector<AccountOutcome> outcomes = run_account_jobs(**bank, planned.jobs);
-  perf("join_all returned in " + elapsed_since(phase));
-
   FoldedAccounts folded;
-  folded.failed_accounts = std::move(planned.failed_accounts);
-  fold_outcomes(outcomes, folded);
-  perf("result fold done in " + elapsed_since(started));
+  {
+    std::vector<AccountOutcome> outcomes = run_account_jobs(**bank, planned.jobs);
+    perf("join_all returned in " + elapsed_since(phase));
+    folded.failed_accounts = std::move(planned.failed_accounts);
+    fold_outcomes(outcomes, folded);
+  }  // the outcomes' stored rows, moved out, and their id sets go here
+  perf("result fold done in " + elapsed_since(listing.started));
 
   // The import's accounts are listed with their stored rows, which then take
   // the same path as the bank accounts' stored rows; they are never stored
@@ -85,6 +125,7 @@ Result<json> live_dashboard() {
   ImportedAccounts imported = load_imported_accounts(folded.accounts);
   folded.transactions.reserve(folded.transactions.size() + imported.transactions.size());
   for (CachedTransaction& tx : imported.transactions) folded.transactions.push_back(std::move(tx).into_teller());
+  imported.transactions = {};
 
   phase = Clock::now();
   const std::size_t dropped = cache::remove_pending_twins(folded.transactions);
@@ -93,60 +134,114 @@ Result<json> live_dashboard() {
 
   AccountTypes account_types = account_types_of(folded.accounts);
   account_types.merge(account_types_of(imported.accounts));
-
-  phase = Clock::now();
-  const finance::IntelligenceMap stored = stored_classifications();
-  perf("load_all_tx_intelligence in " + elapsed_since(phase) + " (" + std::to_string(stored.size()) + " entries)");
-
-  phase = Clock::now();
-  const MerchantPass pass = merchant_pass(folded.transactions, account_types);
-  perf("merchant pass in " + elapsed_since(phase) + " (" + std::to_string(folded.transactions.size()) + " txns, " +
-       std::to_string(pass.unique_merchants) + " unique merchants, " + std::to_string(pass.categories.size()) +
-       " categorized)");
-
-  phase = Clock::now();
-  const std::unordered_set<std::string> overrides = cache::manual_override_tx_ids();
-  const finance::CategoryMap shown = shown_categories(pass.categories, stored, overrides);
-  perf("intel_categories build in " + elapsed_since(phase));
-
-  phase = Clock::now();
-  const std::vector<TxIntelligence> changed =
-      classifications_to_write(folded.transactions, pass.categories, stored, overrides, account_types);
-  if (!changed.empty()) {
-    cache::save_tx_intelligence(changed);
-    log::info("[Teller] dashboard wrote back " + std::to_string(changed.size()) + " sign-corrected categories");
-  }
-  perf("writeback in " + elapsed_since(phase));
-
-  phase = Clock::now();
-  std::vector<json> rows = transaction_rows(folded.transactions, shown, pass.display_names);
-  perf("transactions_out map in " + elapsed_since(phase));
-
-  phase = Clock::now();
-  json transactions = rows_in_order(rows, newest_first_order(folded.transactions));
-  perf("sort in " + elapsed_since(phase));
+  listing.shown = categorise(folded.transactions, account_types, listing.display_names);
 
   phase = Clock::now();
   cache::upsert_cached_accounts(folded.accounts);
   perf("upsert_cached_accounts in " + elapsed_since(phase));
 
   store_balance_snapshots(folded.accounts);
-  // The bill events inferred from recurring charges follow the data just
-  // stored; a failure never fails the dashboard.
+  phase = Clock::now();
+  listing.newest_first = newest_first_order(folded.transactions);
+  perf("sort in " + elapsed_since(phase));
+  listing.accounts = std::move(folded.accounts);
+  for (json& account : imported.accounts) listing.accounts.push_back(std::move(account));
+  listing.failed_accounts = std::move(folded.failed_accounts);
+  listing.transactions = std::move(folded.transactions);
+  return listing;
+}
+
+// The bill events inferred from recurring charges follow the data just
+// stored; a failure never fails the dashboard. Called once the rows are
+// written and the listing is gone, so that the bills' own reading of the
+// store does not come on top of it.
+void refresh_bill_events() {
+  const Clock::time_point phase = Clock::now();
   if (auto refreshed = bills_calendar::refresh_auto_bill_events_from_seed(); !refreshed) {
     log::warn("[BillsCalendar] auto refresh during dashboard sync failed: " + refreshed.error());
   }
+  perf("bill events refresh in " + elapsed_since(phase));
+}
 
-  const std::size_t account_count = folded.accounts.size() + imported.accounts.size();
-  const std::size_t failed_count = folded.failed_accounts.size();
-  write_line("[Teller] dashboard: " + std::to_string(account_count) + " accounts, " +
-             std::to_string(transactions.size()) + " transactions, " + std::to_string(failed_count) +
-             " failed — TOTAL " + elapsed_since(started));
-  json accounts = to_array(folded.accounts);
-  for (json& account : imported.accounts) accounts.push_back(std::move(account));
-  return json{{"accounts", std::move(accounts)},
-              {"failed_accounts", to_array(folded.failed_accounts)},
+const std::string* display_name_of(const LiveListing& listing, const std::string& tx_id) {
+  const auto name = listing.display_names.find(tx_id);
+  return name == listing.display_names.end() ? nullptr : &name->second;
+}
+
+// The counts of the closing timing line.
+struct Totals {
+  Clock::time_point started;
+  std::size_t accounts = 0;
+  std::size_t transactions = 0;
+  std::size_t failed = 0;
+};
+
+Totals totals_of(const LiveListing& listing) {
+  return {listing.started, listing.accounts.size(), listing.transactions.size(), listing.failed_accounts.size()};
+}
+
+void log_total(const Totals& totals) {
+  write_line("[Teller] dashboard: " + std::to_string(totals.accounts) + " accounts, " +
+             std::to_string(totals.transactions) + " transactions, " + std::to_string(totals.failed) +
+             " failed — TOTAL " + elapsed_since(totals.started));
+}
+
+// The listing as the dashboard's value; the listing goes with the call.
+json dashboard_value(LiveListing listing) {
+  const Clock::time_point phase = Clock::now();
+  json transactions = json::array();
+  transactions.get_ref<json::array_t&>().reserve(listing.transactions.size());
+  for (std::size_t at : listing.newest_first) {
+    const TellerTransaction& tx = listing.transactions[at];
+    transactions.push_back(
+        live_transaction_row(tx, finance::resolve_category_str(listing.shown, tx.id), display_name_of(listing, tx.id)));
+  }
+  perf("transactions_out map in " + elapsed_since(phase));
+  return json{{"accounts", to_array(listing.accounts)},
+              {"failed_accounts", to_array(listing.failed_accounts)},
               {"transactions", std::move(transactions)}};
 }
+
+// The listing as the dashboard's text; the listing goes with the call.
+std::string dashboard_text(LiveListing listing) {
+  const Clock::time_point phase = Clock::now();
+  std::string out = "{\"accounts\":";
+  out += to_array(listing.accounts).dump(-1, ' ', false, json::error_handler_t::replace);
+  out += ",\"failed_accounts\":";
+  out += to_array(listing.failed_accounts).dump(-1, ' ', false, json::error_handler_t::replace);
+  out += ",\"transactions\":[";
+  // About 230 bytes a row; reserving them spares the copies of a growing text.
+  out.reserve(out.size() + 2 + 240 * listing.transactions.size());
+  bool first = true;
+  for (std::size_t at : listing.newest_first) {
+    if (!first) out += ',';
+    first = false;
+    const TellerTransaction& tx = listing.transactions[at];
+    append_live_transaction_row(out, tx, finance::resolve_category_str(listing.shown, tx.id),
+                                display_name_of(listing, tx.id));
+  }
+  out += "]}";
+  perf("transactions_out text in " + elapsed_since(phase));
+  return out;
+}
+
+// The refresh, its listing written by `write` (which takes the listing, so
+// that it is gone before the bills read the store), then the bill events.
+template <class Write>
+auto live_dashboard_written(Write write) -> Result<decltype(write(std::declval<LiveListing>()))> {
+  auto listing = refreshed_listing();
+  if (!listing) return std::move(listing).take_error();
+  const Totals totals = totals_of(*listing);
+  auto written = write(std::move(*listing));
+  refresh_bill_events();
+  log_total(totals);
+  return written;
+}
+
+}  // namespace
+
+Result<json> live_dashboard() { return live_dashboard_written(dashboard_value); }
+
+Result<std::string> live_dashboard_text() { return live_dashboard_written(dashboard_text); }
 
 }  // namespace wexo::teller::dashboard

@@ -3,6 +3,8 @@
 // not deliver, categories derived afresh, and the store brought up to date.
 #pragma once
 
+#include <string>
+
 #include "common/json.h"
 #include "common/result.h"
 
@@ -26,5 +28,13 @@ namespace wexo::teller::dashboard {
 // several accounts at a time. Thread-safe; two concurrent calls write the
 // same rows, each write an upsert.
 Result<json> live_dashboard();
+
+// live_dashboard() as the compact JSON text that the page receives (keys in
+// ascending order, text that is not UTF-8 with U+FFFD in place of its
+// ill-formed bytes), its rows written one by one without building the
+// value: at a hundred thousand rows the value takes several times the
+// memory of its text. The same refresh, the same writes; fails as
+// live_dashboard() does.
+Result<std::string> live_dashboard_text();
 
 }  // namespace wexo::teller::dashboard

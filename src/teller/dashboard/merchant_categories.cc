@@ -2,7 +2,9 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "common/money.h"
 #include "teller/analytics/merchant.h"
@@ -14,11 +16,11 @@
 namespace wexo::teller::dashboard {
 namespace {
 
-// The profile fields that the dashboard reads.
+// What the dashboard reads of a profile: its category made canonical (from
+// the display category, merchant type and functional group alone), and its
+// display name.
 struct ProfileFields {
-  std::string display_category;
-  std::string merchant_type;
-  std::string functional_group;
+  std::string canonical_category;
   std::string display_name;
 };
 
@@ -40,24 +42,35 @@ AccountTypes account_types_of(const std::vector<json>& account_rows) {
 
 MerchantPass merchant_pass(const std::vector<TellerTransaction>& txs, const AccountTypes& account_types) {
   MerchantPass pass;
+  // Most transactions have a merchant with a profile; the tables are sized
+  // once rather than rehashed as they grow.
+  pass.categories.reserve(txs.size());
+  pass.display_names.reserve(txs.size());
   std::unordered_map<std::string, std::optional<ProfileFields>> memo;  // merchant key to its profile, or none
+  // Descriptions repeat (one merchant's charges): each is turned into its
+  // merchant key once. Views of the records' own texts, which outlive the call.
+  std::unordered_map<std::string_view, const std::optional<ProfileFields>*> by_description;
   for (const TellerTransaction& tx : txs) {
-    std::string merchant = analytics::normalize_merchant(tx.description);
-    if (merchant.empty()) continue;
-    auto known = memo.find(merchant);
-    if (known == memo.end()) {
-      std::optional<ProfileFields> fields;
-      if (auto profile = merchant_intel::lookup(merchant)) {
-        fields = ProfileFields{std::move(profile->display_category), std::move(profile->merchant_type),
-                               std::move(profile->functional_group), std::move(profile->display_name)};
+    auto [seen, added] = by_description.try_emplace(tx.description, nullptr);
+    if (added) {
+      std::string merchant = analytics::normalize_merchant(tx.description);
+      if (merchant.empty()) continue;
+      auto known = memo.find(merchant);
+      if (known == memo.end()) {
+        std::optional<ProfileFields> fields;
+        if (auto profile = merchant_intel::lookup(merchant)) {
+          fields = ProfileFields{merchant_intel::canonicalize_category_with_fg(
+                                     profile->display_category, profile->merchant_type, profile->functional_group),
+                                 std::move(profile->display_name)};
+        }
+        known = memo.emplace(std::move(merchant), std::move(fields)).first;
       }
-      known = memo.emplace(std::move(merchant), std::move(fields)).first;
+      seen->second = &known->second;
     }
-    if (!known->second) continue;
-    const ProfileFields& profile = *known->second;
-    std::string category = merchant_intel::canonicalize_category_with_fg(
-        profile.display_category, profile.merchant_type, profile.functional_group);
-    category = merchant_intel::refine_category_with_context(category, tx.description, tx.counterparty);
+    if (!seen->second || !*seen->second) continue;
+    const ProfileFields& profile = **seen->second;
+    const std::string category =
+        merchant_intel::refine_category_with_context(profile.canonical_category, tx.description, tx.counterparty);
     pass.categories[tx.id] = finance::sign_guard(category, type_of(account_types, tx.account_id), tx.description,
                                                  tx.counterparty, parse_amt(tx.amount));
     if (!profile.display_name.empty()) pass.display_names[tx.id] = profile.display_name;
@@ -66,10 +79,9 @@ MerchantPass merchant_pass(const std::vector<TellerTransaction>& txs, const Acco
   return pass;
 }
 
-finance::CategoryMap shown_categories(const finance::CategoryMap& merchant_categories,
-                                      const finance::IntelligenceMap& stored,
+finance::CategoryMap shown_categories(finance::CategoryMap merchant_categories, const finance::IntelligenceMap& stored,
                                       const std::unordered_set<std::string>& manual_overrides) {
-  finance::CategoryMap shown = merchant_categories;
+  finance::CategoryMap shown = std::move(merchant_categories);
   for (const auto& [id, classification] : stored) {
     if (manual_overrides.contains(id)) {
       shown[id] = classification.category;

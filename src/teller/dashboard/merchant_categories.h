@@ -36,8 +36,7 @@ MerchantPass merchant_pass(const std::vector<TellerTransaction>& txs, const Acco
 // `manual_overrides` that has a stored classification put in their place, and
 // the stored category of every other classified transaction that no merchant
 // profile placed.
-finance::CategoryMap shown_categories(const finance::CategoryMap& merchant_categories,
-                                      const finance::IntelligenceMap& stored,
+finance::CategoryMap shown_categories(finance::CategoryMap merchant_categories, const finance::IntelligenceMap& stored,
                                       const std::unordered_set<std::string>& manual_overrides);
 
 // The classifications to write back: one per transaction with a merchant

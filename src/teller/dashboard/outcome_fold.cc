@@ -1,6 +1,8 @@
 #include "teller/dashboard/outcome_fold.h"
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 #include "common/log.h"
@@ -28,8 +30,12 @@ void use_stored_balance(json& row, const std::string& enrollment_id, const std::
   }
 }
 
-void add_new_and_stored(AccountOutcome& outcome, std::vector<TellerTransaction>& fresh,
-                        std::unordered_set<std::string>& listed, std::vector<TellerTransaction>& all) {
+// The ids already listed, viewing the listed records' own ids: the list is
+// reserved whole before the fold, so its records never move.
+using ListedIds = std::unordered_set<std::string_view>;
+
+void add_new_and_stored(AccountOutcome& outcome, std::vector<TellerTransaction>& fresh, ListedIds& listed,
+                        std::vector<TellerTransaction>& all) {
   const std::string& account_id = outcome.account.id;
   if (!fresh.empty()) {
     std::vector<CachedTransaction> rows;
@@ -37,22 +43,31 @@ void add_new_and_stored(AccountOutcome& outcome, std::vector<TellerTransaction>&
     for (const TellerTransaction& tx : fresh) rows.push_back(CachedTransaction::from_teller(tx));
     cache::upsert_transactions(rows);
     log::info("[Teller] dashboard: " + std::to_string(fresh.size()) + " new txns for " + account_id + " (skipped " +
-              std::to_string(outcome.stored_ids.size()) + " cached)");
+              std::to_string(outcome.stored_count) + " cached)");
   }
   for (TellerTransaction& tx : fresh) {
-    listed.insert(tx.id);
     all.push_back(std::move(tx));
+    listed.insert(all.back().id);
   }
   for (CachedTransaction& tx : outcome.stored_rows) {
-    if (!listed.insert(tx.id).second) continue;
+    if (listed.contains(tx.id)) continue;
     all.push_back(std::move(tx).into_teller());
+    listed.insert(all.back().id);
   }
 }
 
 }  // namespace
 
 void fold_outcomes(std::vector<AccountOutcome>& outcomes, FoldedAccounts& folded) {
-  std::unordered_set<std::string> listed;  // ids already in folded.transactions
+  // Reserved whole: a list of a hundred thousand records growing by
+  // doubling would hold the old and the new storage at once.
+  std::size_t rows = folded.transactions.size();
+  for (const AccountOutcome& outcome : outcomes) {
+    rows += outcome.stored_rows.size() + (outcome.new_transactions ? outcome.new_transactions->size() : 0);
+  }
+  folded.transactions.reserve(rows);
+  ListedIds listed;      // ids already in folded.transactions
+  listed.reserve(rows);  // one table for all, not one rehash after another
   for (AccountOutcome& outcome : outcomes) {
     const std::string& account_id = outcome.account.id;
     json row = account_row(outcome.account, outcome.enrollment_id);
@@ -72,6 +87,8 @@ void fold_outcomes(std::vector<AccountOutcome>& outcomes, FoldedAccounts& folded
         folded.transactions.push_back(std::move(tx).into_teller());
       }
     }
+    // Its records are moved out; their storage goes before the next account's.
+    outcome.stored_rows = {};
 
     folded.accounts.push_back(std::move(row));
     if (!outcome.balance) {

@@ -1,6 +1,7 @@
 #include "teller/dashboard/rows.h"
 
 #include <iterator>
+#include <span>
 #include <utility>
 
 namespace wexo::teller::dashboard {
@@ -56,23 +57,48 @@ void append_text(std::string& out, std::string_view text) {
   out += json(text).dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-}  // namespace
+struct Member {
+  std::string_view key;
+  const std::string* text;  // null for a member left out
+};
 
-void append_cached_transaction_row(std::string& out, const CachedTransaction& tx) {
-  // cached_transaction_row's members in ascending key order, as a JSON object writes them.
-  const std::pair<std::string_view, const std::string*> members[] = {
-      {"account_id", &tx.account_id},   {"amount", &tx.amount}, {"category", &tx.category}, {"date", &tx.date},
-      {"description", &tx.description}, {"id", &tx.id},         {"status", &tx.status}};
+// The members, given in ascending key order as a JSON object writes them,
+// as one compact object.
+void append_object(std::string& out, std::span<const Member> members) {
   char separator = '{';
-  for (const auto& [key, value] : members) {
+  for (const Member& member : members) {
+    if (!member.text) continue;
     out += separator;
     separator = ',';
     out += '"';
-    out += key;
+    out += member.key;
     out += "\":";
-    append_text(out, *value);
+    append_text(out, *member.text);
   }
   out += '}';
+}
+
+}  // namespace
+
+void append_live_transaction_row(std::string& out, const TellerTransaction& tx, const std::string& category,
+                                 const std::string* display_name) {
+  const Member members[] = {{"account_id", &tx.account_id},
+                            {"amount", &tx.amount},
+                            {"category", &category},
+                            {"counterparty_name", &tx.counterparty},
+                            {"date", &tx.date},
+                            {"description", &tx.description},
+                            {"id", &tx.id},
+                            {"merchant_display_name", display_name},
+                            {"status", &tx.status}};
+  append_object(out, members);
+}
+
+void append_cached_transaction_row(std::string& out, const CachedTransaction& tx) {
+  const Member members[] = {
+      {"account_id", &tx.account_id},   {"amount", &tx.amount}, {"category", &tx.category}, {"date", &tx.date},
+      {"description", &tx.description}, {"id", &tx.id},         {"status", &tx.status}};
+  append_object(out, members);
 }
 
 void append_transactions(std::vector<CachedTransaction>& to, std::vector<CachedTransaction>&& more) {
@@ -81,13 +107,6 @@ void append_transactions(std::vector<CachedTransaction>& to, std::vector<CachedT
   } else {
     to.insert(to.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
   }
-}
-
-json rows_in_order(std::vector<json>& rows, const std::vector<std::size_t>& order) {
-  json array = json::array();
-  array.get_ref<json::array_t&>().reserve(order.size());
-  for (std::size_t at : order) array.push_back(std::move(rows[at]));
-  return array;
 }
 
 }  // namespace wexo::teller::dashboard

@@ -32,6 +32,11 @@ json failed_account_row(const TellerAccount& account, std::string_view instituti
 // `display_name` is given: one transaction of the live dashboard.
 json live_transaction_row(const TellerTransaction& tx, std::string category, const std::string* display_name);
 
+// live_transaction_row(tx, category, display_name) as compact JSON text,
+// appended to `out` as append_cached_transaction_row writes its row.
+void append_live_transaction_row(std::string& out, const TellerTransaction& tx, const std::string& category,
+                                 const std::string* display_name);
+
 // {"account_id", "amount", "category", "date", "description", "id",
 // "status"}: one transaction of the cached dashboard.
 json cached_transaction_row(const CachedTransaction& tx, std::string category);
@@ -55,9 +60,5 @@ std::vector<std::size_t> newest_first_order(const std::vector<Tx>& txs) {
 // Moves the records of `more` to the end of `to`; into an empty list the
 // whole list moves, with no pass over its records (the usual single account).
 void append_transactions(std::vector<CachedTransaction>& to, std::vector<CachedTransaction>&& more);
-
-// The rows as one JSON array in the given order of positions; the rows are
-// moved out.
-json rows_in_order(std::vector<json>& rows, const std::vector<std::size_t>& order);
 
 }  // namespace wexo::teller::dashboard

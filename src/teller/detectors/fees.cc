@@ -44,7 +44,8 @@ const std::vector<FeeType>& fee_types() {
 
 // The paid amount of a fee: its spending amount, or for a transaction typed
 // "fee" (which has no spending amount) the magnitude of its amount.
-std::optional<double> fee_amount(const json& tx, std::string_view tx_type) {
+template <class Tx>
+std::optional<double> fee_amount(const Tx& tx, std::string_view tx_type) {
   if (const auto spent = finance::spending_amount(tx)) return spent;
   if (tx_type != "fee") return std::nullopt;
   const auto amount = finance::tx_amount(tx);
@@ -52,20 +53,12 @@ std::optional<double> fee_amount(const json& tx, std::string_view tx_type) {
   return std::fabs(*amount);
 }
 
-}  // namespace
-
-std::string_view fee_type(std::string_view lower_description) {
-  for (const FeeType& t : fee_types()) {
-    if (has_kw(lower_description, {}, t.words)) return t.type;
-  }
-  return "Bank Fee";
-}
-
-json detect_fees(const std::vector<json>& transactions) {
+template <class Tx>
+json fees_of(std::span<const Tx> transactions) {
   json fees = json::array();
   double total = 0;
-  for (const json& tx : transactions) {
-    if (tx_text(tx, "status") == "pending") continue;
+  for (const Tx& tx : transactions) {
+    if (tx_text(tx, "status") == std::optional<std::string_view>("pending")) continue;
     const std::string_view tx_type = tx_text_or_empty(tx, "tx_type");
     const auto amount = fee_amount(tx, tx_type);
     if (!amount) continue;
@@ -85,5 +78,18 @@ json detect_fees(const std::vector<json>& transactions) {
   const std::size_t count = fees.size();
   return {{"fees", std::move(fees)}, {"summary", {{"count", count}, {"total_amount", fmt_money(total)}}}};
 }
+
+}  // namespace
+
+std::string_view fee_type(std::string_view lower_description) {
+  for (const FeeType& t : fee_types()) {
+    if (has_kw(lower_description, {}, t.words)) return t.type;
+  }
+  return "Bank Fee";
+}
+
+json detect_fees(const std::vector<json>& transactions) { return fees_of(std::span<const json>(transactions)); }
+
+json detect_fees_over_records(std::span<const finance::TxRecord> transactions) { return fees_of(transactions); }
 
 }  // namespace wexo::teller::analytics

@@ -4,10 +4,12 @@
 // Pure and thread-safe; never fails.
 #pragma once
 
+#include <span>
 #include <string_view>
 #include <vector>
 
 #include "common/json.h"
+#include "teller/finance/tx_record.h"
 
 namespace wexo::teller::analytics {
 
@@ -21,6 +23,9 @@ namespace wexo::teller::analytics {
 // "fee", which has none, counts by the magnitude of its "amount". Items are
 // newest first by date text (stable), so items of one date keep input order.
 json detect_fees(const std::vector<json>& transactions);
+
+// The same over stored records (tx_record.h).
+json detect_fees_over_records(std::span<const finance::TxRecord> transactions);
 
 // The fee type of a fee from its lower-cased description, first match of
 // whole words: "overdraft" or "nsf" give "Overdraft / NSF", then "atm" "ATM

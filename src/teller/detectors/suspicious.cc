@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <span>
+#include <vector>
 
 #include "common/calendar.h"
 #include "common/money.h"
@@ -18,6 +20,7 @@
 #include "teller/analytics/merchant.h"
 #include "teller/analytics/merchant_key_memo.h"
 #include "teller/finance/sign_rules.h"
+#include "teller/finance/tx_record.h"
 #include "teller/finance/tx_value.h"
 
 namespace wexo::teller::analytics {
@@ -59,19 +62,28 @@ constexpr double kHugeAmount = 10000;
 constexpr std::int64_t kRunBreakDays = 46;
 constexpr std::int64_t kLongSpanSeconds = 2'678'399;  // more than this is 31 days or more
 
-const std::string& text_of(const json& record, const char* key) { return record[key].get_ref<const std::string&>(); }
+// Merchant key, date text and amount to the cent, as "{}|{}|{:.2}" would
+// tell them apart; the views point into the merchant keys and the
+// transactions.
+struct SameDayKey {
+  std::string_view merchant, date;
+  std::string amount;  // format_fixed(amount, 2)
+  bool operator==(const SameDayKey&) const = default;
+};
 
-std::string same_day_key(std::string_view merchant, std::string_view date, double amount) {
-  std::string key(merchant);
-  key += '|';
-  key += date;
-  key += '|';
-  key += format_fixed(amount, 2);
-  return key;
+struct SameDayHash {
+  std::size_t operator()(const SameDayKey& k) const {
+    const std::hash<std::string_view> hash;
+    return hash(k.merchant) ^ (hash(k.date) * 31) ^ (hash(k.amount) * 1000003);
+  }
+};
+
+SameDayKey same_day_key(std::string_view merchant, std::string_view date, double amount) {
+  return {merchant, date, format_fixed(amount, 2)};
 }
 
 struct Baselines {
-  std::unordered_map<std::string, int> same_day;
+  std::unordered_map<SameDayKey, int, SameDayHash> same_day;
   std::unordered_map<std::string_view, int> merchant_count;  // views into the merchant keys
   std::unordered_map<std::string_view, std::pair<double, std::size_t>> account_sum;  // sum, count
 };
@@ -84,34 +96,43 @@ struct TxFacts {
 };
 
 // The facts of every transaction; the merchant keys live in `keys`.
-std::vector<TxFacts> facts_of(const std::vector<json>& transactions, MerchantKeyMemo& keys) {
+template <class Tx>
+std::vector<TxFacts> facts_of(std::span<const Tx> transactions, MerchantKeyMemo& keys) {
   static const std::string kNoMerchant;
   std::vector<TxFacts> facts;
   facts.reserve(transactions.size());
-  for (const json& tx : transactions) {
+  // The memo keeps one key per description, so its address stands for the
+  // description: each distinct one is searched for the keywords once.
+  std::unordered_map<const std::string*, bool> excluded;
+  for (const Tx& tx : transactions) {
     TxFacts f{finance::spending_amount(tx), &kNoMerchant, false};
     if (f.amount) {
       const std::string_view description = tx_text_or_empty(tx, "description");
       f.merchant = &keys.key_of(description);
-      f.excluded = contains_any(ascii_lower(description), EXCLUSION_KEYWORDS);
+      const auto [known, added] = excluded.try_emplace(f.merchant);
+      if (added) known->second = contains_any(ascii_lower(description), EXCLUSION_KEYWORDS);
+      f.excluded = known->second;
     }
     facts.push_back(f);
   }
   return facts;
 }
 
+bool is_pending(std::optional<std::string_view> status) { return status == std::optional<std::string_view>("pending"); }
+
 // The counts and sums of the first pass.
-Baselines build_baselines(const std::vector<json>& transactions, const std::vector<TxFacts>& facts) {
+template <class Tx>
+Baselines build_baselines(std::span<const Tx> transactions, const std::vector<TxFacts>& facts) {
   Baselines b;
   for (std::size_t i = 0; i < transactions.size(); ++i) {
-    const json& tx = transactions[i];
+    const Tx& tx = transactions[i];
     const auto& amount = facts[i].amount;
     if (!amount) continue;
     const std::string& merchant = *facts[i].merchant;
     ++b.same_day[same_day_key(merchant, tx_text_or_empty(tx, "date"), *amount)];
     if (is_one_of(tx_text_or_empty(tx, "tx_type"), BASELINE_EXCLUDED_TYPES)) continue;
     if (!merchant.empty()) ++b.merchant_count[merchant];
-    if (tx_text(tx, "status") == "pending") continue;
+    if (is_pending(tx_text(tx, "status"))) continue;
     if (facts[i].excluded) continue;
     auto& [sum, count] = b.account_sum[tx_text_or_empty(tx, "account_id")];
     sum += *amount;
@@ -126,8 +147,9 @@ std::optional<double> typical_amount(const Baselines& b, std::string_view accoun
   return it->second.first / static_cast<double>(it->second.second);
 }
 
-json reasons_for(const json& tx, const std::string& merchant, double amount, const Baselines& b) {
-  json reasons = json::array();
+template <class Tx>
+std::vector<std::string> reasons_for(const Tx& tx, const std::string& merchant, double amount, const Baselines& b) {
+  std::vector<std::string> reasons;
   const auto typical = typical_amount(b, tx_text_or_empty(tx, "account_id"));
   if (typical && amount > kLargeFactor * *typical && amount > kLargeFloor) {
     reasons.push_back("Unusually large -- " + fmt_money(amount) + " vs your typical " + fmt_money(*typical));
@@ -145,37 +167,70 @@ json reasons_for(const json& tx, const std::string& merchant, double amount, con
   return reasons;
 }
 
-json flagged_record(const json& tx, const std::string& merchant, double amount, json reasons) {
+// One flagged charge, before it is written out: the texts that clustering
+// reads are views into the transactions the detector was given.
+struct Flag {
+  std::string_view id, date, description, account_id, category;
+  std::size_t index = 0;  // of the transaction
+  std::string parsed_merchant, clean_description, amount;
+  std::vector<std::string> reasons;
+};
+
+template <class Tx>
+Flag flag_of(const Tx& tx, std::size_t index, const std::string& merchant, double amount,
+             std::vector<std::string> reasons) {
   const std::string_view description = tx_text_or_empty(tx, "description");
   ParsedDescription parsed = parse_transaction_description(description);
+  return {tx_text_or_empty(tx, "id"),
+          tx_text_or_empty(tx, "date"),
+          description,
+          tx_text_or_empty(tx, "account_id"),
+          tx_text_or_empty(tx, "category"),
+          index,
+          parsed.company.empty() ? merchant : std::move(parsed.company),
+          std::move(parsed.summary),
+          fmt_money(amount),
+          std::move(reasons)};
+}
+
+template <class Tx>
+std::string account_text(const Tx& tx) {
   std::string account(tx_text_or_empty(tx, "account_name"));
   account += " ...";
   account += tx_text_or_empty(tx, "account_last_four");
-  return {{"id", tx_text_or_empty(tx, "id")},
-          {"date", tx_text_or_empty(tx, "date")},
-          {"description", description},
-          {"parsed_merchant", parsed.company.empty() ? merchant : std::move(parsed.company)},
-          {"clean_description", std::move(parsed.summary)},
-          {"amount", fmt_money(amount)},
-          {"account", std::move(account)},
-          {"institution", tx_text_or_empty(tx, "institution")},
-          {"reasons", std::move(reasons)},
-          {"tx_type", tx_text_or_empty(tx, "tx_type")},
-          {"category", tx_text_or_empty(tx, "category")},
-          {"counterparty_name", tx_text_or_empty(tx, "counterparty_name")},
-          {"account_id", tx_text_or_empty(tx, "account_id")}};
+  return account;
 }
 
-std::vector<json> flag_transactions(const std::vector<json>& transactions) {
+// The flagged record of `flag`, read from its transaction.
+template <class Tx>
+json record_of(const Flag& flag, const Tx& tx) {
+  return {{"id", flag.id},
+          {"date", flag.date},
+          {"description", flag.description},
+          {"parsed_merchant", flag.parsed_merchant},
+          {"clean_description", flag.clean_description},
+          {"amount", flag.amount},
+          {"account", account_text(tx)},
+          {"institution", tx_text_or_empty(tx, "institution")},
+          {"reasons", flag.reasons},
+          {"tx_type", tx_text_or_empty(tx, "tx_type")},
+          {"category", flag.category},
+          {"counterparty_name", tx_text_or_empty(tx, "counterparty_name")},
+          {"account_id", flag.account_id}};
+}
+
+// The flagged charges, newest first.
+template <class Tx>
+std::vector<Flag> flag_transactions(std::span<const Tx> transactions) {
   MerchantKeyMemo keys;
   const std::vector<TxFacts> facts = facts_of(transactions, keys);
   const Baselines baselines = build_baselines(transactions, facts);
 
-  std::vector<json> flagged;
+  std::vector<Flag> flagged;
   std::unordered_set<std::string_view> reported;  // views into the transactions
   for (std::size_t i = 0; i < transactions.size(); ++i) {
-    const json& tx = transactions[i];
-    if (tx_text(tx, "status") == "pending") continue;
+    const Tx& tx = transactions[i];
+    if (is_pending(tx_text(tx, "status"))) continue;
     const auto& amount = facts[i].amount;
     if (!amount) continue;
     const std::string_view id = tx_text_or_empty(tx, "id");
@@ -183,34 +238,55 @@ std::vector<json> flag_transactions(const std::vector<json>& transactions) {
     if (is_one_of(tx_text_or_empty(tx, "tx_type"), NEVER_FLAGGED_TYPES)) continue;
     if (facts[i].excluded) continue;
     const std::string& merchant = *facts[i].merchant;
-    json reasons = reasons_for(tx, merchant, *amount, baselines);
+    std::vector<std::string> reasons = reasons_for(tx, merchant, *amount, baselines);
     if (reasons.empty()) continue;
     reported.insert(id);
-    flagged.push_back(flagged_record(tx, merchant, *amount, std::move(reasons)));
+    flagged.push_back(flag_of(tx, i, merchant, *amount, std::move(reasons)));
   }
-  std::stable_sort(flagged.begin(), flagged.end(),
-                   [](const json& a, const json& b) { return text_of(a, "date") > text_of(b, "date"); });
+  std::stable_sort(flagged.begin(), flagged.end(), [](const Flag& a, const Flag& b) { return a.date > b.date; });
   return flagged;
 }
 
-bool only_duplicate_reasons(const json& record) {
-  const json& reasons = record["reasons"];
-  return std::all_of(reasons.begin(), reasons.end(),
-                     [](const json& r) { return r.get_ref<const std::string&>().starts_with(kDuplicatePrefix); });
+// What the cluster summary reads of a member, for flags and for flagged
+// records alike.
+std::string_view date_of(const Flag& f) { return f.date; }
+std::optional<std::string_view> date_of(const json& m) { return find_text(m, "date"); }
+double amount_of(const Flag& f) { return parse_money(f.amount); }
+double amount_of(const json& m) { return parse_money(find_text(m, "amount")); }
+std::string merchant_of(const Flag& f) { return f.parsed_merchant; }
+std::string merchant_of(const json& m) { return text_member(m, "parsed_merchant"); }
+std::string account_of(const json& m) { return text_member(m, "account"); }
+
+bool only_large_reasons(const Flag& f) {
+  return std::all_of(f.reasons.begin(), f.reasons.end(),
+                     [](const std::string& r) { return r.starts_with(kLargePrefix); });
+}
+bool only_large_reasons(const json& m) {
+  const json* reasons = m.is_object() && m.contains("reasons") ? &m["reasons"] : nullptr;
+  if (!reasons || !reasons->is_array()) return true;
+  return std::all_of(reasons->begin(), reasons->end(), [](const json& r) {
+    return r.is_string() && r.get_ref<const std::string&>().starts_with(kLargePrefix);
+  });
+}
+
+bool only_duplicate_reasons(const Flag& f) {
+  return std::all_of(f.reasons.begin(), f.reasons.end(),
+                     [](const std::string& r) { return r.starts_with(kDuplicatePrefix); });
 }
 
 // Lists keyed by text in first-seen order.
+template <class T>
 class Groups {
  public:
-  std::vector<json>& operator[](const std::string& key) {
-    const auto [at, added] = index_of_.try_emplace(key, lists_.size());
+  std::vector<T>& operator[](std::string_view key) {
+    const auto [at, added] = index_of_.try_emplace(std::string(key), lists_.size());
     if (added) lists_.emplace_back();
     return lists_[at->second];
   }
-  std::vector<std::vector<json>>& lists() { return lists_; }
+  std::vector<std::vector<T>>& lists() { return lists_; }
 
  private:
-  std::vector<std::vector<json>> lists_;
+  std::vector<std::vector<T>> lists_;
   std::unordered_map<std::string, std::size_t> index_of_;
 };
 
@@ -221,93 +297,58 @@ std::optional<std::int64_t> days_between(std::string_view earlier, std::string_v
   return (std::chrono::sys_days(*b) - std::chrono::sys_days(*a)).count();
 }
 
-// Runs of records sorted oldest first, cut where neighbours lie 46 or more
+// Runs of flags sorted oldest first, cut where neighbours lie 46 or more
 // days apart; a date that does not parse never cuts.
-std::vector<std::vector<json>> runs_of(std::vector<json> records) {
-  std::stable_sort(records.begin(), records.end(),
-                   [](const json& a, const json& b) { return text_of(a, "date") < text_of(b, "date"); });
-  std::vector<std::vector<json>> runs;
-  for (json& record : records) {
+std::vector<std::vector<const Flag*>> runs_of(std::vector<const Flag*> flags) {
+  std::stable_sort(flags.begin(), flags.end(), [](const Flag* a, const Flag* b) { return a->date < b->date; });
+  std::vector<std::vector<const Flag*>> runs;
+  for (const Flag* flag : flags) {
     if (!runs.empty()) {
-      const auto gap = days_between(text_of(runs.back().back(), "date"), text_of(record, "date"));
+      const auto gap = days_between(runs.back().back()->date, flag->date);
       if (!gap || std::abs(*gap) < kRunBreakDays) {
-        runs.back().push_back(std::move(record));
+        runs.back().push_back(flag);
         continue;
       }
     }
-    runs.push_back({std::move(record)});
+    runs.push_back({flag});
   }
   return runs;
 }
 
 template <std::size_t N>
-bool most_describe(const std::vector<json>& run, const std::string_view (&words)[N]) {
+bool most_describe(const std::vector<const Flag*>& run, const std::string_view (&words)[N]) {
   std::size_t hits = 0;
-  for (const json& record : run) hits += contains_any(ascii_lower(text_of(record, "description")), words);
+  for (const Flag* flag : run) hits += contains_any(ascii_lower(flag->description), words);
   return hits * 2 > run.size();
 }
 
-std::string run_label(const std::string& category, const std::vector<json>& run) {
+std::string run_label(std::string_view category, const std::vector<const Flag*>& run) {
   if (run.size() > 1 && (category == "Uncategorized" || category == "Shopping")) {
     if (most_describe(run, HOME_IMPROVEMENT_WORDS)) return "Home Improvement";
     if (most_describe(run, MOVING_WORDS)) return "Moving";
   }
-  return category;
+  return std::string(category);
 }
 
-std::vector<json> build_clusters(const std::vector<json>& flagged) {
-  Groups by_account;
-  for (const json& record : flagged) by_account[text_of(record, "account_id")].push_back(record);
+const Flag& deref(const Flag* f) { return *f; }
+const json& deref(const json& m) { return m; }
 
-  std::vector<json> clusters;
-  int number = 0;
-  auto next_id = [&] { return "cluster_" + std::to_string(number++); };
-  for (std::vector<json>& records : by_account.lists()) {
-    Groups duplicates;
-    Groups by_category;
-    for (json& record : records) {
-      if (only_duplicate_reasons(record)) {
-        const std::string key =
-            text_of(record, "parsed_merchant") + "|" + text_of(record, "amount") + "|" + text_of(record, "date");
-        duplicates[key].push_back(std::move(record));
-      } else {
-        by_category[text_of(record, "category")].push_back(std::move(record));
-      }
-    }
-    for (const std::vector<json>& group : duplicates.lists()) {
-      const std::string label = "Duplicate " + text_of(group.front(), "parsed_merchant");
-      clusters.push_back(assemble_cluster(next_id(), label, "Transfers & Fees", group));
-    }
-    for (std::vector<json>& group : by_category.lists()) {
-      const std::string category = text_of(group.front(), "category");
-      for (const std::vector<json>& run : runs_of(std::move(group))) {
-        clusters.push_back(assemble_cluster(next_id(), run_label(category, run), category, run));
-      }
-    }
-  }
-  return clusters;
-}
+// The figures and texts of a cluster of `members` (flags or flagged records).
+struct ClusterSummary {
+  double total = 0;
+  std::string from, to, suspicion, narrative;
+};
 
-int level_rank(const json& cluster) {
-  const std::string& level = text_of(cluster, "suspicion");
-  return level == "HIGH" ? 0 : level == "MEDIUM" ? 1 : 2;
-}
-
-double member_amount(const json& member) { return parse_money(find_text(member, "amount")); }
-
-int suspicion_score(std::string_view label, std::string_view category, const std::vector<json>& members,
+template <class Member>
+int suspicion_score(std::string_view label, std::string_view category, const std::vector<Member>& members,
                     std::string_view earliest, std::string_view latest) {
   int score = members.size() > 2 ? -2 : 0;
   if (const auto days = days_between(earliest, latest); days && std::abs(*days) * 86400 > kLongSpanSeconds) score -= 1;
   if (is_one_of(label, EVERYDAY_LABELS) || is_one_of(category, EVERYDAY_LABELS)) score -= 2;
-  const bool only_large = std::all_of(members.begin(), members.end(), [](const json& m) {
-    const json* reasons = m.is_object() && m.contains("reasons") ? &m["reasons"] : nullptr;
-    if (!reasons || !reasons->is_array()) return true;
-    return std::all_of(reasons->begin(), reasons->end(),
-                       [](const json& r) { return r.is_string() && r.get_ref<const std::string&>().starts_with(kLargePrefix); });
-  });
+  const bool only_large =
+      std::all_of(members.begin(), members.end(), [](const Member& m) { return only_large_reasons(deref(m)); });
   if (!members.empty() && only_large) score -= 1;
-  if (std::any_of(members.begin(), members.end(), [](const json& m) { return member_amount(m) > kHugeAmount; })) {
+  if (std::any_of(members.begin(), members.end(), [](const Member& m) { return amount_of(deref(m)) > kHugeAmount; })) {
     score += 3;
   }
   if (category == "Uncategorized") score += 1;
@@ -315,9 +356,10 @@ int suspicion_score(std::string_view label, std::string_view category, const std
   return score;
 }
 
-std::string merchants_text(std::string_view label, const std::vector<json>& members) {
+template <class Member>
+std::string merchants_text(std::string_view label, const std::vector<Member>& members) {
   std::vector<std::string> names;
-  for (const json& m : members) names.push_back(text_member(m, "parsed_merchant"));
+  for (const Member& m : members) names.push_back(merchant_of(deref(m)));
   std::sort(names.begin(), names.end());
   names.erase(std::unique(names.begin(), names.end()), names.end());
   if (names.size() >= 4) return std::to_string(names.size()) + " " + unicode_lower(label) + " merchants";
@@ -338,58 +380,167 @@ std::string_view closing_sentence(std::string_view suspicion, std::string_view l
   return "This looks like a normal spending pattern.";
 }
 
-}  // namespace
-
-json assemble_cluster(std::string_view id, std::string_view label, std::string_view category,
-                      const std::vector<json>& members) {
-  double total = 0;
+template <class Member>
+ClusterSummary summary_of(std::string_view label, std::string_view category, const std::vector<Member>& members) {
+  ClusterSummary c;
   std::optional<std::string_view> earliest;
   std::optional<std::string_view> latest;
-  for (const json& m : members) {
-    total += member_amount(m);
-    if (const auto date = find_text(m, "date")) {
+  for (const Member& m : members) {
+    c.total += amount_of(deref(m));
+    if (const std::optional<std::string_view> date = date_of(deref(m))) {
       if (!earliest || *date < *earliest) earliest = date;
       if (!latest || *date > *latest) latest = date;
     }
   }
-  const std::string_view from = earliest.value_or("");
-  const std::string_view to = latest.value_or("");
-  const int score = suspicion_score(label, category, members, from, to);
-  const std::string_view suspicion = score >= 4 ? "HIGH" : score >= 1 ? "MEDIUM" : "LOW";
+  c.from = earliest.value_or("");
+  c.to = latest.value_or("");
+  const int score = suspicion_score(label, category, members, c.from, c.to);
+  c.suspicion = score >= 4 ? "HIGH" : score >= 1 ? "MEDIUM" : "LOW";
 
   const std::size_t count = members.size();
-  std::string narrative = std::to_string(count) + (count == 1 ? " transaction at " : " transactions at ");
-  narrative += merchants_text(label, members);
-  narrative += from != to ? " between " + std::string(from) + " and " + std::string(to) : " on " + std::string(from);
-  narrative += ", totaling " + fmt_money(total) + ". ";
-  narrative += closing_sentence(suspicion, label);
+  c.narrative = std::to_string(count) + (count == 1 ? " transaction at " : " transactions at ");
+  c.narrative += merchants_text(label, members);
+  c.narrative += c.from != c.to ? " between " + c.from + " and " + c.to : " on " + c.from;
+  c.narrative += ", totaling " + fmt_money(c.total) + ". ";
+  c.narrative += closing_sentence(c.suspicion, label);
+  return c;
+}
 
+json cluster_json(std::string_view id, std::string_view label, const ClusterSummary& c, std::size_t count,
+                  std::string account, json members) {
   return {{"id", id},
           {"label", label},
-          {"suspicion", suspicion},
-          {"narrative", std::move(narrative)},
-          {"date_range", {{"from", from}, {"to", to}}},
-          {"total_amount", fmt_money(total)},
+          {"suspicion", c.suspicion},
+          {"narrative", c.narrative},
+          {"date_range", {{"from", c.from}, {"to", c.to}}},
+          {"total_amount", fmt_money(c.total)},
           {"transaction_count", count},
-          {"account", members.empty() ? std::string() : text_member(members.front(), "account")},
-          {"transactions", members}};
+          {"account", std::move(account)},
+          {"transactions", std::move(members)}};
+}
+
+// A cluster of flags, before it is numbered and written out.
+struct Cluster {
+  std::string label;
+  std::vector<const Flag*> members;
+  ClusterSummary summary;
+};
+
+std::vector<Cluster> build_clusters(const std::vector<Flag>& flagged) {
+  Groups<const Flag*> by_account;
+  for (const Flag& flag : flagged) by_account[flag.account_id].push_back(&flag);
+
+  std::vector<Cluster> clusters;
+  for (std::vector<const Flag*>& flags : by_account.lists()) {
+    Groups<const Flag*> duplicates;
+    Groups<const Flag*> by_category;
+    for (const Flag* flag : flags) {
+      if (only_duplicate_reasons(*flag)) {
+        duplicates[flag->parsed_merchant + "|" + flag->amount + "|" + std::string(flag->date)].push_back(flag);
+      } else {
+        by_category[flag->category].push_back(flag);
+      }
+    }
+    for (std::vector<const Flag*>& group : duplicates.lists()) {
+      std::string label = "Duplicate " + group.front()->parsed_merchant;
+      ClusterSummary summary = summary_of(label, "Transfers & Fees", group);
+      clusters.push_back({std::move(label), std::move(group), std::move(summary)});
+    }
+    for (std::vector<const Flag*>& group : by_category.lists()) {
+      const std::string_view category = group.front()->category;
+      for (std::vector<const Flag*>& run : runs_of(std::move(group))) {
+        std::string label = run_label(category, run);
+        ClusterSummary summary = summary_of(label, category, run);
+        clusters.push_back({std::move(label), std::move(run), std::move(summary)});
+      }
+    }
+  }
+  return clusters;
+}
+
+int level_rank(std::string_view level) { return level == "HIGH" ? 0 : level == "MEDIUM" ? 1 : 2; }
+
+// The ids are numbered in the order the clusters were built; the list is
+// then sorted most suspicious first: by level, then by total.
+std::vector<std::pair<std::string, Cluster>> numbered_by_suspicion(std::vector<Cluster> built) {
+  std::vector<std::pair<std::string, Cluster>> clusters;
+  clusters.reserve(built.size());
+  for (std::size_t i = 0; i < built.size(); ++i) clusters.emplace_back("cluster_" + std::to_string(i), std::move(built[i]));
+  std::stable_sort(clusters.begin(), clusters.end(), [](const auto& a, const auto& b) {
+    const int ra = level_rank(a.second.summary.suspicion);
+    const int rb = level_rank(b.second.summary.suspicion);
+    if (ra != rb) return ra < rb;
+    return parse_money(fmt_money(a.second.summary.total)) > parse_money(fmt_money(b.second.summary.total));
+  });
+  return clusters;
+}
+
+template <class Tx>
+json suspicious_of(std::span<const Tx> transactions, std::optional<std::size_t> limit) {
+  const std::vector<Flag> flagged = flag_transactions(transactions);
+  const auto clusters = numbered_by_suspicion(build_clusters(flagged));
+  const std::size_t shown = limit.value_or(SIZE_MAX);
+  auto record = [&](const Flag& flag) { return record_of(flag, transactions[flag.index]); };
+
+  json cluster_list = json::array();
+  for (const auto& [id, cluster] : clusters) {
+    if (cluster_list.size() == shown) break;
+    json members = json::array();
+    for (const Flag* flag : cluster.members) {
+      if (members.size() == shown) break;
+      members.push_back(record(*flag));
+    }
+    const std::size_t count = cluster.members.size();
+    json written = cluster_json(id, cluster.label, cluster.summary, count,
+                                account_text(transactions[cluster.members.front()->index]), std::move(members));
+    if (limit) written["more_transaction_count"] = count - written["transactions"].size();
+    cluster_list.push_back(std::move(written));
+  }
+
+  json records = json::array();
+  if (limit) {
+    // The most suspicious first: members of the most suspicious clusters,
+    // the dearest of each cluster first.
+    for (const auto& entry : clusters) {
+      std::vector<const Flag*> members = entry.second.members;
+      std::stable_sort(members.begin(), members.end(),
+                       [](const Flag* a, const Flag* b) { return amount_of(*a) > amount_of(*b); });
+      for (const Flag* flag : members) {
+        if (records.size() == shown) break;
+        records.push_back(record(*flag));
+      }
+      if (records.size() == shown) break;
+    }
+  } else {
+    for (const Flag& flag : flagged) records.push_back(record(flag));
+  }
+
+  json result = {{"suspicious_transactions", std::move(records)},
+                 {"count", flagged.size()},
+                 {"clusters", std::move(cluster_list)},
+                 {"cluster_count", clusters.size()}};
+  if (limit) {
+    result["more_count"] = flagged.size() - result["suspicious_transactions"].size();
+    result["more_cluster_count"] = clusters.size() - result["clusters"].size();
+  }
+  return result;
+}
+
+}  // namespace
+
+json assemble_cluster(std::string_view id, std::string_view label, std::string_view category,
+                      const std::vector<json>& members) {
+  const ClusterSummary summary = summary_of(label, category, members);
+  return cluster_json(id, label, summary, members.size(), members.empty() ? std::string() : account_of(members.front()),
+                      members);
 }
 
 json detect_suspicious(const std::vector<json>& transactions) {
-  std::vector<json> flagged = flag_transactions(transactions);
-  std::vector<json> clusters = build_clusters(flagged);
-  std::stable_sort(clusters.begin(), clusters.end(), [](const json& a, const json& b) {
-    const int ra = level_rank(a);
-    const int rb = level_rank(b);
-    if (ra != rb) return ra < rb;
-    return parse_money(text_of(a, "total_amount")) > parse_money(text_of(b, "total_amount"));
-  });
-  const std::size_t count = flagged.size();
-  const std::size_t cluster_count = clusters.size();
-  return {{"suspicious_transactions", std::move(flagged)},
-          {"count", count},
-          {"clusters", std::move(clusters)},
-          {"cluster_count", cluster_count}};
+  return suspicious_of(std::span<const json>(transactions), std::nullopt);
+}
+
+json detect_suspicious_over_records(std::span<const finance::TxRecord> transactions, std::size_t limit) {
+  return suspicious_of(transactions, std::optional<std::size_t>(limit));
 }
 
 }  // namespace wexo::teller::analytics

@@ -4,10 +4,13 @@
 // Pure and thread-safe; never fails.
 #pragma once
 
+#include <cstddef>
+#include <span>
 #include <string_view>
 #include <vector>
 
 #include "common/json.h"
+#include "teller/finance/tx_record.h"
 
 namespace wexo::teller::analytics {
 
@@ -32,6 +35,15 @@ namespace wexo::teller::analytics {
 // neighbouring dates lie 46 or more days apart. Accounts, duplicate groups
 // and categories are visited in first-seen order of the sorted records.
 json detect_suspicious(const std::vector<json>& transactions);
+
+// The same over stored records (tx_record.h), bounded for a screen: at most
+// `limit` flagged records, the most suspicious first (the members of the
+// clusters in cluster order, the dearest of each first), and at most
+// `limit` clusters, each with at most `limit` of its members (in cluster
+// order; "transaction_count" counts them all). "count" and
+// "cluster_count" count everything; "more_count", "more_cluster_count"
+// and each cluster's "more_transaction_count" say how many were left out.
+json detect_suspicious_over_records(std::span<const finance::TxRecord> transactions, std::size_t limit);
 
 // One cluster object {"id", "label", "suspicion" ("HIGH", "MEDIUM", "LOW"),
 // "narrative", "date_range": {"from", "to"}, "total_amount",

@@ -13,6 +13,7 @@
 #include "common/money.h"
 #include "common/text.h"
 #include "teller/finance/sign_rules.h"
+#include "teller/finance/tx_record.h"
 #include "teller/finance/tx_value.h"
 
 namespace wexo::teller::finance {
@@ -52,7 +53,8 @@ std::optional<unsigned> weekday_of(std::string_view date) {
   return std::chrono::weekday(std::chrono::sys_days(day)).iso_encoding() - 1;
 }
 
-void add_transaction(std::map<std::string, MonthTotals>& months, const json& tx, const IntelligenceMap& intelligence) {
+template <class Tx>
+void add_transaction(std::map<std::string, MonthTotals>& months, const Tx& tx, const IntelligenceMap& intelligence) {
   const auto date = tx_text(tx, "date");
   // The month key is the first 7 characters of an ASCII date; a date whose
   // first bytes are not ASCII names no month.
@@ -113,14 +115,23 @@ json summary_json(const MonthTotals& month) {
   };
 }
 
-}  // namespace
-
-json compute_monthly_summaries(const std::vector<json>& transactions, const IntelligenceMap& intelligence) {
+template <class Tx>
+json summaries_of(std::span<const Tx> transactions, const IntelligenceMap& intelligence) {
   std::map<std::string, MonthTotals> months;
-  for (const json& tx : transactions) add_transaction(months, tx, intelligence);
+  for (const Tx& tx : transactions) add_transaction(months, tx, intelligence);
   json out = json::object();
   for (const auto& [key, month] : months) out[key] = summary_json(month);
   return out;
+}
+
+}  // namespace
+
+json compute_monthly_summaries(const std::vector<json>& transactions, const IntelligenceMap& intelligence) {
+  return summaries_of(std::span<const json>(transactions), intelligence);
+}
+
+json compute_monthly_summaries_over_records(std::span<const TxRecord> transactions, const IntelligenceMap& intelligence) {
+  return summaries_of(transactions, intelligence);
 }
 
 }  // namespace wexo::teller::finance

@@ -6,10 +6,12 @@
 // Pure and thread-safe.
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "common/json.h"
 #include "teller/finance/categories.h"
+#include "teller/finance/tx_record.h"
 
 namespace wexo::teller::finance {
 
@@ -21,5 +23,8 @@ namespace wexo::teller::finance {
 // rounds halves away from zero. A transaction without a date of at least 7
 // bytes counts nowhere; an empty list gives an empty object. Never fails.
 json compute_monthly_summaries(const std::vector<json>& transactions, const IntelligenceMap& intelligence);
+
+// The same over stored records (tx_record.h).
+json compute_monthly_summaries_over_records(std::span<const TxRecord> transactions, const IntelligenceMap& intelligence);
 
 }  // namespace wexo::teller::finance

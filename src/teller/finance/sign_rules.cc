@@ -67,13 +67,22 @@ std::optional<double> income_amount_with_overrides(const TxRecord& tx, const Inc
   return income_amount_of(tx, overrides);
 }
 
-std::string classify_tx_type(std::string_view category, const json& tx) {
+namespace {
+
+template <class Tx>
+std::string tx_type_of(std::string_view category, const Tx& tx) {
   if (is_non_spending(category)) return "transfer";
   if (category == "Loan & Debt") return "transfer";
   if (income_amount_with_overrides(tx, {})) return "income";
   if (spending_amount(tx)) return "expense";
   return "transfer";
 }
+
+}  // namespace
+
+std::string classify_tx_type(std::string_view category, const json& tx) { return tx_type_of(category, tx); }
+
+std::string classify_tx_type(std::string_view category, const TxRecord& tx) { return tx_type_of(category, tx); }
 
 std::string sign_guard(std::string_view proposed, std::string_view account_type, std::string_view description,
                        std::string_view counterparty, double amount) {

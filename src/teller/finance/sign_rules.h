@@ -43,6 +43,7 @@ std::optional<double> income_amount_with_overrides(const TxRecord& tx, const Inc
 // ASCII case) and "Loan & Debt" (exact); else "income" or "expense" by the
 // amount rules; else "transfer".
 std::string classify_tx_type(std::string_view category, const json& tx);
+std::string classify_tx_type(std::string_view category, const TxRecord& tx);
 
 // The `proposed` category corrected against the sign of `amount`: transfer
 // descriptors give "Transfers & Fees"; money in turns a spending category,

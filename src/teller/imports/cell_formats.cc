@@ -129,6 +129,30 @@ std::optional<AmountShape> amount_shape(std::string_view cell, const ColumnForma
   return shape;
 }
 
+// The number of `shape` with two decimals, as format_fixed writes it, "-0.00"
+// as "0.00". A number of at most twelve whole digits and two decimals is
+// written digit by digit: its nearest double lies within a thousandth of a
+// cent of it, so that format_fixed would write the same digits.
+std::string two_decimals(const AmountShape& shape) {
+  std::string_view whole = shape.whole;
+  while (whole.size() > 1 && whole.front() == '0') whole.remove_prefix(1);
+  std::string text;
+  if (whole.size() <= 12 && shape.fraction.size() <= 2) {
+    text.reserve(whole.size() + 4);
+    if (shape.negative) text += '-';
+    text += whole.empty() ? "0" : whole;
+    text += '.';
+    text += shape.fraction;
+    text.append(2 - shape.fraction.size(), '0');
+  } else {
+    const std::string number = (shape.negative ? "-" : "") + (shape.whole.empty() ? "0" : shape.whole) +
+                               (shape.fraction.empty() ? "" : "." + shape.fraction);
+    text = format_fixed(parse_decimal(number).value_or(0), 2);
+  }
+  if (text.starts_with('-') && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
+  return text;
+}
+
 // ---- dates ----
 
 struct DateNumbers {
@@ -166,9 +190,13 @@ std::optional<DateNumbers> three_numbers(std::string_view text, char separator, 
   return DateNumbers{*first, *second, *third};
 }
 
+std::chrono::year_month_day ymd(int year, int month, int day) {
+  return {std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
+          std::chrono::day(static_cast<unsigned>(day))};
+}
+
 std::optional<std::string> calendar_date(int year, int month, int day) {
-  const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
-                                         std::chrono::day(static_cast<unsigned>(day))};
+  const std::chrono::year_month_day date = ymd(year, month, day);
   if (!date.ok()) return std::nullopt;
   return format_date(date);
 }
@@ -188,19 +216,17 @@ CellReading read_amount_cell(std::string_view cell, const ColumnFormat& format) 
   if (text.empty()) return {std::nullopt, "no amount"};
   const auto shape = amount_shape(text, format);
   if (!shape) return {std::nullopt, "amount \"" + std::string(text) + "\" is not a number"};
-  const std::string number = (shape->negative ? "-" : "") + (shape->whole.empty() ? "0" : shape->whole) +
-                             (shape->fraction.empty() ? "" : "." + shape->fraction);
-  double value = parse_decimal(number).value_or(0);
-  if (value == 0) value = 0;  // no "-0.00"
-  return {format_fixed(value, 2), ""};
+  return {two_decimals(*shape), ""};
 }
 
 CellReading read_date_cell(std::string_view cell, const ColumnFormat& format) {
   const std::string_view text = trim(cell);
   if (text.empty()) return {std::nullopt, "no date"};
   std::optional<std::string> date;
-  if (const auto ymd = three_numbers(text, '-', 4, 2)) {
-    date = calendar_date(ymd->first, ymd->second, ymd->year);
+  if (const auto numbers = three_numbers(text, '-', 4, 2)) {
+    // Written as it is read already ("2024-03-05"): kept, not written anew.
+    if (text.size() == 10 && ymd(numbers->first, numbers->second, numbers->year).ok()) return {std::string(text), ""};
+    date = calendar_date(numbers->first, numbers->second, numbers->year);
   } else if (const auto dmy = day_month_year(text)) {
     if (!format.day_first) date = calendar_date(dmy->year, dmy->first, dmy->second);
     if (!date) date = calendar_date(dmy->year, dmy->second, dmy->first);

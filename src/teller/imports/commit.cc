@@ -1,5 +1,6 @@
 #include "teller/imports/commit.h"
 
+#include <algorithm>
 #include <optional>
 #include <unordered_map>
 
@@ -35,6 +36,23 @@ CommitOptions read_options(const json& options) {
 // One row on its way into the store.
 using Committed = cache::ImportedTransaction;
 
+// The ids of one commit's rows: fresh random version-4 UUIDs handed out in
+// ascending order, so that the rows go into each index keyed by the id (the
+// transactions, their classifications, notes and tag links) in one sweep
+// instead of on a random page each. Past the number made, fresh ones.
+class CommitIds {
+ public:
+  explicit CommitIds(std::int64_t count)
+      : ids_(new_uuids_v4(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)))) {
+    std::sort(ids_.begin(), ids_.end());
+  }
+  std::string next() { return "imp_" + (next_ < ids_.size() ? std::move(ids_[next_++]) : new_uuid_v4()); }
+
+ private:
+  std::vector<std::string> ids_;
+  std::size_t next_ = 0;
+};
+
 // The type of each account that the store lists already, by id; the commit
 // adds those of the accounts it files rows under.
 using AccountTypes = std::unordered_map<std::string, std::string>;
@@ -52,11 +70,11 @@ AccountTypes account_types() {
 // commits as; the one place that says which account and category an
 // imported row gets. A row filed under a bank account takes that account's
 // type for its classification.
-Committed committed_from(cache::StagedMapped& row, const std::optional<std::string>& account_id,
-                         AccountTypes& types) {
+Committed committed_from(MappedTransaction& row, const std::optional<std::string>& account_id, AccountTypes& types,
+                         CommitIds& ids, FileClassifier& classifier) {
   RowFiling filed = file_row(account_id, row.account, row.amount);
   Committed out;
-  out.tx.id = "imp_" + new_uuid_v4();
+  out.tx.id = ids.next();
   out.tx.account_id = std::move(filed.account_id);
   out.tx.amount = std::move(filed.amount);
   out.tx.date = std::move(row.date);
@@ -73,7 +91,7 @@ Committed committed_from(cache::StagedMapped& row, const std::optional<std::stri
   // once per commit.
   auto [type, is_new] = types.try_emplace(out.tx.account_id);
   if (is_new) type->second = describe_imported_account(out.tx.account_id).type;
-  out.classification = file_classification(out.tx, type->second, out.tx.category);
+  out.classification = classifier.classify(out.tx, type->second, out.tx.category);
   return out;
 }
 
@@ -95,29 +113,38 @@ Result<json> commit(std::string_view job_id, const json& options, const cache::I
   const CommitOptions read = read_options(options);
   auto stored = stored_fingerprints();
   if (!stored) return std::move(stored).take_error();
+  auto reading = job_reading(job_id);
+  if (!reading) return std::move(reading).take_error();
+  const StagedReading unmapped;  // a job without a job row has no rows either
   AccountTypes types = account_types();
+  auto staged = cache::count_import_staging_rows(job_id);
+  if (!staged) return std::move(staged).take_error();
+  FileClassifier classifier;
+  CommitIds ids(*staged);  // a commit of the same job beside this one leaves fewer rows: extra ids go unused
 
   auto counts = cache::commit_import_job(
       job_id,
-      [&](cache::StagedMapped& row) -> std::optional<Committed> {
-        if (!is_complete(row) || (read.skip_duplicates && (*stored)->contains(row.normalized_hash))) return std::nullopt;
-        return committed_from(row, read.account_id, types);
+      [&](const cache::StagingRow& row) -> std::optional<Committed> {
+        MappedRow mapped = map_record(*reading ? **reading : unmapped, row.record_text);
+        const bool skipped =
+            !mapped.error.empty() || (read.skip_duplicates && (*stored)->contains(duplicate_key(mapped.tx)));
+        if (skipped) return std::nullopt;
+        return committed_from(mapped.tx, read.account_id, types, ids, classifier);
       },
       progress);
   if (!counts) return std::move(counts).take_error();
   if (counts->staged == 0) return fail("No staging rows for job " + std::string(job_id));
-  // The bills calendar follows the recurring charges just stored, as it
-  // follows a bank's after a refresh; a failure never fails the import.
-  if (counts->committed > 0) {
-    if (auto refreshed = bills_calendar::refresh_auto_bill_events_from_seed(); !refreshed) {
-      log::warn("[BillsCalendar] auto refresh after import failed: " + refreshed.error());
-    }
-  }
   return json{{"ok", true},
               {"job_id", job_id},
               {"committed_count", counts->committed},
               {"skipped_count", counts->skipped},
               {"failed_count", counts->failed}};
+}
+
+void refresh_bills_after_import() {
+  if (auto refreshed = bills_calendar::refresh_auto_bill_events_from_seed(); !refreshed) {
+    log::warn("[BillsCalendar] auto refresh after import failed: " + refreshed.error());
+  }
 }
 
 }  // namespace wexo::teller::imports

@@ -25,13 +25,18 @@ std::vector<std::string> split_tag_names(std::string_view tags);
 // (file_classification). Rows committed or skipped leave staging; a row the
 // store refuses stays staged and counts as failed. The job is set
 // "committed" with the stats {"committed_count", "skipped_count",
-// "failed_count"}, which add up to the staged rows. A commit that stored
-// rows then refreshes the bills calendar's generated events (a failure is
-// logged). Answers {"ok": true, "job_id"} with the same counts. One job
+// "failed_count"}, which add up to the staged rows. Answers {"ok": true,
+// "job_id"} with the same counts. One job
 // commits once: a second commit at the same time waits and then finds no
 // rows. Fails with "No staging rows for job " and the id, or with the
 // store's text, and then nothing of the commit is stored, so it may be
 // tried again. `progress` hears of the rows done.
 Result<json> commit(std::string_view job_id, const json& options, const cache::ImportProgress& progress = {});
+
+// Brings the bills calendar's generated events up to the recurring charges
+// that a commit stored, as a bank's refresh does (a failure is logged). It
+// reads every stored transaction, so the commit command runs it after its
+// answer. Thread-safe.
+void refresh_bills_after_import();
 
 }  // namespace wexo::teller::imports

@@ -28,8 +28,9 @@ ColumnFormat FileLayout::format_of(std::size_t column) const {
   return {holds(decimal_comma_columns, column), holds(day_first_columns, column)};
 }
 
-FileLayout layout_of(std::vector<std::string> headers, const FormatEvidence& evidence) {
+FileLayout layout_of(char delimiter, std::vector<std::string> headers, const FormatEvidence& evidence) {
   FileLayout layout;
+  layout.delimiter = delimiter;
   // Rows may be wider than the header; their extra columns count too.
   for (std::size_t column = 0; column < evidence.columns(); ++column) {
     const ColumnFormat format = evidence.format_of(column);
@@ -41,7 +42,8 @@ FileLayout layout_of(std::vector<std::string> headers, const FormatEvidence& evi
 }
 
 std::string layout_text(const FileLayout& layout) {
-  const json value = {{"headers", layout.headers},
+  const json value = {{"delimiter", std::string(1, layout.delimiter)},
+                      {"headers", layout.headers},
                       {"decimal_comma", layout.decimal_comma_columns},
                       {"day_first", layout.day_first_columns}};
   return value.dump(-1, ' ', false, json::error_handler_t::replace);
@@ -51,6 +53,10 @@ FileLayout layout_from_text(std::string_view text) {
   const json value = parse_or_null(text);
   FileLayout layout;
   if (!value.is_object()) return layout;
+  if (const auto delimiter = value.find("delimiter");
+      delimiter != value.end() && delimiter->is_string() && delimiter->get_ref<const std::string&>().size() == 1) {
+    layout.delimiter = delimiter->get_ref<const std::string&>()[0];
+  }
   if (const auto headers = value.find("headers"); headers != value.end() && headers->is_array()) {
     for (const json& header : *headers) layout.headers.push_back(header.is_string() ? header.get<std::string>() : "");
   }

@@ -38,4 +38,21 @@ std::optional<TxIntelligence> file_classification(const CachedTransaction& tx, s
                         .subcategory = ""};
 }
 
+std::optional<TxIntelligence> FileClassifier::classify(const CachedTransaction& tx, std::string_view account_type,
+                                                       std::string_view category) {
+  const std::string_view given = trim(category);
+  if (given.empty()) return std::nullopt;
+  const char sign = tx.amount.starts_with('-')                                ? '-'
+                    : tx.amount.find_first_not_of("+0.") == std::string::npos ? '0'
+                                                                              : '+';
+  std::string key;
+  key.reserve(given.size() + tx.tx_type.size() + account_type.size() + 4);
+  key.append(given).append(1, '\0').append(tx.tx_type).append(1, '\0').append(account_type).append(1, '\0');
+  key += sign;
+  auto [type, is_new] = types_.try_emplace(std::move(key));
+  if (is_new) type->second = file_classification(tx, account_type, given)->tx_type;
+  return TxIntelligence{
+      .tx_id = tx.id, .tx_type = type->second, .tx_subtype = "", .category = std::string(given), .subcategory = ""};
+}
+
 }  // namespace wexo::teller::imports

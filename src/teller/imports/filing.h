@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "teller/types.h"
 
@@ -32,5 +33,18 @@ RowFiling file_row(const std::optional<std::string>& chosen_account, std::string
 // the file gives no category.
 std::optional<TxIntelligence> file_classification(const CachedTransaction& tx, std::string_view account_type,
                                                   std::string_view category);
+
+// file_classification for the rows of one commit, whose amounts are
+// written with two decimals ("-4.50", never "-0.00"): the type that depends
+// on the category, the row's type, the account type and the amount's sign
+// is found once for each of them. Used by one thread at a time.
+class FileClassifier {
+ public:
+  std::optional<TxIntelligence> classify(const CachedTransaction& tx, std::string_view account_type,
+                                         std::string_view category);
+
+ private:
+  std::unordered_map<std::string, std::string> types_;  // by category, row type, account type and sign
+};
 
 }  // namespace wexo::teller::imports

@@ -20,9 +20,36 @@ bool is_white_space(UChar32 c) {
   return u_isUWhiteSpace(c);
 }
 
+bool is_ascii(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+// normalize_description of a text that is all ASCII, in one pass: most
+// bank lines are, and every row of an import and every stored transaction
+// is keyed.
+std::string normalize_ascii_description(std::string_view description) {
+  std::string words;
+  words.reserve(description.size());
+  bool blank_pending = false;
+  for (const char c : description) {
+    if (is_white_space(static_cast<unsigned char>(c))) {
+      blank_pending = !words.empty();
+    } else if (is_ascii_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+      if (blank_pending) words += ' ';
+      blank_pending = false;
+      words += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+  }
+  return words;
+}
+
 }  // namespace
 
 std::string normalize_description(std::string_view description) {
+  if (is_ascii(description)) return normalize_ascii_description(description);
   std::string kept;
   kept.reserve(description.size());
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(description.data());
@@ -47,9 +74,16 @@ std::string normalize_description(std::string_view description) {
 }
 
 std::string fingerprint(std::string_view date, std::string_view description, double amount) {
-  std::string key(date);
+  return fingerprint_of_cents(date, description, format_fixed(std::fabs(amount), 2));
+}
+
+std::string fingerprint_of_cents(std::string_view date, std::string_view description,
+                                 std::string_view absolute_amount) {
+  std::string key;
+  key.reserve(date.size() + absolute_amount.size() + description.size() + 2);
+  key += date;
   key += '|';
-  key += format_fixed(std::fabs(amount), 2);
+  key += absolute_amount;
   key += '|';
   key += normalize_description(description);
   return sha256_hex(key);

@@ -25,6 +25,10 @@ std::string normalize_description(std::string_view description);
 // charge and its refund on one day share a key.
 std::string fingerprint(std::string_view date, std::string_view description, double amount);
 
+// The same key of an amount already written as the key writes it: without
+// sign, with two decimals ("4.50").
+std::string fingerprint_of_cents(std::string_view date, std::string_view description, std::string_view absolute_amount);
+
 // The keys of every stored transaction (excluded ones included), each from
 // its date, description and amount text (0 when the text is no number), as
 // the store is now: kept, and shared, until the store's version moves.

@@ -1,9 +1,7 @@
 #include "teller/imports/mapping.h"
 
-#include <cmath>
 #include <utility>
 
-#include "common/money.h"
 #include "common/text.h"
 #include "teller/cache/imports.h"
 #include "teller/imports/file_layout.h"
@@ -52,10 +50,15 @@ MappedRow map_fields(const std::vector<std::string>& fields, const ColumnMapping
   const std::string description(trim(cell(fields, columns.description)));
   row.error = !date.value ? date.error : !read_amount.value ? read_amount.error : description.empty() ? "no description" : "";
   if (!row.error.empty()) return row;
-  double amount = parse_decimal(*read_amount.value).value_or(0);
+  // The amount is signed as text: read_amount_cell writes it with two
+  // decimals and without "-0.00".
+  std::string amount = std::move(*read_amount.value);
+  const std::string_view absolute = std::string_view(amount).substr(amount.starts_with('-') ? 1 : 0);
   const std::string type = cell(fields, columns.tx_type);
-  if (columns.tx_type) amount = ascii_lower(type) == "debit" ? -std::fabs(amount) : std::fabs(amount);
-  if (amount == 0) amount = 0;  // no "-0.00"
+  if (columns.tx_type) {
+    const bool zero = absolute.find_first_not_of("0.") == std::string_view::npos;
+    amount = (ascii_lower(type) == "debit" && !zero ? "-" : "") + std::string(absolute);
+  }
   const std::string original = cell(fields, columns.original_description);
   // Without a counterparty column the row's payee is the name the file shows
   // for it, as a bank names the counterparty beside its own description line;
@@ -63,9 +66,8 @@ MappedRow map_fields(const std::vector<std::string>& fields, const ColumnMapping
   std::string counterparty = cell(fields, columns.counterparty);
   if (counterparty.empty()) counterparty = description.empty() ? original : description;
 
-  row.hash = fingerprint(*date.value, description, amount);
   row.tx = {.date = std::move(*date.value),
-            .amount = format_fixed(amount, 2),
+            .amount = std::move(amount),
             .description = description,
             .category = cell(fields, columns.category),
             .counterparty = std::move(counterparty),
@@ -77,34 +79,48 @@ MappedRow map_fields(const std::vector<std::string>& fields, const ColumnMapping
   return row;
 }
 
+std::string duplicate_key(const MappedTransaction& tx) {
+  const std::string_view amount = tx.amount;
+  return fingerprint_of_cents(tx.date, tx.description, amount.substr(amount.starts_with('-') ? 1 : 0));
+}
+
+std::string column_mapping_text(const ColumnMapping& columns) {
+  const std::pair<const char*, const std::optional<std::size_t>*> members[] = {
+      {"date_col", &columns.date},
+      {"amount_col", &columns.amount},
+      {"description_col", &columns.description},
+      {"category_col", &columns.category},
+      {"transaction_type_col", &columns.tx_type},
+      {"counterparty_col", &columns.counterparty},
+      {"notes_col", &columns.notes},
+      {"tags_col", &columns.tags},
+      {"original_description_col", &columns.original_description},
+      {"account_col", &columns.account},
+  };
+  json mapping = json::object();
+  for (const auto& [key, column] : members) {
+    if (*column) mapping[key] = **column;
+  }
+  return mapping.dump();
+}
+
 Result<json> apply_mapping(std::string_view job_id, const json& mapping, const cache::ImportProgress& progress) {
-  auto layout_text = cache::get_import_job_layout(job_id);
-  if (!layout_text) return std::move(layout_text).take_error();
-  const FileLayout layout = layout_from_text(layout_text->value_or(""));
+  auto reading = job_reading(job_id);
+  if (!reading) return std::move(reading).take_error();
   const ColumnMapping columns = read_column_mapping(mapping);
-  const MappingFormats formats{layout.format_of(*columns.date), layout.format_of(*columns.amount)};
+  const StagedReading mapped = reading_of(*reading ? std::move((*reading)->layout) : FileLayout{}, columns);
 
   std::int64_t errors = 0;
-  auto rows = cache::rewrite_import_staging(
+  auto rows = cache::for_each_import_staging_row(
       job_id,
-      [&](const cache::StagedFields& staged) {
-        MappedRow mapped = map_fields(staged.fields, columns, formats);
-        cache::StagingRow row;
-        row.row_no = staged.row_no;
-        if (!mapped.error.empty()) {
-          ++errors;
-          row.mapped_tx_json = error_json_text(mapped.error);
-        } else {
-          row.normalized_hash = std::move(mapped.hash);
-          row.mapped_tx_json = mapped_json_text(mapped.tx);
-        }
-        return row;
+      [&](const cache::StagingRow& row) {
+        if (!map_record(mapped, row.record_text).error.empty()) ++errors;
       },
       progress);
   if (!rows) return std::move(rows).take_error();
   if (*rows == 0) return fail("No staging rows found for job " + std::string(job_id));
-  if (Status updated = cache::update_import_job_status(job_id, "mapped"); !updated) {
-    return std::move(updated).take_error();
+  if (Status kept = cache::set_import_job_mapping(job_id, column_mapping_text(columns)); !kept) {
+    return std::move(kept).take_error();
   }
   return json{{"ok", true}, {"job_id", job_id}, {"mapped_count", *rows - errors}, {"error_count", errors}};
 }

@@ -1,5 +1,6 @@
 #include "teller/imports/preview.h"
 
+#include <future>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,6 @@
 #include "teller/imports/csv_reader.h"
 #include "teller/imports/file_layout.h"
 #include "teller/imports/source_file.h"
-#include "teller/imports/staged_rows.h"
 
 namespace wexo::teller::imports {
 namespace {
@@ -47,11 +47,25 @@ Result<Staged> stage_records(CsvRecordReader& records, const LineReader& lines, 
   batch.reserve(kStagingBatch);
   std::int64_t first_data_line = -1;  // data lines count from the line after the header
   std::int64_t lines_done = 0;
+  // Each batch is staged on a thread of its own while the next one is read
+  // and parsed here; one batch at a time, so the rows go in in file order.
+  std::future<Status> staging;
+  std::size_t rows_staging = 0;
+  const auto staged_before = [&]() -> Status {
+    if (!staging.valid()) return {};
+    if (Status inserted = staging.get(); !inserted) return inserted;
+    staged.rows += rows_staging;
+    return {};
+  };
   const auto flush = [&]() -> Status {
-    if (Status inserted = cache::insert_import_staging_rows(job_id, batch); !inserted) return inserted;
-    staged.rows += batch.size();
-    batch.clear();
+    if (Status before = staged_before(); !before) return before;
     if (progress) progress(lines_done, total_lines);
+    rows_staging = batch.size();
+    staging = std::async(std::launch::async, [job = std::string(job_id), rows = std::move(batch)] {
+      return cache::insert_import_staging_rows(job, rows);
+    });
+    batch.clear();
+    batch.reserve(kStagingBatch);
     return {};
   };
   CsvRecord record;
@@ -63,7 +77,7 @@ Result<Staged> stage_records(CsvRecordReader& records, const LineReader& lines, 
     const std::vector<std::string> fields = parse_csv_line_delim(text, delimiter);
     staged.evidence.see(fields);
     if (staged.samples.size() < kSampleRows) staged.samples.push_back(sample_of(headers, fields));
-    batch.push_back({static_cast<std::int32_t>(record.first_line - first_data_line + 1), raw_json_text(fields), "", "{}"});
+    batch.push_back({static_cast<std::int32_t>(record.first_line - first_data_line + 1), std::string(text)});
     if (batch.size() == kStagingBatch) {
       if (Status flushed = flush(); !flushed) return std::move(flushed).take_error();
     }
@@ -71,6 +85,7 @@ Result<Staged> stage_records(CsvRecordReader& records, const LineReader& lines, 
   if (!lines.status()) return fail(lines.status().error());
   lines_done = total_lines;
   if (Status flushed = flush(); !flushed) return std::move(flushed).take_error();
+  if (Status last = staged_before(); !last) return std::move(last).take_error();
   return staged;
 }
 
@@ -105,7 +120,7 @@ Result<json> preview(std::string_view file_path, std::string_view source_type, c
     (void)cache::cleanup_import_staging(job_id);  // the failure is what the caller hears of
     return std::move(staged).take_error();
   }
-  const FileLayout layout = layout_of(headers, staged->evidence);
+  const FileLayout layout = layout_of(delimiter, headers, staged->evidence);
   if (Status kept = cache::set_import_job_layout(job_id, layout_text(layout)); !kept) {
     return std::move(kept).take_error();
   }

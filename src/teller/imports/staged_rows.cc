@@ -2,70 +2,35 @@
 
 #include <utility>
 
-#include "teller/imports/mapping.h"
+#include "teller/cache/imports.h"
+#include "teller/imports/csv_reader.h"
 
 namespace wexo::teller::imports {
 
-namespace {
+StagedReading reading_of(FileLayout layout, std::optional<ColumnMapping> columns) {
+  StagedReading reading;
+  if (columns) reading.formats = {layout.format_of(*columns->date), layout.format_of(*columns->amount)};
+  reading.layout = std::move(layout);
+  reading.columns = std::move(columns);
+  return reading;
+}
 
-bool append_text_array(std::string& out, const std::vector<std::string>& texts) {
-  out += '[';
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (i > 0) out += ',';
-    if (!append_json_string(out, texts[i])) return false;
+Result<std::optional<StagedReading>> job_reading(std::string_view job_id) {
+  auto facts = cache::get_import_job_facts(job_id);
+  if (!facts) return std::move(facts).take_error();
+  if (!*facts) return std::optional<StagedReading>();
+  std::optional<ColumnMapping> columns;
+  if (!(*facts)->mapping.empty()) columns = read_column_mapping(parse_or_null((*facts)->mapping));
+  return std::optional(reading_of(layout_from_text((*facts)->layout), std::move(columns)));
+}
+
+MappedRow map_record(const StagedReading& reading, std::string_view record_text) {
+  if (!reading.columns) {
+    MappedRow unmapped;
+    unmapped.error = kMissingFieldError;
+    return unmapped;
   }
-  out += ']';
-  return true;
-}
-
-}  // namespace
-
-std::string raw_json_text(const std::vector<std::string>& fields) {
-  std::string out;
-  out.reserve(256);
-  out += "{\"fields\":";
-  if (!append_text_array(out, fields)) return {};
-  out += '}';
-  return out;
-}
-
-std::string error_json_text(std::string_view reason) {
-  std::string out = "{\"error\":";
-  if (!append_json_string(out, reason)) return "{}";
-  out += '}';
-  return out;
-}
-
-std::string mapped_json_text(const MappedTransaction& tx) {
-  // In the sorted order of the keys, as the generic JSON value writes them.
-  const std::pair<const char*, const std::string*> members[] = {
-      {"account", &tx.account},
-      {"amount", &tx.amount},
-      {"category", &tx.category},
-      {"counterparty", &tx.counterparty},
-      {"date", &tx.date},
-      {"description", &tx.description},
-      {"notes", &tx.notes},
-      {"original_description", &tx.original_description},
-      {"tags", &tx.tags},
-      {"tx_type", &tx.tx_type},
-  };
-  std::string out;
-  out.reserve(384);
-  out += '{';
-  for (const auto& [key, value] : members) {
-    if (out.size() > 1) out += ',';
-    out += '"';
-    out += key;
-    out += "\":";
-    if (!append_json_string(out, *value)) return {};
-  }
-  out += '}';
-  return out;
-}
-
-bool is_complete(const cache::StagedMapped& row) {
-  return !row.date.empty() && !row.amount.empty() && !row.description.empty();
+  return map_fields(parse_csv_line_delim(record_text, reading.layout.delimiter), *reading.columns, reading.formats);
 }
 
 }  // namespace wexo::teller::imports

@@ -1,36 +1,38 @@
-// What the later steps of the import share about the job's staged rows.
+// How the later steps of the import read the job's staged rows: each
+// record's text parsed under the file's delimiter and mapped under the
+// job's column mapping as it is read, so that a mapping rewrites no row.
 #pragma once
 
-#include <string>
+#include <optional>
 #include <string_view>
-#include <utility>
-#include <vector>
 
-#include "common/json.h"
 #include "common/result.h"
-#include "teller/cache/imports.h"
+#include "teller/imports/file_layout.h"
+#include "teller/imports/mapping.h"
 
 namespace wexo::teller::imports {
 
-struct MappedTransaction;
+// The reason of a row of a job that was never mapped.
+inline constexpr const char* kMissingFieldError = "Missing required field (date, amount, or description)";
 
-// The texts the steps stage, each written as compact_text would write the
-// JSON value (keys in sorted order), or the empty text when it cannot be
-// written (a text that is not valid UTF-8). They write the text directly:
-// a value built only to be written costs more than the writing, ten
-// thousand rows at a time.
+// What reading a job's records takes: the file's layout, and the columns
+// of the job's mapping with the formats of its date and amount columns
+// (nothing before the first mapping).
+struct StagedReading {
+  FileLayout layout;
+  std::optional<ColumnMapping> columns;
+  MappingFormats formats;
+};
 
-// {"fields": [...]}.
-std::string raw_json_text(const std::vector<std::string>& fields);
+// The reading of a file of `layout` under `columns`.
+StagedReading reading_of(FileLayout layout, std::optional<ColumnMapping> columns);
 
-// The mapped record as an object of its nine texts.
-std::string mapped_json_text(const MappedTransaction& tx);
+// The reading of job `job_id` as the store keeps it; nothing for an id
+// without a job. Fails with the store's message.
+Result<std::optional<StagedReading>> job_reading(std::string_view job_id);
 
-// The mapped record of a row that cannot be stored: {"error": reason}.
-std::string error_json_text(std::string_view reason);
-
-// True when the row's mapped record holds "date", "amount" and
-// "description" as non-empty texts.
-bool is_complete(const cache::StagedMapped& row);
+// One staged record read: its fields mapped (map_fields), or, for a job
+// never mapped, the reason kMissingFieldError.
+MappedRow map_record(const StagedReading& reading, std::string_view record_text);
 
 }  // namespace wexo::teller::imports

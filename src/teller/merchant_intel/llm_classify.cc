@@ -289,13 +289,32 @@ ProfileMap llm_classify_batch(const std::vector<std::string>& keys) {
   return result;
 }
 
-std::optional<std::vector<KeyMatch>> ensure_classified(const std::vector<json>& transactions) {
-  ensure_loaded();
+namespace {
+
+std::vector<KeyMatch> matched(const std::vector<json>& transactions) {
+  const StoreReader store = read_store();
+  return match_merchants(*store, transactions);
+}
+
+// Over stored records the matches are kept from one pass for the next, as
+// long as the profiles are unchanged.
+std::vector<KeyMatch> matched(std::span<const finance::TxRecord> transactions) {
+  const std::string revision = revision_token();
+  const std::shared_ptr<const KeptMatches> kept = kept_matches(revision);
   std::vector<KeyMatch> matches;
   {
     const StoreReader store = read_store();
-    matches = match_merchants(*store, transactions);
+    matches = match_merchants(*store, transactions, kept.get());
   }
+  // Kept only when no change of the profiles came between.
+  if (revision_token() == revision) keep_matches(revision, matches);
+  return matches;
+}
+
+template <class Transactions>
+std::optional<std::vector<KeyMatch>> classified_of(const Transactions& transactions) {
+  ensure_loaded();
+  std::vector<KeyMatch> matches = matched(transactions);
   std::vector<std::string> unresolved;
   for (const KeyMatch& m : matches) {
     if (!m.match.profile) unresolved.push_back(m.key);
@@ -314,6 +333,16 @@ std::optional<std::vector<KeyMatch>> ensure_classified(const std::vector<json>& 
   if (profiles.empty()) return matches;
   append_profiles(profiles);
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::vector<KeyMatch>> ensure_classified(const std::vector<json>& transactions) {
+  return classified_of(transactions);
+}
+
+std::optional<std::vector<KeyMatch>> ensure_classified(std::span<const finance::TxRecord> transactions) {
+  return classified_of(transactions);
 }
 
 }  // namespace wexo::teller::merchant_intel

@@ -80,4 +80,7 @@ Result<ProfileMap> parse_chunk_reply(std::string_view reply, const std::vector<s
 // some. Blocking; never fails.
 std::optional<std::vector<KeyMatch>> ensure_classified(const std::vector<json>& transactions);
 
+// The same over stored records (tx_record.h).
+std::optional<std::vector<KeyMatch>> ensure_classified(std::span<const finance::TxRecord> transactions);
+
 }  // namespace wexo::teller::merchant_intel

@@ -3,10 +3,15 @@
 // with the way it was found.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <span>
 #include <vector>
 
 #include "common/json.h"
+#include "teller/finance/tx_record.h"
 #include "teller/merchant_intel/cascade.h"
 #include "teller/merchant_intel/store.h"
 
@@ -25,6 +30,9 @@ namespace wexo::teller::merchant_intel {
 // from one state of the store. Never fails.
 json build_merchant_map(const std::vector<json>& transactions);
 
+// The same over stored records (tx_record.h).
+json build_merchant_map_over_records(std::span<const finance::TxRecord> transactions);
+
 // The same over `store`, whose read lock the caller holds.
 json build_merchant_map(const SeedStore& store, const std::vector<json>& transactions);
 
@@ -40,6 +48,25 @@ struct KeyMatch {
 // holds. Each key is looked up once; the lookup memo is neither read nor
 // written. Never fails.
 std::vector<KeyMatch> match_merchants(const SeedStore& store, const std::vector<json>& transactions);
+
+// Matches by merchant key, kept from one pass for the next.
+using KeptMatches = std::unordered_map<std::string, MerchantMatch>;
+
+// The same over stored records (tx_record.h), reading their descriptions;
+// a key that `kept` holds takes its kept match instead of a lookup.
+std::vector<KeyMatch> match_merchants(const SeedStore& store, std::span<const finance::TxRecord> transactions,
+                                      const KeptMatches* kept = nullptr);
+
+// The matches that keep_matches kept for the store's `revision` token, or
+// null when none were kept for it. The cascade's answer for a key depends
+// on the stored profiles alone, so a pass over unchanged profiles looks up
+// only the keys that the last pass did not meet; any change of the
+// profiles changes the revision and so drops what was kept. Thread-safe.
+std::shared_ptr<const KeptMatches> kept_matches(std::string_view revision);
+
+// Keeps `matches`, made over the store at `revision`, for the next pass,
+// in place of what was kept before. Thread-safe.
+void keep_matches(std::string revision, const std::vector<KeyMatch>& matches);
 
 // The merchant map of one pass of match_merchants: the matched keys' entries.
 json merchant_map_of(const std::vector<KeyMatch>& matches);

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <ctime>
+#include <functional>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -13,6 +15,7 @@
 #include "common/text.h"
 #include "common/utf8.h"
 #include "teller/analytics/merchant.h"
+#include "teller/analytics/merchant_key_memo.h"
 #include "teller/analytics/subcategory.h"
 #include "teller/cache/accounts.h"
 #include "teller/cache/fingerprints.h"
@@ -33,7 +36,7 @@
 #include "teller/detectors/suspicious.h"
 #include "teller/finance/monthly_summaries.h"
 #include "teller/finance/sign_rules.h"
-#include "teller/finance/tx_value.h"
+#include "teller/finance/tx_record.h"
 #include "teller/imported_accounts.h"
 #include "teller/merchant_intel/cascade.h"
 #include "teller/merchant_intel/llm_classify.h"
@@ -52,55 +55,72 @@ std::mutex& run_mutex() {
   return mutex;
 }
 
-struct AccountInfo {
-  std::string name, last_four, type, institution;
-};
-using AccountMap = std::unordered_map<std::string, AccountInfo>;
+// How many flagged charges, and clusters, the answer carries: a screen
+// shows the most suspicious ones and counts the rest.
+constexpr std::size_t kShownSuspicious = 50;
+// How many fees the answer lists, the newest; "summary" counts them all.
+constexpr std::size_t kShownFees = 50;
+
+// `fees` (detect_fees) with only the newest kShownFees listed and
+// "more_count", how many were left out.
+json shown_fees(json fees) {
+  json& list = fees["fees"];
+  const std::size_t all = list.is_array() ? list.size() : 0;
+  if (all > kShownFees) list.erase(list.begin() + static_cast<std::ptrdiff_t>(kShownFees), list.end());
+  fees["more_count"] = all - std::min(all, kShownFees);
+  return fees;
+}
+
+using AccountMap = std::unordered_map<std::string, finance::TxAccount>;
+
+std::string valid(std::string_view text) { return is_valid_utf8(text) ? std::string(text) : to_valid_utf8(text); }
+
+void make_valid(std::string& text) {
+  if (!is_valid_utf8(text)) text = to_valid_utf8(text);
+}
 
 AccountMap build_account_map() {
   AccountMap accounts;
   // Enrollments that cannot be read count as none.
   if (auto enrollments = load_enrollments()) {
     for (const TellerEnrollment& e : *enrollments) {
-      for (const TellerAccount& a : e.accounts) accounts[a.id] = {a.name, a.last_four, a.type, e.institution_name};
+      for (const TellerAccount& a : e.accounts) {
+        accounts[a.id] = {valid(a.type), valid(a.name), valid(a.last_four), valid(e.institution_name)};
+      }
     }
   }
   if (auto cached = load_accounts_with_imported()) {
     for (const json& a : *cached) {
       const auto id = find_text(a, "id");
       if (!id || id->empty()) continue;
-      accounts[std::string(*id)] = {text_member(a, "name"), text_member(a, "last_four"), text_member(a, "type"),
-                                    text_member(a, "institution")};
+      accounts[std::string(*id)] = {valid(text_member(a, "type")), valid(text_member(a, "name")),
+                                    valid(text_member(a, "last_four")), valid(text_member(a, "institution"))};
     }
   }
   return accounts;
 }
 
-std::string valid(std::string_view text) { return is_valid_utf8(text) ? std::string(text) : to_valid_utf8(text); }
+// The run's transactions with every text valid UTF-8, so that whatever is
+// built from them serialises.
+void make_texts_valid(std::vector<CachedTransaction>& transactions) {
+  for (CachedTransaction& tx : transactions) {
+    for (std::string* text : {&tx.id, &tx.amount, &tx.date, &tx.description, &tx.category, &tx.counterparty,
+                              &tx.tx_type, &tx.status, &tx.account_id}) {
+      make_valid(*text);
+    }
+  }
+}
 
-std::vector<json> build_records(const std::vector<CachedTransaction>& transactions, const AccountMap& accounts,
-                                const finance::IntelligenceMap& intelligence) {
-  static const AccountInfo kUnknown{"", "", "unknown", ""};
-  std::vector<json> records;
+// One record per transaction, same order; an account that the map lacks is
+// "unknown" with empty texts.
+std::vector<finance::TxRecord> build_records(const std::vector<CachedTransaction>& transactions,
+                                             const AccountMap& accounts) {
+  static const finance::TxAccount kUnknown{"unknown", "", "", ""};
+  std::vector<finance::TxRecord> records;
   records.reserve(transactions.size());
   for (const CachedTransaction& tx : transactions) {
     const auto it = accounts.find(tx.account_id);
-    const AccountInfo& account = it != accounts.end() ? it->second : kUnknown;
-    records.push_back(json{
-        {"id", valid(tx.id)},
-        {"amount", valid(tx.amount)},
-        {"date", valid(tx.date)},
-        {"description", valid(tx.description)},
-        {"category", valid(finance::resolve_category(intelligence, tx.id))},
-        {"counterparty_name", valid(tx.counterparty)},
-        {"tx_type", valid(tx.tx_type)},
-        {"status", valid(tx.status)},
-        {"account_id", valid(tx.account_id)},
-        {"account_type", valid(account.type)},
-        {"account_name", valid(account.name)},
-        {"account_last_four", valid(account.last_four)},
-        {"institution", valid(account.institution)},
-    });
+    records.push_back({&tx, it != accounts.end() ? &it->second : &kUnknown});
   }
   return records;
 }
@@ -114,36 +134,41 @@ std::unordered_set<std::string> upper_merchants(const json& rows) {
   return keys;
 }
 
-std::string text_of(const json& record, std::string_view key) {
-  return std::string(finance::tx_text_or_empty(record, key));
+std::string subtype_of(const std::string& merchant_key, std::string_view tx_type, const SubtypeSets& sets) {
+  const std::string key = ascii_upper(merchant_key);
+  if (sets.subscriptions.contains(key)) return "subscription";
+  if (sets.recurring_income.contains(key)) return "recurring_income";
+  if (sets.recurring_expense.contains(key)) return "recurring_expense";
+  return tx_type == "income" ? "one_time_income" : "one_time_expense";
 }
 
-// Steps of the classification: the categoriser for the transactions without
-// a stored classification, then the sign-aware type and the subtype.
-std::vector<TxIntelligence> classify_new(const std::vector<json>& records, const finance::IntelligenceMap& loaded,
-                                         const SubtypeSets& sets) {
-  std::vector<const json*> unclassified;
-  for (const json& record : records) {
-    const auto id = finance::tx_text(record, "id");
-    if (id && !id->empty() && !loaded.contains(std::string(*id))) unclassified.push_back(&record);
+// The categoriser's category for every transaction with an id that has no
+// stored classification, with its subcategory and sign-aware type; the
+// subtype is decided once the recurring charges are known.
+std::vector<TxIntelligence> categorise_new(const std::vector<finance::TxRecord>& records,
+                                           const finance::IntelligenceMap& loaded,
+                                           std::vector<std::size_t>& positions) {
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const std::string& id = records[i].tx->id;
+    if (!id.empty() && !loaded.contains(id)) positions.push_back(i);
   }
-  if (unclassified.empty()) return {};
+  if (positions.empty()) return {};
   std::vector<categorize::CategorizeInput> inputs;
-  inputs.reserve(unclassified.size());
-  for (const json* r : unclassified) {
-    inputs.push_back({text_of(*r, "description"), text_of(*r, "counterparty_name"), text_of(*r, "category"),
-                      text_of(*r, "tx_type"), text_of(*r, "account_type"), parse_amt(text_of(*r, "amount"))});
+  inputs.reserve(positions.size());
+  for (const std::size_t i : positions) {
+    const CachedTransaction& tx = *records[i].tx;
+    inputs.push_back({tx.description, tx.counterparty, tx.category.empty() ? std::string(finance::kUncategorized) : tx.category,
+                      tx.tx_type, records[i].account->type, parse_amt(tx.amount)});
   }
   const std::vector<std::string> categories = categorize::categorize_transactions(inputs);
+  positions.resize(std::min(positions.size(), categories.size()));
   std::vector<TxIntelligence> rows;
-  rows.reserve(unclassified.size());
-  for (std::size_t i = 0; i < unclassified.size() && i < categories.size(); ++i) {
-    const json& r = *unclassified[i];
-    const std::string& c = categories[i];
-    const std::string tx_type = finance::classify_tx_type(c, r);
-    rows.push_back({text_of(r, "id"), tx_type, resolve_tx_subtype(text_of(r, "description"), tx_type, sets), c,
-                    std::string(analytics::infer_subcategory(c, text_of(r, "description"),
-                                                             text_of(r, "counterparty_name")))});
+  rows.reserve(positions.size());
+  for (std::size_t n = 0; n < positions.size(); ++n) {
+    const finance::TxRecord& r = records[positions[n]];
+    const std::string& c = categories[n];
+    rows.push_back({r.tx->id, finance::classify_tx_type(c, r), "", c,
+                    std::string(analytics::infer_subcategory(c, r.tx->description, r.tx->counterparty))});
   }
   return rows;
 }
@@ -162,22 +187,23 @@ bool provisional_subtype(const TxIntelligence& row) {
          row.tx_subtype == "income";
 }
 
-// Stored classifications whose provisional subtype the sets now decide.
-std::vector<TxIntelligence> enrich_subtypes(const std::vector<json>& records, const finance::IntelligenceMap& loaded,
-                                            const SubtypeSets& sets) {
-  // The first record of each id, so that each candidate costs one hash lookup.
-  std::unordered_map<std::string_view, const json*> first_record;
-  first_record.reserve(records.size());
-  for (const json& record : records) {
-    if (const auto id = finance::tx_text(record, "id")) first_record.emplace(*id, &record);
-  }
+// The stored classifications among `provisional` whose subtype the sets
+// now decide, each read against the first record of its transaction.
+std::vector<TxIntelligence> enrich_subtypes(const std::vector<finance::TxRecord>& records,
+                                            const std::vector<const TxIntelligence*>& provisional,
+                                            const SubtypeSets& sets, analytics::MerchantKeyMemo& keys) {
+  std::unordered_map<std::string_view, const TxIntelligence*> waiting;
+  waiting.reserve(provisional.size());
+  for (const TxIntelligence* row : provisional) waiting.emplace(row->tx_id, row);
   std::vector<TxIntelligence> enriched;
-  for (const auto& [id, row] : loaded) {
-    if (!provisional_subtype(row)) continue;
-    const auto it = first_record.find(id);
-    if (it == first_record.end()) continue;
-    const std::string tx_type = finance::classify_tx_type(row.category, *it->second);
-    std::string subtype = resolve_tx_subtype(text_of(*it->second, "description"), tx_type, sets);
+  for (const finance::TxRecord& record : records) {
+    if (waiting.empty()) break;
+    const auto it = waiting.find(record.tx->id);
+    if (it == waiting.end()) continue;
+    const TxIntelligence& row = *it->second;
+    waiting.erase(it);
+    const std::string tx_type = finance::classify_tx_type(row.category, record);
+    std::string subtype = subtype_of(keys.key_of(record.tx->description), tx_type, sets);
     if (subtype == row.tx_subtype) continue;
     TxIntelligence copy = row;
     copy.tx_subtype = std::move(subtype);
@@ -186,40 +212,77 @@ std::vector<TxIntelligence> enrich_subtypes(const std::vector<json>& records, co
   return enriched;
 }
 
-// What the classified snapshot is made of, with the classifications the
-// run added: the part of a run that the planner needs.
+// What a run reads and adds: the transactions as plain records (their
+// categories including those the run gave), the classifications, and what
+// the run wrote.
 struct ClassifiedStage {
-  finance::IntelligenceMap loaded;  // the classifications stored before the run
-  std::vector<json> records;
+  std::vector<CachedTransaction> transactions;
+  AccountMap accounts;
+  std::vector<finance::TxRecord> records;    // point into `transactions` and `accounts`
+  // The stored classifications with the run's own categories (their
+  // subtypes are decided later and written, not kept here: nothing after
+  // the categorisation reads them). Unchanged once categorised() returns.
+  finance::IntelligenceMap classifications;
+  std::vector<const TxIntelligence*> provisional;  // stored entries whose subtype is still provisional
+  std::optional<std::vector<merchant_intel::KeyMatch>> matches;  // of the merchant pass, when it added no profile
+  std::vector<TxIntelligence> fresh;  // for the transactions that had none; subtypes set once known
+  std::vector<std::size_t> fresh_positions;  // of their records
   std::vector<json> manual_sources;
-  std::vector<TxIntelligence> fresh, enriched;
+  std::string merchant_revision;  // the merchant store's, as the run saw it
+  bool wrote_alone = true;        // no other writer changed the classifications during the run
 };
 
-// Identifies the merchants, finds the recurring charges and income streams,
-// builds the planner rows into `parts`, classifies the new transactions,
-// corrects provisional subtypes and stores the snapshot.
-ClassifiedStage classify_and_store_snapshot(const std::vector<CachedTransaction>& transactions,
-                                            std::chrono::system_clock::time_point now, AnalysisParts& parts) {
+// Reads the transactions' accounts and classifications, identifies the
+// merchants and categorises the transactions that have no classification.
+// This comes before any detector, so that the detectors, the snapshot and
+// the summaries all see the categories that the run stores: a run leaves
+// nothing for the next one to do.
+ClassifiedStage categorised(std::vector<CachedTransaction> transactions) {
   ClassifiedStage stage;
-  const AccountMap accounts = build_account_map();
+  stage.transactions = std::move(transactions);
+  make_texts_valid(stage.transactions);
+  stage.accounts = build_account_map();
   auto loaded_result = cache::load_all_tx_intelligence();
-  if (loaded_result) stage.loaded = std::move(*loaded_result);
-  stage.records = build_records(transactions, accounts, stage.loaded);
-  const std::vector<json>& records = stage.records;
-  log::info("[Scanner] Analyzing " + std::to_string(records.size()) + " transactions across " +
-            std::to_string(accounts.size()) + " accounts");
+  if (loaded_result) stage.classifications = std::move(*loaded_result);
+  stage.records = build_records(stage.transactions, stage.accounts);
+  log::info("[Scanner] Analyzing " + std::to_string(stage.records.size()) + " transactions across " +
+            std::to_string(stage.accounts.size()) + " accounts");
 
-  const auto matches = merchant_intel::ensure_classified(records);
+  stage.matches = merchant_intel::ensure_classified(stage.records);
+  stage.merchant_revision = merchant_intel::revision_token();
 
+  for (const auto& [id, row] : stage.classifications) {
+    if (provisional_subtype(row)) stage.provisional.push_back(&row);
+  }
+  stage.fresh = categorise_new(stage.records, stage.classifications, stage.fresh_positions);
+  for (std::size_t n = 0; n < stage.fresh.size(); ++n) {
+    stage.transactions[stage.fresh_positions[n]].category = stage.fresh[n].category;
+    stage.classifications.insert_or_assign(stage.fresh[n].tx_id, stage.fresh[n]);
+  }
+  return stage;
+}
+
+// Finds the recurring charges and income streams, builds the planner rows
+// into `parts`, decides the subtypes and stores the classifications.
+// `classifications_before` is the store's classification fingerprint read
+// before the run.
+void classify_rest(ClassifiedStage& stage, const std::string& classifications_before,
+                   std::chrono::system_clock::time_point now, AnalysisParts& parts) {
+  const std::vector<finance::TxRecord>& records = stage.records;
   const std::chrono::year_month_day today = local_date(now);
   // The merchant pass's own matches serve when it added no profile; new
   // profiles can change any key's match, so then the map is made afresh.
-  parts.merchant_map = matches ? merchant_intel::merchant_map_of(*matches) : merchant_intel::build_merchant_map(records);
-  parts.recurring = analytics::detect_recurring(records, merchant_intel::lookup, today);
-
+  parts.merchant_map =
+      stage.matches ? merchant_intel::merchant_map_of(*stage.matches) : merchant_intel::build_merchant_map_over_records(records);
+  // The income streams and the recurring charges read only the records and
+  // the merchant store: found side by side.
   auto tokens = cache::list_manual_income_tokens();
-  const std::vector<simulator::IncomeStream> streams =
-      simulator::detect_income_streams(records, tokens ? *tokens : finance::IncomeOverrides{});
+  const finance::IncomeOverrides income_tokens = tokens ? std::move(*tokens) : finance::IncomeOverrides{};
+  std::future<std::vector<simulator::IncomeStream>> found_streams = std::async(std::launch::async, [&] {
+    return simulator::detect_income_streams(records, income_tokens, merchant_intel::lookup);
+  });
+  parts.recurring = analytics::detect_recurring(records, merchant_intel::lookup, today);
+  const std::vector<simulator::IncomeStream> streams = found_streams.get();
   parts.income_stream_count = streams.size();
   parts.income_rows = build_planner_income_sources(streams, parts.merchant_map);
   auto manual_result = cache::list_manual_income_sources();
@@ -228,59 +291,113 @@ ClassifiedStage classify_and_store_snapshot(const std::vector<CachedTransaction>
   sort_rows_by_amount(parts.income_rows, "monthly_amount");
   parts.recurring_rows = build_planner_recurring_charges(parts.recurring, parts.merchant_map);
 
-  json snapshot = build_classified_snapshot_payload(records, parts.merchant_map, parts.income_rows,
-                                                    parts.recurring_rows, stage.loaded, now);
-  parts.snapshot_totals = snapshot["totals"];
-
   SubtypeSets sets;
-  sets.subscriptions = upper_merchants(snapshot["groups"]["subscriptions"]);
+  // The merchants of the snapshot's subscriptions group.
+  for (const json& row : parts.recurring_rows) {
+    if (!is_subscription_row(row, parts.merchant_map)) continue;
+    if (const auto merchant = find_text(row, "merchant")) sets.subscriptions.insert(ascii_upper(*merchant));
+  }
   sets.recurring_income = upper_merchants(json(parts.income_rows));
   sets.recurring_expense = upper_merchants(json(parts.recurring_rows));
 
-  stage.fresh = classify_new(records, stage.loaded, sets);
+  analytics::MerchantKeyMemo keys;
+  for (std::size_t n = 0; n < stage.fresh.size(); ++n) {
+    TxIntelligence& row = stage.fresh[n];
+    row.tx_subtype = subtype_of(keys.key_of(records[stage.fresh_positions[n]].tx->description), row.tx_type, sets);
+  }
+  const std::vector<TxIntelligence> enriched = enrich_subtypes(records, stage.provisional, sets, keys);
+
+  // Whether anyone else changed the classifications while this run read
+  // them: then what it stores is not all that the store holds.
+  stage.wrote_alone = fingerprint_or_empty(cache::intelligence_fingerprint()) == classifications_before;
   if (!stage.fresh.empty()) {
     log::info("[Delta] Persisting intelligence for " + std::to_string(stage.fresh.size()) +
-              " new transactions (reused " + std::to_string(stage.loaded.size()) + " from DB)");
+              " new transactions (reused " + std::to_string(stage.classifications.size() - stage.fresh.size()) +
+              " from DB)");
     cache::save_tx_intelligence(stage.fresh);
   }
-  stage.enriched = enrich_subtypes(records, stage.loaded, sets);
-  if (!stage.enriched.empty()) {
-    log::info("[Delta] Enriching subtype for " + std::to_string(stage.enriched.size()) +
-              " existing intelligence entries");
-    cache::save_tx_intelligence(stage.enriched);
+  if (!enriched.empty()) {
+    log::info("[Delta] Enriching subtype for " + std::to_string(enriched.size()) + " existing intelligence entries");
+    cache::save_tx_intelligence(enriched);
   }
+}
 
+// The snapshot's totals, and the classification fingerprint it was stored
+// with.
+struct StoredSnapshot {
+  json totals;
+  std::string classifications;
+};
+
+// Builds and stores the classified snapshot of the stage and the planner
+// rows of `parts`; reads both, changes neither.
+StoredSnapshot store_snapshot(const ClassifiedStage& stage, const AnalysisParts& parts,
+                              std::chrono::system_clock::time_point now) {
+  json snapshot = build_classified_snapshot_payload(stage.records, parts.merchant_map, parts.income_rows,
+                                                    parts.recurring_rows, stage.classifications, now);
   // Stored after the run's own classification writes, with the fingerprints
   // taken then, so that a plan asked for right after this run finds it fresh.
-  snapshot["metadata"]["intelligence_revision"] = fingerprint_or_empty(cache::intelligence_fingerprint());
+  StoredSnapshot stored{snapshot["totals"], fingerprint_or_empty(cache::intelligence_fingerprint())};
+  snapshot["metadata"]["intelligence_revision"] = stored.classifications;
   if (Status saved = cache::save_classified_snapshot(fingerprint_or_empty(cache::transaction_fingerprint()), snapshot);
       !saved) {
     log::warn("[Planner] Failed to persist classified snapshot: " + saved.error());
   }
-  return stage;
+  return stored;
 }
 
-Result<json> run_in_full(const std::vector<CachedTransaction>& transactions, const std::string& key,
+// The detectors that need neither the merchant store nor the
+// classifications: pure functions of the records, run beside the rest.
+struct RecordDetectors {
+  json suspicious, spending, price_hikes, drip_spending, fees;
+};
+
+RecordDetectors run_record_detectors(const std::vector<finance::TxRecord>& records) {
+  return {analytics::detect_suspicious_over_records(records, kShownSuspicious), analytics::analyze_spending_over_records(records),
+          analytics::detect_price_hikes_over_records(records), analytics::detect_drip_spending_over_records(records),
+          shown_fees(analytics::detect_fees_over_records(records))};
+}
+
+Result<json> run_in_full(std::vector<CachedTransaction> transactions, AnalysisKeyParts key,
                          std::chrono::system_clock::time_point now) {
   AnalysisParts parts;
-  ClassifiedStage stage = classify_and_store_snapshot(transactions, now, parts);
-  const std::vector<json>& records = stage.records;
-  parts.suspicious = analytics::detect_suspicious(records);
-  parts.spending = analytics::analyze_spending(records);
-  parts.price_hikes = analytics::detect_price_hikes(records);
-  parts.drip_spending = analytics::detect_drip_spending(records);
-  parts.fees = analytics::detect_fees(records);
-  parts.duplicates = analytics::detect_duplicate_services_with(records, &parts.recurring);
-
-  finance::IntelligenceMap& updated = stage.loaded;
-  for (const TxIntelligence& row : stage.fresh) updated.insert_or_assign(row.tx_id, row);
-  for (const TxIntelligence& row : stage.enriched) updated.insert_or_assign(row.tx_id, row);
-  parts.monthly_summaries = finance::compute_monthly_summaries(records, updated);
-  parts.transaction_count = records.size();
+  ClassifiedStage stage = categorised(std::move(transactions));
+  // The records and the classifications stay unchanged from here on; the
+  // detectors and the monthly summaries read them on threads of their own
+  // while this one finishes the classification.
+  std::future<RecordDetectors> detectors =
+      std::async(std::launch::async, run_record_detectors, std::cref(stage.records));
+  std::future<json> monthly_summaries = std::async(std::launch::async, [&stage] {
+    return finance::compute_monthly_summaries_over_records(stage.records, stage.classifications);
+  });
+  classify_rest(stage, key.classifications, now, parts);
+  stage.matches.reset();
+  StoredSnapshot stored = store_snapshot(stage, parts, now);
+  parts.snapshot_totals = std::move(stored.totals);
+  parts.monthly_summaries = monthly_summaries.get();
+  parts.duplicates = analytics::detect_duplicate_services_with({}, &parts.recurring);
+  RecordDetectors found = detectors.get();
+  parts.suspicious = std::move(found.suspicious);
+  parts.spending = std::move(found.spending);
+  parts.price_hikes = std::move(found.price_hikes);
+  parts.drip_spending = std::move(found.drip_spending);
+  parts.fees = std::move(found.fees);
+  parts.transaction_count = stage.records.size();
   parts.new_transactions_classified = stage.fresh.size();
+  const std::vector<json> manual_sources = std::move(stage.manual_sources);
+  // The result is kept under the key of the state it was computed from,
+  // this run's own writes included (profiles appended, classifications
+  // stored), so that the next ask after one change finds it instead of
+  // running again. When another writer changed the classifications
+  // meanwhile, the key read before the run stays, which no later ask
+  // matches: that change is then analysed by the next ask.
+  key.merchants = std::move(stage.merchant_revision);
+  if (stage.wrote_alone) key.classifications = std::move(stored.classifications);
+  // The rows are no longer needed; what the result holds is all that stays.
+  stage = ClassifiedStage{};
 
-  json result = with_valid_utf8(assemble_analysis_result(std::move(parts), stage.manual_sources));
-  if (Status saved = cache::save_cached_analysis(key, result); !saved) {
+  json result = with_valid_utf8(assemble_analysis_result(std::move(parts), manual_sources));
+  if (Status saved = cache::save_cached_analysis(analysis_cache_key(key), result); !saved) {
     log::warn("[Scanner] Failed to cache analysis result: " + saved.error());
   }
   return result;
@@ -289,11 +406,7 @@ Result<json> run_in_full(const std::vector<CachedTransaction>& transactions, con
 }  // namespace
 
 std::string resolve_tx_subtype(std::string_view description, std::string_view tx_type, const SubtypeSets& sets) {
-  const std::string key = ascii_upper(analytics::normalize_merchant(description));
-  if (sets.subscriptions.contains(key)) return "subscription";
-  if (sets.recurring_income.contains(key)) return "recurring_income";
-  if (sets.recurring_expense.contains(key)) return "recurring_expense";
-  return tx_type == "income" ? "one_time_income" : "one_time_expense";
+  return subtype_of(analytics::normalize_merchant(description), tx_type, sets);
 }
 
 json with_valid_utf8(json value) {
@@ -322,24 +435,27 @@ Result<json> smart_analyze(std::chrono::system_clock::time_point now) {
   // none of the records, so they are loaded only for a full run.
   if (!cache::has_transactions()) return fail(std::string(kNoTransactions));
 
-  const std::string key = analysis_cache_key();
-  if (std::optional<json> cached = cache::load_cached_analysis(key)) {
+  AnalysisKeyParts key = analysis_key_parts();
+  if (std::optional<json> cached = cache::load_cached_analysis(analysis_cache_key(key))) {
     log::info("[Scanner] Returning cached analysis (tx fingerprint + merchant revision unchanged)");
     return std::move(*cached);
   }
   log::info("[Scanner] Cache miss — running full analysis");
   auto transactions = cache::ensure_cached_transactions();
   if (!transactions || transactions->empty()) return fail(std::string(kNoTransactions));
-  return run_in_full(*transactions, key, now);
+  return run_in_full(std::move(*transactions), std::move(key), now);
 }
 
 Status refresh_classified_snapshot(std::chrono::system_clock::time_point now) {
   const std::lock_guard run_lock(run_mutex());
   if (!cache::has_transactions()) return fail(std::string(kNoTransactions));
+  const std::string classifications_before = fingerprint_or_empty(cache::intelligence_fingerprint());
   auto transactions = cache::ensure_cached_transactions();
   if (!transactions || transactions->empty()) return fail(std::string(kNoTransactions));
   AnalysisParts parts;
-  classify_and_store_snapshot(*transactions, now, parts);
+  ClassifiedStage stage = categorised(std::move(*transactions));
+  classify_rest(stage, classifications_before, now, parts);
+  store_snapshot(stage, parts, now);
   return {};
 }
 

@@ -4,15 +4,21 @@
 // One run: answers from the analysis cache while its key (transactions,
 // merchant revision, classifications, manual income, categoriser version)
 // is unchanged; otherwise identifies the merchants (asking the model about
-// the ones no profile knows), runs every detector, builds the planner rows
-// and the classified snapshot, categorises and types the transactions that
-// have no stored classification yet, corrects provisional subtypes of older
-// ones, and stores the snapshot and the result.
+// the ones no profile knows), categorises the transactions that have no
+// stored classification yet, runs every detector over the transactions as
+// plain records (those that need neither the merchant store nor the
+// classifications on a thread of their own), builds the planner rows and
+// the classified snapshot, types the new transactions, corrects provisional
+// subtypes of older ones, and stores the classifications, the snapshot and
+// the result. The result is stored under the key of the state it saw, its
+// own writes included, so the next ask after one change is answered from
+// the cache.
 //
 // Runs are serialised by one process-wide lock held for the whole run (not
-// the store's lock, which each store call takes for itself only): two
-// overlapping runs would otherwise send the same merchants to the model
-// twice and append duplicate profiles. Blocking; thread-safe.
+// the store's lock, which each store call takes for itself only): asks that
+// arrive while a run is under way wait for it and are then answered from
+// its cached result, and two runs never send the same merchants to the
+// model twice. Blocking; thread-safe.
 #pragma once
 
 #include <chrono>

@@ -16,8 +16,15 @@ namespace wexo::teller::smart {
 // The fingerprint text, or the empty text when it could not be computed.
 std::string fingerprint_or_empty(const Result<std::string>& fingerprint);
 
+// The four changing parts of the analysis cache key, as read now.
+struct AnalysisKeyParts {
+  std::string transactions, merchants, classifications, manual_income;
+};
+AnalysisKeyParts analysis_key_parts();
+
 // transaction fingerprint | merchant revision | classification fingerprint
-// | manual income fingerprint | "v2-sign-aware".
+// | manual income fingerprint | "v2-sign-aware", of `parts`, or as read now.
+std::string analysis_cache_key(const AnalysisKeyParts& parts);
 std::string analysis_cache_key();
 
 // transaction fingerprint | merchant revision | classification fingerprint.

@@ -12,6 +12,7 @@
 #include "teller/analytics/merchant_key_memo.h"
 #include "teller/cache/fingerprints.h"
 #include "teller/finance/sign_rules.h"
+#include "teller/finance/tx_record.h"
 #include "teller/finance/tx_value.h"
 #include "teller/merchant_intel/store.h"
 #include "teller/smart/cache_keys.h"
@@ -51,7 +52,8 @@ class DisplayNames {
   std::unordered_map<std::string, std::string> names_;  // merchant key -> display name
 };
 
-json transaction_row(const json& tx, const std::string& merchant, double amount, DisplayNames& names,
+template <class Tx>
+json transaction_row(const Tx& tx, const std::string& merchant, double amount, DisplayNames& names,
                      const std::pair<std::string, std::string>& category) {
   return json{
       {"id", std::string(finance::tx_text_or_empty(tx, "id"))},
@@ -66,17 +68,38 @@ json transaction_row(const json& tx, const std::string& merchant, double amount,
   };
 }
 
-// Stable: rows of the same date keep their order. Each row's date is read
-// once, not at every comparison.
-void sort_newest_first(std::vector<json>& rows) {
-  std::vector<std::pair<std::string_view, std::size_t>> order;  // (date, position)
-  order.reserve(rows.size());
-  for (std::size_t i = 0; i < rows.size(); ++i) order.emplace_back(finance::tx_text_or_empty(rows[i], "date"), i);
-  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-  std::vector<json> sorted;
-  sorted.reserve(rows.size());
-  for (const auto& entry : order) sorted.push_back(std::move(rows[entry.second]));
-  rows = std::move(sorted);
+// A one-time row before it is written: the newest ones are written out.
+struct OneTime {
+  std::string_view date;
+  std::size_t index = 0;  // of the transaction
+  const std::string* merchant = nullptr;
+  double amount = 0;
+};
+
+// The newest kSnapshotOneTimeRows of `rows` as transaction rows, newest
+// first; rows of the same date keep their order.
+template <class Tx>
+json newest_rows(std::vector<OneTime>& rows, std::span<const Tx> transactions, DisplayNames& names,
+                 const finance::IntelligenceMap& intelligence) {
+  const std::size_t kept = std::min(rows.size(), kSnapshotOneTimeRows);
+  std::stable_sort(rows.begin(), rows.end(), [](const OneTime& a, const OneTime& b) { return a.date > b.date; });
+  json written = json::array();
+  for (std::size_t i = 0; i < kept; ++i) {
+    const OneTime& row = rows[i];
+    const Tx& tx = transactions[row.index];
+    const auto category = finance::resolve_category_pair(intelligence, finance::tx_text_or_empty(tx, "id"));
+    written.push_back(transaction_row(tx, *row.merchant, row.amount, names, category));
+  }
+  return written;
+}
+
+// The category of a transaction as resolve_category gives it. A stored
+// record carries it already: the loader joins the same classification.
+std::string category_of(const json& tx, const finance::IntelligenceMap& intelligence) {
+  return finance::resolve_category(intelligence, finance::tx_text_or_empty(tx, "id"));
+}
+std::string_view category_of(const finance::TxRecord& tx, const finance::IntelligenceMap&) {
+  return finance::tx_text_or_empty(tx, "category");
 }
 
 bool counts_toward_months(std::string_view category) {
@@ -99,10 +122,12 @@ MonthKeys month_keys(std::chrono::system_clock::time_point now) {
   return {current, previous};
 }
 
-json build_classified_snapshot_payload(const std::vector<json>& transactions, const json& merchant_map,
-                                       const std::vector<json>& income_rows, const std::vector<json>& recurring_rows,
-                                       const finance::IntelligenceMap& intelligence,
-                                       std::chrono::system_clock::time_point now) {
+namespace {
+
+template <class Tx>
+json snapshot_of(std::span<const Tx> transactions, const json& merchant_map, const std::vector<json>& income_rows,
+                 const std::vector<json>& recurring_rows, const finance::IntelligenceMap& intelligence,
+                 std::chrono::system_clock::time_point now) {
   const std::string merchant_revision = merchant_intel::revision_token();
   json subscriptions = json::array();
   for (const json& row : recurring_rows) {
@@ -113,44 +138,50 @@ json build_classified_snapshot_payload(const std::vector<json>& transactions, co
   const MonthKeys months = month_keys(now);
   const finance::IncomeOverrides no_overrides;
 
-  std::vector<json> one_time_income;
-  std::vector<json> one_time_expense;
+  std::vector<OneTime> one_time_income;
+  std::vector<OneTime> one_time_expense;
   std::unordered_set<std::string> counted_months;
   std::unordered_map<std::string, double> category_totals;
   double variable_total = 0;
   analytics::MerchantKeyMemo keys;
+  // Per merchant key (as the memo holds it): whether it is an income
+  // merchant, and whether a recurring one.
+  std::unordered_map<const std::string*, std::pair<bool, bool>> planned;
   DisplayNames names(merchant_map);
-  for (const json& tx : transactions) {
+  for (std::size_t index = 0; index < transactions.size(); ++index) {
+    const Tx& tx = transactions[index];
     if (finance::tx_text(tx, "status") == std::optional<std::string_view>("pending")) continue;
     const std::string& merchant = keys.key_of(finance::tx_text_or_empty(tx, "description"));
     if (merchant.empty()) continue;
-    const std::string key = ascii_upper(merchant);
+    auto [known, added] = planned.try_emplace(&merchant);
+    if (added) {
+      const std::string key = ascii_upper(merchant);
+      known->second = {income_keys.contains(key), recurring_keys.contains(key)};
+    }
+    const auto [income_merchant, recurring_merchant] = known->second;
     const std::string_view date = finance::tx_text_or_empty(tx, "date");
-    const auto category = finance::resolve_category_pair(intelligence, finance::tx_text_or_empty(tx, "id"));
+    const auto category = category_of(tx, intelligence);
 
     if (const auto income = finance::income_amount_with_overrides(tx, no_overrides)) {
-      if (finance::is_non_spending(category.first) || income_keys.contains(key)) continue;
-      one_time_income.push_back(transaction_row(tx, merchant, *income, names, category));
+      if (finance::is_non_spending(category) || income_merchant) continue;
+      one_time_income.push_back({date, index, &merchant, *income});
       continue;
     }
     const auto spent = finance::spending_amount(tx);
     if (!spent) continue;
-    if (recurring_keys.contains(key) || finance::is_non_spending(category.first) ||
-        equals_ignoring_ascii_case(category.first, "income")) {
+    if (recurring_merchant || finance::is_non_spending(category) || equals_ignoring_ascii_case(category, "income")) {
       continue;
     }
-    if (date.size() >= 7 && counts_toward_months(category.first)) {
+    if (date.size() >= 7 && counts_toward_months(category)) {
       const std::string_view month = date.substr(0, 7);
       if (month == months.current || month == months.previous) {
         counted_months.insert(std::string(month));
-        category_totals[category.first] += *spent;
+        category_totals[std::string(category)] += *spent;
         variable_total += *spent;
       }
     }
-    one_time_expense.push_back(transaction_row(tx, merchant, *spent, names, category));
+    one_time_expense.push_back({date, index, &merchant, *spent});
   }
-  sort_newest_first(one_time_income);
-  sort_newest_first(one_time_expense);
 
   const double divisor = counted_months.empty() ? 1.0 : static_cast<double>(counted_months.size());
   std::vector<json> spending;
@@ -176,8 +207,8 @@ json build_classified_snapshot_payload(const std::vector<json>& transactions, co
        {{"income_streams", income_rows},
         {"recurring_charges", recurring_rows},
         {"subscriptions", std::move(subscriptions)},
-        {"one_time_income", std::move(one_time_income)},
-        {"one_time_expense", std::move(one_time_expense)}}},
+        {"one_time_income", newest_rows(one_time_income, transactions, names, intelligence)},
+        {"one_time_expense", newest_rows(one_time_expense, transactions, names, intelligence)}}},
       {"spending_categories", std::move(spending)},
       {"totals",
        {{"monthly_income_total", income_total},
@@ -186,6 +217,22 @@ json build_classified_snapshot_payload(const std::vector<json>& transactions, co
         {"variable_spend_total", variable_spend},
         {"estimated_free_cash", income_total - recurring_total - variable_spend}}},
   };
+}
+
+}  // namespace
+
+json build_classified_snapshot_payload(const std::vector<json>& transactions, const json& merchant_map,
+                                       const std::vector<json>& income_rows, const std::vector<json>& recurring_rows,
+                                       const finance::IntelligenceMap& intelligence,
+                                       std::chrono::system_clock::time_point now) {
+  return snapshot_of(std::span<const json>(transactions), merchant_map, income_rows, recurring_rows, intelligence, now);
+}
+
+json build_classified_snapshot_payload(std::span<const finance::TxRecord> transactions, const json& merchant_map,
+                                       const std::vector<json>& income_rows, const std::vector<json>& recurring_rows,
+                                       const finance::IntelligenceMap& intelligence,
+                                       std::chrono::system_clock::time_point now) {
+  return snapshot_of(transactions, merchant_map, income_rows, recurring_rows, intelligence, now);
 }
 
 }  // namespace wexo::teller::smart

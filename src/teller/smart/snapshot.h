@@ -18,22 +18,37 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "common/json.h"
 #include "teller/finance/categories.h"
+#include "teller/finance/tx_record.h"
 
 namespace wexo::teller::smart {
 
 // The categoriser version that the snapshot and the analysis cache key name.
 inline constexpr std::string_view kCategorizerVersion = "v2-sign-aware";
 
+// How many of the one-time income and expense rows the snapshot keeps, the
+// newest: its reader takes its figures from the totals and the planner
+// rows, so the rest of a long history would only make it large.
+inline constexpr std::size_t kSnapshotOneTimeRows = 200;
+
 // The snapshot of `transactions` (analytics transaction values) with the
-// planner rows of the same run, as of `now` (month window in local time,
+// planner rows of the same run (the one-time rows: the newest
+// kSnapshotOneTimeRows of each kind, newest first), as of `now` (month window in local time,
 // "generated_at" in UTC). Reads the merchant store's revision and the
 // store's classification fingerprint; never fails. Thread-safe.
 json build_classified_snapshot_payload(const std::vector<json>& transactions, const json& merchant_map,
+                                       const std::vector<json>& income_rows, const std::vector<json>& recurring_rows,
+                                       const finance::IntelligenceMap& intelligence,
+                                       std::chrono::system_clock::time_point now);
+
+// The same over stored records (tx_record.h).
+json build_classified_snapshot_payload(std::span<const finance::TxRecord> transactions, const json& merchant_map,
                                        const std::vector<json>& income_rows, const std::vector<json>& recurring_rows,
                                        const finance::IntelligenceMap& intelligence,
                                        std::chrono::system_clock::time_point now);

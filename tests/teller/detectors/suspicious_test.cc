@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "common/calendar.h"
+#include "teller/finance/tx_record.h"
+#include "teller/types.h"
 #include "tx_values.h"
 
 namespace wexo::teller::analytics {
@@ -432,6 +434,115 @@ TEST(SuspiciousTest, ClustersPerAccount) {
   for (const json& c : result["clusters"]) ids.push_back(c["id"]);
   std::sort(ids.begin(), ids.end());
   EXPECT_EQ(ids, (std::vector<std::string>{"cluster_0", "cluster_1"}));
+}
+
+// The values as stored records, every member a text (a missing category
+// reads "Uncategorized" from a record, so each value here names one).
+struct Records {
+  std::vector<CachedTransaction> txs;
+  finance::TxAccount account{"depository", "Checking", "1234", "Bank"};
+  std::vector<finance::TxRecord> records;
+
+  explicit Records(const std::vector<json>& values) {
+    for (const json& v : values) {
+      CachedTransaction tx;
+      tx.id = v.value("id", "");
+      tx.account_id = v.value("account_id", "");
+      tx.amount = v.value("amount", "");
+      tx.date = v.value("date", "");
+      tx.description = v.value("description", "");
+      tx.category = v.value("category", "");
+      tx.tx_type = v.value("tx_type", "");
+      tx.status = v.value("status", "");
+      txs.push_back(std::move(tx));
+    }
+    for (const CachedTransaction& tx : txs) records.push_back({&tx, &account});
+  }
+};
+
+json with_category(json tx, const char* category) {
+  tx["category"] = category;
+  return tx;
+}
+
+// Three clusters: a HIGH one (one huge uncategorised charge on the card), a
+// MEDIUM one (a one-member duplicate, its twin pending) and a LOW one (three
+// travel charges, unusually large for the checking account).
+std::vector<json> three_levels() {
+  std::vector<json> txs;
+  for (const json& tx : plus(filler(40, "10"), filler(40, "11", "card"))) txs.push_back(with_category(tx, "Groceries"));
+  for (const json& tx : std::vector<json>{
+           with_category(spend("2024-03-01", "12000", "ODD THING", {{"tx_type", "ach"}, {"account_id", "card"}}),
+                         "Uncategorized"),
+           with_category(spend("2024-04-01", "19.99", "NETFLIX", {{"status", "pending"}}), "Entertainment"),
+           with_category(spend("2024-04-01", "19.99", "NETFLIX"), "Entertainment"),
+           with_category(spend("2024-05-01", "600", "AIRLINE A", {{"tx_type", "ach"}}), "Travel"),
+           with_category(spend("2024-05-10", "900", "AIRLINE B", {{"tx_type", "ach"}}), "Travel"),
+           with_category(spend("2024-05-20", "700", "AIRLINE C", {{"tx_type", "ach"}}), "Travel")}) {
+    txs.push_back(tx);
+  }
+  return txs;
+}
+
+std::vector<std::string> member_descriptions(const json& list) {
+  std::vector<std::string> out;
+  for (const json& record : list) out.push_back(record["description"]);
+  return out;
+}
+
+TEST(SuspiciousTest, OverRecordsWithRoomForAllItAgreesWithTheValues) {
+  const std::vector<json> values = three_levels();
+  const Records stored(values);
+  const json all = detect_suspicious_over_records(stored.records, 1000);
+  json expected = detect_suspicious(values);
+  EXPECT_EQ(all["count"], 5);
+  EXPECT_EQ(all["more_count"], 0);
+  EXPECT_EQ(all["more_cluster_count"], 0);
+  EXPECT_EQ(all["clusters"].size(), expected["clusters"].size());
+  for (std::size_t i = 0; i < expected["clusters"].size(); ++i) {
+    json cluster = all["clusters"][i];
+    EXPECT_EQ(cluster["more_transaction_count"], 0) << i;
+    cluster.erase("more_transaction_count");
+    // The values name no account, the records do.
+    json mine = expected["clusters"][i];
+    EXPECT_EQ(cluster["label"], mine["label"]) << i;
+    EXPECT_EQ(cluster["suspicion"], mine["suspicion"]) << i;
+    EXPECT_EQ(cluster["narrative"], mine["narrative"]) << i;
+    EXPECT_EQ(cluster["id"], mine["id"]) << i;
+    EXPECT_EQ(member_descriptions(cluster["transactions"]), member_descriptions(mine["transactions"])) << i;
+    EXPECT_EQ(cluster["account"], "Checking ...1234") << i;
+  }
+}
+
+TEST(SuspiciousTest, OverRecordsTheMostSuspiciousAreShownAndTheRestCounted) {
+  const Records stored(three_levels());
+  const json two = detect_suspicious_over_records(stored.records, 2);
+  EXPECT_EQ(two["count"], 5);
+  EXPECT_EQ(two["cluster_count"], 3);
+  EXPECT_EQ(two["more_count"], 3);
+  EXPECT_EQ(two["more_cluster_count"], 1);
+  ASSERT_EQ(two["clusters"].size(), 2u);
+  EXPECT_EQ(two["clusters"][0]["suspicion"], "HIGH");
+  EXPECT_EQ(two["clusters"][1]["suspicion"], "MEDIUM");
+  EXPECT_EQ(member_descriptions(two["suspicious_transactions"]), (std::vector<std::string>{"ODD THING", "NETFLIX"}))
+      << "members of the most suspicious clusters first";
+
+  // Only the travel run: a cluster shows `limit` members and counts the rest;
+  // the flagged list shows the dearest first.
+  std::vector<json> travel = filler(40, "10");
+  for (json& tx : travel) tx = with_category(tx, "Groceries");
+  for (std::size_t i = 0; i < 3; ++i) travel.push_back(three_levels()[83 + i]);
+  const Records trip(travel);
+  const json shown = detect_suspicious_over_records(trip.records, 2);
+  ASSERT_EQ(shown["clusters"].size(), 1u);
+  const json& run = shown["clusters"][0];
+  EXPECT_EQ(run["transaction_count"], 3);
+  EXPECT_EQ(run["more_transaction_count"], 1);
+  EXPECT_EQ(member_descriptions(run["transactions"]), (std::vector<std::string>{"AIRLINE A", "AIRLINE B"}));
+  EXPECT_EQ(run["total_amount"], "$2200.00") << "the figures count every member";
+  EXPECT_EQ(member_descriptions(shown["suspicious_transactions"]),
+            (std::vector<std::string>{"AIRLINE B", "AIRLINE C"}));
+  EXPECT_EQ(shown["more_count"], 1);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -127,6 +128,27 @@ TEST_F(PlannerTest, SnapshotMonthWindowAndTotals) {
   EXPECT_DOUBLE_EQ(snapshot["totals"]["monthly_income_total"].get<double>(), 2000);
   EXPECT_DOUBLE_EQ(snapshot["totals"]["monthly_subscription_total"].get<double>(), 9);
   EXPECT_DOUBLE_EQ(snapshot["totals"]["estimated_free_cash"].get<double>(), 2000 - 9 - 32.5);
+}
+
+TEST_F(PlannerTest, SnapshotKeepsTheNewestOneTimeRowsAndCountsThemAll) {
+  std::vector<json> txs;
+  finance::IntelligenceMap intelligence;
+  const std::size_t n = kSnapshotOneTimeRows + 25;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string id = "s" + std::to_string(i);
+    // Two a day in March, the oldest first: the newest rows are the last ones.
+    char date[16];
+    std::snprintf(date, sizeof date, "2026-03-%02zu", 1 + i * 14 / n);
+    txs.push_back(spend(id.c_str(), "-2.00", date, "QQZX DINER"));
+    intelligence[id] = {id, "expense", "", "Food & Dining", "Restaurants"};
+  }
+  const json snapshot = build_classified_snapshot_payload(txs, json::object(), {}, {}, intelligence, kSnapshotNow);
+  const json& rows = snapshot["groups"]["one_time_expense"];
+  ASSERT_EQ(rows.size(), kSnapshotOneTimeRows);
+  EXPECT_EQ(rows[0]["date"], txs.back()["date"]) << "newest first";
+  EXPECT_EQ(rows[0]["subcategory"], "Restaurants");
+  EXPECT_DOUBLE_EQ(snapshot["totals"]["variable_spend_total"].get<double>(), 2.0 * static_cast<double>(n))
+      << "the totals count every row, kept or not";
 }
 
 TEST(Rfc3339Utc, FractionDigits) {

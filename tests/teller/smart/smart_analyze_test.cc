@@ -10,10 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "llm/llm_config.h"
 #include "teller/cache/fingerprints.h"
@@ -100,7 +102,7 @@ TEST_F(SmartAnalyzeTest, ClassifiesThenRunsWithoutTheModelThenAnswersFromTheCach
   EXPECT_EQ(testing::store_text("SELECT tx_subtype FROM transaction_intelligence WHERE tx_id = 't4'"),
             "one_time_expense");
   EXPECT_EQ(testing::store_text("SELECT category FROM transaction_intelligence WHERE tx_id = 't4'"), "Shopping");
-  // The detectors saw the new transactions as uncategorised; the monthly summaries use the new categories.
+  // The detectors and the monthly summaries see the categories the run gave.
   EXPECT_EQ((*first)["monthly_summaries"]["2026-11"]["expenses"], 42.0);
   ASSERT_EQ((*first)["planner"]["recurring_charges"].size(), 1u);
   EXPECT_EQ((*first)["planner"]["recurring_charges"][0]["name"], "Zorblax");
@@ -117,23 +119,29 @@ TEST_F(SmartAnalyzeTest, ClassifiesThenRunsWithoutTheModelThenAnswersFromTheCach
   EXPECT_EQ(snapshot->payload["groups"]["one_time_expense"].size(), 1u);
   EXPECT_EQ(snapshot->payload["totals"]["monthly_recurring_total"], 12.0);
 
-  // Run 2: the key changed (classifications, profiles), so it runs in full, asking nothing.
+  // Run 2: the run's own writes (classifications, profiles) are part of the key it kept its result
+  // under, so the next ask is answered from the cache, identical, without writes.
+  const std::string intelligence_after_first = *cache::intelligence_fingerprint();
+  const std::string snapshot_after_first = cache::load_classified_snapshot()->payload.dump();
   const Result<json> second = smart_analyze(kAnalysisTime + 1s);
   ASSERT_TRUE(second.ok()) << second.error();
+  EXPECT_EQ(second->dump(), first->dump());
+  EXPECT_EQ(log_.messages("[Scanner] Cache miss").size(), 1u);
+  EXPECT_EQ(log_.messages("[Scanner] Returning cached analysis").size(), 1u);
   EXPECT_EQ(provider.prompts().size(), 1u) << "no model call";
-  EXPECT_EQ((*second)["summary"]["new_transactions_classified"], 0);
-  EXPECT_EQ(log_.messages("[Scanner] Cache miss").size(), 2u);
-  const std::string intelligence_after_second = *cache::intelligence_fingerprint();
-  const std::string snapshot_after_second = cache::load_classified_snapshot()->payload.dump();
+  EXPECT_EQ(*cache::intelligence_fingerprint(), intelligence_after_first);
+  EXPECT_EQ(cache::load_classified_snapshot()->payload.dump(), snapshot_after_first) << "snapshot not rewritten";
 
-  // Run 3: answered from the cache, identical, without writes.
+  // A full run over the same data, once the cache is emptied, computes what was kept.
+  ASSERT_TRUE((*cache::db())->exec("DELETE FROM cached_analysis"));
   const Result<json> third = smart_analyze(kAnalysisTime + 2s);
   ASSERT_TRUE(third.ok()) << third.error();
-  EXPECT_EQ(third->dump(), second->dump());
-  EXPECT_EQ(log_.messages("[Scanner] Returning cached analysis").size(), 1u);
-  EXPECT_EQ(provider.prompts().size(), 1u);
-  EXPECT_EQ(*cache::intelligence_fingerprint(), intelligence_after_second);
-  EXPECT_EQ(cache::load_classified_snapshot()->payload.dump(), snapshot_after_second) << "snapshot not rewritten";
+  EXPECT_EQ((*third)["summary"]["new_transactions_classified"], 0);
+  json without_count = *third;
+  without_count["summary"].erase("new_transactions_classified");
+  json first_without_count = *first;
+  first_without_count["summary"].erase("new_transactions_classified");
+  EXPECT_EQ(without_count.dump(), first_without_count.dump()) << "the first run left nothing for a second one";
 }
 
 // What a run leaves for the planner: the snapshot without its intelligence
@@ -186,16 +194,22 @@ TEST_F(SmartAnalyzeTest, TheSnapshotStageOfAnEmptyStoreFails) {
   EXPECT_EQ(testing::store_count("classified_snapshot"), 0);
 }
 
-TEST_F(SmartAnalyzeTest, OverlappingRunsSendEachMerchantToTheModelOnce) {
+TEST_F(SmartAnalyzeTest, OverlappingAsksAfterOneChangeRunOnce) {
   FakeLlmProvider provider(testing::kOpenAi);
   store_ledger();
-  // Slow enough that a second run would reach its merchant pass meanwhile.
+  // Slow enough that the other asks arrive while the first one runs.
   provider.answer(classification_reply(), 400ms);
-  std::thread other([] { (void)smart_analyze(kAnalysisTime); });
-  const Result<json> mine = smart_analyze(kAnalysisTime);
-  other.join();
-  ASSERT_TRUE(mine.ok()) << mine.error();
+  std::vector<Result<json>> answers(3, fail(std::string("not asked")));
+  std::vector<std::thread> screens;
+  for (Result<json>& answer : answers) screens.emplace_back([&answer] { answer = smart_analyze(kAnalysisTime); });
+  for (std::thread& screen : screens) screen.join();
+  for (const Result<json>& answer : answers) {
+    ASSERT_TRUE(answer.ok()) << answer.error();
+    EXPECT_EQ(answer->dump(), answers.front()->dump());
+  }
   EXPECT_EQ(provider.prompts().size(), 1u);
+  EXPECT_EQ(log_.messages("[Scanner] Cache miss").size(), 1u) << "one run for the three asks";
+  EXPECT_EQ(log_.messages("[Scanner] Returning cached analysis").size(), 2u);
   EXPECT_EQ(testing::store_count("transaction_intelligence"), 4);
 }
 
@@ -210,6 +224,27 @@ TEST_F(SmartAnalyzeTest, InvalidUtf8IsReplacedNotThrown) {
   EXPECT_EQ(testing::store_count("cached_analysis"), 1) << "the result was stored";
   const Result<json> again = smart_analyze(kAnalysisTime);
   ASSERT_TRUE(again.ok());
+}
+
+TEST_F(SmartAnalyzeTest, TheAnswerListsTheNewestFeesAndCountsTheRest) {
+  testing::store_exec("INSERT INTO cached_accounts (id, name, account_type) VALUES ('chk', 'Checking', 'depository')");
+  std::vector<CachedTransaction> fees;
+  for (int day = 1; day <= 60; ++day) {
+    char date[16];
+    std::snprintf(date, sizeof date, "2026-%02d-%02d", 1 + (day - 1) / 28, 1 + (day - 1) % 28);
+    CachedTransaction tx = testing::make_tx("fee" + std::to_string(day), "chk", "-35.00", date);
+    tx.description = "OVERDRAFT FEE";
+    fees.push_back(tx);
+  }
+  cache::upsert_transactions(fees);
+  const Result<json> result = smart_analyze(kAnalysisTime);
+  ASSERT_TRUE(result.ok()) << result.error();
+  const json& section = (*result)["fees"];
+  ASSERT_EQ(section["fees"].size(), 50u);
+  EXPECT_EQ(section["more_count"], 10);
+  EXPECT_EQ(section["summary"]["count"], 60);
+  EXPECT_EQ(section["summary"]["total_amount"], "$2100.00") << "the total counts every fee";
+  EXPECT_EQ(section["fees"][0]["date"], "2026-03-04") << "newest first";
 }
 
 TEST(ResolveTxSubtype, SetsAreTestedInOrder) {

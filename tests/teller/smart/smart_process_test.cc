@@ -51,13 +51,11 @@ TEST_F(SmartProcessTest, AnalysisCachesAndInsightsRank) {
   EXPECT_EQ(first["body"]["merchant_profiles"]["QQZX FLORP BAZAAR"]["display_name"], "Florp Bazaar");
   EXPECT_EQ(provider.prompts().size(), 1u);
 
+  // The run's own writes are part of the key it kept its answer under.
   const json second = invoke_shell(shell, "teller_smart_analyze");
   ASSERT_EQ(second["status"], 200) << second.dump();
-  EXPECT_EQ(second["body"]["summary"]["new_transactions_classified"], 0);
-  const json third = invoke_shell(shell, "teller_smart_analyze");
-  ASSERT_EQ(third["status"], 200) << third.dump();
-  EXPECT_EQ(third["body"].dump(), second["body"].dump()) << "answered from the cache";
-  EXPECT_EQ(provider.prompts().size(), 1u) << "neither the second nor the third asked the model";
+  EXPECT_EQ(second["body"].dump(), first["body"].dump()) << "answered from the cache";
+  EXPECT_EQ(provider.prompts().size(), 1u) << "the second did not ask the model";
 
   provider.answer(R"(Here are your insights:
     [{"type": "subscription_audit", "title": "Small", "potential_savings_monthly": 6, "confidence": "low"},

@@ -2,6 +2,7 @@ import { SmartAnalysis } from '../core/finance/finance-results';
 import {
   explainArgs,
   firstTab,
+  moreLine,
   privacyLine,
   progressOffset,
   scanDate,
@@ -40,6 +41,22 @@ describe('scan report', () => {
   it('takes the suspicious count from cluster_count, else count, else 0', () => {
     expect(scanFindings({ suspicious: { count: 4 } }).counts.suspicious).toBe(4);
     expect(scanFindings({ suspicious: {} }).counts.suspicious).toBe(0);
+  });
+
+  it('reads how many groups, flagged charges and fees the analysis left out, and words the line under a list', () => {
+    const f = scanFindings({
+      suspicious: { cluster_count: 60, more_cluster_count: 10, count: 900, more_count: 850, clusters: [] },
+      fees: { summary: { count: 70 }, fees: [], more_count: 20 },
+    });
+    expect(f.moreClusters).toBe(10);
+    expect(f.moreSuspicious).toBe(850);
+    expect(f.moreFees).toBe(20);
+    expect(f.counts.fees).toBe(70);
+    expect(f.counts.suspicious).toBe(60);
+    expect(scanFindings({ suspicious: {} }).moreClusters).toBe(0);
+    expect(moreLine(1, 'charge', 'charges')).toBe('And 1 more charge');
+    expect(moreLine(12, 'charge', 'charges')).toBe('And 12 more charges');
+    expect(moreLine(0, 'charge', 'charges')).toBe('');
   });
 
   it('reads an analysis with every list empty as no findings', () => {

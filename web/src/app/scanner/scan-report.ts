@@ -71,6 +71,10 @@ export interface ScanFindings {
   duplicateGroups: Row[];
   clusters: Row[];
   suspiciousTransactions: Row[];
+  /** How many groups, flagged charges and fees the analysis left out of its lists. */
+  moreClusters: number;
+  moreSuspicious: number;
+  moreFees: number;
   counts: Record<DetailTab, number>;
   issues: number;
 }
@@ -107,10 +111,23 @@ export function scanFindings(report: SmartAnalysis): ScanFindings {
     drip,
     clusters: rows(suspicious, 'clusters'),
     suspiciousTransactions: rows(suspicious, 'suspicious_transactions'),
+    moreClusters: count(suspicious['more_cluster_count']),
+    moreSuspicious: count(suspicious['more_count']),
+    moreFees: count(fees['more_count']),
     counts,
     issues:
       subscriptions.length + lists.priceHikes.length + drip.length + lists.fees.length + lists.duplicateGroups.length + suspiciousCount,
   };
+}
+
+/** A whole number at `key` of a row, or 0. */
+export function countOf(row: Row | null | undefined, key: string): number {
+  return count(row?.[key]);
+}
+
+/** The line under a list that the analysis cut short: "And 3 more charges". */
+export function moreLine(n: number, one: string, many: string): string {
+  return n > 0 ? `And ${n} more ${n === 1 ? one : many}` : '';
 }
 
 /** The lists each tab shows, in the tabs' order. */

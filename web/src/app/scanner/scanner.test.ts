@@ -118,4 +118,42 @@ describe('app-scanner', () => {
     expect(squash(root.querySelector('.scan-error'))).toBe('No transactions found. Please connect a bank account first.');
     expect(root.querySelector('.scan-button')).not.toBeNull();
   }));
+
+  it('says how many suspicious groups and charges the answer left out', fakeAsync(() => {
+    start();
+    analysis.resolve({
+      summary: { transaction_count: 100000, potential_annual_savings: '$0.00' },
+      suspicious: {
+        count: 130,
+        more_count: 80,
+        cluster_count: 51,
+        more_cluster_count: 50,
+        clusters: [
+          {
+            id: 'cluster_0',
+            label: 'Shopping',
+            suspicion: 'HIGH',
+            narrative: '52 transactions at 9 shopping merchants.',
+            date_range: { from: '2024-01-01', to: '2024-02-01' },
+            total_amount: '$26000.00',
+            transaction_count: 52,
+            more_transaction_count: 50,
+            transactions: [
+              { parsed_merchant: 'BIG TV', date: '2024-01-01', account: 'Checking ...1234', amount: '$500.00', reasons: [] },
+              { parsed_merchant: 'SOFA CO', date: '2024-01-09', account: 'Checking ...1234', amount: '$500.00', reasons: [] },
+            ],
+          },
+        ],
+        suspicious_transactions: [],
+      },
+    });
+    flushMicrotasks();
+    tick(SCAN_DONE_MS);
+    fixture.detectChanges();
+    expect([...root.querySelectorAll('.tab')].map(squash)).toEqual(['Suspicious 51']);
+    expect([...root.querySelectorAll('.more-line')].map(squash)).toEqual(['And 50 more groups']);
+    (root.querySelector('.cluster-head') as HTMLButtonElement).click();
+    fixture.detectChanges();
+    expect([...root.querySelectorAll('.cluster-rows .more-line')].map(squash)).toEqual(['And 50 more charges in this group']);
+  }));
 });

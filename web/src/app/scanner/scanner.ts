@@ -17,9 +17,11 @@ import {
   PROGRESS_CIRCLE,
   Row,
   SCAN_STEPS,
+  countOf,
   explainArgs,
   firstTab,
   money,
+  moreLine,
   privacyLine,
   progressOffset,
   scanDate,
@@ -79,6 +81,8 @@ export class Scanner implements OnInit, OnDestroy {
   protected readonly rows = rows;
   protected readonly texts = texts;
   protected readonly part = part;
+  protected readonly countOf = countOf;
+  protected readonly moreLine = moreLine;
 
   readonly state = signal<ScanState>('idle');
   readonly error = signal<string | null>(null);
