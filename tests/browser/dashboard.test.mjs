@@ -131,14 +131,15 @@ describe('dashboard', () => {
     await screenshotStates(page, 'dashboard');
 
     // A dark page from outside the theme switch: the grid lines follow it.
-    const gridStrokes = () =>
-      page.evaluate(() => [...document.querySelectorAll('app-dashboard .apexcharts-gridline')].map((line) => line.getAttribute('stroke')));
-    assert.ok((await gridStrokes()).every((stroke) => stroke === '#e5e7eb'));
+    // The charts draw one after another, each after a frame: the pictures' light theme back, they follow it.
+    const gridStrokesAre = (stroke) =>
+      page.waitForFunction((colour) => {
+        const lines = [...document.querySelectorAll('app-dashboard .apexcharts-gridline')];
+        return lines.length > 0 && lines.every((line) => line.getAttribute('stroke') === colour);
+      }, stroke);
+    await gridStrokesAre('#e5e7eb');
     await page.evaluate(() => document.documentElement.classList.add('dark'));
-    await page.waitForFunction(() => {
-      const lines = [...document.querySelectorAll('app-dashboard .apexcharts-gridline')];
-      return lines.length > 0 && lines.every((line) => line.getAttribute('stroke') === '#374151');
-    });
+    await gridStrokesAre('#374151');
     await page.evaluate(() => document.documentElement.classList.remove('dark'));
 
     // Before the 10th a month has too few days to compare: no badges on the 9th, the month's own from the 10th.

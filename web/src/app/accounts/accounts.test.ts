@@ -25,7 +25,7 @@ class FakeCache {
   readonly error = new BehaviorSubject('');
   readonly loadingFlag = new BehaviorSubject(false);
   readonly loaded = new BehaviorSubject(false);
-  readonly dashboard$ = this.dashboard.asObservable();
+  readonly accountsDashboard$ = this.dashboard.asObservable();
   readonly dashboardError$ = this.error.asObservable();
   readonly dashboardLoading$ = this.loadingFlag.asObservable();
   readonly loaded$ = this.loaded.asObservable();

@@ -203,7 +203,7 @@ export class BudgetAccounts {
     void this.icons.init();
     let dashboard: Dashboard | null = null;
     let error = '';
-    this.cache.dashboard$.pipe(takeUntilDestroyed(this.destroyRef)).subscribe((value) => {
+    this.cache.accountsDashboard$.pipe(takeUntilDestroyed(this.destroyRef)).subscribe((value) => {
       dashboard = value;
       if (!value) return;
       this.error.set('');

@@ -28,6 +28,7 @@ import {
   topInsights,
   totalBalance,
   upcomingBills,
+  wholeMonthsOf,
 } from './dashboard-figures';
 
 function account(id: string, type: string, subtype: string, available: string | null, ledger: string | null): DashboardAccount {
@@ -83,6 +84,20 @@ describe('dashboard figures', () => {
     ]);
     expect(buckets.get('2025-02')).toEqual({ income: 0, expenses: 0, cats: new Map([['Shopping', 0]]) });
     expect([...buckets.keys()].sort()).toEqual(['2025-02', '2025-03']);
+  });
+
+  it('keeps the whole months of the newest rows, without their oldest month, which may have begun before them', () => {
+    const cases = [
+      {
+        name: 'three months, newest first',
+        rows: [tx('chk', '2025-03-04', '-1'), tx('chk', '2025-02-20', '-2'), tx('chk', '2025-01-31', '-3'), tx('chk', '2025-01-02', '-4')],
+        kept: ['2025-03-04', '2025-02-20'],
+      },
+      { name: 'one month alone', rows: [tx('chk', '2025-03-04', '-1'), tx('chk', '2025-03-01', '-2')], kept: [] },
+      { name: 'rows without a date stay', rows: [tx('chk', '2025-03-04', '-1'), tx('chk', '', '-2'), tx('chk', '2025-02-01', '-3')], kept: ['2025-03-04', ''] },
+      { name: 'none', rows: [], kept: [] },
+    ];
+    for (const c of cases) expect(wholeMonthsOf(c.rows).map((row) => row.date)).withContext(c.name).toEqual(c.kept);
   });
 
   it('measures change against the month before', () => {
@@ -149,6 +164,17 @@ describe('dashboard figures', () => {
         ['2025-03', 1000],
         ['2025-02', 800],
       ]);
+    });
+
+    it('walks back newest first whatever order the transactions come in', () => {
+      const newestFirst = [tx('chk', '2025-03-05', '200', 'Income'), tx('chk', '2025-02-11', '-30'), tx('chk', '2025-01-02', '-5')];
+      const expected: [string, number][] = [
+        ['2025-03', 1000],
+        ['2025-02', 800],
+        ['2025-01', 830],
+      ];
+      expect([...closingBalances(newestFirst, types, 1000)]).toEqual(expected);
+      expect([...closingBalances([newestFirst[2], newestFirst[0], newestFirst[1]], types, 1000)]).toEqual(expected);
     });
 
     it('adds back a credit-type account charge, and counts transfers too', () => {

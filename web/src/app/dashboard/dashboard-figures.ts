@@ -12,6 +12,7 @@ import { accountFields } from '../core/finance/account-fields';
 import { currentMonthKey, isDebtAccount, previousMonthKey } from '../core/finance/finance-getters';
 import { DashboardAccount, DashboardTransaction, MonthSummary } from '../core/finance/finance-results';
 import { categoryStyle } from '../shared/category-style/category-style.service';
+import { isNewestFirst } from '../transactions/page/transaction-rows';
 
 /** Categories that are money moved, not earned or spent: left out of every income, expense and category figure. */
 const NOT_SPENDING = new Set(['Transfers & Fees', 'Investments']);
@@ -62,10 +63,17 @@ export function accountTypes(accounts: readonly DashboardAccount[]): Map<string,
 /** Income, expenses and expenses by category per "YYYY-MM", counted by magnitude; transfers and investments left out. */
 export function monthBuckets(transactions: readonly DashboardTransaction[], types: ReadonlyMap<string, string>): Map<string, MonthBucket> {
   const buckets = new Map<string, MonthBucket>();
-  for (const tx of transactions) {
-    if (typeof tx.date !== 'string' || tx.date.length < 7) continue;
+  const add = monthBucketAdder(types, buckets);
+  for (const tx of transactions) add(tx);
+  return buckets;
+}
+
+/** The step of `monthBuckets` for one transaction, into `buckets`: for a long list made in slices. */
+export function monthBucketAdder(types: ReadonlyMap<string, string>, buckets: Map<string, MonthBucket>): (tx: DashboardTransaction) => void {
+  return (tx) => {
+    if (typeof tx.date !== 'string' || tx.date.length < 7) return;
     const category = typeof tx.category === 'string' && tx.category !== '' ? tx.category : UNCATEGORIZED;
-    if (NOT_SPENDING.has(category)) continue;
+    if (NOT_SPENDING.has(category)) return;
     const month = tx.date.slice(0, 7);
     let bucket = buckets.get(month);
     if (!bucket) {
@@ -80,8 +88,22 @@ export function monthBuckets(transactions: readonly DashboardTransaction[], type
       bucket.expenses += magnitude;
       bucket.cats.set(category, (bucket.cats.get(category) ?? 0) + magnitude);
     }
+  };
+}
+
+/**
+ * The newest transactions of a longer list without those of their oldest
+ * month, which may have begun before them: every month left is whole. Rows
+ * without a date are kept (no month counts them).
+ */
+export function wholeMonthsOf(newest: readonly DashboardTransaction[]): DashboardTransaction[] {
+  let oldest: string | null = null;
+  for (const tx of newest) {
+    if (typeof tx.date !== 'string' || tx.date.length < 7) continue;
+    const month = tx.date.slice(0, 7);
+    if (oldest === null || month < oldest) oldest = month;
   }
-  return buckets;
+  return newest.filter((tx) => typeof tx.date !== 'string' || tx.date.slice(0, 7) !== oldest);
 }
 
 /** The change from `b` to `a` in percent of |b|; 100 from nothing to something, 0 from nothing to nothing. */
@@ -107,19 +129,35 @@ export function closingBalances(
   types: ReadonlyMap<string, string>,
   currentBalance: number,
 ): Map<string, number> {
-  const dated = transactions
-    .filter((tx) => typeof tx.date === 'string' && tx.date.length >= 7)
-    .sort((a, b) => (a.date < b.date ? -1 : a.date > b.date ? 1 : 0));
   const closing = new Map<string, number>();
+  const walk = closingBalanceWalker(types, currentBalance, closing);
+  for (const tx of datedNewestFirst(transactions)) walk(tx);
+  return closing;
+}
+
+/** The transactions with a month, newest first: the dashboards' own order is kept, any other sorted so. */
+export function datedNewestFirst(transactions: readonly DashboardTransaction[]): DashboardTransaction[] {
+  const dated = transactions.filter((tx) => typeof tx.date === 'string' && tx.date.length >= 7);
+  // Over a long history sorting again would cost more than the walk.
+  return isNewestFirst(dated) ? dated : dated.sort((a, b) => (a.date < b.date ? 1 : a.date > b.date ? -1 : 0));
+}
+
+/**
+ * The step of `closingBalances` for one transaction of `datedNewestFirst`'s
+ * list, in its order, into `closing`: for a long list walked in slices.
+ */
+export function closingBalanceWalker(
+  types: ReadonlyMap<string, string>,
+  currentBalance: number,
+  closing: Map<string, number>,
+): (tx: DashboardTransaction) => void {
   let running = currentBalance;
-  for (let i = dated.length - 1; i >= 0; i--) {
-    const tx = dated[i];
+  return (tx) => {
     const month = tx.date.slice(0, 7);
     if (!closing.has(month)) closing.set(month, running);
     const amount = amountOf(tx.amount);
     running = types.get(String(tx.account_id)) === 'credit' ? running + amount : running - amount;
-  }
-  return closing;
+  };
 }
 
 /** 6 or 12 months, or 0 for every recorded month. */

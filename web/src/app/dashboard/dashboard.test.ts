@@ -14,12 +14,14 @@ import { DASHBOARD_CLOCK, Dashboard } from './dashboard';
 /** The cache as the screen reads it: every stream a subject the test pushes into. */
 class FakeCache {
   readonly dashboard = new BehaviorSubject<BankDashboard | null>(null);
+  readonly firstRows = new BehaviorSubject<BankDashboard | null>(null);
   readonly error = new BehaviorSubject('');
   readonly analysis = new BehaviorSubject<SmartAnalysis | null>(null);
   readonly insights = new BehaviorSubject<InsightsResult | null>(null);
   readonly anomalies = new BehaviorSubject<AnomaliesResult | null>(null);
   readonly dashboardLoading = new BehaviorSubject(false);
   readonly dashboard$ = this.dashboard.asObservable();
+  readonly firstRows$ = this.firstRows.asObservable();
   readonly dashboardError$ = this.error.asObservable();
   readonly analysis$ = this.analysis.asObservable();
   readonly insights$ = this.insights.asObservable();
@@ -29,6 +31,7 @@ class FakeCache {
   readonly insightsLoading$ = new BehaviorSubject(false).asObservable();
   readonly anomaliesLoading$ = new BehaviorSubject(false).asObservable();
   readonly fetched: string[] = [];
+  preloading = false;
   refreshes = 0;
   fetchDashboard = async () => void this.fetched.push('dashboard');
   fetchAnalysis = async () => void this.fetched.push('analysis');
@@ -140,6 +143,49 @@ describe('app-dashboard', () => {
     await settle();
     expect(root.querySelector('wexo-loader')).toBeNull();
     expect(texts('.stat-label')).toEqual(['Total Balance', 'Income', 'Expenses', 'Savings Rate']);
+  });
+
+  it('paints from the newest rows of a long history, their oldest month left out, until the whole list comes', async () => {
+    // The newest rows reach into February, which may have begun before them: only March counts.
+    const newest = dashboardOf('-1500.25', [
+      { date: '2025-03-02', amount: '500', category: 'Income' },
+      { date: '2025-03-03', amount: '-200', category: 'Groceries' },
+      { date: '2025-02-27', amount: '-100', category: 'Shopping' },
+    ]);
+    cache.firstRows.next(newest);
+    await open();
+    expect(texts('.stat-value')).toEqual(['-$1,500.25', '$500.00', '$200.00', '60%']);
+    expect(text(root.querySelector('.budget-card .donut-text'))).withContext('no earlier month to estimate from').toBe('100%');
+
+    cache.dashboard.next(MARCH);
+    cache.firstRows.next(null);
+    await settle();
+    expect(texts('.stat-value')).toEqual(['-$1,500.25', '$500.00', '$200.00', '60%']);
+    expect(text(root.querySelector('.budget-card .donut-text'))).withContext('February counts').toBe('50%');
+    // Newest rows that come after the whole list are not shown.
+    cache.firstRows.next(newest);
+    await settle();
+    expect(text(root.querySelector('.budget-card .donut-text'))).toBe('50%');
+  });
+
+  it('counts a long list in slices, the newest dashboard shown once counted', async () => {
+    const long = (balance: string) =>
+      dashboardOf(balance, [
+        { date: '2025-03-02', amount: '500', category: 'Income' },
+        ...Array.from({ length: 10_000 }, () => ({ date: '2025-03-01', amount: '-0.02', category: 'Groceries' })),
+      ]);
+    cache.dashboard.next(long('-1.00'));
+    await open();
+    cache.dashboard.next(long('-2.00'));
+    for (let i = 0; i < 100 && texts('.stat-value')[0] !== '-$2.00'; i++) await settle();
+    expect(texts('.stat-value')).toEqual(['-$2.00', '$500.00', '$200.00', '60%']);
+  });
+
+  it('leaves the requests to a preload under way', async () => {
+    cache.preloading = true;
+    await open();
+    expect(cache.fetched).toEqual([]);
+    expect(text(root.querySelector('wexo-loader'))).toContain('Loading your dashboard');
   });
 
   it('chooses the pairing, error or connect card', async () => {

@@ -9,10 +9,11 @@ import { axisMoney, dayLabel, localDayKey } from '../accounts/networth-chart';
 import { BankLinkService } from '../connections/bank-link.service';
 import { BudgetCacheService } from '../core/finance/budget-cache.service';
 import { currentMonthKey, previousMonthKey } from '../core/finance/finance-getters';
-import { Dashboard as BankDashboard, DashboardAccount, SmartAnalysis } from '../core/finance/finance-results';
+import { Dashboard as BankDashboard, DashboardAccount, DashboardTransaction, SmartAnalysis } from '../core/finance/finance-results';
 import { moneyText } from '../core/finance/money-text';
 import { TransactionService } from '../core/finance/transaction.service';
 import { DesktopService } from '../core/native/desktop.service';
+import { forEachInSlices } from '../core/scheduling/slices';
 import { Theme, ThemeService } from '../core/theme/theme.service';
 import { ApxChart } from '../shared/charts/apx-chart';
 import { IconPipe } from '../shared/icon/icon.pipe';
@@ -34,14 +35,15 @@ import {
   billName,
   cashFlow,
   cashForecast,
-  closingBalances,
+  closingBalanceWalker,
+  datedNewestFirst,
   creditColor,
   creditUsage,
   endOfMonthLabel,
   frequencyLabel,
   localDatePlus,
   longMonthName,
-  monthBuckets,
+  monthBucketAdder,
   moreBillsText,
   netWorthChart,
   runwayMonths,
@@ -55,7 +57,48 @@ import {
   topInsights,
   totalBalance,
   upcomingBills,
+  wholeMonthsOf,
 } from './dashboard-figures';
+
+/** A list longer than this is counted in slices of `COUNT_SLICE_MS`, so that the screen keeps drawing meanwhile. */
+const COUNTED_AT_ONCE = 10_000;
+const COUNT_SLICE_MS = 8;
+
+type MonthCounts = { buckets: Map<string, MonthBucket>; closing: Map<string, number> };
+
+/** The month buckets of `counted` and the closing balances walking back over `walked` from `balance`. */
+function countMonths(
+  counted: readonly DashboardTransaction[],
+  walked: readonly DashboardTransaction[],
+  types: ReadonlyMap<string, string>,
+  balance: number,
+): MonthCounts {
+  const buckets = new Map<string, MonthBucket>();
+  const closing = new Map<string, number>();
+  const add = monthBucketAdder(types, buckets);
+  const walk = closingBalanceWalker(types, balance, closing);
+  for (const tx of counted) add(tx);
+  for (const tx of datedNewestFirst(walked)) walk(tx);
+  return { buckets, closing };
+}
+
+/** `countMonths` in slices of `COUNT_SLICE_MS`; null as soon as `stale()` turns true between them. */
+async function countMonthsInSlices(
+  counted: readonly DashboardTransaction[],
+  walked: readonly DashboardTransaction[],
+  types: ReadonlyMap<string, string>,
+  balance: number,
+  stale: () => boolean,
+): Promise<MonthCounts | null> {
+  const buckets = new Map<string, MonthBucket>();
+  const closing = new Map<string, number>();
+  const add = monthBucketAdder(types, buckets);
+  const walk = closingBalanceWalker(types, balance, closing);
+  const done =
+    (await forEachInSlices(counted, add, COUNT_SLICE_MS, stale)) &&
+    (await forEachInSlices(datedNewestFirst(walked), walk, COUNT_SLICE_MS, stale));
+  return done ? { buckets, closing } : null;
+}
 
 /** The dashboard's clock; tests fix it. */
 export const DASHBOARD_CLOCK = new InjectionToken<() => Date>('DASHBOARD_CLOCK', { factory: () => () => new Date() });
@@ -200,6 +243,10 @@ export class Dashboard {
   private insightsCount = 0;
   private billsRequest = 0;
   private lastDashboard: BankDashboard | null = null;
+  /** Raised by each dashboard counted: a list still being counted in slices gives way to a newer one. */
+  private dashboardBuild = 0;
+  /** Whether `lastDashboard` holds only the newest rows of a longer list. */
+  private lastIsNewest = false;
   /** The manual accounts as account rows; null until they are read. */
   private manualAccounts: DashboardAccount[] | null = null;
   private readonly timers = new Set<ReturnType<typeof setTimeout>>();
@@ -339,7 +386,13 @@ export class Dashboard {
       dashboard = value;
       if (!value) return;
       this.dashboardError.set('');
-      this.processDashboard(value);
+      void this.processDashboard(value, false);
+    });
+    // Over a long history the newest rows paint the screen while the whole list is on its way.
+    this.cache.firstRows$.pipe(takeUntilDestroyed(this.destroyRef)).subscribe((newest) => {
+      if (!newest || dashboard) return;
+      this.dashboardError.set('');
+      void this.processDashboard(newest, true);
     });
     this.cache.dashboardError$.pipe(takeUntilDestroyed(this.destroyRef)).subscribe((text) => {
       if (!text) return;
@@ -391,10 +444,13 @@ export class Dashboard {
       .subscribe((theme) => this.theme.set(theme));
 
     if (dashboard) this.loading.set(false);
-    if (!dashboard && !dashboardLoadRunning) void this.cache.fetchDashboard();
-    if (!analysis && !flags.analysis) void this.cache.fetchAnalysis();
-    if (!anomaliesHeld && !flags.anomalies) void this.cache.fetchAnomalies();
-    if (!insightsHeld && !flags.insights) void this.cache.fetchInsights();
+    // A preload under way asks for all of them once the newest rows are in; beside it they would only delay those.
+    if (!this.cache.preloading) {
+      if (!dashboard && !dashboardLoadRunning) void this.cache.fetchDashboard();
+      if (!analysis && !flags.analysis) void this.cache.fetchAnalysis();
+      if (!anomaliesHeld && !flags.anomalies) void this.cache.fetchAnomalies();
+      if (!insightsHeld && !flags.insights) void this.cache.fetchInsights();
+    }
 
     this.desktop
       .invoke('vault_sync_status', {})
@@ -454,11 +510,19 @@ export class Dashboard {
 
   // ---- processing ---------------------------------------------------------------
 
-  private processDashboard(value: BankDashboard): void {
+  /**
+   * The figures of `value`; with `newestOnly` its transactions are the newest
+   * of a longer list, counted by whole months only.
+   */
+  private async processDashboard(value: BankDashboard, newestOnly: boolean): Promise<void> {
+    const build = ++this.dashboardBuild;
+    // The whole list after its newest rows: the bills asked for then are on their way or in.
+    const followsNewest = this.lastIsNewest;
     this.lastDashboard = value;
+    this.lastIsNewest = newestOnly;
     // The manual accounts count with the others: their values are balances Wexo has.
     const accounts = [...(Array.isArray(value.accounts) ? value.accounts : []), ...(this.manualAccounts ?? [])];
-    const transactions = Array.isArray(value.transactions) ? value.transactions : [];
+    const listed = Array.isArray(value.transactions) ? value.transactions : [];
     const now = this.now();
     if (accounts.length === 0) {
       this.accounts.set([]);
@@ -468,20 +532,28 @@ export class Dashboard {
       if (this.manualAccounts !== null) this.loading.set(false);
       return;
     }
-    this.hasAccounts.set(true);
     const types = accountTypes(accounts);
     const balance = totalBalance(accounts);
+    // The oldest month of the newest rows may have begun before them; every month before it is missing.
+    // Walking back from today, the newest rows give each of their months' closing balances exactly.
+    const counted = newestOnly ? wholeMonthsOf(listed) : listed;
+    // A short list is counted at once, so that what follows it (the analysis) finds its figures in place.
+    const months =
+      listed.length <= COUNTED_AT_ONCE
+        ? countMonths(counted, listed, types, balance)
+        : await countMonthsInSlices(counted, listed, types, balance, () => build !== this.dashboardBuild);
+    if (!months) return;
+    this.hasAccounts.set(true);
     this.accounts.set(accounts);
     this.currentBalance.set(balance);
-
-    this.buckets = monthBuckets(transactions, types);
+    this.buckets = months.buckets;
     const thisMonth = this.buckets.get(currentMonthKey(now));
     const lastMonth = this.buckets.get(previousMonthKey(now));
     this.monthIncome.set(thisMonth?.income ?? 0);
     this.monthExpenses.set(thisMonth?.expenses ?? 0);
     this.previousIncome.set(lastMonth?.income ?? 0);
     this.previousExpenses.set(lastMonth?.expenses ?? 0);
-    this.monthlyBalMap.set(closingBalances(transactions, types, balance));
+    this.monthlyBalMap.set(months.closing);
 
     this.creditUsage.set(creditUsage(accounts));
     this.savingsBalance.set(savingsBalance(accounts));
@@ -489,7 +561,7 @@ export class Dashboard {
     this.spendingCategories.set(thisMonth ? spendingBreakdown(thisMonth.cats) : []);
     this.cashFlow.set(cashFlow(this.buckets));
     if (!this.budgetStored) this.budget.set(bucketBudget(this.buckets, this.monthExpenses(), now));
-    void this.fetchBills();
+    if (!followsNewest) void this.fetchBills();
     this.loading.set(false);
   }
 
@@ -504,7 +576,7 @@ export class Dashboard {
     this.manualAccounts = rows;
     // Shown again only when they change what is shown, and then with the analysis laid over it as before.
     if (!this.lastDashboard || (rows.length === 0 && this.hasAccounts())) return;
-    this.processDashboard(this.lastDashboard);
+    void this.processDashboard(this.lastDashboard, this.lastIsNewest);
     if (this.lastAnalysis) this.processAnalysis(this.lastAnalysis);
   }
 

@@ -29,7 +29,7 @@ describe('app-goals', () => {
       transactions: [],
       failed_accounts: [],
     } as unknown as Dashboard);
-    TestBed.configureTestingModule({ providers: [{ provide: BudgetCacheService, useValue: { dashboard$: dashboard } }] });
+    TestBed.configureTestingModule({ providers: [{ provide: BudgetCacheService, useValue: { accountsDashboard$: dashboard } }] });
     fixture = TestBed.createComponent(Goals);
     fixture.detectChanges();
   });

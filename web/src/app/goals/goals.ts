@@ -100,7 +100,7 @@ export class Goals {
     this.goals.set(readGoals());
     this.loading.set(false);
     inject(BudgetCacheService)
-      .dashboard$.pipe(takeUntilDestroyed(this.destroyRef))
+      .accountsDashboard$.pipe(takeUntilDestroyed(this.destroyRef))
       .subscribe((dashboard) => this.loanAccounts.set(detectedDebts(dashboard?.accounts ?? [])));
   }
 

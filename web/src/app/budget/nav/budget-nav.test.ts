@@ -26,7 +26,7 @@ const DASHBOARD: Dashboard = {
 
 class FakeCache {
   readonly dashboard = new BehaviorSubject<Dashboard | null>(null);
-  readonly dashboard$ = this.dashboard.asObservable();
+  readonly accountsDashboard$ = this.dashboard.asObservable();
   getTotalBalance(): number {
     return totalBalance(this.dashboard.value);
   }

@@ -49,7 +49,7 @@ export class BudgetNav {
   );
 
   constructor() {
-    this.cache.dashboard$.pipe(takeUntilDestroyed(inject(DestroyRef))).subscribe((dashboard) => {
+    this.cache.accountsDashboard$.pipe(takeUntilDestroyed(inject(DestroyRef))).subscribe((dashboard) => {
       if (!dashboard) return;
       this.budgetAccounts.set(budgetNavAccounts(dashboard));
       this.totalBalance.set(this.cache.getTotalBalance());

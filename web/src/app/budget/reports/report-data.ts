@@ -80,26 +80,32 @@ export function reportTransactions(
 ): ReportTransaction[] {
   const out: ReportTransaction[] = [];
   for (const tx of transactions) {
-    const date = text(tx.date);
-    if (date === '') continue;
-    const accountId = text(tx.account_id);
-    const amount = decimal(tx.amount);
-    // A credit account's bank reports a purchase as a positive amount: the debt grew.
-    const credit = (accounts.get(accountId)?.type ?? '').toLowerCase().includes('credit');
-    const category = text(tx.category) || 'Uncategorized';
-    out.push({
-      id: text(tx.id),
-      accountId,
-      date,
-      description: text(tx.description),
-      counterparty: text(tx.counterparty_name),
-      category,
-      amount,
-      flow: credit ? -amount : amount,
-      counted: !LEFT_OUT_CATEGORIES.has(category),
-    });
+    const row = reportTransaction(tx, accounts);
+    if (row) out.push(row);
   }
   return out;
+}
+
+/** One transaction with its direction, or undefined without a date. */
+export function reportTransaction(tx: DashboardTransaction, accounts: ReadonlyMap<string, ReportAccount>): ReportTransaction | undefined {
+  const date = text(tx.date);
+  if (date === '') return undefined;
+  const accountId = text(tx.account_id);
+  const amount = decimal(tx.amount);
+  // A credit account's bank reports a purchase as a positive amount: the debt grew.
+  const credit = (accounts.get(accountId)?.type ?? '').toLowerCase().includes('credit');
+  const category = text(tx.category) || 'Uncategorized';
+  return {
+    id: text(tx.id),
+    accountId,
+    date,
+    description: text(tx.description),
+    counterparty: text(tx.counterparty_name),
+    category,
+    amount,
+    flow: credit ? -amount : amount,
+    counted: !LEFT_OUT_CATEGORIES.has(category),
+  };
 }
 
 /** What a transaction brings in: its flow when positive and counted, else 0. */

@@ -30,7 +30,12 @@ export function monthKeyFrom(now: Date, offset: number): string {
 
 /** The fixed periods, then one per calendar year that has transactions (newest first), then "All Time". */
 export function reportPeriods(transactions: readonly Dated[]): ReportPeriod[] {
-  const years = [...new Set(transactions.map((t) => t.date.slice(0, 4)).filter((y) => /^\d{4}$/.test(y)))].sort().reverse();
+  return periodsOfYears(new Set(transactions.map((t) => t.date.slice(0, 4))));
+}
+
+/** The periods of `reportPeriods` for the calendar years ("YYYY") that have transactions; anything else is left out. */
+export function periodsOfYears(yearTexts: Iterable<string>): ReportPeriod[] {
+  const years = [...new Set(yearTexts)].filter((y) => /^\d{4}$/.test(y)).sort().reverse();
   return [
     { key: 'this-month', label: 'This Month' },
     { key: 'last-month', label: 'Last Month' },

@@ -142,6 +142,19 @@ describe('app-budget-reports', () => {
     expect(root.querySelectorAll('.stat-card').length).toBe(4);
   });
 
+  it('makes the rows of a long history in slices, a failed reload meanwhile keeping the loader, then the report', async () => {
+    await render();
+    const older = Array.from({ length: 60_000 }, (_, i) => dashboardTx({ id: `old${i}`, date: '2025-01-05', amount: '-1', description: 'Store' }));
+    cache.publish({ ...DASHBOARD, transactions: [...DASHBOARD.transactions, ...older] });
+    cache.fail('bank timeout');
+    await render();
+    expect(root.querySelector('[role=alert]')).toBeNull();
+    for (let i = 0; i < 200 && root.querySelector('wexo-loader'); i++) await render();
+    expect(root.querySelector('[role=alert]')).toBeNull();
+    expect(texts('.stat-value')).toEqual(['$2,000.00', '$200.00', '$1,800.00', '90.0%']);
+    expect(texts('.period-select option')).toContain('2025');
+  });
+
   it('keeps analyses open across periods and shows no budget without one', async () => {
     cache.publish(DASHBOARD);
     await render();

@@ -7,6 +7,7 @@ import { BudgetCacheService } from '../../core/finance/budget-cache.service';
 import { Dashboard, DashboardAccount, SmartAnalysis } from '../../core/finance/finance-results';
 import { moneyText } from '../../core/finance/money-text';
 import { DesktopService } from '../../core/native/desktop.service';
+import { mapInSlices } from '../../core/scheduling/slices';
 import { ThemeService } from '../../core/theme/theme.service';
 import { ApxChart } from '../../shared/charts/apx-chart';
 import { IconPipe } from '../../shared/icon/icon.pipe';
@@ -16,18 +17,22 @@ import { MerchantProfiles } from '../../shared/merchant-icon/profile-match';
 import { savedFileText, unsavedFileText } from '../../shared/toast/saved-file-text';
 import { ToastService } from '../../shared/toast/toast.service';
 import { failureText } from '../../transactions/failure-text';
+import { memoised } from '../../transactions/page/transaction-rows';
 import { ReportAnalysesPanel } from './analyses/report-analyses-panel';
 import { BudgetRow, budgetCategories, budgetVariance } from './report-analyses';
 import { Report, buildReport } from './report-build';
 import { categoryTreemap, incomeVsExpensesChart, weekdayChart } from './report-charts';
-import { ReportAccount, ReportTransaction, accountMap, reportTransactions, summariesOf, summaryOf } from './report-data';
+import { ReportAccount, ReportTransaction, accountMap, reportTransaction, summariesOf, summaryOf } from './report-data';
 import { TopMerchant } from './report-figures';
-import { PeriodKey, ReportPeriod, monthKeyFrom, reportPeriods } from './report-periods';
+import { PeriodKey, ReportPeriod, monthKeyFrom, periodsOfYears, reportPeriods } from './report-periods';
 import { workbookBase64, workbookFileName, workbookSheets } from './report-workbook';
 
 function errorText(err: unknown): string {
   return err instanceof Error ? err.message : String(err);
 }
+
+/** The rows of a long history are made in slices of about this many milliseconds. */
+const ROWS_SLICE_MS = 8;
 
 /**
  * A period's report over the bank dashboard's transactions: four headline
@@ -87,6 +92,8 @@ export class BudgetReports {
   private analysis: SmartAnalysis | null = null;
   private hasDashboard = false;
   private pendingRebuild: ReturnType<typeof setTimeout> | undefined;
+  /** Raised by each dashboard that comes: only the last one's rows are kept. */
+  private processing = 0;
   private budgetRequest = 0;
   private readonly logoTried = new Set<string>();
 
@@ -114,7 +121,7 @@ export class BudgetReports {
       dashboard = value;
       if (!value) return;
       this.error.set('');
-      this.process(value);
+      void this.process(value);
     });
     inject(ThemeService)
       .theme$.pipe(takeUntilDestroyed(this.destroyRef))
@@ -125,8 +132,9 @@ export class BudgetReports {
     this.cache.dashboardError$.pipe(takeUntilDestroyed(this.destroyRef)).subscribe((text) => {
       failure = text;
       if (!text) return;
-      // A failed reload over a report already shown keeps it: the dashboard it was built from is still held.
-      if (!this.hasDashboard) this.error.set(text);
+      // A failed reload over a report already shown (or being made) keeps it: its dashboard is still held.
+      if (this.hasDashboard) return;
+      this.error.set(text);
       this.loading.set(false);
     });
     let running = false;
@@ -153,16 +161,35 @@ export class BudgetReports {
     this.destroyRef.onDestroy(() => clearTimeout(this.pendingRebuild));
   }
 
-  /** Keeps the accounts and the dated transactions, lists the periods and builds the report. */
-  private process(dashboard: Dashboard): void {
+  /**
+   * Keeps the accounts and the dated transactions, lists the periods and
+   * builds the report. The rows of a long history are made in slices, so
+   * that the screen keeps drawing; a newer dashboard drops the one being made.
+   */
+  private async process(dashboard: Dashboard): Promise<void> {
+    const build = ++this.processing;
+    // Held from now on: a failed reload while its rows are made must not show an error in place of the report.
+    this.hasDashboard = true;
     const accounts = Array.isArray(dashboard.accounts) ? dashboard.accounts : [];
     const map = accountMap(accounts);
-    const transactions = reportTransactions(Array.isArray(dashboard.transactions) ? dashboard.transactions : [], map);
-    this.hasDashboard = true;
+    const listed = Array.isArray(dashboard.transactions) ? dashboard.transactions : [];
+    // The years of the periods are gathered in the same slices.
+    const years = new Set<string>();
+    const transactions = await mapInSlices(
+      listed,
+      (tx) => {
+        const row = reportTransaction(tx, map);
+        if (row) years.add(row.date.slice(0, 4));
+        return row;
+      },
+      ROWS_SLICE_MS,
+      () => build !== this.processing,
+    );
+    if (!transactions) return;
     this.rawAccounts.set(accounts);
     this.accountMap.set(map);
     this.rawTxns.set(transactions);
-    this.periods.set(reportPeriods(transactions));
+    this.periods.set(periodsOfYears(years));
     this.rebuild();
     this.loading.set(false);
   }
@@ -190,7 +217,8 @@ export class BudgetReports {
         periodLabel: this.periodLabel(),
         totalBalance: this.cache.getTotalBalance(),
         now,
-        resolve: (text) => this.icons.resolveIcon(text, profiles),
+        // Each analysis resolves every transaction's merchant: a bank repeats the same few.
+        resolve: memoised((text) => this.icons.resolveIcon(text, profiles)),
       }),
     );
     void this.loadBudget(monthKeyFrom(now, 0));

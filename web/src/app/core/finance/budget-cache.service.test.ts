@@ -6,8 +6,8 @@ import {
   ANALYSIS_STORAGE_KEY,
   ANOMALIES_STORAGE_KEY,
   BudgetCacheService,
-  FIRST_ROWS,
   INSIGHTS_STORAGE_KEY,
+  NEWEST_ROWS,
   STORED_RESULT_MAX_AGE_MS,
 } from './budget-cache.service';
 
@@ -107,12 +107,26 @@ describe('BudgetCacheService', () => {
   const commands = () => calls.map((c) => c.cmd);
   /** The requests for the whole stored dashboard (not its newest rows alone). */
   const wholeStoredRequests = () => calls.filter((c) => c.cmd === 'teller_get_dashboard_cached' && !('newest' in c.args)).length;
+  /** The requests for the stored dashboard's newest rows. */
+  const newestStoredRequests = () => calls.filter((c) => c.cmd === 'teller_get_dashboard_cached' && c.args['newest'] === NEWEST_ROWS).length;
+  /** Lets the frame pass that the whole list waits for after the newest rows. */
+  const nextFrame = async () => {
+    await settle();
+    jasmine.clock().tick(60);
+    await settle();
+  };
   const store = (key: string, entry: unknown) => sessionStorage.setItem(key, JSON.stringify(entry));
 
   const dashboard = (name: string) => ({
     accounts: [{ id: name, name, type: 'depository', subtype: 'checking', balance_available: '10', balance_ledger: '10' }],
     transactions: [],
     failed_accounts: [],
+  });
+  /** A stored dashboard of `rows` transactions: `NEWEST_ROWS` of them are only the newest of a longer list. */
+  const withTransactions = (name: string, rows: number) => ({
+    ...dashboard(name),
+    from_cache: true,
+    transactions: Array.from({ length: rows }, (_, i) => ({ id: `${name}-${i}`, date: '2026-12-01', amount: '-1', category: 'Groceries' })),
   });
   const analysis = { monthly_summaries: { '2026-11': { income: 1 }, '2026-10': { income: 2 } }, planner: { summary: { avg_revenue: 5 } } };
 
@@ -177,8 +191,8 @@ describe('BudgetCacheService', () => {
       expect(seen.slice(0, 2)).toEqual([null, 'cached']);
       expect(current(cache.loaded$)).toBeTrue();
       await settle();
+      // Fewer rows than the newest asked for are the whole list: it is not asked for again.
       expect(commands()).toEqual([
-        'teller_get_dashboard_cached',
         'teller_get_dashboard_cached',
         'merchant_intel_sync',
         'teller_get_dashboard',
@@ -187,6 +201,7 @@ describe('BudgetCacheService', () => {
         'teller_get_anomalies',
         'teller_get_insights',
       ]);
+      expect(calls[0].args).toEqual({ newest: NEWEST_ROWS });
       expect(seen).toEqual([null, 'cached', 'live']);
       expect(current(cache.analysis$)).toEqual(analysis as never);
 
@@ -195,30 +210,42 @@ describe('BudgetCacheService', () => {
       expect(listenCount).toBe(1);
     });
 
-    it('takes the stored dashboard asked for ahead, and asks again when a purge came in between', async () => {
+    it('says it is preloading from the start of a preload until its refresh has begun', async () => {
+      answerEveryLoad();
+      const newest = new Deferred();
+      handlers['teller_get_dashboard_cached'] = () => newest.promise;
+      const cache = create();
+      expect(cache.preloading).toBeFalse();
+      const preloaded = cache.preload();
+      expect(cache.preloading).toBeTrue();
+      newest.resolve(dashboard('cached'));
+      await preloaded;
+      expect(cache.preloading).toBeFalse();
+      expect(commands()).toContain('teller_get_dashboard');
+    });
+
+    it('takes the newest rows asked for ahead, and asks again when a purge came in between', async () => {
       answerEveryLoad();
       const cache = create();
       const ahead = cache.requestStoredDashboard();
-      expect(calls).toEqual([
-        { cmd: 'teller_get_dashboard_cached', args: { newest: FIRST_ROWS } },
-        { cmd: 'teller_get_dashboard_cached', args: {} },
-      ]);
+      expect(calls).toEqual([{ cmd: 'teller_get_dashboard_cached', args: { newest: NEWEST_ROWS } }]);
       expect(current(cache.dashboard$)).withContext('nothing is published before the preload').toBeNull();
-      await ahead.answer;
+      await ahead.newest;
       await settle();
       expect(current(cache.dashboard$)).toBeNull();
 
       handlers['teller_get_dashboard'] = () => new Promise(() => undefined);
       await cache.preload(ahead);
       expect(current(cache.dashboard$)?.accounts[0].id).toBe('cached');
-      expect(wholeStoredRequests()).withContext('one request').toBe(1);
+      expect(newestStoredRequests()).withContext('one request').toBe(1);
 
       const stale = cache.requestStoredDashboard();
       cache.purgeAllCaches();
       handlers['teller_get_dashboard_cached'] = () => ({ ...dashboard('after purge'), from_cache: true });
       await cache.preload(stale);
       expect(current(cache.dashboard$)?.accounts[0].id).toBe('after purge');
-      expect(wholeStoredRequests()).toBe(3);
+      expect(newestStoredRequests()).toBe(3);
+      expect(wholeStoredRequests()).toBe(0);
     });
 
     it('leaves a failed request asked for ahead to the preload, which marks nothing loaded', async () => {
@@ -230,51 +257,122 @@ describe('BudgetCacheService', () => {
       await cache.preload(ahead);
       expect(current(cache.loaded$)).toBeFalse();
       expect(current(cache.firstRows$)).toBeNull();
-      expect(wholeStoredRequests()).toBe(1);
+      expect(calls.filter((c) => c.cmd === 'teller_get_dashboard_cached').length).withContext('no whole list after it').toBe(1);
     });
 
-    it('shows the newest stored rows only until the whole stored dashboard is published', async () => {
-      answerEveryLoad();
-      handlers['teller_get_dashboard'] = () => new Promise(() => undefined);
-      const cases = [
-        { name: 'the whole comes', end: (whole: Deferred) => whole.resolve({ ...dashboard('cached'), from_cache: true }), dashboard: 'cached' },
-        { name: 'the whole fails', end: (whole: Deferred) => whole.reject('no_cache'), dashboard: null },
-      ];
-      for (const c of cases) {
-        TestBed.resetTestingModule();
-        TestBed.configureTestingModule({ providers: [{ provide: DesktopService, useValue: desktop }] });
+    describe('over a history longer than the newest rows', () => {
+      beforeEach(() => {
+        answerEveryLoad();
+        handlers['teller_get_dashboard'] = () => new Promise(() => undefined);
+      });
+      const answerStored = (whole: () => unknown) => {
+        handlers['teller_get_dashboard_cached'] = (args) => (args['newest'] === NEWEST_ROWS ? withTransactions('newest', NEWEST_ROWS) : whole());
+      };
+      const firstId = (d: { accounts: { id: string }[] } | null) => d?.accounts[0].id ?? null;
+
+      it('shows the newest rows and asks for the whole list only once a screen shows it', async () => {
+        answerStored(() => withTransactions('whole', NEWEST_ROWS + 1));
         const cache = create();
+        const forAccounts: (string | null)[] = [];
+        cache.accountsDashboard$.subscribe((d) => forAccounts.push(firstId(d)));
+        await cache.preload();
+        await settle();
+        expect(firstId(current(cache.firstRows$))).toBe('newest');
+        expect(current(cache.loaded$)).toBeTrue();
+        expect(wholeStoredRequests()).withContext('no screen showed the whole list').toBe(0);
+        expect(commands()).withContext('the refresh began').toContain('teller_get_dashboard');
+
+        const seen: (string | null)[] = [];
+        const shown = cache.dashboard$.subscribe((d) => seen.push(firstId(d)));
+        await settle();
+        expect(wholeStoredRequests()).toBe(1);
+        expect(seen).toEqual([null, 'whole']);
+        expect(current(cache.firstRows$)).toBeNull();
+        expect(forAccounts).toEqual([null, 'newest', 'whole']);
+        shown.unsubscribe();
+        current(cache.dashboard$);
+        expect(wholeStoredRequests()).withContext('a dashboard held is not asked for again').toBe(1);
+      });
+
+      it('asks for the whole list after the newest rows were drawn when a screen already shows it', async () => {
         const whole = new Deferred();
-        handlers['teller_get_dashboard_cached'] = (args) => (args['newest'] === FIRST_ROWS ? dashboard('newest') : whole.promise);
+        answerStored(() => whole.promise);
+        const cache = create();
+        const seen: (string | null)[] = [];
+        cache.dashboard$.subscribe((d) => seen.push(firstId(d)));
         const preloaded = cache.preload();
         await settle();
-        expect(current(cache.firstRows$)?.accounts[0].id).withContext(c.name).toBe('newest');
-        expect(current(cache.dashboard$)).withContext(c.name).toBeNull();
-        c.end(whole);
+        expect(firstId(current(cache.firstRows$))).toBe('newest');
+        expect(wholeStoredRequests()).withContext('before the next frame').toBe(0);
+        await nextFrame();
+        expect(wholeStoredRequests()).toBe(1);
+        expect(commands()).withContext('the refresh waits for the whole list').not.toContain('teller_get_dashboard');
+        whole.resolve(withTransactions('whole', NEWEST_ROWS + 1));
         await preloaded;
-        expect(current(cache.firstRows$)).withContext(c.name).toBeNull();
-        expect(current(cache.dashboard$)?.accounts[0].id ?? null).withContext(c.name).toBe(c.dashboard);
-      }
+        expect(seen).toEqual([null, 'whole']);
+        expect(current(cache.firstRows$)).toBeNull();
+        await settle();
+        expect(commands()).toContain('teller_get_dashboard');
+      });
+
+      it('keeps the newest rows when the whole list fails, and asks again for the next screen', async () => {
+        const error = spyOn(console, 'error');
+        answerStored(() => Promise.reject('database is locked'));
+        const cache = create();
+        cache.dashboard$.subscribe();
+        const preloaded = cache.preload();
+        await nextFrame();
+        await preloaded;
+        expect(error).toHaveBeenCalledWith('[BudgetCache] stored dashboard error:', 'database is locked');
+        expect(firstId(current(cache.firstRows$))).toBe('newest');
+        expect(current(cache.dashboard$)).toBeNull();
+        expect(wholeStoredRequests()).toBe(2);
+      });
+
+      it('a change to the store reads only the newest rows again while no screen shows the whole list', async () => {
+        answerStored(() => withTransactions('whole', NEWEST_ROWS + 1));
+        handlers['teller_get_dashboard'] = refuse('No Teller credentials');
+        spyOn(console, 'error');
+        const cache = create();
+        const shown = cache.dashboard$.subscribe();
+        const preloaded = cache.preload();
+        await nextFrame();
+        await preloaded;
+        await settle();
+        expect(firstId(current(cache.dashboard$))).toBe('whole');
+        shown.unsubscribe();
+        calls = [];
+        await cache.storeChanged();
+        expect(calls[0]).toEqual({ cmd: 'teller_get_dashboard_cached', args: { newest: NEWEST_ROWS } });
+        expect(firstId(current(cache.firstRows$))).toBe('newest');
+        // The whole list held before the change is dropped; the next screen that shows it asks again.
+        expect(wholeStoredRequests()).toBe(0);
+        expect(firstId(current(cache.dashboard$))).toBeNull();
+        await settle();
+        expect(wholeStoredRequests()).toBe(1);
+      });
     });
 
-    it('never shows newest rows that come after the whole dashboard, or after a purge', async () => {
+    it('never shows newest rows that come after a dashboard, or after a purge', async () => {
       answerEveryLoad();
-      handlers['teller_get_dashboard'] = () => new Promise(() => undefined);
+      handlers['teller_get_dashboard'] = () => dashboard('live');
       const newest = new Deferred();
-      handlers['teller_get_dashboard_cached'] = (args) =>
-        args['newest'] === FIRST_ROWS ? newest.promise : { ...dashboard('cached'), from_cache: true };
+      handlers['teller_get_dashboard_cached'] = () => newest.promise;
       const cache = create();
-      await cache.preload();
-      newest.resolve(dashboard('newest'));
+      const preloaded = cache.preload();
+      await cache.fetchDashboard();
+      newest.resolve(withTransactions('newest', NEWEST_ROWS));
+      await preloaded;
       await settle();
-      expect(current(cache.firstRows$)).withContext('after the whole').toBeNull();
+      expect(current(cache.firstRows$)).withContext('after a dashboard').toBeNull();
+      expect(current(cache.dashboard$)?.accounts[0].id).toBe('live');
 
       const late = new Deferred();
-      handlers['teller_get_dashboard_cached'] = (args) => (args['newest'] === FIRST_ROWS ? late.promise : new Promise(() => undefined));
+      handlers['teller_get_dashboard_cached'] = () => late.promise;
       cache.purgeAllCaches();
       void cache.preload();
       cache.purgeAllCaches();
-      late.resolve(dashboard('newest'));
+      late.resolve(withTransactions('newest', NEWEST_ROWS));
       await settle();
       expect(current(cache.firstRows$)).withContext('after a purge').toBeNull();
     });

@@ -1,9 +1,9 @@
 import { Injectable, inject } from '@angular/core';
-import { BehaviorSubject, Observable } from 'rxjs';
+import { BehaviorSubject, Observable, combineLatest, defer, distinctUntilChanged, finalize, map } from 'rxjs';
 
 import { CommandResult, TellerDataRefreshed } from '../native/commands';
 import { DesktopService } from '../native/desktop.service';
-import { whenIdle } from '../scheduling/slices';
+import { afterNextFrame, whenIdle } from '../scheduling/slices';
 import { readSessionEntry, removeSessionEntry, writeSessionEntry } from '../storage/session-storage';
 import {
   currentMonthKey,
@@ -31,18 +31,24 @@ export const ANOMALIES_STORAGE_KEY = 'wexo.budgetCache.anomalies.v2';
 const STORAGE_KEYS = [ANALYSIS_STORAGE_KEY, INSIGHTS_STORAGE_KEY, ANOMALIES_STORAGE_KEY];
 
 /**
- * A request for the stored dashboard sent ahead of `preload()` (at the page's
- * start, while the start-up checks run), with the purge generation it was
- * sent in.
+ * The request for the stored dashboard's newest rows sent ahead of
+ * `preload()` (at the page's start, while the start-up checks run), with the
+ * purge generation it was sent in.
  */
 export interface StoredDashboardRequest {
   readonly generation: number;
-  readonly answer: Promise<Dashboard>;
-  /** The same dashboard with only its newest `FIRST_ROWS` transactions: small, so it comes long before the whole. */
+  /** The stored dashboard with only its newest `NEWEST_ROWS` transactions. */
   readonly newest: Promise<Dashboard>;
 }
 
-/** How many of the newest transactions the list screens show while the whole stored dashboard is on its way. */
+/**
+ * How many of the newest stored transactions the page asks for first: what the
+ * screens show before the whole list, some months of a busy history in about
+ * a megabyte, where the whole list of a long one is many.
+ */
+export const NEWEST_ROWS = 5_000;
+
+/** How many rows a list screen makes at once before it makes the rest in slices. */
 export const FIRST_ROWS = 200;
 
 /** A stored result older than this is dropped. */
@@ -63,6 +69,11 @@ interface StoredKind<T> {
   value: BehaviorSubject<T | null>;
   loading: BehaviorSubject<boolean>;
   error: BehaviorSubject<string>;
+}
+
+/** Whether an answer of the newest `NEWEST_ROWS` stored rows holds fewer, and so every stored row. */
+function isWhole(newest: Dashboard): boolean {
+  return (newest.transactions?.length ?? 0) < NEWEST_ROWS;
 }
 
 function errorText(err: unknown): string {
@@ -137,24 +148,50 @@ export class BudgetCacheService {
   private dashboardSequence = 0;
   /** Raised by each purge: any other request publishes only within the generation it started in. */
   private generation = 0;
+  /** How many preloads are under way until each has started its refresh. */
+  private preloads = 0;
+  /** Whether the stored dashboard's newest rows came in this generation: the whole list may be asked for. */
+  private newestIn = false;
+  /** How many subscriptions to `dashboard$` are open: the screens that show the whole list. */
+  private wholeListViewers = 0;
+  /** The request for the whole stored dashboard while it is on its way. */
+  private wholeList: Promise<void> | null = null;
   /** Whether the page listens for new bank data (once per page). */
   private listening = false;
   /** The newest result of each kind that is to be kept in session storage, by its key. */
   private readonly toStore = new Map<string, unknown>();
 
-  readonly dashboard$: Observable<Dashboard | null> = this.dashboard.asObservable();
+  /**
+   * The whole dashboard, every transaction listed. Over a long history that
+   * is many megabytes, so it is asked for only when a screen subscribes: the
+   * stored one, once the newest rows are in (or at once when they already
+   * are), unless a dashboard is held or on its way.
+   */
+  readonly dashboard$: Observable<Dashboard | null> = defer(() => {
+    this.wholeListViewers++;
+    void this.askForWholeList();
+    return this.dashboard.pipe(finalize(() => this.wholeListViewers--));
+  });
   /**
    * The stored dashboard with only its newest transactions, from when they
-   * arrive until the whole one is published (or its request fails); null
-   * otherwise. The list screens show these rows first; nothing that counts or
-   * sums may read them.
+   * arrive until the whole one is published; null otherwise. The screens show
+   * these rows first; what counts or sums over them must know that older rows
+   * are missing.
    */
   readonly firstRows$: Observable<Dashboard | null> = this.firstRows.asObservable();
+  /**
+   * The whole dashboard when one is held, else its newest rows: for what
+   * reads the accounts alone. Subscribing asks for nothing.
+   */
+  readonly accountsDashboard$: Observable<Dashboard | null> = combineLatest([this.dashboard, this.firstRows]).pipe(
+    map(([whole, newest]) => whole ?? newest),
+    distinctUntilChanged(),
+  );
   readonly analysis$: Observable<SmartAnalysis | null> = this.analysisKind.value.asObservable();
   readonly insights$: Observable<InsightsResult | null> = this.insightsKind.value.asObservable();
   readonly anomalies$: Observable<AnomaliesResult | null> = this.anomaliesKind.value.asObservable();
   readonly forecast$: Observable<ForecastResult | null> = this.forecast.asObservable();
-  /** True once a dashboard has been received. */
+  /** True once a dashboard, or the stored one's newest rows, has been received. */
   readonly loaded$: Observable<boolean> = this.loaded.asObservable();
   readonly dashboardLoading$: Observable<boolean> = this.dashboardLoading.asObservable();
   readonly categorizeLoading$: Observable<boolean> = this.categorizeLoading.asObservable();
@@ -172,33 +209,54 @@ export class BudgetCacheService {
   // ---- loading ----------------------------------------------------------------
 
   /**
-   * The first load after a sign-in: the stored dashboard at once (the answer
-   * of `ahead` when it was sent since the last purge), the listener for new
-   * bank data, the merchant exchange in the background, and a full
-   * `refresh()` started without waiting. Resolves once that refresh has been
-   * started.
+   * The first load after a sign-in: the stored dashboard's newest rows at once
+   * (the answer of `ahead` when it was sent since the last purge), the whole
+   * stored list once they have been drawn and when a screen shows it, the
+   * listener for new bank data, the merchant exchange in the background, and a
+   * full `refresh()` started without waiting. Resolves once that refresh has
+   * been started.
    */
   async preload(ahead?: StoredDashboardRequest): Promise<void> {
+    this.preloads++;
+    try {
+      await this.loadAndRefresh(ahead);
+    } finally {
+      this.preloads--;
+    }
+  }
+
+  /**
+   * Whether a preload is under way: it asks for the dashboard, the analysis,
+   * the anomalies and the insights itself once the newest rows are in, so a
+   * screen that opens meanwhile need not ask for them beside it.
+   */
+  get preloading(): boolean {
+    return this.preloads > 0;
+  }
+
+  private async loadAndRefresh(ahead: StoredDashboardRequest | undefined): Promise<void> {
     const generation = this.generation;
     // An answer asked for before a purge may be another user's: it is asked for again.
     const request = ahead?.generation === generation ? ahead : this.requestStoredDashboard();
-    request.newest.then(
-      (newest) => {
-        if (generation === this.generation && this.dashboard.value === null) this.firstRows.next(newest);
-      },
-      // Ignored on purpose: the whole dashboard's request meets the same failure.
-      () => undefined,
-    );
     try {
-      const cached: Dashboard = await request.answer;
+      const newest: Dashboard = await request.newest;
       if (generation === this.generation) {
-        this.dashboard.next(cached);
-        this.loaded.next(true);
+        this.newestIn = true;
+        // Fewer rows than were asked for are all of them: that is the whole dashboard.
+        if (this.dashboard.value === null && isWhole(newest)) this.publish(newest);
+        else if (this.dashboard.value === null) {
+          this.firstRows.next(newest);
+          this.loaded.next(true);
+        }
       }
     } catch {
-      if (generation === this.generation) this.loaded.next(false);
+      if (generation === this.generation && this.dashboard.value === null) this.loaded.next(false);
     }
-    if (generation === this.generation && this.firstRows.value !== null) this.firstRows.next(null);
+    if (generation === this.generation && this.firstRows.value !== null && this.wholeListViewers > 0) {
+      // The whole list's many megabytes follow the newest rows once the screen has drawn them.
+      await afterNextFrame();
+      await this.askForWholeList();
+    }
     this.listenForNewBankData();
     this.desktop
       .invoke('merchant_intel_sync', {})
@@ -207,18 +265,15 @@ export class BudgetCacheService {
   }
 
   /**
-   * Sends the request of `preload()`'s stored dashboard now and publishes
+   * Sends the request of `preload()`'s newest stored rows now and publishes
    * nothing: the caller hands the request to `preload()` once someone is
    * signed in, or drops it. A failure is `preload()`'s to meet.
    */
   requestStoredDashboard(): StoredDashboardRequest {
-    // The newest rows first: the whole list can be many megabytes.
-    const newest: Promise<Dashboard> = this.desktop.invoke('teller_get_dashboard_cached', { newest: FIRST_ROWS });
-    const answer: Promise<Dashboard> = this.desktop.invoke('teller_get_dashboard_cached', {});
+    const newest: Promise<Dashboard> = this.desktop.invoke('teller_get_dashboard_cached', { newest: NEWEST_ROWS });
     // Ignored here on purpose: a dropped request's failure means nothing, and `preload()` meets a kept one's.
     newest.catch(() => undefined);
-    answer.catch(() => undefined);
-    return { generation: this.generation, answer, newest };
+    return { generation: this.generation, newest };
   }
 
   /**
@@ -238,13 +293,15 @@ export class BudgetCacheService {
    * After a change that Wexo made to the store (an import, a bulk edit): the
    * screens show what the store now holds, without waiting for a reload. The
    * dashboard is read again (live when the one held came from the bank, else
-   * from the store), the new rows are categorised and shown with their
+   * from the store: the whole list while a screen shows it, otherwise its
+   * newest rows, the whole one then asked for by the next screen that
+   * shows it), the new rows are categorised and shown with their
    * categories, then the analysis, the anomalies and the insights follow.
    * Nothing fails towards the caller.
    */
   async storeChanged(): Promise<void> {
     if (this.dashboard.value && !this.dashboard.value.from_cache) await this.fetchDashboard();
-    else await this.publishStoredDashboard();
+    else await this.showStoredDashboard();
     await this.categorizeAndShow();
     await this.fetchAnalysis();
     await this.fetchAnomalies();
@@ -264,6 +321,7 @@ export class BudgetCacheService {
   purgeAllCaches(): void {
     this.dashboardSequence++;
     this.generation++;
+    this.newestIn = false;
     for (const stream of [this.dashboard, this.firstRows, this.analysisKind.value, this.insightsKind.value, this.anomaliesKind.value, this.forecast]) {
       stream.next(null);
     }
@@ -289,8 +347,7 @@ export class BudgetCacheService {
     try {
       const live: Dashboard = await this.desktop.invoke('teller_get_dashboard', {});
       if (sequence !== this.dashboardSequence) return;
-      this.dashboard.next(live);
-      this.loaded.next(true);
+      this.publish(live);
     } catch (err) {
       if (sequence !== this.dashboardSequence) return;
       console.error('[BudgetCache] dashboard error:', err);
@@ -371,9 +428,9 @@ export class BudgetCacheService {
     return plannerSummary(this.analysisKind.value.value);
   }
 
-  /** The sum of the dashboard's balances, debts counted negative; 0 without a dashboard. */
+  /** The sum of the dashboard's balances (of its newest rows' while it is on its way), debts counted negative; 0 without one. */
   getTotalBalance(): number {
-    return totalBalance(this.dashboard.value);
+    return totalBalance(this.dashboard.value ?? this.firstRows.value);
   }
 
   // ---- budget months: plain calls, the caller gets the outcome --------------------
@@ -404,8 +461,59 @@ export class BudgetCacheService {
   private async categorizeAndShow(): Promise<void> {
     if ((await this.categorizePending()) === 0) return;
     const held = this.dashboard.value;
-    if (!held || held.from_cache) await this.publishStoredDashboard();
+    if (!held || held.from_cache) await this.showStoredDashboard();
     else await this.publishStoredDashboard((stored) => withStoredCategories(held, stored));
+  }
+
+  /** The store's dashboard again: the whole one while a screen shows it, else its newest rows (the whole one held is dropped). */
+  private async showStoredDashboard(): Promise<void> {
+    if (this.wholeListViewers > 0 || !this.newestIn) {
+      await this.publishStoredDashboard();
+      return;
+    }
+    const sequence = ++this.dashboardSequence;
+    try {
+      const newest: Dashboard = await this.desktop.invoke('teller_get_dashboard_cached', { newest: NEWEST_ROWS });
+      if (sequence !== this.dashboardSequence) return;
+      if (isWhole(newest)) {
+        this.publish(newest);
+        return;
+      }
+      this.dashboard.next(null);
+      this.firstRows.next(newest);
+      this.loaded.next(true);
+    } catch (err) {
+      if (sequence !== this.dashboardSequence) return;
+      console.error('[BudgetCache] stored dashboard error:', err);
+    }
+  }
+
+  /**
+   * Asks for the whole stored dashboard unless one is held or on its way, or
+   * the newest rows are not in yet (`preload()` then asks once they are).
+   * It publishes unless another dashboard was published meanwhile.
+   */
+  private askForWholeList(): Promise<void> {
+    if (this.dashboard.value !== null || !this.newestIn) return Promise.resolve();
+    this.wholeList ??= this.fetchWholeList().finally(() => (this.wholeList = null));
+    return this.wholeList;
+  }
+
+  private async fetchWholeList(): Promise<void> {
+    const generation = this.generation;
+    try {
+      const whole: Dashboard = await this.desktop.invoke('teller_get_dashboard_cached', {});
+      if (generation === this.generation && this.dashboard.value === null) this.publish(whole);
+    } catch (err) {
+      if (generation === this.generation) console.error('[BudgetCache] stored dashboard error:', err);
+    }
+  }
+
+  /** Shows `dashboard` as the one held; its newest rows alone are no longer shown. */
+  private publish(dashboard: Dashboard): void {
+    this.dashboard.next(dashboard);
+    if (this.firstRows.value !== null) this.firstRows.next(null);
+    this.loaded.next(true);
   }
 
   /**
@@ -418,8 +526,7 @@ export class BudgetCacheService {
     try {
       const stored: Dashboard = await this.desktop.invoke('teller_get_dashboard_cached', {});
       if (sequence !== this.dashboardSequence) return;
-      this.dashboard.next(shape(stored));
-      this.loaded.next(true);
+      this.publish(shape(stored));
     } catch (err) {
       if (sequence !== this.dashboardSequence) return;
       console.error('[BudgetCache] stored dashboard error:', err);

@@ -39,21 +39,43 @@ export async function mapInSlices<T, R>(
   stale: () => boolean = () => false,
 ): Promise<R[] | null> {
   const out: R[] = [];
+  const done = await forEachInSlices(
+    items,
+    (item, index) => {
+      const made = make(item, index);
+      if (made !== undefined) out.push(made);
+    },
+    sliceMs,
+    stale,
+  );
+  return done ? out : null;
+}
+
+/**
+ * `visit` of each item, in order, in tasks of about `sliceMs` each, the
+ * browser drawing a frame between them. Answers false, as soon as it sees
+ * it, when `stale()` turns true; true once every item was visited.
+ */
+export async function forEachInSlices<T>(
+  items: readonly T[],
+  visit: (item: T, index: number) => void,
+  sliceMs: number,
+  stale: () => boolean = () => false,
+): Promise<boolean> {
   let at = 0;
   while (at < items.length) {
     const end = performance.now() + sliceMs;
     // The clock is read every 256 items: reading it for each would cost as much as a cheap item.
     do {
-      const made = make(items[at], at);
-      if (made !== undefined) out.push(made);
+      visit(items[at], at);
       at++;
     } while (at < items.length && (at % 256 !== 0 || performance.now() < end));
     if (at < items.length) {
       await afterNextFrame();
-      if (stale()) return null;
+      if (stale()) return false;
     }
   }
-  return out;
+  return true;
 }
 
 /** Runs `task` when the page is next idle, and after `timeoutMs` at the latest. */

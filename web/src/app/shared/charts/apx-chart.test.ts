@@ -12,7 +12,7 @@ const NAME = '<img src=x onerror=alert(1)>';
   imports: [ApxChart],
   template: `
     @if (shown()) {
-      <div [style.display]="hidden() ? 'none' : 'block'" style="width: 480px">
+      <div [style.display]="hidden() ? 'none' : 'block'" [style.width.px]="width()">
         <apx-chart
           [chart]="chart()"
           [series]="series()"
@@ -28,12 +28,31 @@ const NAME = '<img src=x onerror=alert(1)>';
 class Host {
   readonly shown = signal(true);
   readonly hidden = signal(false);
+  readonly width = signal(480);
   readonly chart = signal<ApexOptions['chart']>({ type: 'bar', height: 240, animations: { enabled: false } });
   readonly series = signal<ApexOptions['series']>([{ name: 'Spending', data: [10, 20, 30] }]);
   readonly xaxis = signal<ApexOptions['xaxis']>({ categories: ['Jan', 'Feb', 'Mar'] });
   readonly legend = signal<ApexOptions['legend']>({ show: true, showForSingleSeries: true });
   readonly autoUpdateSeries = signal(true);
   readonly ready: ChartReady[] = [];
+}
+
+/** Two charts that come with one render. */
+@Component({
+  imports: [ApxChart],
+  template: `
+    <div style="width: 480px">
+      @for (name of names; track name) {
+        <apx-chart [chart]="chart" [series]="series" (chartReady)="drawn.push(name)" />
+      }
+    </div>
+  `,
+})
+class TwoCharts {
+  readonly names = ['first', 'second'];
+  readonly chart: ApexOptions['chart'] = { type: 'bar', height: 200, animations: { enabled: false } };
+  readonly series: ApexOptions['series'] = [{ name: 'Spending', data: [1, 2, 3] }];
+  readonly drawn: string[] = [];
 }
 
 describe('apx-chart', () => {
@@ -71,6 +90,30 @@ describe('apx-chart', () => {
     fixture?.destroy();
     document.documentElement.classList.remove('dark');
     localStorage.clear();
+  });
+
+  it('draws the charts of one render one after another, each after a frame of its own', async () => {
+    let frames = 0;
+    let counting = true;
+    const count = () => {
+      frames++;
+      if (counting) requestAnimationFrame(count);
+    };
+    requestAnimationFrame(count);
+    const two = TestBed.createComponent(TwoCharts);
+    const drawnAt = new Map<string, number>();
+    const drawn = two.componentInstance.drawn;
+    const push = drawn.push.bind(drawn);
+    drawn.push = (name: string) => {
+      drawnAt.set(name, frames);
+      return push(name);
+    };
+    two.detectChanges();
+    for (let i = 0; i < 200 && drawn.length < 2; i++) await new Promise((resolve) => setTimeout(resolve, 10));
+    counting = false;
+    expect([...drawn]).toEqual(['first', 'second']);
+    expect(drawnAt.get('second')!).toBeGreaterThan(drawnAt.get('first')!);
+    two.destroy();
   });
 
   it('draws the chart once and says so', async () => {
@@ -162,6 +205,20 @@ describe('apx-chart', () => {
     host.hidden.set(false);
     fixture.detectChanges();
     await until(() => bars() === 3 && element().querySelector('svg')!.getBoundingClientRect().width > 400, 'drawn at full width');
+  });
+
+  it('draws again at the width its host settles at', async () => {
+    create();
+    fixture.detectChanges();
+    await until(() => host.ready.length === 1, 'drawn');
+    host.width.set(300);
+    fixture.detectChanges();
+    await until(() => host.ready.length === 2 && element().querySelector('svg')!.getBoundingClientRect().width <= 300, 'drawn again narrower');
+    // A hidden host keeps its chart: nothing is drawn at no width.
+    host.hidden.set(true);
+    fixture.detectChanges();
+    await settle();
+    expect(host.ready.length).toBe(2);
   });
 
   it('builds nothing when destroyed while the library loads', async () => {

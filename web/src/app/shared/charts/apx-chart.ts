@@ -18,6 +18,7 @@ import type ApexCharts from 'apexcharts';
 import type { ApexOptions } from 'apexcharts';
 import { skip } from 'rxjs';
 
+import { afterNextFrame } from '../../core/scheduling/slices';
 import { ThemeService } from '../../core/theme/theme.service';
 import { loadApexCharts } from './apexcharts-loader';
 import { ChartOptionGroup, chartOptionsFrom, mergeOptions } from './chart-options';
@@ -27,6 +28,20 @@ import { chartThemeOptions, readChartTokens } from './chart-theme';
 /** What `chartReady` gives once a chart is drawn. */
 export interface ChartReady {
   chartObj: ApexCharts;
+}
+
+/** The last chart build's turn: the next one waits for it and a frame more. */
+let lastTurn: Promise<void> = Promise.resolve();
+
+/**
+ * Resolves when this build may draw: the charts of a screen draw one after
+ * another, each after a frame of its own. Drawn after one render, they held
+ * the main thread for 100 ms and more, the page drawing nothing meanwhile.
+ */
+function chartTurn(): Promise<void> {
+  const turn = lastTurn.then(afterNextFrame);
+  lastTurn = turn;
+  return turn;
 }
 
 /**
@@ -90,8 +105,24 @@ export class ApxChart implements OnChanges, OnDestroy {
   /** Counts builds, so that a build that finishes after a newer one started draws nothing. */
   private builds = 0;
   private destroyed = false;
+  /** The host's width when the current chart was drawn. */
+  private drawnWidth = 0;
+  /**
+   * Rebuilds when the host's width changes from the one drawn at: a chart
+   * drawn while its card was still moving (a window that grows slides the
+   * sidebar in) stayed that wide when the card settled.
+   */
+  private readonly resizes =
+    typeof ResizeObserver === 'function'
+      ? new ResizeObserver(() => {
+          const width = this.host.clientWidth;
+          // A hidden host (width 0) keeps its chart until it shows again.
+          if (this.chartObj && width > 0 && Math.abs(width - this.drawnWidth) > 1) this.scheduleBuild();
+        })
+      : undefined;
 
   constructor() {
+    this.resizes?.observe(this.host);
     afterEveryRender(() => {
       if (!this.waitingForHost || !this.host.isConnected) return;
       this.waitingForHost = false;
@@ -119,6 +150,7 @@ export class ApxChart implements OnChanges, OnDestroy {
 
   ngOnDestroy(): void {
     this.destroyed = true;
+    this.resizes?.disconnect();
     this.chartObj?.destroy();
     this.chartObj = undefined;
     this.canvas?.remove();
@@ -146,6 +178,7 @@ export class ApxChart implements OnChanges, OnDestroy {
     return this.zone.runOutsideAngular(async () => {
       try {
         const ApexChartsClass = await loadApexCharts();
+        await chartTurn();
         if (this.destroyed || build !== this.builds) return;
         this.chartObj?.destroy();
         // Each chart draws into an element of its own: the library's resize
@@ -155,6 +188,7 @@ export class ApxChart implements OnChanges, OnDestroy {
         const canvas = document.createElement('div');
         this.host.appendChild(canvas);
         this.canvas = canvas;
+        this.drawnWidth = this.host.clientWidth;
         const chart = new ApexChartsClass(canvas, this.options());
         this.chartObj = chart;
         await chart.render();

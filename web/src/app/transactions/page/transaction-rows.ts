@@ -113,7 +113,7 @@ export function makeSearchTexts(rows: readonly TransactionRow[], from: number, b
 }
 
 /** The resolver asked once per distinct description: a bank repeats the same few merchants. */
-function memoised(resolve: IconResolver): IconResolver {
+export function memoised(resolve: IconResolver): IconResolver {
   const seen = new Map<string, ResolvedIcon>();
   return (text) => {
     let icon = seen.get(text);
