@@ -27,8 +27,15 @@ const money = (value) => {
 /** A detector's money text ("$1020.00", "-$4.5") as the screens show it. */
 const moneyText = (text) => money((String(text).includes('-') ? -1 : 1) * magnitude(text));
 
-/** Fails when the page is wider than its window: nothing may need sideways scrolling. */
+/**
+ * Fails when the page is wider than its window: nothing may need sideways
+ * scrolling. A window just resized gets a moment to lay out and redraw its
+ * charts at the new width first.
+ */
 async function fitsTheWindow(page) {
+  await page
+    .waitForFunction(() => document.documentElement.scrollWidth <= window.innerWidth, null, { timeout: 3_000 })
+    .catch(() => {}); // the assertion below says how wide the page stayed
   const widths = await page.evaluate(() => ({
     page: document.documentElement.scrollWidth,
     window: window.innerWidth,
