@@ -172,6 +172,16 @@ export function feeRows(analysis: SmartAnalysis | null): FlaggedRow[] {
   return detectorList(analysis, 'fees', 'fees').map((row) => flaggedRow(row, ['type', 'fee_type'], 'Fee charged'));
 }
 
+/**
+ * How many rows the detector at `key` left out of its list ("more_count"):
+ * the analysis lists the most suspicious charges and the newest fees only.
+ */
+export function moreCount(analysis: SmartAnalysis | null, key: 'suspicious' | 'fees'): number {
+  const value = analysis?.[key];
+  const more = isRow(value) ? value['more_count'] : undefined;
+  return typeof more === 'number' && Number.isFinite(more) && more > 0 ? more : 0;
+}
+
 /** The planner's totals that the analyses read, each 0 when absent. */
 export function plannerTotals(analysis: SmartAnalysis | null): { recurring: number; income: number; avgExpense: number } {
   const summary = analysis?.planner?.summary;

@@ -16,6 +16,7 @@ import {
   duplicateRows,
   feeRows,
   incomeSourceRows,
+  moreCount,
   plannerTotals,
   priceHikeRows,
   recurringRows,
@@ -358,10 +359,18 @@ export function healthScorecard({ period, summaries, analysis, totalBalance, fee
 export interface SpendingAnomalies {
   suspicious: FlaggedRow[];
   fees: FlaggedRow[];
+  /** How many flagged charges and fees the analysis left out of the lists. */
+  moreSuspicious: number;
+  moreFees: number;
 }
 
 export function spendingAnomalies(analysis: SmartAnalysis | null): SpendingAnomalies {
-  return { suspicious: suspiciousRows(analysis), fees: feeRows(analysis) };
+  return {
+    suspicious: suspiciousRows(analysis),
+    fees: feeRows(analysis),
+    moreSuspicious: moreCount(analysis, 'suspicious'),
+    moreFees: moreCount(analysis, 'fees'),
+  };
 }
 
 // ---- 10. Net Worth Trend ---------------------------------------------------------------------
