@@ -15,6 +15,7 @@ import {
   RecurringRow,
   duplicateRows,
   feeRows,
+  feeTotals,
   incomeSourceRows,
   moreCount,
   plannerTotals,
@@ -344,12 +345,12 @@ export function healthScorecard({ period, summaries, analysis, totalBalance, fee
     });
   }
 
-  const feeTotal = fees.reduce((s, f) => s + f.amount, 0);
+  const feeTotal = feeTotals(analysis, fees);
   metrics.push({
     name: 'Fee Exposure',
-    grade: grade(feeTotal, [0, 25, 100], false),
-    value: moneyText(feeTotal),
-    detail: feeTotal === 0 ? 'No fees detected' : `${fees.length} fee transaction(s)`,
+    grade: grade(feeTotal.total, [0, 25, 100], false),
+    value: moneyText(feeTotal.total),
+    detail: feeTotal.total === 0 ? 'No fees detected' : `${feeTotal.count} fee transaction(s)`,
   });
   return metrics;
 }
