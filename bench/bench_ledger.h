@@ -43,6 +43,10 @@ inline constexpr std::chrono::sys_days kNewest{std::chrono::year(2025) / std::ch
 
 }  // namespace ledger_detail
 
+// Today, the day a person's ledger ends on: a benchmark of what reads
+// this month's or the recent rows passes it as `newest` to make_ledger.
+inline std::chrono::sys_days today() { return std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now()); }
+
 // With `newest`, the 540 days end on that day instead.
 inline Ledger make_ledger(int count, std::chrono::sys_days newest = ledger_detail::kNewest) {
   using namespace ledger_detail;

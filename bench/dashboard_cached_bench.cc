@@ -5,8 +5,9 @@
 //   dashboard_cached_bench [rows, default 100000] [repeats, default 5]
 //
 // Stores the analytics benchmarks' ledger (two accounts, nine in ten
-// transactions classified) in a temporary HOME and runs the program's
-// command table against a fake bank that answers at once. Times, best of
+// transactions classified, its 540 days ending today) in a temporary HOME
+// and runs the program's command table against a fake bank that answers at
+// once. Times, best of
 // <repeats>, each after a write of one transaction so that nothing kept
 // answers (the case a person meets after an import, a sync or an edit),
 // each until the HTTP response the program sends is made: the cached
@@ -54,7 +55,7 @@ constexpr const char* kLiveRowsSql =
 
 // Stores one more transaction, so that nothing kept from before answers.
 void write_one(int& written) {
-  wexo::teller::CachedTransaction tx = wexo::bench::make_ledger(1).txs.front();
+  wexo::teller::CachedTransaction tx = wexo::bench::make_ledger(1, wexo::bench::today()).txs.front();
   tx.id = "bench-write-" + std::to_string(++written);
   if (!wexo::teller::cache::upsert_transactions({tx}).empty()) std::exit(1);
 }
@@ -86,7 +87,9 @@ int main(int argc, char** argv) {
   setenv("HOME", home.path().c_str(), 1);
   unsetenv("USERPROFILE");
 
-  wexo::bench::store_ledger(wexo::bench::ledger_of(rows));
+  // The ledger's 540 days end today, as a person's do: the live dashboard's
+  // bills pass then finds the bills it would, and detects over real rows.
+  wexo::bench::store_ledger(wexo::bench::make_ledger(rows, wexo::bench::today()));
   const std::filesystem::path db = home.path() / ".wexo" / "teller_cache.db";
   wexo::testing::FakeBank bank;
   if (!wexo::bench::enroll_ledger_accounts(bank)) return 1;

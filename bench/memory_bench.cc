@@ -87,12 +87,10 @@ long in_child(const std::function<long()>& body) {
   return value;
 }
 
-// The ledger's 540 days end today, as a person's do: the chat's "this
-// month" and the simulator's forecast then read the rows they would.
-std::chrono::sys_days today() { return std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now()); }
-
 long seed_store(int transactions) {
-  wexo::bench::store_ledger(wexo::bench::make_ledger(transactions, today()));
+  // The ledger's 540 days end today, as a person's do: the chat's "this
+  // month" and the simulator's forecast then read the rows they would.
+  wexo::bench::store_ledger(wexo::bench::make_ledger(transactions, wexo::bench::today()));
   auto conn = wexo::teller::cache::db();
   // Everything into the database file itself, so that its size is the data's.
   return conn && (*conn)->exec("PRAGMA wal_checkpoint(TRUNCATE)") ? 0 : -1;
@@ -152,7 +150,7 @@ long commands_peak(int rounds, double database_mb, const std::string& only) {
   for (int round = 1; round <= rounds; ++round) {
     for (const Command& command : commands_of_the_table(rule.body.value("id", ""))) {
       if (std::string_view(command.label).find(only) == std::string_view::npos) continue;
-      wexo::teller::CachedTransaction tx = wexo::bench::make_ledger(1, today()).txs.front();
+      wexo::teller::CachedTransaction tx = wexo::bench::make_ledger(1, wexo::bench::today()).txs.front();
       tx.id = "bench-write-" + std::to_string(++written);
       wexo::teller::cache::upsert_transactions({tx});
       wexo::bench::script_bank(bank);

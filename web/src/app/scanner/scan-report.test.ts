@@ -2,7 +2,6 @@ import { SmartAnalysis } from '../core/finance/finance-results';
 import {
   explainArgs,
   firstTab,
-  moreLine,
   privacyLine,
   progressOffset,
   scanDate,
@@ -54,9 +53,6 @@ describe('scan report', () => {
     expect(f.counts.fees).toBe(70);
     expect(f.counts.suspicious).toBe(60);
     expect(scanFindings({ suspicious: {} }).moreClusters).toBe(0);
-    expect(moreLine(1, 'charge', 'charges')).toBe('And 1 more charge');
-    expect(moreLine(12, 'charge', 'charges')).toBe('And 12 more charges');
-    expect(moreLine(0, 'charge', 'charges')).toBe('');
   });
 
   it('reads an analysis with every list empty as no findings', () => {

@@ -125,11 +125,6 @@ export function countOf(row: Row | null | undefined, key: string): number {
   return count(row?.[key]);
 }
 
-/** The line under a list that the analysis cut short: "And 3 more charges". */
-export function moreLine(n: number, one: string, many: string): string {
-  return n > 0 ? `And ${n} more ${n === 1 ? one : many}` : '';
-}
-
 /** The lists each tab shows, in the tabs' order. */
 export const DETAIL_TABS: readonly { tab: DetailTab; label: string }[] = [
   { tab: 'subscriptions', label: ' Subscriptions ' },

@@ -10,6 +10,7 @@ import { SmartAnalysis } from '../core/finance/finance-results';
 import { DesktopService } from '../core/native/desktop.service';
 import { IconPipe } from '../shared/icon/icon.pipe';
 import { MerchantIconService } from '../shared/merchant-icon/merchant-icon.service';
+import { moreLine } from '../shared/more-line/more-line';
 import {
   DETAIL_TABS,
   DetailTab,
@@ -21,7 +22,6 @@ import {
   explainArgs,
   firstTab,
   money,
-  moreLine,
   privacyLine,
   progressOffset,
   scanDate,

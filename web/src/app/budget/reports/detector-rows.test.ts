@@ -1,5 +1,5 @@
 import { SmartAnalysis } from '../../core/finance/finance-results';
-import { duplicateRows, feeRows, incomeSourceRows, priceHikeRows, recurringRows, suspiciousRows } from './detector-rows';
+import { duplicateRows, feeRows, incomeSourceRows, moreCount, priceHikeRows, recurringRows, suspiciousRows } from './detector-rows';
 
 /** The detectors' results as the analysis delivers them: lists inside objects, money as display texts. */
 const ANALYSIS: SmartAnalysis = {
@@ -60,6 +60,13 @@ describe('detector rows', () => {
       ['Fee', 1, 'Fee charged'],
     ]);
     for (const read of [priceHikeRows, duplicateRows, suspiciousRows, feeRows]) expect(read(null)).toEqual([]);
+  });
+
+  it('reads how many flagged charges and fees were left out, 0 when none is said or it is no count', () => {
+    const cut: SmartAnalysis = { suspicious: { suspicious_transactions: [], more_count: 850 }, fees: { fees: [], more_count: 20 } };
+    expect([moreCount(cut, 'suspicious'), moreCount(cut, 'fees')]).toEqual([850, 20]);
+    const odd: SmartAnalysis = { suspicious: { more_count: '12' }, fees: [{ description: 'Fee', amount: 1 }] };
+    expect([moreCount(odd, 'suspicious'), moreCount(odd, 'fees'), moreCount(ANALYSIS, 'fees'), moreCount(null, 'fees')]).toEqual([0, 0, 0, 0]);
   });
 
   it('costs the recurring charges by their frequency, largest first', () => {

@@ -172,6 +172,30 @@ export function feeRows(analysis: SmartAnalysis | null): FlaggedRow[] {
   return detectorList(analysis, 'fees', 'fees').map((row) => flaggedRow(row, ['type', 'fee_type'], 'Fee charged'));
 }
 
+/**
+ * How many fees there are and what they cost in all: the detector's summary,
+ * which counts every fee, where it has both; else the listed rows, which
+ * may be only the newest.
+ */
+export function feeTotals(analysis: SmartAnalysis | null, listed: readonly FlaggedRow[]): { count: number; total: number } {
+  const fees = analysis?.['fees'];
+  const summary = isRow(fees) && isRow(fees['summary']) ? fees['summary'] : {};
+  const count = summary['count'];
+  const total = moneyValue(summary['total_amount']);
+  if (typeof count === 'number' && Number.isFinite(count) && total !== null) return { count, total: Math.abs(total) };
+  return { count: listed.length, total: listed.reduce((sum, fee) => sum + fee.amount, 0) };
+}
+
+/**
+ * How many rows the detector at `key` left out of its list ("more_count"):
+ * the analysis lists the most suspicious charges and the newest fees only.
+ */
+export function moreCount(analysis: SmartAnalysis | null, key: 'suspicious' | 'fees'): number {
+  const value = analysis?.[key];
+  const more = isRow(value) ? value['more_count'] : undefined;
+  return typeof more === 'number' && Number.isFinite(more) && more > 0 ? more : 0;
+}
+
 /** The planner's totals that the analyses read, each 0 when absent. */
 export function plannerTotals(analysis: SmartAnalysis | null): { recurring: number; income: number; avgExpense: number } {
   const summary = analysis?.planner?.summary;

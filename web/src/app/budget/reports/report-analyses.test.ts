@@ -122,6 +122,14 @@ describe('report analyses', () => {
       { name: 'Subscription Burden', grade: 'C', value: '25.0%', detail: '$250.00/mo in recurring charges' },
       { name: 'Fee Exposure', grade: 'C', value: '$30.00', detail: '1 fee transaction(s)' },
     ]);
+    // The fee list holds only the newest fees; the detector's summary counts and totals them all.
+    const cut: SmartAnalysis = { ...analysis, fees: { fees: [], summary: { count: 120, total_amount: '$1,234.50' }, more_count: 119 } };
+    expect(healthScorecard({ period, summaries, analysis: cut, totalBalance: 2000, fees: [fee] }).at(-1)).toEqual({
+      name: 'Fee Exposure',
+      grade: 'D',
+      value: '$1,234.50',
+      detail: '120 fee transaction(s)',
+    });
     const bare = healthScorecard({ period: { income: 0, expenses: 0, net: 0, savingsRate: 0 }, summaries: {}, analysis: null, totalBalance: 0, fees: [] });
     expect(bare).toEqual([
       { name: 'Savings Rate', grade: 'C', value: '0.0%', detail: 'Fair - try to increase savings' },

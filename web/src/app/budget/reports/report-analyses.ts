@@ -15,7 +15,9 @@ import {
   RecurringRow,
   duplicateRows,
   feeRows,
+  feeTotals,
   incomeSourceRows,
+  moreCount,
   plannerTotals,
   priceHikeRows,
   recurringRows,
@@ -343,12 +345,12 @@ export function healthScorecard({ period, summaries, analysis, totalBalance, fee
     });
   }
 
-  const feeTotal = fees.reduce((s, f) => s + f.amount, 0);
+  const feeTotal = feeTotals(analysis, fees);
   metrics.push({
     name: 'Fee Exposure',
-    grade: grade(feeTotal, [0, 25, 100], false),
-    value: moneyText(feeTotal),
-    detail: feeTotal === 0 ? 'No fees detected' : `${fees.length} fee transaction(s)`,
+    grade: grade(feeTotal.total, [0, 25, 100], false),
+    value: moneyText(feeTotal.total),
+    detail: feeTotal.total === 0 ? 'No fees detected' : `${feeTotal.count} fee transaction(s)`,
   });
   return metrics;
 }
@@ -358,10 +360,18 @@ export function healthScorecard({ period, summaries, analysis, totalBalance, fee
 export interface SpendingAnomalies {
   suspicious: FlaggedRow[];
   fees: FlaggedRow[];
+  /** How many flagged charges and fees the analysis left out of the lists. */
+  moreSuspicious: number;
+  moreFees: number;
 }
 
 export function spendingAnomalies(analysis: SmartAnalysis | null): SpendingAnomalies {
-  return { suspicious: suspiciousRows(analysis), fees: feeRows(analysis) };
+  return {
+    suspicious: suspiciousRows(analysis),
+    fees: feeRows(analysis),
+    moreSuspicious: moreCount(analysis, 'suspicious'),
+    moreFees: moreCount(analysis, 'fees'),
+  };
 }
 
 // ---- 10. Net Worth Trend ---------------------------------------------------------------------

@@ -123,7 +123,7 @@ export function buildReport(inputs: ReportInputs): Report {
         () => healthScorecard({ period: metrics.current, summaries, analysis, totalBalance: inputs.totalBalance, fees }),
         [],
       ),
-      anomalies: guarded('Spending Anomalies', () => spendingAnomalies(analysis), { suspicious: [], fees: [] }),
+      anomalies: guarded('Spending Anomalies', () => spendingAnomalies(analysis), { suspicious: [], fees: [], moreSuspicious: 0, moreFees: 0 }),
       netWorth: guarded('Net Worth Trend', () => netWorthTrend(inputs.accounts), EMPTY_NET_WORTH),
       tax: guarded('Tax Prep Summary', () => taxPrepSummary(transactions), []),
       forecast: guarded('Spending Forecast', () => spendingForecast(summaries, now), null),

@@ -168,6 +168,27 @@ describe('app-budget-reports', () => {
     expect(texts('[data-section=budget] .none')).toEqual(['No budget set for current month']);
   });
 
+  it('says under the anomalies how many flagged charges and fees the analysis left out', async () => {
+    cache.publish(DASHBOARD);
+    await render();
+    const flagged = { date: '2026-03-04', description: 'ODD SHOP', amount: '-$1,250.00', reason: 'Unusually large' };
+    const fee = { date: '2026-03-05', description: 'ATM FEE', amount: '$3.50', fee_type: 'ATM Fee' };
+    cache.analysis.next({
+      suspicious: { suspicious_transactions: [flagged], count: 81, more_count: 80 },
+      fees: { fees: [fee], summary: { count: 2 }, more_count: 1 },
+    });
+    await render();
+    root.querySelector<HTMLButtonElement>('[data-section=anomalies] .analysis-head')!.click();
+    await render();
+    expect(texts('[data-section=anomalies] .more-line')).toEqual(['And 80 more flagged charges', 'And 1 more fee']);
+
+    // A complete list says nothing more.
+    cache.analysis.next({ suspicious: { suspicious_transactions: [flagged], count: 1, more_count: 0 }, fees: { fees: [fee] } });
+    await render();
+    expect(texts('[data-section=anomalies] td').length).toBe(8);
+    expect(texts('[data-section=anomalies] .more-line')).toEqual([]);
+  });
+
   const toastTexts = () => TestBed.inject(ToastService).toasts().map((t) => [t.kind, t.message]);
 
   it('writes nothing when the save dialog is cancelled, and the workbook where it is saved, saying where', async () => {

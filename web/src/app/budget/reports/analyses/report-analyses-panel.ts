@@ -3,6 +3,7 @@ import { HugeiconsIconComponent } from '@hugeicons/angular';
 
 import { moneyText } from '../../../core/finance/money-text';
 import { IconPipe } from '../../../shared/icon/icon.pipe';
+import { moreLine } from '../../../shared/more-line/more-line';
 import { BudgetRow, percentText } from '../report-analyses';
 import { ReportAnalyses } from '../report-build';
 
@@ -48,6 +49,7 @@ export class ReportAnalysesPanel {
   protected readonly sections = ANALYSIS_SECTIONS;
   protected readonly money = moneyText;
   protected readonly percent = percentText;
+  protected readonly moreLine = moreLine;
 
   /** "+$1.00" from 0 on, "-$1.00" below. */
   protected signedMoney(value: number): string {
