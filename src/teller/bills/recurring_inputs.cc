@@ -112,14 +112,41 @@ class ProfileMemo {
   std::unordered_map<std::string, std::optional<MerchantProfile>> memo_;
 };
 
-bool looks_like_bill(const CachedTransaction& tx, const std::string& category_lower, const std::string& key,
-                     ProfileMemo& memo) {
-  if (is_one_of(kBillCategories, category_lower)) return true;
-  const std::string description = ascii_upper(tx.description);
+// What a bank description gives, whatever the row: its merchant key and
+// whether it holds a bill keyword.
+struct DescriptionFacts {
+  std::string key;
+  bool has_bill_keyword = false;
+};
+
+DescriptionFacts facts_of(std::string_view description) {
+  DescriptionFacts facts{analytics::normalize_merchant(description), false};
+  const std::string upper = ascii_upper(description);
   for (std::string_view keyword : kBillKeywords) {
-    if (description.find(keyword) != std::string::npos) return true;
+    if (upper.find(keyword) != std::string::npos) facts.has_bill_keyword = true;
   }
-  const auto& profile = memo.get(key);
+  return facts;
+}
+
+// The facts of each description, worked out once: one merchant's charges
+// repeat a few descriptions over and over, and keying a description is the
+// costly part of reading a row. Views of the rows' texts, which outlive it.
+class DescriptionMemo {
+ public:
+  const DescriptionFacts& get(std::string_view description) {
+    auto it = memo_.find(description);
+    if (it == memo_.end()) it = memo_.emplace(description, facts_of(description)).first;
+    return it->second;
+  }
+
+ private:
+  std::unordered_map<std::string_view, DescriptionFacts> memo_;
+};
+
+bool looks_like_bill(const DescriptionFacts& facts, const std::string& category_lower, ProfileMemo& memo) {
+  if (is_one_of(kBillCategories, category_lower)) return true;
+  if (facts.has_bill_keyword) return true;
+  const auto& profile = memo.get(facts.key);
   if (!profile || !has_recurring_product(*profile)) return false;
   return !is_one_of(kDiscretionaryCategories, category_lower) || clamped_confidence(*profile) >= 0.85;
 }
@@ -267,17 +294,19 @@ std::vector<json> build_seed_recurring_expense_inputs(year_month_day today, cons
   const auto types = account_types();
 
   ProfileMemo memo(lookup);
+  DescriptionMemo descriptions;
   std::unordered_map<std::string, MerchantGroup> groups;
   for (const CachedTransaction& tx : *transactions) {
     if (tx.status == "pending" || tx.excluded) continue;
     const auto date = parse_date(tx.date);
     if (!date || sys_days(*date) < cutoff) continue;
-    const std::string key = analytics::normalize_merchant(tx.description);
+    const DescriptionFacts& facts = descriptions.get(tx.description);
+    const std::string& key = facts.key;
     if (key.empty()) continue;
     // A stored row is read with its classification's category, or
     // "Uncategorized": every classification need not be read again here.
     const std::string& category = tx.category;
-    if (!looks_like_bill(tx, ascii_lower(category), key, memo)) continue;
+    if (!looks_like_bill(facts, ascii_lower(category), memo)) continue;
     const auto type = types.find(tx.account_id);
     const auto amount = finance::spending_amount(
         json{{"amount", tx.amount}, {"tx_type", tx.tx_type}, {"account_type", type == types.end() ? "" : type->second}});
