@@ -14,12 +14,14 @@
 #include "teller/client.h"
 #include "teller/credentials.h"
 #include "teller/dashboard/account_jobs.h"
+#include "teller/dashboard/account_rows.h"
 #include "teller/dashboard/account_storage.h"
 #include "teller/dashboard/imported_accounts.h"
 #include "teller/dashboard/merchant_categories.h"
 #include "teller/dashboard/outcome_fold.h"
 #include "teller/dashboard/perf_lines.h"
 #include "teller/dashboard/rows.h"
+#include "teller/imported_accounts.h"
 
 namespace wexo::teller::dashboard {
 namespace {
@@ -111,21 +113,36 @@ Result<LiveListing> refreshed_listing() {
 
   Clock::time_point phase = Clock::now();
   FoldedAccounts folded;
+  std::vector<json> imported_accounts;
   {
-    std::vector<AccountOutcome> outcomes = run_account_jobs(**bank, planned.jobs);
-    perf("join_all returned in " + elapsed_since(phase));
-    folded.failed_accounts = std::move(planned.failed_accounts);
-    fold_outcomes(outcomes, folded);
-  }  // the outcomes' stored rows, moved out, and their id sets go here
-  perf("result fold done in " + elapsed_since(listing.started));
+    // Every stored row in one pass: one account's rows read apart cost a
+    // sort of that account's rows each.
+    StoredRows stored = read_stored_rows();
+    perf("stored rows read in " + elapsed_since(phase) + " (" + std::to_string(stored.rows.size()) + " txns)");
+    {
+      std::vector<AccountOutcome> outcomes = run_account_jobs(**bank, planned.jobs, stored);
+      perf("join_all returned in " + elapsed_since(phase));
+      folded.failed_accounts = std::move(planned.failed_accounts);
+      fold_outcomes(outcomes, folded);
+    }  // the outcomes' id sets go here
+    perf("result fold done in " + elapsed_since(listing.started));
 
-  // The import's accounts are listed with their stored rows, which then take
-  // the same path as the bank accounts' stored rows; they are never stored
-  // as accounts nor snapshotted, having no balance.
-  ImportedAccounts imported = load_imported_accounts(folded.accounts);
-  folded.transactions.reserve(folded.transactions.size() + imported.transactions.size());
-  for (CachedTransaction& tx : imported.transactions) folded.transactions.push_back(std::move(tx).into_teller());
-  imported.transactions = {};
+    // The import's accounts are listed with their stored rows, which then
+    // take the same path as the bank accounts' stored rows; they are never
+    // stored as accounts nor snapshotted, having no balance.
+    const std::vector<std::string> imported_ids = imported_account_ids(folded.accounts);
+    std::size_t imported_rows = 0;
+    for (const std::string& id : imported_ids) {
+      imported_accounts.push_back(imported_account_row(id));
+      if (const auto found = stored.by_account.find(id); found != stored.by_account.end()) {
+        imported_rows += found->second.size();
+      }
+    }
+    folded.transactions.reserve(folded.transactions.size() + imported_rows);
+    for (const std::string& id : imported_ids) {
+      for (CachedTransaction* tx : rows_of(stored, id)) folded.transactions.push_back(std::move(*tx).into_teller());
+    }
+  }  // the stored rows, their texts moved out, go here
 
   phase = Clock::now();
   const std::size_t dropped = cache::remove_pending_twins(folded.transactions);
@@ -133,7 +150,7 @@ Result<LiveListing> refreshed_listing() {
   perf("pending/posted dedup in " + elapsed_since(phase) + " (dropped " + std::to_string(dropped) + ")");
 
   AccountTypes account_types = account_types_of(folded.accounts);
-  account_types.merge(account_types_of(imported.accounts));
+  account_types.merge(account_types_of(imported_accounts));
   listing.shown = categorise(folded.transactions, account_types, listing.display_names);
 
   phase = Clock::now();
@@ -145,7 +162,7 @@ Result<LiveListing> refreshed_listing() {
   listing.newest_first = newest_first_order(folded.transactions);
   perf("sort in " + elapsed_since(phase));
   listing.accounts = std::move(folded.accounts);
-  for (json& account : imported.accounts) listing.accounts.push_back(std::move(account));
+  for (json& account : imported_accounts) listing.accounts.push_back(std::move(account));
   listing.failed_accounts = std::move(folded.failed_accounts);
   listing.transactions = std::move(folded.transactions);
   return listing;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "common/log.h"
@@ -34,8 +35,15 @@ void use_stored_balance(json& row, const std::string& enrollment_id, const std::
 // reserved whole before the fold, so its records never move.
 using ListedIds = std::unordered_set<std::string_view>;
 
+// The stored record's bank fields: moved out, unless another outcome lists
+// the same account (an account under two enrollments) and reads them too.
+TellerTransaction take(CachedTransaction& tx, bool shared) {
+  if (shared) return CachedTransaction(tx).into_teller();
+  return std::move(tx).into_teller();
+}
+
 void add_new_and_stored(AccountOutcome& outcome, std::vector<TellerTransaction>& fresh, ListedIds& listed,
-                        std::vector<TellerTransaction>& all) {
+                        std::vector<TellerTransaction>& all, bool shared) {
   const std::string& account_id = outcome.account.id;
   if (!fresh.empty()) {
     std::vector<CachedTransaction> rows;
@@ -49,9 +57,9 @@ void add_new_and_stored(AccountOutcome& outcome, std::vector<TellerTransaction>&
     all.push_back(std::move(tx));
     listed.insert(all.back().id);
   }
-  for (CachedTransaction& tx : outcome.stored_rows) {
-    if (listed.contains(tx.id)) continue;
-    all.push_back(std::move(tx).into_teller());
+  for (CachedTransaction* tx : outcome.stored_rows) {
+    if (listed.contains(tx->id)) continue;
+    all.push_back(take(*tx, shared));
     listed.insert(all.back().id);
   }
 }
@@ -68,7 +76,10 @@ void fold_outcomes(std::vector<AccountOutcome>& outcomes, FoldedAccounts& folded
   folded.transactions.reserve(rows);
   ListedIds listed;      // ids already in folded.transactions
   listed.reserve(rows);  // one table for all, not one rehash after another
+  std::unordered_map<std::string_view, std::size_t> outcomes_of_account;
+  for (const AccountOutcome& outcome : outcomes) ++outcomes_of_account[outcome.account.id];
   for (AccountOutcome& outcome : outcomes) {
+    const bool shared = outcomes_of_account[outcome.account.id] > 1;
     const std::string& account_id = outcome.account.id;
     json row = account_row(outcome.account, outcome.enrollment_id);
     if (outcome.balance) {
@@ -80,14 +91,11 @@ void fold_outcomes(std::vector<AccountOutcome>& outcomes, FoldedAccounts& folded
     }
 
     if (outcome.new_transactions) {
-      add_new_and_stored(outcome, *outcome.new_transactions, listed, folded.transactions);
+      add_new_and_stored(outcome, *outcome.new_transactions, listed, folded.transactions, shared);
     } else {
       log::warn("[Teller] txns " + account_id + " API failed: " + outcome.new_transactions.error() + ", using cache");
-      for (CachedTransaction& tx : outcome.stored_rows) {
-        folded.transactions.push_back(std::move(tx).into_teller());
-      }
+      for (CachedTransaction* tx : outcome.stored_rows) folded.transactions.push_back(take(*tx, shared));
     }
-    // Its records are moved out; their storage goes before the next account's.
     outcome.stored_rows = {};
 
     folded.accounts.push_back(std::move(row));
