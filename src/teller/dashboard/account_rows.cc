@@ -15,6 +15,7 @@ StoredRows read_stored_rows() {
     log::warn("[Teller] dashboard: stored transactions unreadable: " + all.error());
     return stored;
   }
+  stored.read = true;
   stored.rows = std::move(*all);
   for (CachedTransaction& tx : stored.rows) stored.by_account[tx.account_id].push_back(&tx);
   // One account's rows come in the whole list's order, equal dates latest

@@ -18,6 +18,7 @@ struct StoredRows {
   // Account id to its rows, as cache::get_cached_transactions orders them:
   // newest date first, on equal dates the earlier stored first.
   std::unordered_map<std::string, std::vector<CachedTransaction*>> by_account;
+  bool read = false;  // false when the store could not be read
 };
 
 // The store's rows in one pass, each account's found. A store failure is

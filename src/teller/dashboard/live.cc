@@ -1,7 +1,9 @@
 #include "teller/dashboard/live.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "teller/dashboard/account_rows.h"
 #include "teller/dashboard/account_storage.h"
 #include "teller/dashboard/imported_accounts.h"
+#include "teller/dashboard/live_bills.h"
 #include "teller/dashboard/merchant_categories.h"
 #include "teller/dashboard/outcome_fold.h"
 #include "teller/dashboard/perf_lines.h"
@@ -49,6 +52,14 @@ struct LiveListing {
   std::vector<std::size_t> newest_first;        // positions in `transactions`
   finance::CategoryMap shown;                   // transaction id to the category shown
   finance::CategoryMap display_names;           // transaction id to the merchant's display name
+  // For the bills pass: where the store holds each transaction, whether
+  // that is known for certain, the stored rows of accounts not listed, the
+  // number of stored rows read, and the stored categories of the new rows.
+  std::vector<RowPlace> places;
+  bool places_exact = false;
+  std::vector<UnlistedRow> unlisted;
+  std::size_t stored_count = 0;
+  finance::CategoryMap fresh_categories;
 };
 
 // The shown categories, with the changed classifications written back: what
@@ -57,9 +68,15 @@ struct LiveListing {
 // classifications are dropped on return, before the caller goes on to the
 // store's other writes.
 finance::CategoryMap categorise(const std::vector<TellerTransaction>& txs, const AccountTypes& account_types,
-                                finance::CategoryMap& display_names) {
+                                LiveListing& listing) {
   Clock::time_point phase = Clock::now();
   const finance::IntelligenceMap stored = stored_classifications();
+  for (std::size_t at = 0; at < txs.size(); ++at) {
+    if (!listing.places[at].fresh) continue;
+    if (const auto found = stored.find(txs[at].id); found != stored.end()) {
+      listing.fresh_categories.emplace(txs[at].id, found->second.category);
+    }
+  }
   perf("load_all_tx_intelligence in " + elapsed_since(phase) + " (" + std::to_string(stored.size()) + " entries)");
 
   phase = Clock::now();
@@ -74,6 +91,10 @@ finance::CategoryMap categorise(const std::vector<TellerTransaction>& txs, const
           classifications_to_write(txs, pass.categories, stored, overrides, account_types);
       !changed.empty()) {
     cache::save_tx_intelligence(changed);
+    std::unordered_set<std::string_view> written;
+    written.reserve(changed.size());
+    for (const TxIntelligence& record : changed) written.insert(record.tx_id);
+    for (std::size_t at = 0; at < txs.size(); ++at) listing.places[at].written = written.contains(txs[at].id);
     log::info("[Teller] dashboard wrote back " + std::to_string(changed.size()) + " sign-corrected categories");
   }
   perf("writeback in " + elapsed_since(phase));
@@ -81,8 +102,25 @@ finance::CategoryMap categorise(const std::vector<TellerTransaction>& txs, const
   phase = Clock::now();
   finance::CategoryMap shown = shown_categories(std::move(pass.categories), stored, overrides);
   perf("intel_categories build in " + elapsed_since(phase));
-  display_names = std::move(pass.display_names);
+  listing.display_names = std::move(pass.display_names);
   return shown;
+}
+
+// The stored rows of the accounts listed neither as bank accounts nor as
+// imported ones (an enrollment whose token did not decrypt), moved into
+// `unlisted`: the bills read every stored row.
+void keep_unlisted_rows(StoredRows& stored, const std::vector<json>& listed, const std::vector<std::string>& imported,
+                        std::vector<UnlistedRow>& unlisted) {
+  std::unordered_set<std::string_view> listed_ids(imported.begin(), imported.end());
+  for (const json& account : listed) {
+    if (const auto id = find_text(account, "id")) listed_ids.insert(*id);
+  }
+  for (auto& [account_id, rows] : stored.by_account) {
+    if (listed_ids.contains(account_id)) continue;
+    for (CachedTransaction* tx : rows) {
+      unlisted.push_back(UnlistedRow{static_cast<std::uint32_t>(tx - stored.rows.data()), std::move(*tx)});
+    }
+  }
 }
 
 // The refresh: the bank asked, the store brought up to date, the rows
@@ -123,7 +161,7 @@ Result<LiveListing> refreshed_listing() {
       std::vector<AccountOutcome> outcomes = run_account_jobs(**bank, planned.jobs, stored);
       perf("join_all returned in " + elapsed_since(phase));
       folded.failed_accounts = std::move(planned.failed_accounts);
-      fold_outcomes(outcomes, folded);
+      fold_outcomes(outcomes, stored, folded);
     }  // the outcomes' id sets go here
     perf("result fold done in " + elapsed_since(listing.started));
 
@@ -139,19 +177,28 @@ Result<LiveListing> refreshed_listing() {
       }
     }
     folded.transactions.reserve(folded.transactions.size() + imported_rows);
+    folded.places.reserve(folded.transactions.capacity());
     for (const std::string& id : imported_ids) {
-      for (CachedTransaction* tx : rows_of(stored, id)) folded.transactions.push_back(std::move(*tx).into_teller());
+      for (CachedTransaction* tx : rows_of(stored, id)) {
+        const auto order = static_cast<std::uint32_t>(tx - stored.rows.data());
+        folded.places.push_back(RowPlace{order, false, tx->excluded, tx->source_type == "import", false});
+        folded.transactions.push_back(std::move(*tx).into_teller());
+      }
     }
+    keep_unlisted_rows(stored, folded.accounts, imported_ids, listing.unlisted);
+    listing.stored_count = stored.rows.size();
   }  // the stored rows, their texts moved out, go here
 
   phase = Clock::now();
-  const std::size_t dropped = cache::remove_pending_twins(folded.transactions);
+  const std::size_t dropped = remove_pending_twins(folded);
   if (dropped > 0) log::info("[Teller] dedup: dropped " + std::to_string(dropped) + " pending txns that have posted twins");
   perf("pending/posted dedup in " + elapsed_since(phase) + " (dropped " + std::to_string(dropped) + ")");
 
   AccountTypes account_types = account_types_of(folded.accounts);
   account_types.merge(account_types_of(imported_accounts));
-  listing.shown = categorise(folded.transactions, account_types, listing.display_names);
+  listing.places = std::move(folded.places);
+  listing.places_exact = folded.places_exact;
+  listing.shown = categorise(folded.transactions, account_types, listing);
 
   phase = Clock::now();
   cache::upsert_cached_accounts(folded.accounts);
@@ -169,14 +216,20 @@ Result<LiveListing> refreshed_listing() {
 }
 
 // The bill events inferred from recurring charges follow the data just
-// stored; a failure never fails the dashboard. Called once the rows are
-// written and the listing is gone, so that the bills' own reading of the
-// store does not come on top of it.
-void refresh_bill_events() {
+// stored; a failure never fails the dashboard. Called once every row and
+// account is written. The listing with the unlisted rows is the store's
+// rows as they now stand, unless the fold could not be sure of it; then the
+// bills read the store.
+void refresh_bill_events(const LiveListing& listing) {
   const Clock::time_point phase = Clock::now();
-  if (auto refreshed = bills_calendar::refresh_auto_bill_events_from_seed(); !refreshed) {
-    log::warn("[BillsCalendar] auto refresh during dashboard sync failed: " + refreshed.error());
-  }
+  auto refreshed = [&listing] {
+    if (!listing.places_exact) return bills_calendar::refresh_auto_bill_events_from_seed();
+    const ListedRows rows{listing.transactions, listing.places,        listing.unlisted,
+                          listing.stored_count,  listing.shown,         listing.fresh_categories};
+    return bills_calendar::refresh_auto_bill_events(
+        [&rows](const auto& take) { each_listed_bill_source(rows, take); });
+  }();
+  if (!refreshed) log::warn("[BillsCalendar] auto refresh during dashboard sync failed: " + refreshed.error());
   perf("bill events refresh in " + elapsed_since(phase));
 }
 
@@ -249,8 +302,8 @@ auto live_dashboard_written(Write write) -> Result<decltype(write(std::declval<L
   auto listing = refreshed_listing();
   if (!listing) return std::move(listing).take_error();
   const Totals totals = totals_of(*listing);
+  refresh_bill_events(*listing);
   auto written = write(std::move(*listing));
-  refresh_bill_events();
   log_total(totals);
   return written;
 }
