@@ -11,6 +11,7 @@
 #include "common/log.h"
 #include "teller/bills/auto_events.h"
 #include "teller/cache/accounts.h"
+#include "teller/cache/classification_categories.h"
 #include "teller/cache/intelligence.h"
 #include "teller/cache/transactions.h"
 #include "teller/client.h"
@@ -31,9 +32,10 @@ namespace {
 
 void perf(const std::string& line) { write_line("[Teller][perf] " + line); }
 
-finance::IntelligenceMap stored_classifications() {
-  auto loaded = cache::load_all_tx_intelligence();
-  return loaded ? std::move(*loaded) : finance::IntelligenceMap{};
+// Transaction id to its stored classification's category.
+finance::CategoryMap stored_classifications() {
+  auto loaded = cache::load_all_tx_categories();
+  return loaded ? std::move(*loaded) : finance::CategoryMap{};
 }
 
 json to_array(std::vector<json>& rows) {
@@ -70,14 +72,14 @@ struct LiveListing {
 finance::CategoryMap categorise(const std::vector<TellerTransaction>& txs, const AccountTypes& account_types,
                                 LiveListing& listing) {
   Clock::time_point phase = Clock::now();
-  const finance::IntelligenceMap stored = stored_classifications();
+  const finance::CategoryMap stored = stored_classifications();
   for (std::size_t at = 0; at < txs.size(); ++at) {
     if (!listing.places[at].fresh) continue;
     if (const auto found = stored.find(txs[at].id); found != stored.end()) {
-      listing.fresh_categories.emplace(txs[at].id, found->second.category);
+      listing.fresh_categories.emplace(txs[at].id, found->second);
     }
   }
-  perf("load_all_tx_intelligence in " + elapsed_since(phase) + " (" + std::to_string(stored.size()) + " entries)");
+  perf("stored categories in " + elapsed_since(phase) + " (" + std::to_string(stored.size()) + " entries)");
 
   phase = Clock::now();
   MerchantPass pass = merchant_pass(txs, account_types);

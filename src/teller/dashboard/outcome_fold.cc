@@ -48,7 +48,10 @@ TellerTransaction take(CachedTransaction& tx, bool shared) {
 struct Fold {
   const StoredRows& stored;
   FoldedAccounts& folded;
-  ListedIds listed;  // ids already in folded.transactions
+  // Stored ids are unique, so ids can repeat only when the bank gave new
+  // rows or an account is listed twice; only then are the listed ids kept.
+  bool ids_may_repeat = false;
+  ListedIds listed;  // ids already in folded.transactions, when they may repeat
   // Every stored id, gathered only when the bank gave new rows, to tell
   // whether one of them was stored before (then under another account).
   std::unordered_set<std::string_view> stored_ids;
@@ -57,7 +60,7 @@ struct Fold {
     const auto order = static_cast<std::uint32_t>(&tx - stored.rows.data());
     folded.places.push_back(RowPlace{order, false, tx.excluded, tx.source_type == "import", false});
     folded.transactions.push_back(take(tx, shared));
-    if (!listed.insert(folded.transactions.back().id).second) folded.places_exact = false;
+    if (ids_may_repeat && !listed.insert(folded.transactions.back().id).second) folded.places_exact = false;
   }
 };
 
@@ -78,7 +81,7 @@ void add_new_and_stored(AccountOutcome& outcome, std::vector<TellerTransaction>&
     if (!fold.listed.insert(fold.folded.transactions.back().id).second) fold.folded.places_exact = false;
   }
   for (CachedTransaction* tx : outcome.stored_rows) {
-    if (fold.listed.contains(tx->id)) {
+    if (fold.ids_may_repeat && fold.listed.contains(tx->id)) {
       fold.folded.places_exact = false;
       continue;
     }
@@ -98,14 +101,15 @@ void fold_outcomes(std::vector<AccountOutcome>& outcomes, const StoredRows& stor
   folded.transactions.reserve(rows);
   folded.places.reserve(rows);
   if (!stored.read) folded.places_exact = false;
-  Fold fold{stored, folded, {}, {}};
-  fold.listed.reserve(rows);  // one table for all, not one rehash after another
+  Fold fold{stored, folded, false, {}, {}};
   std::unordered_map<std::string_view, std::size_t> outcomes_of_account;
   bool any_fresh = false;
   for (const AccountOutcome& outcome : outcomes) {
-    ++outcomes_of_account[outcome.account.id];
+    fold.ids_may_repeat = fold.ids_may_repeat || ++outcomes_of_account[outcome.account.id] > 1;
     any_fresh = any_fresh || (outcome.new_transactions && !outcome.new_transactions->empty());
   }
+  fold.ids_may_repeat = fold.ids_may_repeat || any_fresh;
+  if (fold.ids_may_repeat) fold.listed.reserve(rows);  // one table for all, not one rehash after another
   if (any_fresh) {
     fold.stored_ids.reserve(stored.rows.size());
     for (const CachedTransaction& tx : stored.rows) fold.stored_ids.insert(tx.id);
