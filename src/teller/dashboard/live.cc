@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -258,8 +260,9 @@ void log_total(const Totals& totals) {
              " failed — TOTAL " + elapsed_since(totals.started));
 }
 
-// The listing as the dashboard's value; the listing goes with the call.
-json dashboard_value(LiveListing listing) {
+// The listing as the dashboard's value. Moves the account rows out and
+// reads nothing else that the bills pass reads meanwhile.
+json dashboard_value(LiveListing& listing) {
   const Clock::time_point phase = Clock::now();
   json transactions = json::array();
   transactions.get_ref<json::array_t&>().reserve(listing.transactions.size());
@@ -274,8 +277,8 @@ json dashboard_value(LiveListing listing) {
               {"transactions", std::move(transactions)}};
 }
 
-// The listing as the dashboard's text; the listing goes with the call.
-std::string dashboard_text(LiveListing listing) {
+// The listing as the dashboard's text, as dashboard_value.
+std::string dashboard_text(LiveListing& listing) {
   const Clock::time_point phase = Clock::now();
   std::string out = "{\"accounts\":";
   out += to_array(listing.accounts).dump(-1, ' ', false, json::error_handler_t::replace);
@@ -297,17 +300,21 @@ std::string dashboard_text(LiveListing listing) {
   return out;
 }
 
-// The refresh, its listing written by `write` (which takes the listing, so
-// that it is gone before the bills read the store), then the bill events.
+// The refresh, its listing written by `write` while the bill events are
+// refreshed from it on a thread of their own: both only read what the other
+// reads, and the listing goes once both are done.
 template <class Write>
-auto live_dashboard_written(Write write) -> Result<decltype(write(std::declval<LiveListing>()))> {
+auto live_dashboard_written(Write write) -> Result<decltype(write(std::declval<LiveListing&>()))> {
   auto listing = refreshed_listing();
   if (!listing) return std::move(listing).take_error();
   const Totals totals = totals_of(*listing);
-  refresh_bill_events(*listing);
-  auto written = write(std::move(*listing));
+  std::optional<decltype(write(*listing))> written;
+  {
+    const std::jthread bills([&listing] { refresh_bill_events(*listing); });
+    written.emplace(write(*listing));
+  }
   log_total(totals);
-  return written;
+  return std::move(*written);
 }
 
 }  // namespace
