@@ -10,7 +10,9 @@
 // ROWS (100,000 by default) rows of a generated CSV go in through the real
 // import commands. Each of RUNS (3) runs opens each screen in a fresh page. The
 // longest task is the larger of the longest 'longtask' entry and the longest
-// gap between animation frames, from navigation until settled.
+// gap between animation frames, from navigation until settled. With
+// WEXO_BENCH_SCREENS (names, comma-separated: "reports,accounts") only those
+// screens are measured.
 import { trackInvokes } from '../tests/browser/suite.mjs';
 import { bestAndMedian, longTasksOver, longestSince, openQuietly, pageMonitor, recordInvokes, startProfile, wexoWithLedger } from './page_ledger.mjs';
 
@@ -32,6 +34,10 @@ const SCREENS = [
   { name: 'accounts', path: '/wexo-accounts', painted: 'app-budget-accounts .accounts-screen' },
   { name: 'import', path: '/wexo-transactions/import', painted: 'app-import .step-strip', goalMs: IMPORT_OPEN_GOAL_MS },
 ];
+
+const CHOSEN = process.env.WEXO_BENCH_SCREENS?.split(',').map((name) => name.trim());
+const MEASURED = CHOSEN ? SCREENS.filter((screen) => CHOSEN.includes(screen.name)) : SCREENS;
+if (MEASURED.length === 0) throw new Error(`no screen named ${process.env.WEXO_BENCH_SCREENS}; the screens are ${SCREENS.map((s) => s.name).join(', ')}`);
 
 const mb = (bytes) => `${(bytes / 1e6).toFixed(2)} MB`;
 
@@ -89,7 +95,7 @@ async function measureScreen(browser, wexo, screen) {
 
 const { browser, wexo, stop } = await wexoWithLedger(ROWS);
 try {
-  for (const screen of SCREENS) await measureScreen(browser, wexo, screen);
+  for (const screen of MEASURED) await measureScreen(browser, wexo, screen);
 } finally {
   await stop();
 }

@@ -1,7 +1,7 @@
 import { ChangeDetectionStrategy, Component, DestroyRef, computed, inject, signal } from '@angular/core';
 import { takeUntilDestroyed } from '@angular/core/rxjs-interop';
 import { HugeiconsIconComponent } from '@hugeicons/angular';
-import { take } from 'rxjs';
+import { Subscription, take } from 'rxjs';
 
 import { BudgetCacheService } from '../../core/finance/budget-cache.service';
 import { Dashboard, DashboardAccount, SmartAnalysis } from '../../core/finance/finance-results';
@@ -24,7 +24,7 @@ import { Report, buildReport } from './report-build';
 import { categoryTreemap, incomeVsExpensesChart, weekdayChart } from './report-charts';
 import { ReportAccount, ReportTransaction, accountMap, reportTransaction, summariesOf, summaryOf } from './report-data';
 import { TopMerchant } from './report-figures';
-import { PeriodKey, ReportPeriod, monthKeyFrom, periodsOfYears, reportPeriods } from './report-periods';
+import { PeriodKey, ReportPeriod, monthKeyFrom, periodHeld, periodsOfYears, reportPeriods } from './report-periods';
 import { workbookBase64, workbookFileName, workbookSheets } from './report-workbook';
 
 function errorText(err: unknown): string {
@@ -39,7 +39,9 @@ const ROWS_SLICE_MS = 8;
  * figures with their changes, income against expenses, spending by category
  * and by weekday, the top merchants, a summary, twelve analyses, and the
  * export of the period to a workbook. Everything is computed in the page
- * from the shared cache's dashboard and analysis.
+ * from the shared cache's dashboard and analysis. While the cache holds only
+ * the newest rows, the periods come from the stored months, and the whole
+ * list is asked for only when the chosen period reaches past those rows.
  */
 @Component({
   selector: 'app-budget-reports',
@@ -91,6 +93,15 @@ export class BudgetReports {
 
   private analysis: SmartAnalysis | null = null;
   private hasDashboard = false;
+  /**
+   * While only the newest rows are held: their oldest month, which may be
+   * missing rows (every later month is whole). Null once the whole list is.
+   */
+  private partialMonth: string | null = null;
+  /** The period last shown, gone back to when the whole list a period waits for fails. */
+  private shownPeriod: PeriodKey = 'this-month';
+  /** Open once a period needed the whole list: it keeps that list coming, after a change of the store too. */
+  private wholeList: Subscription | null = null;
   private pendingRebuild: ReturnType<typeof setTimeout> | undefined;
   /** Raised by each dashboard that comes: only the last one's rows are kept. */
   private processing = 0;
@@ -117,11 +128,23 @@ export class BudgetReports {
     });
     let dashboard: Dashboard | null = null;
     let failure = '';
-    this.cache.dashboard$.pipe(takeUntilDestroyed(this.destroyRef)).subscribe((value) => {
-      dashboard = value;
+    let wholeHeld = false;
+    this.cache.heldDashboard$.pipe(takeUntilDestroyed(this.destroyRef)).subscribe((value) => {
+      wholeHeld = value !== null;
       if (!value) return;
+      dashboard = value;
       this.error.set('');
-      void this.process(value);
+      void this.process(value, true);
+    });
+    // Over a long history the newest rows make the report of a recent period while the rest stays in the store.
+    this.cache.firstRows$.pipe(takeUntilDestroyed(this.destroyRef)).subscribe((newest) => {
+      if (!newest || wholeHeld) return;
+      dashboard = newest;
+      this.error.set('');
+      void this.process(newest, false);
+    });
+    this.cache.wholeListError$.pipe(takeUntilDestroyed(this.destroyRef)).subscribe((text) => {
+      if (text && this.wholeList && this.partialMonth !== null) this.wholeListFailed(text);
     });
     inject(ThemeService)
       .theme$.pipe(takeUntilDestroyed(this.destroyRef))
@@ -163,35 +186,98 @@ export class BudgetReports {
 
   /**
    * Keeps the accounts and the dated transactions, lists the periods and
-   * builds the report. The rows of a long history are made in slices, so
-   * that the screen keeps drawing; a newer dashboard drops the one being made.
+   * shows the active period. The rows of a long history are made in slices,
+   * so that the screen keeps drawing; a newer dashboard drops the one being
+   * made. Of the newest rows alone (`whole` false), the periods come from
+   * the months of every stored row.
    */
-  private async process(dashboard: Dashboard): Promise<void> {
+  private async process(dashboard: Dashboard, whole: boolean): Promise<void> {
     const build = ++this.processing;
     // Held from now on: a failed reload while its rows are made must not show an error in place of the report.
     this.hasDashboard = true;
     const accounts = Array.isArray(dashboard.accounts) ? dashboard.accounts : [];
     const map = accountMap(accounts);
     const listed = Array.isArray(dashboard.transactions) ? dashboard.transactions : [];
-    // The years of the periods are gathered in the same slices.
+    const stored = whole ? null : this.storedMonths();
+    // The years of the periods, and the oldest month, are gathered in the same slices.
     const years = new Set<string>();
+    let oldest: string | null = null;
     const transactions = await mapInSlices(
       listed,
       (tx) => {
         const row = reportTransaction(tx, map);
-        if (row) years.add(row.date.slice(0, 4));
+        if (!row) return row;
+        years.add(row.date.slice(0, 4));
+        const month = row.date.slice(0, 7);
+        if (oldest === null || month < oldest) oldest = month;
         return row;
       },
       ROWS_SLICE_MS,
       () => build !== this.processing,
     );
     if (!transactions) return;
+    const months = await stored;
+    if (build !== this.processing) return;
+    for (const month of months ?? []) years.add(month.slice(0, 4));
     this.rawAccounts.set(accounts);
     this.accountMap.set(map);
     this.rawTxns.set(transactions);
     this.periods.set(periodsOfYears(years));
+    // Without a dated row every month may be missing rows: the highest text stands for them all.
+    this.partialMonth = whole ? null : (oldest ?? '\uffff');
+    // Without the stored months the periods lack the older years: the whole list brings them.
+    if (!whole && months === null) this.askForWholeList();
+    this.showActivePeriod();
+  }
+
+  /** The stored months, or null (logged) when they cannot be read. */
+  private async storedMonths(): Promise<string[] | null> {
+    try {
+      return await this.cache.transactionMonths();
+    } catch (err) {
+      console.warn('[Reports] stored months unavailable:', errorText(err));
+      return null;
+    }
+  }
+
+  /** Whether the rows held are every row that the report of `key` reads. */
+  private holds(key: PeriodKey): boolean {
+    return periodHeld(key, this.now(), this.partialMonth);
+  }
+
+  /** Builds the active period's report when the rows held cover it; otherwise shows the loader until the whole list comes. */
+  private showActivePeriod(): void {
+    if (!this.holds(this.activePeriod())) {
+      this.loading.set(true);
+      this.askForWholeList();
+      return;
+    }
+    this.shownPeriod = this.activePeriod();
     this.rebuild();
     this.loading.set(false);
+  }
+
+  private askForWholeList(): void {
+    this.wholeList ??= this.cache.dashboard$.pipe(takeUntilDestroyed(this.destroyRef)).subscribe();
+  }
+
+  /**
+   * The whole list failed. A period that waited for it gives way to the one
+   * shown before, and a toast says why; with none that the rows held cover,
+   * the screen shows the failure.
+   */
+  private wholeListFailed(text: string): void {
+    this.wholeList?.unsubscribe();
+    this.wholeList = null;
+    if (!this.loading()) return;
+    if (!this.holds(this.shownPeriod)) {
+      this.error.set(text);
+      this.loading.set(false);
+      return;
+    }
+    this.toast.error(`Couldn't load every transaction: ${text}`);
+    this.activePeriod.set(this.shownPeriod);
+    this.showActivePeriod();
   }
 
   /** A rebuild on the next tick; scheduling again before it runs replaces it. */
@@ -242,7 +328,7 @@ export class BudgetReports {
     const period = this.periods().find((p) => p.key === key);
     if (!period) return;
     this.activePeriod.set(period.key);
-    this.rebuild();
+    this.showActivePeriod();
   }
 
   toggleSection(key: string): void {
