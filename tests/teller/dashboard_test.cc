@@ -487,6 +487,8 @@ TEST(DashboardOnImportedStore, TransactionMonthsAreTheMonthsOfTheCachedRows) {
       make_tx("bank-2p", "acc_linked", "-2.00", "2025-12-01", "pending"),  // a pending twin
       make_tx("bank-3", "acc_new", "-3.00", "2024-06-15"),                 // linked, not refreshed yet: not listed
       make_tx("bank-4", "acc_linked", "-4.00", ""),                        // no date
+      make_tx("bank-5", "acc_linked", "-5.00", "2022"),                    // a date short of a month
+      make_tx("bank-6", "acc_linked", "-6.00", "2022-07-04"),
       imported_tx("imp_1", "import", "-5.00", "2026-01-02", "A"),
       imported_tx("imp_2", "import", "-6.00", "2026-01-20", "B"),
       imported_tx("imp_3", "Savings CSV", "-7.00", "2023-03-09", "C"),
@@ -505,7 +507,7 @@ TEST(DashboardOnImportedStore, TransactionMonthsAreTheMonthsOfTheCachedRows) {
   const Answer months = invoke_and_wait(app, "teller_transaction_months");
   ASSERT_TRUE(months.ok) << months.error();
   EXPECT_EQ(months.body, json({{"months", listed}}));
-  EXPECT_EQ(listed, (std::vector<std::string>{"2023-03", "2025-11", "2025-12", "2026-01"}));
+  EXPECT_EQ(listed, (std::vector<std::string>{"2022", "2022-07", "2023-03", "2025-11", "2025-12", "2026-01"}));
   stop_test_app(app);
 }
 
