@@ -139,7 +139,15 @@ export function inPreviousPeriod<T extends Dated>(transactions: readonly T[], ke
 
 /** The distinct months ("YYYY-MM") of the transactions, oldest first. */
 export function monthsOf(transactions: readonly Dated[]): string[] {
-  return [...new Set(transactions.map((t) => t.date.slice(0, 7)))].sort();
+  const months = new Set<string>();
+  let last = '';
+  for (const { date } of transactions) {
+    // A list in date order repeats its month row after row: only a new one is cut out.
+    if (last.length === 7 && date.startsWith(last)) continue;
+    last = date.slice(0, 7);
+    months.add(last);
+  }
+  return [...months].sort();
 }
 
 /** Every month from the first to the last month of the transactions, gaps included, oldest first. */

@@ -7,7 +7,7 @@ import { BudgetCacheService } from '../../core/finance/budget-cache.service';
 import { Dashboard, DashboardAccount, SmartAnalysis } from '../../core/finance/finance-results';
 import { moneyText } from '../../core/finance/money-text';
 import { DesktopService } from '../../core/native/desktop.service';
-import { mapInSlices } from '../../core/scheduling/slices';
+import { afterNextFrame, mapInSlices } from '../../core/scheduling/slices';
 import { ThemeService } from '../../core/theme/theme.service';
 import { ApxChart } from '../../shared/charts/apx-chart';
 import { IconPipe } from '../../shared/icon/icon.pipe';
@@ -20,18 +20,37 @@ import { failureText } from '../../transactions/failure-text';
 import { memoised } from '../../transactions/page/transaction-rows';
 import { ReportAnalysesPanel } from './analyses/report-analyses-panel';
 import { BudgetRow, budgetCategories, budgetVariance } from './report-analyses';
-import { Report, buildReport } from './report-build';
+import { Report, reportSteps } from './report-build';
 import { categoryTreemap, incomeVsExpensesChart, weekdayChart } from './report-charts';
 import { ReportAccount, ReportTransaction, accountMap, reportTransaction, summariesOf, summaryOf } from './report-data';
 import { TopMerchant } from './report-figures';
 import { PeriodKey, ReportPeriod, monthKeyFrom, periodHeld, periodsOfYears, reportPeriods } from './report-periods';
 import { workbookBase64, workbookFileName, workbookSheets } from './report-workbook';
 
+/**
+ * Runs `steps` in order, the browser drawing a frame whenever about
+ * `sliceMs` have passed since the last; answers false, as soon as it sees
+ * it, when `stale()` turns true. Each step is long enough to read the clock
+ * after every one.
+ */
+async function runInSlices(steps: readonly (() => void)[], sliceMs: number, stale: () => boolean): Promise<boolean> {
+  let end = performance.now() + sliceMs;
+  for (const step of steps) {
+    if (performance.now() >= end) {
+      await afterNextFrame();
+      if (stale()) return false;
+      end = performance.now() + sliceMs;
+    }
+    step();
+  }
+  return true;
+}
+
 function errorText(err: unknown): string {
   return err instanceof Error ? err.message : String(err);
 }
 
-/** The rows of a long history are made in slices of about this many milliseconds. */
+/** The rows and the report of a long history are made in slices of about this many milliseconds. */
 const ROWS_SLICE_MS = 8;
 
 /**
@@ -105,6 +124,8 @@ export class BudgetReports {
   private pendingRebuild: ReturnType<typeof setTimeout> | undefined;
   /** Raised by each dashboard that comes: only the last one's rows are kept. */
   private processing = 0;
+  /** Raised by each rebuild: only the last one's report is shown. */
+  private building = 0;
   private budgetRequest = 0;
   private readonly logoTried = new Set<string>();
 
@@ -253,8 +274,9 @@ export class BudgetReports {
       return;
     }
     this.shownPeriod = this.activePeriod();
-    this.rebuild();
-    this.loading.set(false);
+    void this.rebuild().then((shown) => {
+      if (shown) this.loading.set(false);
+    });
   }
 
   private askForWholeList(): void {
@@ -285,29 +307,37 @@ export class BudgetReports {
     clearTimeout(this.pendingRebuild);
     this.pendingRebuild = setTimeout(() => {
       this.pendingRebuild = undefined;
-      this.rebuild();
+      void this.rebuild();
     });
   }
 
-  /** Recomputes the whole report for the active period, and asks for this month's budget again. */
-  rebuild(): void {
+  /**
+   * Recomputes the whole report for the active period, and asks for this
+   * month's budget again. Over a long history its steps run in slices, the
+   * report shown until then; resolves true once this rebuild's report is
+   * shown, false when a newer rebuild replaced it.
+   */
+  async rebuild(): Promise<boolean> {
     clearTimeout(this.pendingRebuild);
+    const build = ++this.building;
     const profiles = this.merchantProfiles();
     const now = this.now();
-    this.report.set(
-      buildReport({
-        transactions: this.rawTxns(),
-        accounts: this.rawAccounts(),
-        analysis: this.analysis,
-        period: this.activePeriod(),
-        periodLabel: this.periodLabel(),
-        totalBalance: this.cache.getTotalBalance(),
-        now,
-        // Each analysis resolves every transaction's merchant: a bank repeats the same few.
-        resolve: memoised((text) => this.icons.resolveIcon(text, profiles)),
-      }),
-    );
     void this.loadBudget(monthKeyFrom(now, 0));
+    const { steps, report } = reportSteps({
+      transactions: this.rawTxns(),
+      accounts: this.rawAccounts(),
+      analysis: this.analysis,
+      period: this.activePeriod(),
+      periodLabel: this.periodLabel(),
+      totalBalance: this.cache.getTotalBalance(),
+      now,
+      // Each analysis resolves every transaction's merchant: a bank repeats the same few.
+      resolve: memoised((text) => this.icons.resolveIcon(text, profiles)),
+    });
+    const done = await runInSlices(steps, ROWS_SLICE_MS, () => build !== this.building);
+    if (!done || build !== this.building) return false;
+    this.report.set(report());
+    return true;
   }
 
   private async loadBudget(month: string): Promise<void> {
