@@ -87,7 +87,11 @@ async function measureScreen(browser, wexo, screen) {
         `first paint ${result.paint.toFixed(0)} ms, settled ${result.settled.toFixed(0)} ms after navigation; ` +
         `longest task ${result.longest.toFixed(0)} ms (long task ${load.longTask.toFixed(0)} ms, frame gap ${load.frameGap.toFixed(0)} ms at ${load.frameGapAt.toFixed(0)} ms)`,
     );
-    if (screen.choice) Object.assign(result, await measureChoice(page, screen.choice, commands, invokes));
+    if (screen.choice) {
+      const stopChoiceProfile = PROFILE && i === 0 ? await startProfile(page, PROFILE_DIR) : null;
+      Object.assign(result, await measureChoice(page, screen.choice, commands, invokes));
+      if (stopChoiceProfile) await stopChoiceProfile(`${screen.name}, ${screen.choice.name} chosen`);
+    }
     await opened.close();
   }
   const line = (key, label, unit, goal) => {
