@@ -35,7 +35,7 @@ Result<StoreVersion> read_store_version();
 // Every KeptWhileUnchanged of the process, listed so that a write can let go
 // of the values it made stale (drop_stale_kept_values) instead of leaving
 // them resident until their next call: at a hundred thousand rows the kept
-// list and text alone are a few times the store's file.
+// list and text alone are about twice the store's file.
 class KeptValue {
  public:
   KeptValue(const KeptValue&) = delete;
