@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -178,6 +179,27 @@ TEST_F(TransactionSnapshotTest, AWriteOfThisProcessLetsGoOfTheStaleListAtOnce) {
     ASSERT_TRUE(after);
     EXPECT_EQ(lines_of(*after), fresh_lines()) << c.name;
   }
+}
+
+// A writer lets go of stale values while a reader makes the list anew; the
+// two never wait on each other for ever, and the last list read is current.
+TEST_F(TransactionSnapshotTest, WritesBesideAReaderMakingTheListBothFinish) {
+  std::atomic<bool> writing{true};
+  std::future<int> reader = std::async(std::launch::async, [&writing] {
+    int reads = 0;
+    while (writing.load()) {
+      EXPECT_TRUE(shared_cached_transactions().ok());
+      ++reads;
+    }
+    return reads;
+  });
+  for (int i = 0; i < 40; ++i) upsert_transactions({make_tx("w" + std::to_string(i), "A", "-1.00", "2024-02-01")});
+  writing.store(false);
+  ASSERT_EQ(reader.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_GT(reader.get(), 0);
+  const SharedTransactions last = shared();
+  ASSERT_TRUE(last);
+  EXPECT_EQ(lines_of(*last), fresh_lines());
 }
 
 // The values of the store's version now stay; the others go.
