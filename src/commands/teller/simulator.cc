@@ -1,6 +1,7 @@
 #include "commands/teller/simulator.h"
 
 #include <cstdint>
+#include <utility>
 
 #include "host/json_text.h"
 #include "teller/simulator/service.h"
