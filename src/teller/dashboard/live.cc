@@ -73,24 +73,35 @@ struct LiveListing {
 // store's other writes.
 finance::CategoryMap categorise(const std::vector<TellerTransaction>& txs, const AccountTypes& account_types,
                                 LiveListing& listing) {
-  Clock::time_point phase = Clock::now();
-  const finance::CategoryMap stored = stored_classifications();
+  // The stored categories and the user's choices are read, and the list put
+  // in its order, while the merchant pass, which reads no store, runs beside.
+  finance::CategoryMap stored;
+  std::unordered_set<std::string> overrides;
+  MerchantPass pass;
+  {
+    const std::jthread reading([&stored, &overrides, &txs, &listing] {
+      Clock::time_point phase = Clock::now();
+      stored = stored_classifications();
+      overrides = cache::manual_override_tx_ids();
+      perf("stored categories in " + elapsed_since(phase) + " (" + std::to_string(stored.size()) + " entries)");
+      phase = Clock::now();
+      listing.newest_first = newest_first_order(txs);
+      perf("sort in " + elapsed_since(phase));
+    });
+    const Clock::time_point phase = Clock::now();
+    pass = merchant_pass(txs, account_types);
+    perf("merchant pass in " + elapsed_since(phase) + " (" + std::to_string(txs.size()) + " txns, " +
+         std::to_string(pass.unique_merchants) + " unique merchants, " + std::to_string(pass.categories.size()) +
+         " categorized)");
+  }
   for (std::size_t at = 0; at < txs.size(); ++at) {
     if (!listing.places[at].fresh) continue;
     if (const auto found = stored.find(txs[at].id); found != stored.end()) {
       listing.fresh_categories.emplace(txs[at].id, found->second);
     }
   }
-  perf("stored categories in " + elapsed_since(phase) + " (" + std::to_string(stored.size()) + " entries)");
 
-  phase = Clock::now();
-  MerchantPass pass = merchant_pass(txs, account_types);
-  perf("merchant pass in " + elapsed_since(phase) + " (" + std::to_string(txs.size()) + " txns, " +
-       std::to_string(pass.unique_merchants) + " unique merchants, " + std::to_string(pass.categories.size()) +
-       " categorized)");
-
-  phase = Clock::now();
-  const std::unordered_set<std::string> overrides = cache::manual_override_tx_ids();
+  Clock::time_point phase = Clock::now();
   if (const std::vector<TxIntelligence> changed =
           classifications_to_write(txs, pass.categories, stored, overrides, account_types);
       !changed.empty()) {
@@ -209,9 +220,6 @@ Result<LiveListing> refreshed_listing() {
   perf("upsert_cached_accounts in " + elapsed_since(phase));
 
   store_balance_snapshots(folded.accounts);
-  phase = Clock::now();
-  listing.newest_first = newest_first_order(folded.transactions);
-  perf("sort in " + elapsed_since(phase));
   listing.accounts = std::move(folded.accounts);
   for (json& account : imported_accounts) listing.accounts.push_back(std::move(account));
   listing.failed_accounts = std::move(folded.failed_accounts);
