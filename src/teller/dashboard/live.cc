@@ -245,6 +245,13 @@ void refresh_bill_events(const LiveListing& listing) {
   perf("bill events refresh in " + elapsed_since(phase));
 }
 
+// finance::resolve_category_str without a copy of the category.
+const std::string& shown_category_of(const LiveListing& listing, const std::string& tx_id) {
+  static const std::string uncategorized(finance::kUncategorized);
+  const auto shown = listing.shown.find(tx_id);
+  return shown == listing.shown.end() || shown->second.empty() ? uncategorized : shown->second;
+}
+
 const std::string* display_name_of(const LiveListing& listing, const std::string& tx_id) {
   const auto name = listing.display_names.find(tx_id);
   return name == listing.display_names.end() ? nullptr : &name->second;
@@ -300,8 +307,7 @@ std::string dashboard_text(LiveListing& listing) {
     if (!first) out += ',';
     first = false;
     const TellerTransaction& tx = listing.transactions[at];
-    append_live_transaction_row(out, tx, finance::resolve_category_str(listing.shown, tx.id),
-                                display_name_of(listing, tx.id));
+    append_live_transaction_row(out, tx, shown_category_of(listing, tx.id), display_name_of(listing, tx.id));
   }
   out += "]}";
   perf("transactions_out text in " + elapsed_since(phase));
