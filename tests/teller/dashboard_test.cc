@@ -252,6 +252,34 @@ TEST_F(DashboardTest, LiveBillEventsAreThoseOfTheStoredRows) {
   EXPECT_EQ(live, store_rows(events_sql));
 }
 
+// A new row from the bank whose id the store holds under another account
+// moves that row: the refresh cannot place it, and the bills read the store.
+TEST_F(DashboardTest, LiveBillEventsReadTheStoreWhenANewRowWasStoredBefore) {
+  const std::string today = local_date_today();
+  for (int back : {100, 65, 30}) {
+    teller::CachedTransaction tx = make_tx("q" + std::to_string(back), "acc_sav", "-65.00", *add_days(today, -back));
+    tx.description = "QUUXNET BROADBAND AUTOPAY";
+    teller::cache::upsert_transactions({tx});
+  }
+  bank_.server().script("/accounts/acc_chk/balances", {.body = balance_body("acc_chk", "1200.50", "1250.00")});
+  bank_.server().script("/accounts/acc_card/balances", {.body = balance_body("acc_card", "10.00", "10.00")});
+  bank_.server().script("/accounts/acc_sav/balances", {.body = balance_body("acc_sav", "5000", "5000.00")});
+  bank_.script_transaction_pages("acc_chk", json::array({bank_tx("q30", "-65.00", *add_days(today, -30),
+                                                                 "QUUXNET BROADBAND AUTOPAY")}));
+  bank_.script_transaction_pages("acc_card", json::array());
+  bank_.script_transaction_pages("acc_sav", json::array());
+
+  ASSERT_TRUE(invoke_and_wait(app_, "teller_get_dashboard").ok);
+  const std::string events_sql =
+      "SELECT event_id, merchant_key, title, expected_amount, due_date, confidence, source, status "
+      "FROM bill_calendar_events ORDER BY event_id";
+  const std::string live = store_rows(events_sql);
+  EXPECT_NE(live.find("recurring_detect:QUUXNET"), std::string::npos) << live;
+  store_exec("DELETE FROM bill_calendar_events");
+  ASSERT_TRUE(teller::bills_calendar::refresh_auto_bill_events_from_seed().ok());
+  EXPECT_EQ(live, store_rows(events_sql));
+}
+
 TEST_F(DashboardTest, CachedDashboardAnswersTheStoreWithoutAskingTheBank) {
   // Before any refresh: the one stored account and none of its transactions.
   EXPECT_EQ(invoke_and_wait(app_, "teller_get_dashboard_cached").body,

@@ -232,17 +232,26 @@ Result<LiveListing> refreshed_listing() {
 // account is written. The listing with the unlisted rows is the store's
 // rows as they now stand, unless the fold could not be sure of it; then the
 // bills read the store.
+void log_bill_events_refresh(const Result<std::size_t>& refreshed, Clock::time_point started) {
+  if (!refreshed) log::warn("[BillsCalendar] auto refresh during dashboard sync failed: " + refreshed.error());
+  perf("bill events refresh in " + elapsed_since(started));
+}
+
+// From the listing, whose places are exact.
 void refresh_bill_events(const LiveListing& listing) {
   const Clock::time_point phase = Clock::now();
-  auto refreshed = [&listing] {
-    if (!listing.places_exact) return bills_calendar::refresh_auto_bill_events_from_seed();
-    const ListedRows rows{listing.transactions, listing.places,        listing.unlisted,
-                          listing.stored_count,  listing.shown,         listing.fresh_categories};
-    return bills_calendar::refresh_auto_bill_events(
-        [&rows](const auto& take) { each_listed_bill_source(rows, take); });
-  }();
-  if (!refreshed) log::warn("[BillsCalendar] auto refresh during dashboard sync failed: " + refreshed.error());
-  perf("bill events refresh in " + elapsed_since(phase));
+  const ListedRows rows{listing.transactions, listing.places,        listing.unlisted,
+                        listing.stored_count,  listing.shown,         listing.fresh_categories};
+  log_bill_events_refresh(
+      bills_calendar::refresh_auto_bill_events([&rows](const auto& take) { each_listed_bill_source(rows, take); }),
+      phase);
+}
+
+// From the store, once the listing is gone, so that the bills' own reading
+// of every stored row does not come on top of it.
+void refresh_bill_events_from_store() {
+  const Clock::time_point phase = Clock::now();
+  log_bill_events_refresh(bills_calendar::refresh_auto_bill_events_from_seed(), phase);
 }
 
 // finance::resolve_category_str without a copy of the category.
@@ -315,18 +324,23 @@ std::string dashboard_text(LiveListing& listing) {
 }
 
 // The refresh, its listing written by `write` while the bill events are
-// refreshed from it on a thread of their own: both only read what the other
-// reads, and the listing goes once both are done.
+// refreshed from it on a thread of their own (both only read what the other
+// reads; the listing goes once both are done), or, when its places are not
+// exact, from the store once the listing is gone.
 template <class Write>
 auto live_dashboard_written(Write write) -> Result<decltype(write(std::declval<LiveListing&>()))> {
   auto listing = refreshed_listing();
   if (!listing) return std::move(listing).take_error();
   const Totals totals = totals_of(*listing);
+  const bool from_listing = listing->places_exact;
   std::optional<decltype(write(*listing))> written;
   {
-    const std::jthread bills([&listing] { refresh_bill_events(*listing); });
+    std::jthread bills;
+    if (from_listing) bills = std::jthread([&listing] { refresh_bill_events(*listing); });
     written.emplace(write(*listing));
   }
+  *listing = {};  // its lists go here
+  if (!from_listing) refresh_bill_events_from_store();
   log_total(totals);
   return std::move(*written);
 }
