@@ -1,5 +1,6 @@
 #include "teller/cache/imports.h"
 
+#include <algorithm>
 #include <future>
 #include <limits>
 #include <optional>
@@ -21,10 +22,11 @@ constexpr const char* kCreateJob =
     "INSERT INTO import_jobs (job_id, source_type, status, file_name, started_at) "
     "VALUES (?1, ?2, 'uploaded', ?3, datetime('now'))";
 
-constexpr const char* kInsertRow = "INSERT INTO import_rows_staging (job_id, row_no, record_text) VALUES (?1, ?2, ?3)";
-
-constexpr const char* kSelectRows =
-    "SELECT row_no, record_text FROM import_rows_staging WHERE job_id = ?1 ORDER BY row_no";
+// A job's records wait in blocks of many, each block one row keyed by the
+// number of its first record: one insert and one read per block instead of
+// one per record.
+constexpr const char* kInsertBlock =
+    "INSERT INTO import_rows_staging (job_id, first_row_no, row_count, records) VALUES (?1, ?2, ?3, ?4)";
 
 // Only the two end states carry a finishing time; any other status clears
 // it, so a job taken back to an earlier step reads as unfinished again.
@@ -35,34 +37,97 @@ constexpr const char* kUpdateStatusAndStats =
 #undef WEXO_FINISHED_AT
 
 constexpr const char* kCleanup = "DELETE FROM import_rows_staging WHERE job_id = ?1";
-constexpr const char* kCleanupExcept =
-    "DELETE FROM import_rows_staging WHERE job_id = ?1 AND row_no NOT IN (SELECT value FROM json_each(?2))";
 
-// The steps read a batch of rows at a time, after the last row number of
-// the batch before.
-constexpr const char* kSelectRowsBatch =
-    "SELECT row_no, record_text FROM import_rows_staging WHERE job_id = ?1 AND row_no > ?2 ORDER BY row_no LIMIT ?3";
-constexpr const char* kCountRows = "SELECT COUNT(*) FROM import_rows_staging WHERE job_id = ?1";
-constexpr std::int64_t kBatchRows = 2048;
-constexpr std::int64_t kNoRowBefore = std::numeric_limits<std::int64_t>::min();
+// The steps read one block at a time, the one after the block before.
+constexpr const char* kSelectNextBlock =
+    "SELECT first_row_no, records FROM import_rows_staging WHERE job_id = ?1 AND first_row_no > ?2 "
+    "ORDER BY first_row_no LIMIT 1";
+constexpr const char* kCountRows = "SELECT COALESCE(SUM(row_count), 0) FROM import_rows_staging WHERE job_id = ?1";
+constexpr std::int64_t kNoBlockBefore = std::numeric_limits<std::int64_t>::min();
+// The engine's own default, which the store keeps.
+constexpr int kAutoCheckpointPages = 1000;
 
 constexpr const char* kSetLayout = "UPDATE import_jobs SET layout_json = ?2 WHERE job_id = ?1";
 constexpr const char* kSetMapping =
     "UPDATE import_jobs SET mapping_json = ?2, status = 'mapped', finished_at = '' WHERE job_id = ?1";
 constexpr const char* kSelectFacts = "SELECT layout_json, mapping_json FROM import_jobs WHERE job_id = ?1";
 
-Result<StagingRow> map_staged_row(RowReader& row) {
-  StagingRow staged;
-  staged.row_no = row.int32(0);
-  staged.record_text = row.text(1);
-  return row.finish(std::move(staged));
+// A block's bytes: each record in turn as its row number and its text's
+// length (4 bytes each, least significant first), then its text.
+void put_u32(std::string& out, std::uint32_t value) {
+  for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>((value >> shift) & 0xFF);
 }
 
-Result<json> map_staging_row(RowReader& row) {
-  json staged = json::object();
-  staged["row_no"] = row.int32(0);
-  staged["record"] = row.text(1);
-  return row.finish(std::move(staged));
+std::uint32_t get_u32(const unsigned char* bytes) {
+  return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
+         std::uint32_t{bytes[3]} << 24;
+}
+
+std::string encode_block(const std::vector<const StagingRow*>& rows) {
+  std::size_t size = 0;
+  for (const StagingRow* row : rows) size += 8 + row->record_text.size();
+  std::string block;
+  block.reserve(size);
+  for (const StagingRow* row : rows) {
+    put_u32(block, static_cast<std::uint32_t>(row->row_no));
+    put_u32(block, static_cast<std::uint32_t>(row->record_text.size()));
+    block += row->record_text;
+  }
+  return block;
+}
+
+// The records of a block's bytes into `rows` (replacing what it held);
+// false for bytes that encode_block did not write.
+bool decode_block(const unsigned char* bytes, std::size_t size, std::vector<StagingRow>& rows) {
+  rows.clear();
+  std::size_t at = 0;
+  while (at < size) {
+    if (size - at < 8) return false;
+    const auto row_no = static_cast<std::int32_t>(get_u32(bytes + at));
+    const std::size_t length = get_u32(bytes + at + 4);
+    at += 8;
+    if (size - at < length) return false;
+    rows.push_back({row_no, std::string(reinterpret_cast<const char*>(bytes + at), length)});
+    at += length;
+  }
+  return true;
+}
+
+// Writes `rows` (not empty) as one block, in ascending row number, through
+// `insert`: kInsertBlock with the job bound as ?1.
+Status insert_block(Statement& insert, const std::vector<StagingRow>& rows) {
+  std::vector<const StagingRow*> ordered;
+  ordered.reserve(rows.size());
+  for (const StagingRow& row : rows) ordered.push_back(&row);
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](const StagingRow* a, const StagingRow* b) { return a->row_no < b->row_no; });
+  const std::string block = encode_block(ordered);
+  return insert.run_with(
+      {std::int64_t{ordered.front()->row_no}, static_cast<std::int64_t>(ordered.size()), Parameter::blob(block)}, 2);
+}
+
+// The job's next block, the one after the block whose first row number is
+// `after`, into `rows`, and `after` moved to its first row number; `rows`
+// comes back empty after the last block. Fails with the engine's message or
+// for a block whose bytes are damaged. `stmt` is kSelectNextBlock with the
+// job bound as ?1; it is reset after.
+Status read_block(Statement& stmt, std::int64_t& after, std::vector<StagingRow>& rows) {
+  rows.clear();
+  stmt.reset();
+  if (Status bound = stmt.bind_int(2, after); !bound) return bound;
+  Status read;
+  if (const int rc = stmt.step(); rc == SQLITE_ROW) {
+    after = sqlite3_column_int64(stmt.get(), 0);
+    const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(stmt.get(), 1));
+    const auto size = static_cast<std::size_t>(sqlite3_column_bytes(stmt.get(), 1));
+    if (!decode_block(bytes, size, rows)) {
+      read = fail("the staged records from row " + std::to_string(after) + " are damaged");
+    }
+  } else if (rc != SQLITE_DONE) {
+    read = fail(stmt.error());
+  }
+  stmt.reset();
+  return read;
 }
 
 Result<ImportJobFacts> map_facts(RowReader& row) {
@@ -80,24 +145,23 @@ Status create_import_job(std::string_view job_id, std::string_view source_type, 
 
 Status insert_import_staging_rows(std::string_view job_id, const std::vector<StagingRow>& rows) {
   if (rows.empty()) return {};
-  constexpr const char* kPrepareError = "Failed to prepare staging insert: ";
   constexpr const char* kRowError = "Failed to insert staging row: ";
-  // One commit for the batch instead of one per row; the rows before a
-  // failing one are committed all the same.
-  return db_with_statement_committed(kPrepareError, kRowError, kInsertRow, [&](Statement& stmt) -> Status {
-    // The job id stays bound as ?1 through every run.
-    if (Status bound = stmt.bind_text(1, job_id); !bound) return fail(kRowError + bound.error());
-    for (const StagingRow& row : rows) {
-      if (Status inserted = stmt.run_with({row.row_no, row.record_text}, 2); !inserted) {
-        return fail(kRowError + inserted.error());
-      }
-    }
+  return db_with_statement("Failed to prepare staging insert: ", kInsertBlock, [&](Statement& insert) -> Status {
+    if (Status bound = insert.bind_text(1, job_id); !bound) return fail(kRowError + bound.error());
+    if (Status inserted = insert_block(insert, rows); !inserted) return fail(kRowError + inserted.error());
     return {};
   });
 }
 
 Result<std::vector<json>> get_import_staging_rows(std::string_view job_id) {
-  return db_read_all(kSelectRows, {job_id}, map_staging_row);
+  std::vector<StagingRow> rows;
+  auto read = for_each_import_staging_row(job_id, [&rows](const StagingRow& row) { rows.push_back(row); });
+  if (!read) return std::move(read).take_error();
+  std::stable_sort(rows.begin(), rows.end(), [](const StagingRow& a, const StagingRow& b) { return a.row_no < b.row_no; });
+  std::vector<json> listed;
+  listed.reserve(rows.size());
+  for (StagingRow& row : rows) listed.push_back(json{{"row_no", row.row_no}, {"record", std::move(row.record_text)}});
+  return listed;
 }
 
 Result<std::int64_t> count_import_staging_rows(std::string_view job_id) {
@@ -131,56 +195,21 @@ Result<std::optional<ImportJobFacts>> get_import_job_facts(std::string_view job_
   return std::optional<ImportJobFacts>(std::move(*facts));
 }
 
-namespace {
-
-// Reads the job's rows after `after` in row order, at most kBatchRows of
-// them, mapped by `map`, into `rows` (a row that cannot be mapped is logged
-// and left out, as read_rows does), and moves `after` to the last row read;
-// the statement is reset after. False when a row could not be stepped (the
-// failure is in `stmt`'s error).
-template <class Map, class Row>
-bool read_batch(Statement& stmt, std::int64_t& after, Map&& map, std::vector<Row>& rows) {
-  rows.clear();
-  stmt.reset();
-  if (!stmt.bind_int(2, after) || !stmt.bind_int(3, kBatchRows)) return false;
-  bool stepped = true;
-  for (;;) {
-    const int rc = stmt.step();
-    if (rc == SQLITE_DONE) break;
-    if (rc != SQLITE_ROW) {
-      stepped = false;
-      break;
-    }
-    after = sqlite3_column_int64(stmt.get(), 0);
-    RowReader reader(stmt.get());
-    if (auto row = map(reader)) {
-      rows.push_back(std::move(*row));
-    } else {
-      log_skipped_row(row.error());
-    }
-  }
-  stmt.reset();
-  return stepped;
-}
-
-}  // namespace
-
 Result<std::int64_t> for_each_import_staging_row(std::string_view job_id, const TakeStaged& take,
                                                  const ImportProgress& progress) {
   auto conn = db();
   if (!conn) return std::move(conn).take_error();
   const std::int64_t total = integer_or_zero(**conn, kCountRows, {job_id});
-  auto select = prepare_bound(**conn, kSelectRowsBatch, {job_id, kNoRowBefore, kBatchRows});
+  auto select = prepare_bound(**conn, kSelectNextBlock, {job_id, kNoBlockBefore});
   if (!select) return std::move(select).take_error();
   std::int64_t done = 0;
-  std::int64_t after = kNoRowBefore;
-  std::vector<StagingRow> batch;
+  std::int64_t after = kNoBlockBefore;
+  std::vector<StagingRow> block;
   for (;;) {
-    const std::int64_t before = after;
-    if (!read_batch(*select, after, map_staged_row, batch)) return fail(select->error());
-    if (after == before) break;
-    for (const StagingRow& row : batch) take(row);
-    done += static_cast<std::int64_t>(batch.size());
+    if (Status read = read_block(*select, after, block); !read) return std::move(read).take_error();
+    if (block.empty()) break;
+    for (const StagingRow& row : block) take(row);
+    done += static_cast<std::int64_t>(block.size());
     if (progress) progress(done, total);
   }
   return done;
@@ -188,7 +217,7 @@ Result<std::int64_t> for_each_import_staging_row(std::string_view job_id, const 
 
 namespace {
 
-// A batch of staged rows and what `choose` made of each.
+// A block of staged rows and what `choose` made of each.
 struct ChosenBatch {
   std::vector<StagingRow> rows;
   std::vector<std::optional<ImportedTransaction>> chosen;
@@ -201,7 +230,6 @@ ChosenBatch choose_batch(std::vector<StagingRow> rows, const ChooseImported& cho
   batch.rows = std::move(rows);
   return batch;
 }
-
 // The commit's writers on the held connection, and the tags it has found.
 struct CommitWriters {
   Connection* conn;
@@ -262,21 +290,20 @@ Result<ImportCommitCounts> commit_import_job(std::string_view job_id, const Choo
 
   auto writers = prepare_commit_writers(**conn);
   if (!writers) return fail(kError + writers.error());
-  auto select = prepare_bound(**conn, kSelectRowsBatch, {job_id, kNoRowBefore, kBatchRows});
+  auto select = prepare_bound(**conn, kSelectNextBlock, {job_id, kNoBlockBefore});
   if (!select) return fail(kError + select.error());
 
-  std::vector<std::int32_t> kept;  // refused rows stay staged for another try
-  std::int64_t after = kNoRowBefore;
-  // Each batch is chosen on a thread of its own while the one before it is
+  std::vector<StagingRow> kept;  // refused rows stay staged for another try
+  std::int64_t after = kNoBlockBefore;
+  // Each block is chosen on a thread of its own while the one before it is
   // written here: `choose` (the rows' parsing and mapping) and the engine's
-  // writing then take about as long as the longer of the two. The batches are
+  // writing then take about as long as the longer of the two. The blocks are
   // chosen one after another, so `choose` is never called twice at once.
   std::future<ChosenBatch> next;
   const auto read_next = [&]() -> Status {
     std::vector<StagingRow> rows;
-    const std::int64_t before = after;
-    if (!read_batch(*select, after, map_staged_row, rows)) return fail(kError + select->error());
-    if (after != before) next = std::async(std::launch::async, choose_batch, std::move(rows), std::cref(choose));
+    if (Status read = read_block(*select, after, rows); !read) return fail(kError + read.error());
+    if (!rows.empty()) next = std::async(std::launch::async, choose_batch, std::move(rows), std::cref(choose));
     return {};
   };
   if (Status read = read_next(); !read) return std::move(read).take_error();
@@ -284,7 +311,6 @@ Result<ImportCommitCounts> commit_import_job(std::string_view job_id, const Choo
     ChosenBatch batch = next.get();
     if (Status read = read_next(); !read) return std::move(read).take_error();
     for (std::size_t i = 0; i < batch.rows.size(); ++i) {
-      const std::int32_t row_no = batch.rows[i].row_no;
       std::optional<ImportedTransaction>& imported = batch.chosen[i];
       if (!imported) {
         ++counts.skipped;
@@ -293,7 +319,7 @@ Result<ImportCommitCounts> commit_import_job(std::string_view job_id, const Choo
       if (Status stored = writers->transactions.write(imported->tx); !stored) {
         log::warn("[TellerCache] import commit failed for tx " + imported->tx.id + ": " + stored.error());
         if (!(*conn)->in_transaction()) return fail(kError + stored.error());
-        kept.push_back(row_no);
+        kept.push_back(std::move(batch.rows[i]));
         ++counts.failed;
         continue;
       }
@@ -303,9 +329,12 @@ Result<ImportCommitCounts> commit_import_job(std::string_view job_id, const Choo
     if (progress) progress(counts.committed + counts.skipped + counts.failed, counts.staged);
   }
 
-  Status cleaned = kept.empty() ? execute(**conn, kError, kCleanup, {job_id})
-                                : execute(**conn, kError, kCleanupExcept, {job_id, json(kept).dump()});
-  if (!cleaned) return std::move(cleaned).take_error();
+  if (Status cleaned = execute(**conn, kError, kCleanup, {job_id}); !cleaned) return std::move(cleaned).take_error();
+  if (!kept.empty()) {
+    auto insert = prepare_bound(**conn, kInsertBlock, {job_id});
+    if (!insert) return fail(kError + insert.error());
+    if (Status restaged = insert_block(*insert, kept); !restaged) return fail(kError + restaged.error());
+  }
   const std::string stats = json{{"committed_count", counts.committed},
                                  {"skipped_count", counts.skipped},
                                  {"failed_count", counts.failed}}
@@ -313,8 +342,21 @@ Result<ImportCommitCounts> commit_import_job(std::string_view job_id, const Choo
   if (Status closed = execute(**conn, kError, kUpdateStatusAndStats, {job_id, "committed", stats}); !closed) {
     return std::move(closed).take_error();
   }
-  if (Status committed = tx->commit(); !committed) return fail(kError + committed.error());
+  // The commit's pages are copied from the write-ahead log into the store
+  // later, by checkpoint_after_import, not before the answer.
+  sqlite3_wal_autocheckpoint((*conn)->raw(), 0);
+  Status committed = tx->commit();
+  sqlite3_wal_autocheckpoint((*conn)->raw(), kAutoCheckpointPages);
+  if (!committed) return fail(kError + committed.error());
   return counts;
+}
+
+void checkpoint_after_import() {
+  auto conn = db();
+  if (!conn) return;
+  if (Status done = (*conn)->exec("PRAGMA wal_checkpoint(PASSIVE)"); !done) {
+    log::warn("[TellerCache] checkpoint after import failed: " + done.error());
+  }
 }
 
 Status update_import_job_status(std::string_view job_id, std::string_view status, const std::optional<json>& stats) {
@@ -326,10 +368,8 @@ Status update_import_job_status(std::string_view job_id, std::string_view status
   return db_execute(kError, kUpdateStatusAndStats, {job_id, status, stats_text});
 }
 
-Status cleanup_import_staging(std::string_view job_id, const std::vector<std::int32_t>& keep) {
-  constexpr const char* kError = "Failed to cleanup staging: ";
-  if (keep.empty()) return db_execute(kError, kCleanup, {job_id});
-  return db_execute(kError, kCleanupExcept, {job_id, json(keep).dump()});
+Status cleanup_import_staging(std::string_view job_id) {
+  return db_execute("Failed to cleanup staging: ", kCleanup, {job_id});
 }
 
 }  // namespace wexo::teller::cache

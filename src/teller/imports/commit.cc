@@ -141,7 +141,8 @@ Result<json> commit(std::string_view job_id, const json& options, const cache::I
               {"failed_count", counts->failed}};
 }
 
-void refresh_bills_after_import() {
+void follow_up_import() {
+  cache::checkpoint_after_import();
   if (auto refreshed = bills_calendar::refresh_auto_bill_events_from_seed(); !refreshed) {
     log::warn("[BillsCalendar] auto refresh after import failed: " + refreshed.error());
   }

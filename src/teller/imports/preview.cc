@@ -17,8 +17,11 @@ namespace wexo::teller::imports {
 namespace {
 
 constexpr std::size_t kSampleRows = 10;
-// Rows staged per store call: each call a short hold of the store's lock.
+// Rows staged per store call, each call one block of the staging table and
+// a short hold of the store's lock; a block stays well within the engine's
+// longest value however long the file's records are.
 constexpr std::size_t kStagingBatch = 4096;
+constexpr std::size_t kStagingBatchBytes = std::size_t{8} << 20;
 
 std::string file_name_of(std::string_view file_path) {
   const std::string name = std::filesystem::path(file_path).filename().string();
@@ -45,6 +48,7 @@ Result<Staged> stage_records(CsvRecordReader& records, const LineReader& lines, 
   Staged staged;
   std::vector<cache::StagingRow> batch;
   batch.reserve(kStagingBatch);
+  std::size_t batch_bytes = 0;
   std::int64_t first_data_line = -1;  // data lines count from the line after the header
   std::int64_t lines_done = 0;
   // Each batch is staged on a thread of its own while the next one is read
@@ -66,6 +70,7 @@ Result<Staged> stage_records(CsvRecordReader& records, const LineReader& lines, 
     });
     batch.clear();
     batch.reserve(kStagingBatch);
+    batch_bytes = 0;
     return {};
   };
   CsvRecord record;
@@ -78,7 +83,8 @@ Result<Staged> stage_records(CsvRecordReader& records, const LineReader& lines, 
     staged.evidence.see(fields);
     if (staged.samples.size() < kSampleRows) staged.samples.push_back(sample_of(headers, fields));
     batch.push_back({static_cast<std::int32_t>(record.first_line - first_data_line + 1), std::string(text)});
-    if (batch.size() == kStagingBatch) {
+    batch_bytes += text.size();
+    if (batch.size() == kStagingBatch || batch_bytes >= kStagingBatchBytes) {
       if (Status flushed = flush(); !flushed) return std::move(flushed).take_error();
     }
   }
