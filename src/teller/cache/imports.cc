@@ -195,8 +195,8 @@ Result<std::optional<ImportJobFacts>> get_import_job_facts(std::string_view job_
   return std::optional<ImportJobFacts>(std::move(*facts));
 }
 
-Result<std::int64_t> for_each_import_staging_row(std::string_view job_id, const TakeStaged& take,
-                                                 const ImportProgress& progress) {
+Result<std::int64_t> for_each_import_staging_block(std::string_view job_id, const TakeBlock& take,
+                                                   const ImportProgress& progress) {
   auto conn = db();
   if (!conn) return std::move(conn).take_error();
   const std::int64_t total = integer_or_zero(**conn, kCountRows, {job_id});
@@ -204,15 +204,25 @@ Result<std::int64_t> for_each_import_staging_row(std::string_view job_id, const 
   if (!select) return std::move(select).take_error();
   std::int64_t done = 0;
   std::int64_t after = kNoBlockBefore;
-  std::vector<StagingRow> block;
   for (;;) {
+    std::vector<StagingRow> block;
     if (Status read = read_block(*select, after, block); !read) return std::move(read).take_error();
     if (block.empty()) break;
-    for (const StagingRow& row : block) take(row);
     done += static_cast<std::int64_t>(block.size());
+    take(std::move(block));
     if (progress) progress(done, total);
   }
   return done;
+}
+
+Result<std::int64_t> for_each_import_staging_row(std::string_view job_id, const TakeStaged& take,
+                                                 const ImportProgress& progress) {
+  return for_each_import_staging_block(
+      job_id,
+      [&take](std::vector<StagingRow> block) {
+        for (const StagingRow& row : block) take(row);
+      },
+      progress);
 }
 
 namespace {

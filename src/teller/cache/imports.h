@@ -92,6 +92,12 @@ using TakeStaged = std::function<void(const StagingRow&)>;
 Result<std::int64_t> for_each_import_staging_row(std::string_view job_id, const TakeStaged& take,
                                                  const ImportProgress& progress = {});
 
+// for_each_import_staging_row a block at a time: each block's rows, in
+// that order, handed over whole.
+using TakeBlock = std::function<void(std::vector<StagingRow> block)>;
+Result<std::int64_t> for_each_import_staging_block(std::string_view job_id, const TakeBlock& take,
+                                                   const ImportProgress& progress = {});
+
 // A staged row on its way into the store: the transaction, its note (none
 // when empty), its tag names and its classification (none when absent).
 struct ImportedTransaction {

@@ -122,10 +122,11 @@ Result<json> commit(std::string_view job_id, const json& options, const cache::I
   FileClassifier classifier;
   CommitIds ids(*staged);  // a commit of the same job beside this one leaves fewer rows: extra ids go unused
 
+  std::vector<std::string> fields;  // the commit chooses one row at a time
   auto counts = cache::commit_import_job(
       job_id,
       [&](const cache::StagingRow& row) -> std::optional<Committed> {
-        MappedRow mapped = map_record(*reading ? **reading : unmapped, row.record_text);
+        MappedRow mapped = map_record(*reading ? **reading : unmapped, row.record_text, fields);
         const bool skipped =
             !mapped.error.empty() || (read.skip_duplicates && (*stored)->contains(duplicate_key(mapped.tx)));
         if (skipped) return std::nullopt;
