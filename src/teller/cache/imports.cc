@@ -1,7 +1,10 @@
 #include "teller/cache/imports.h"
 
 #include <algorithm>
+#include <array>
+#include <deque>
 #include <future>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <unordered_map>
@@ -9,11 +12,9 @@
 
 #include "common/log.h"
 #include "common/text.h"
-#include "teller/cache/intelligence.h"
 #include "teller/cache/notes.h"
 #include "teller/cache/statements.h"
 #include "teller/cache/tags.h"
-#include "teller/cache/transactions.h"
 
 namespace wexo::teller::cache {
 namespace {
@@ -44,6 +45,8 @@ constexpr const char* kSelectNextBlock =
     "ORDER BY first_row_no LIMIT 1";
 constexpr const char* kCountRows = "SELECT COALESCE(SUM(row_count), 0) FROM import_rows_staging WHERE job_id = ?1";
 constexpr std::int64_t kNoBlockBefore = std::numeric_limits<std::int64_t>::min();
+// The rows that the commit chooses at a time, beside the writing.
+constexpr std::size_t kChosenTogether = 512;
 // The engine's own default, which the store keeps.
 constexpr int kAutoCheckpointPages = 1000;
 
@@ -240,14 +243,47 @@ ChosenBatch choose_batch(std::vector<StagingRow> rows, const ChooseImported& cho
   batch.rows = std::move(rows);
   return batch;
 }
+// The commit's own statements for its rows and their classifications: its
+// rows are new (fresh ids), so a plain insert, and the texts are bound
+// without a copy, as they live until the statement has run.
+constexpr const char* kInsertImported =
+    "INSERT INTO transactions (id, account_id, amount, date, description, category, counterparty, tx_type, "
+    "status, source_type, import_job_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)";
+constexpr const char* kInsertClassification =
+    "INSERT OR REPLACE INTO transaction_intelligence (tx_id, tx_type, tx_subtype, category, subcategory, "
+    "classified_at) VALUES (?1, ?2, ?3, ?4, ?5, datetime('now'))";
+
+// Runs `stmt` once with `texts` bound as ?1, ?2, ... (each viewed, not
+// copied: they must outlive the call); the bindings are cleared after.
+// Fails with the engine's message.
+template <std::size_t N>
+Status run_viewing(Statement& stmt, const std::array<std::string_view, N>& texts) {
+  sqlite3_stmt* raw = stmt.get();
+  int rc = SQLITE_OK;
+  for (std::size_t i = 0; i < N && rc == SQLITE_OK; ++i) {
+    rc = sqlite3_bind_text64(raw, static_cast<int>(i + 1), texts[i].data(), texts[i].size(), SQLITE_STATIC,
+                             SQLITE_UTF8);
+  }
+  if (rc == SQLITE_OK) rc = stmt.step() == SQLITE_DONE ? SQLITE_OK : SQLITE_ERROR;
+  Status run = rc == SQLITE_OK ? Status{} : fail(stmt.error());
+  stmt.reset();
+  sqlite3_clear_bindings(raw);
+  return run;
+}
+
 // The commit's writers on the held connection, and the tags it has found.
 struct CommitWriters {
   Connection* conn;
-  TransactionWriter transactions;
+  Statement transactions;
+  Statement classifications;
   ImportNoteWriter notes;
   ImportTagLinker tags;
-  IntelligenceWriter classifications;
   std::unordered_map<std::string, std::string> tag_ids;  // by ASCII-folded name
+
+  Status write(const CachedTransaction& tx) {
+    return run_viewing<11>(transactions, {tx.id, tx.account_id, tx.amount, tx.date, tx.description, tx.category,
+                                          tx.counterparty, tx.tx_type, tx.status, tx.source_type, tx.import_job_id});
+  }
 
   // Stores the note, links and classification of a stored transaction. One that
   // fails is left out on purpose, as the transaction itself is stored;
@@ -266,23 +302,24 @@ struct CommitWriters {
       if (!conn->in_transaction()) return fail("the transaction ended while a tag was made");
       if (Status linked = kept(tags.link(imported.tx.id, it->second)); !linked) return linked;
     }
-    if (imported.classification) {
-      if (Status written = kept(classifications.write(*imported.classification)); !written) return written;
+    if (const auto& c = imported.classification) {
+      Status written = run_viewing<5>(classifications, {c->tx_id, c->tx_type, c->tx_subtype, c->category, c->subcategory});
+      if (written = kept(written); !written) return written;
     }
     return {};
   }
 };
 
 Result<CommitWriters> prepare_commit_writers(Connection& conn) {
-  auto transactions = TransactionWriter::prepare(conn);
+  auto transactions = conn.prepare(kInsertImported);
   if (!transactions) return std::move(transactions).take_error();
+  auto classifications = conn.prepare(kInsertClassification);
+  if (!classifications) return std::move(classifications).take_error();
   auto notes = ImportNoteWriter::prepare(conn);
   if (!notes) return std::move(notes).take_error();
   auto tags = ImportTagLinker::prepare(conn);
   if (!tags) return std::move(tags).take_error();
-  auto classifications = IntelligenceWriter::prepare(conn);
-  if (!classifications) return std::move(classifications).take_error();
-  return CommitWriters{&conn, std::move(*transactions), std::move(*notes), std::move(*tags), std::move(*classifications), {}};
+  return CommitWriters{&conn, std::move(*transactions), std::move(*classifications), std::move(*notes), std::move(*tags), {}};
 }
 
 }  // namespace
@@ -305,15 +342,26 @@ Result<ImportCommitCounts> commit_import_job(std::string_view job_id, const Choo
 
   std::vector<StagingRow> kept;  // refused rows stay staged for another try
   std::int64_t after = kNoBlockBefore;
-  // Each block is chosen on a thread of its own while the one before it is
-  // written here: `choose` (the rows' parsing and mapping) and the engine's
-  // writing then take about as long as the longer of the two. The blocks are
-  // chosen one after another, so `choose` is never called twice at once.
+  // Each piece of a block is chosen on a thread of its own while the one
+  // before it is written here: `choose` (the rows' parsing and mapping) and
+  // the engine's writing then take about as long as the longer of the two,
+  // and the writing waits only for the first piece. The pieces are chosen
+  // one after another, so `choose` is never called twice at once.
+  std::deque<std::vector<StagingRow>> unchosen;
   std::future<ChosenBatch> next;
   const auto read_next = [&]() -> Status {
-    std::vector<StagingRow> rows;
-    if (Status read = read_block(*select, after, rows); !read) return fail(kError + read.error());
-    if (!rows.empty()) next = std::async(std::launch::async, choose_batch, std::move(rows), std::cref(choose));
+    if (unchosen.empty()) {
+      std::vector<StagingRow> block;
+      if (Status read = read_block(*select, after, block); !read) return fail(kError + read.error());
+      for (std::size_t start = 0; start < block.size(); start += kChosenTogether) {
+        const auto end = block.begin() + static_cast<std::ptrdiff_t>(std::min(start + kChosenTogether, block.size()));
+        unchosen.emplace_back(std::make_move_iterator(block.begin() + static_cast<std::ptrdiff_t>(start)),
+                              std::make_move_iterator(end));
+      }
+    }
+    if (unchosen.empty()) return {};
+    next = std::async(std::launch::async, choose_batch, std::move(unchosen.front()), std::cref(choose));
+    unchosen.pop_front();
     return {};
   };
   if (Status read = read_next(); !read) return std::move(read).take_error();
@@ -326,7 +374,7 @@ Result<ImportCommitCounts> commit_import_job(std::string_view job_id, const Choo
         ++counts.skipped;
         continue;
       }
-      if (Status stored = writers->transactions.write(imported->tx); !stored) {
+      if (Status stored = writers->write(imported->tx); !stored) {
         log::warn("[TellerCache] import commit failed for tx " + imported->tx.id + ": " + stored.error());
         if (!(*conn)->in_transaction()) return fail(kError + stored.error());
         kept.push_back(std::move(batch.rows[i]));
