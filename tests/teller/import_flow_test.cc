@@ -281,6 +281,25 @@ TEST_F(ImportFlowTest, AmountsAndDatesAreWhatTheCellsSay) {
   }
 }
 
+// A column's convention is what any of its rows makes certain, however far
+// into a long file (past many staged blocks) that row is, and whichever
+// column it is in.
+TEST_F(ImportFlowTest, ALongFilesConventionsComeFromAllItsRows) {
+  std::string text = "date,description,amount,booked\n";
+  for (int row = 0; row < 20000; ++row) text += "05/03/2025,Shop,-1.234,2025-03-05\n";
+  text += "2025-03-31,Rent,\"-12,50\",31/03/2025\n";
+  const json previewed = must(preview(write_file("long.csv", text).string(), "csv", data_dir_.path()));
+  ASSERT_EQ(previewed["row_count"], 20001);
+  const auto facts = cache::get_import_job_facts(previewed.value("job_id", ""));
+  ASSERT_TRUE(facts.ok() && facts->has_value());
+  const FileLayout layout = layout_from_text((*facts)->layout);
+  EXPECT_FALSE(layout.format_of(0).day_first) << "nothing in the first column is certain";
+  EXPECT_TRUE(layout.format_of(2).decimal_comma) << "the last row's amount";
+  EXPECT_FALSE(layout.format_of(2).day_first);
+  EXPECT_TRUE(layout.format_of(3).day_first) << "the last row's date";
+  EXPECT_FALSE(layout.format_of(3).decimal_comma);
+}
+
 TEST_F(ImportFlowTest, FilesThatAreNotTextAreRefusedAtOnce) {
   const std::string png("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10", 20);
   std::string random_bytes;
