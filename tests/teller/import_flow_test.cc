@@ -163,6 +163,10 @@ TEST_F(ImportFlowTest, MintFileThroughTheFourSteps) {
   EXPECT_EQ(store_text("SELECT status || '|' || stats_json || '|' || (finished_at <> '') FROM import_jobs"),
             "committed|{\"committed_count\":3,\"failed_count\":0,\"skipped_count\":0}|1");
   EXPECT_EQ(staged_row_count(), 0);
+  EXPECT_EQ(store_text("SELECT COUNT(*) FROM transactions t JOIN transaction_intelligence i ON i.tx_id = t.id "
+                       "WHERE t.fetched_at = datetime(t.fetched_at) AND i.classified_at = t.fetched_at"),
+            "3")
+      << "each row and its classification carry the commit's time";
   EXPECT_EQ(store_text("SELECT GROUP_CONCAT(account_id || ' ' || amount || ' ' || source_type || ' ' || status || ' ' "
                        "|| counterparty || ' ' || (id LIKE 'imp_%'), '|') FROM (SELECT * FROM transactions ORDER BY date)"),
             "import:Credit Card 15.49 import posted Netflix 1|import:Checking -4.50 import posted Blue Bottle 1|"

@@ -236,7 +236,10 @@ struct ChosenBatch {
   std::vector<std::optional<ImportedTransaction>> chosen;
 };
 
-ChosenBatch choose_batch(std::vector<StagingRow> rows, const ChooseImported& choose) {
+// Chooses `rows`; first lets go of `written`, a batch already written, so
+// that its memory is given back on this thread and not the writer's.
+ChosenBatch choose_batch(std::vector<StagingRow> rows, const ChooseImported& choose, ChosenBatch written) {
+  written = {};
   ChosenBatch batch;
   batch.chosen.reserve(rows.size());
   for (const StagingRow& row : rows) batch.chosen.push_back(choose(row));
@@ -244,14 +247,17 @@ ChosenBatch choose_batch(std::vector<StagingRow> rows, const ChooseImported& cho
   return batch;
 }
 // The commit's own statements for its rows and their classifications: its
-// rows are new (fresh ids), so a plain insert, and the texts are bound
-// without a copy, as they live until the statement has run.
+// rows are new (fresh ids), so a plain insert; the texts are bound without
+// a copy, as they live until the statement has run; every row takes the
+// commit's one time (the last parameter) instead of the engine's clock read
+// for each.
 constexpr const char* kInsertImported =
     "INSERT INTO transactions (id, account_id, amount, date, description, category, counterparty, tx_type, "
-    "status, source_type, import_job_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)";
+    "status, source_type, import_job_id, fetched_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)";
 constexpr const char* kInsertClassification =
     "INSERT OR REPLACE INTO transaction_intelligence (tx_id, tx_type, tx_subtype, category, subcategory, "
-    "classified_at) VALUES (?1, ?2, ?3, ?4, ?5, datetime('now'))";
+    "classified_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
+constexpr const char* kNow = "SELECT datetime('now')";
 
 // Runs `stmt` once with `texts` bound as ?1, ?2, ... (each viewed, not
 // copied: they must outlive the call); the bindings are cleared after.
@@ -274,6 +280,7 @@ Status run_viewing(Statement& stmt, const std::array<std::string_view, N>& texts
 // The commit's writers on the held connection, and the tags it has found.
 struct CommitWriters {
   Connection* conn;
+  std::string now;  // the database's time at the commit's start
   Statement transactions;
   Statement classifications;
   ImportNoteWriter notes;
@@ -281,8 +288,9 @@ struct CommitWriters {
   std::unordered_map<std::string, std::string> tag_ids;  // by ASCII-folded name
 
   Status write(const CachedTransaction& tx) {
-    return run_viewing<11>(transactions, {tx.id, tx.account_id, tx.amount, tx.date, tx.description, tx.category,
-                                          tx.counterparty, tx.tx_type, tx.status, tx.source_type, tx.import_job_id});
+    return run_viewing<12>(transactions, {tx.id, tx.account_id, tx.amount, tx.date, tx.description, tx.category,
+                                          tx.counterparty, tx.tx_type, tx.status, tx.source_type, tx.import_job_id,
+                                          now});
   }
 
   // Stores the note, links and classification of a stored transaction. One that
@@ -303,7 +311,8 @@ struct CommitWriters {
       if (Status linked = kept(tags.link(imported.tx.id, it->second)); !linked) return linked;
     }
     if (const auto& c = imported.classification) {
-      Status written = run_viewing<5>(classifications, {c->tx_id, c->tx_type, c->tx_subtype, c->category, c->subcategory});
+      Status written =
+          run_viewing<6>(classifications, {c->tx_id, c->tx_type, c->tx_subtype, c->category, c->subcategory, now});
       if (written = kept(written); !written) return written;
     }
     return {};
@@ -319,7 +328,12 @@ Result<CommitWriters> prepare_commit_writers(Connection& conn) {
   if (!notes) return std::move(notes).take_error();
   auto tags = ImportTagLinker::prepare(conn);
   if (!tags) return std::move(tags).take_error();
-  return CommitWriters{&conn, std::move(*transactions), std::move(*classifications), std::move(*notes), std::move(*tags), {}};
+  auto now = conn.prepare(kNow);
+  if (!now) return std::move(now).take_error();
+  if (now->step() != SQLITE_ROW) return fail(now->error());
+  std::string time(reinterpret_cast<const char*>(sqlite3_column_text(now->get(), 0)));
+  return CommitWriters{&conn,          std::move(time),        std::move(*transactions), std::move(*classifications),
+                       std::move(*notes), std::move(*tags), {}};
 }
 
 }  // namespace
@@ -349,6 +363,7 @@ Result<ImportCommitCounts> commit_import_job(std::string_view job_id, const Choo
   // one after another, so `choose` is never called twice at once.
   std::deque<std::vector<StagingRow>> unchosen;
   std::future<ChosenBatch> next;
+  ChosenBatch written;
   const auto read_next = [&]() -> Status {
     if (unchosen.empty()) {
       std::vector<StagingRow> block;
@@ -360,7 +375,9 @@ Result<ImportCommitCounts> commit_import_job(std::string_view job_id, const Choo
       }
     }
     if (unchosen.empty()) return {};
-    next = std::async(std::launch::async, choose_batch, std::move(unchosen.front()), std::cref(choose));
+    next = std::async(std::launch::async, choose_batch, std::move(unchosen.front()), std::cref(choose),
+                      std::move(written));
+    written = {};
     unchosen.pop_front();
     return {};
   };
@@ -385,6 +402,7 @@ Result<ImportCommitCounts> commit_import_job(std::string_view job_id, const Choo
       ++counts.committed;
     }
     if (progress) progress(counts.committed + counts.skipped + counts.failed, counts.staged);
+    written = std::move(batch);
   }
 
   if (Status cleaned = execute(**conn, kError, kCleanup, {job_id}); !cleaned) return std::move(cleaned).take_error();
