@@ -52,8 +52,7 @@ TEST_F(AccountRowsTest, EachAccountsRowsComeAsTheStoreListsThatAccount) {
     EXPECT_EQ(ids_of(got), expected_ids) << account;
     EXPECT_EQ(got_categories, expected_categories) << account;
   }
-  EXPECT_EQ(ids_of(teller::dashboard::rows_of(rows, "chk")),
-            (std::vector<std::string>{"a4", "a1", "a2", "a5", "a3"}));
+  EXPECT_EQ(ids_of(teller::dashboard::rows_of(rows, "chk")), (std::vector<std::string>{"a4", "a1", "a2", "a5", "a3"}));
   EXPECT_TRUE(teller::dashboard::rows_of(rows, "none").empty());
 }
 

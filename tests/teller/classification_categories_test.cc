@@ -29,8 +29,8 @@ TEST_F(ClassificationCategoriesTest, TheSameClassificationsAsTheWholeLoaderWithT
   std::unordered_map<std::string, std::string> expected;
   for (const auto& [id, classification] : *whole) expected[id] = classification.category;
   EXPECT_EQ(*categories, expected);
-  EXPECT_EQ(*categories, (std::unordered_map<std::string, std::string>{
-                             {"t1", "Groceries"}, {"t2", ""}, {"t3", "Uncategorized"}}));
+  EXPECT_EQ(*categories,
+            (std::unordered_map<std::string, std::string>{{"t1", "Groceries"}, {"t2", ""}, {"t3", "Uncategorized"}}));
 }
 
 }  // namespace

@@ -130,6 +130,30 @@ class DashboardTest : public ::testing::Test {
     bank_.server().script("/accounts/acc_sav/transactions", {.status = 503, .body = "busy"});
   }
 
+  // Every balance answered, `chk_pages` the checking account's new rows and
+  // none for the others.
+  void script_bills_round(const json& chk_pages) {
+    bank_.server().script("/accounts/acc_chk/balances", {.body = balance_body("acc_chk", "1200.50", "1250.00")});
+    bank_.server().script("/accounts/acc_card/balances", {.body = balance_body("acc_card", "10.00", "10.00")});
+    bank_.server().script("/accounts/acc_sav/balances", {.body = balance_body("acc_sav", "5000", "5000.00")});
+    bank_.script_transaction_pages("acc_chk", chk_pages);
+    bank_.script_transaction_pages("acc_card", json::array());
+    bank_.script_transaction_pages("acc_sav", json::array());
+  }
+
+  static std::string bill_events() {
+    return store_rows(
+        "SELECT event_id, merchant_key, title, expected_amount, due_date, confidence, source, status "
+        "FROM bill_calendar_events ORDER BY event_id");
+  }
+
+  // The events made afresh from the stored rows, in place of those there.
+  static std::string bill_events_of_the_store() {
+    store_exec("DELETE FROM bill_calendar_events");
+    if (!teller::bills_calendar::refresh_auto_bill_events_from_seed().ok()) return "<refresh failed>";
+    return bill_events();
+  }
+
   FakeBank bank_;
   host::AppHandle app_ = make_test_app();
 };
@@ -225,31 +249,20 @@ TEST_F(DashboardTest, LiveBillEventsAreThoseOfTheStoredRows) {
   store_exec("UPDATE transactions SET excluded = 1 WHERE id = 'q9'");
   // From the bank: a new bill of three charges, one pending twin of a posted
   // charge, and a charge the store holds already.
-  bank_.server().script("/accounts/acc_chk/balances", {.body = balance_body("acc_chk", "1200.50", "1250.00")});
-  bank_.server().script("/accounts/acc_card/balances", {.body = balance_body("acc_card", "10.00", "10.00")});
-  bank_.server().script("/accounts/acc_sav/balances", {.body = balance_body("acc_sav", "5000", "5000.00")});
-  bank_.script_transaction_pages(
-      "acc_chk", json::array({bank_tx("s1", "-9.99", day(70), "ZQ STREAMING SUBSCRIPTION"),
-                              bank_tx("s2", "-9.99", day(40), "ZQ STREAMING SUBSCRIPTION"),
-                              bank_tx("s3", "-9.99", day(10), "ZQ STREAMING SUBSCRIPTION"),
-                              bank_tx("p1", "-9.99", day(10), "ZQ STREAMING SUBSCRIPTION", "pending"),
-                              bank_tx("q3", "-65.00", day(30), "QUUXNET BROADBAND AUTOPAY")}));
-  bank_.script_transaction_pages("acc_card", json::array());
-  bank_.script_transaction_pages("acc_sav", json::array());
+  script_bills_round(json::array({bank_tx("s1", "-9.99", day(70), "ZQ STREAMING SUBSCRIPTION"),
+                                  bank_tx("s2", "-9.99", day(40), "ZQ STREAMING SUBSCRIPTION"),
+                                  bank_tx("s3", "-9.99", day(10), "ZQ STREAMING SUBSCRIPTION"),
+                                  bank_tx("p1", "-9.99", day(10), "ZQ STREAMING SUBSCRIPTION", "pending"),
+                                  bank_tx("q3", "-65.00", day(30), "QUUXNET BROADBAND AUTOPAY")}));
 
   ASSERT_TRUE(invoke_and_wait(app_, "teller_get_dashboard").ok);
-  const std::string events_sql =
-      "SELECT event_id, merchant_key, title, expected_amount, due_date, confidence, source, status "
-      "FROM bill_calendar_events ORDER BY event_id";
-  const std::string live = store_rows(events_sql);
+  const std::string live = bill_events();
   for (const char* merchant : {"QUUXNET", "ZAPCO", "ZQ STREAMING"}) {
     EXPECT_NE(live.find(std::string("recurring_detect:") + merchant), std::string::npos) << merchant << ": " << live;
   }
   EXPECT_NE(live.find("|QUUXNET BROADBAND AUTOPAY|65"), std::string::npos) << "the imported row names it: " << live;
 
-  store_exec("DELETE FROM bill_calendar_events");
-  ASSERT_TRUE(teller::bills_calendar::refresh_auto_bill_events_from_seed().ok());
-  EXPECT_EQ(live, store_rows(events_sql));
+  EXPECT_EQ(live, bill_events_of_the_store());
 }
 
 // A new row from the bank whose id the store holds under another account
@@ -261,23 +274,12 @@ TEST_F(DashboardTest, LiveBillEventsReadTheStoreWhenANewRowWasStoredBefore) {
     tx.description = "QUUXNET BROADBAND AUTOPAY";
     teller::cache::upsert_transactions({tx});
   }
-  bank_.server().script("/accounts/acc_chk/balances", {.body = balance_body("acc_chk", "1200.50", "1250.00")});
-  bank_.server().script("/accounts/acc_card/balances", {.body = balance_body("acc_card", "10.00", "10.00")});
-  bank_.server().script("/accounts/acc_sav/balances", {.body = balance_body("acc_sav", "5000", "5000.00")});
-  bank_.script_transaction_pages("acc_chk", json::array({bank_tx("q30", "-65.00", *add_days(today, -30),
-                                                                 "QUUXNET BROADBAND AUTOPAY")}));
-  bank_.script_transaction_pages("acc_card", json::array());
-  bank_.script_transaction_pages("acc_sav", json::array());
+  script_bills_round(json::array({bank_tx("q30", "-65.00", *add_days(today, -30), "QUUXNET BROADBAND AUTOPAY")}));
 
   ASSERT_TRUE(invoke_and_wait(app_, "teller_get_dashboard").ok);
-  const std::string events_sql =
-      "SELECT event_id, merchant_key, title, expected_amount, due_date, confidence, source, status "
-      "FROM bill_calendar_events ORDER BY event_id";
-  const std::string live = store_rows(events_sql);
+  const std::string live = bill_events();
   EXPECT_NE(live.find("recurring_detect:QUUXNET"), std::string::npos) << live;
-  store_exec("DELETE FROM bill_calendar_events");
-  ASSERT_TRUE(teller::bills_calendar::refresh_auto_bill_events_from_seed().ok());
-  EXPECT_EQ(live, store_rows(events_sql));
+  EXPECT_EQ(live, bill_events_of_the_store());
 }
 
 TEST_F(DashboardTest, CachedDashboardAnswersTheStoreWithoutAskingTheBank) {

@@ -291,8 +291,8 @@ void each_stored_bill_source(const std::function<void(const BillSource&)>& take)
   auto transactions = store::ensure_cached_transactions();
   if (!transactions) return;
   for (const CachedTransaction& tx : *transactions) {
-    take(BillSource{tx.account_id, tx.amount, tx.date, tx.description, tx.tx_type, tx.status, tx.category,
-                    tx.excluded, tx.source_type == "import"});
+    take(BillSource{tx.account_id, tx.amount, tx.date, tx.description, tx.tx_type, tx.status, tx.category, tx.excluded,
+                    tx.source_type == "import"});
   }
 }
 
@@ -324,9 +324,9 @@ std::vector<json> recurring_expense_inputs(const EachBillSource& each, year_mont
     const std::optional<std::int64_t> period = profile ? profile_period(*profile) : std::nullopt;
     // An imported row carries the name its file gives the merchant, the
     // person's own; a bank's row, the bank's line, which the profile names better.
-    const std::string title = tx.imported && !trim(tx.description).empty() ? std::string(trim(tx.description))
-                              : profile && !trim(profile->display_name).empty()          ? profile->display_name
-                                                                                         : title_case_words(key);
+    const std::string title = tx.imported && !trim(tx.description).empty()      ? std::string(trim(tx.description))
+                              : profile && !trim(profile->display_name).empty() ? profile->display_name
+                                                                                : title_case_words(key);
     const double confidence = profile ? clamped_confidence(*profile) : 0.75;
     auto [it, created] = groups.try_emplace(key);
     MerchantGroup& group = it->second;

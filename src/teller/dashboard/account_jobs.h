@@ -10,8 +10,8 @@
 #include "common/json.h"
 #include "common/result.h"
 #include "teller/client.h"
-#include "teller/dashboard/account_rows.h"
 #include "teller/credentials.h"
+#include "teller/dashboard/account_rows.h"
 #include "teller/records.h"
 #include "teller/types.h"
 

@@ -240,8 +240,8 @@ void log_bill_events_refresh(const Result<std::size_t>& refreshed, Clock::time_p
 // From the listing, whose places are exact.
 void refresh_bill_events(const LiveListing& listing) {
   const Clock::time_point phase = Clock::now();
-  const ListedRows rows{listing.transactions, listing.places,        listing.unlisted,
-                        listing.stored_count,  listing.shown,         listing.fresh_categories};
+  const ListedRows rows{listing.transactions, listing.places, listing.unlisted,
+                        listing.stored_count, listing.shown,  listing.fresh_categories};
   log_bill_events_refresh(
       bills_calendar::refresh_auto_bill_events([&rows](const auto& take) { each_listed_bill_source(rows, take); }),
       phase);

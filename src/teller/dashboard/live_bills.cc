@@ -33,13 +33,14 @@ BillSource listed_source(const ListedRows& rows, std::size_t at) {
   } else if (place.fresh) {
     category = found_or(rows.fresh, tx.id, "Uncategorized");
   }
-  return BillSource{tx.account_id, tx.amount, tx.date, tx.description, tx.tx_type, tx.status, category,
-                    place.excluded, place.imported};
+  return BillSource{tx.account_id, tx.amount, tx.date,        tx.description, tx.tx_type,
+                    tx.status,     category,  place.excluded, place.imported};
 }
 
 BillSource unlisted_source(const CachedTransaction& tx) {
-  return BillSource{tx.account_id, tx.amount, tx.date, tx.description, tx.tx_type, tx.status, tx.category,
-                    tx.excluded, tx.source_type == "import"};
+  return BillSource{tx.account_id,  tx.amount,   tx.date,
+                    tx.description, tx.tx_type,  tx.status,
+                    tx.category,    tx.excluded, tx.source_type == "import"};
 }
 
 }  // namespace

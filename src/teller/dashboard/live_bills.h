@@ -41,6 +41,7 @@ struct ListedRows {
 // category the store now gives it. The removed pending twins are not handed
 // over; the generator passes over pending rows. Only when the fold's places
 // are exact.
-void each_listed_bill_source(const ListedRows& rows, const std::function<void(const bills_calendar::BillSource&)>& take);
+void each_listed_bill_source(const ListedRows& rows,
+                             const std::function<void(const bills_calendar::BillSource&)>& take);
 
 }  // namespace wexo::teller::dashboard
