@@ -10,6 +10,9 @@ constexpr const char* kReplace =
     "INSERT OR REPLACE INTO transaction_intelligence (tx_id, tx_type, tx_subtype, category, subcategory, "
     "classified_at) VALUES (?1, ?2, ?3, ?4, ?5, datetime('now'))";
 
+constexpr const char* kSelectAll =
+    "SELECT tx_id, tx_type, tx_subtype, category, subcategory FROM transaction_intelligence";
+
 constexpr const char* kOverriddenIds =
     "SELECT DISTINCT tx_id FROM transaction_edits WHERE op_type = 'category_override'";
 constexpr const char* kOwnCategoryIds =
@@ -82,13 +85,16 @@ Status IntelligenceWriter::write(const TxIntelligence& record) {
   return stmt_.run_with({record.tx_id, record.tx_type, record.tx_subtype, record.category, record.subcategory});
 }
 
+Status for_each_tx_intelligence(const std::function<void(TxIntelligence&&)>& take) {
+  return db_read_each(kSelectAll, {}, map_intelligence, [&take](TxIntelligence record) { take(std::move(record)); });
+}
+
 Result<std::unordered_map<std::string, TxIntelligence>> load_all_tx_intelligence() {
   std::unordered_map<std::string, TxIntelligence> by_id;
-  Status read = db_read_each("SELECT tx_id, tx_type, tx_subtype, category, subcategory FROM transaction_intelligence",
-                             {}, map_intelligence, [&by_id](TxIntelligence record) {
-                               std::string key = record.tx_id;
-                               by_id.insert_or_assign(std::move(key), std::move(record));
-                             });
+  Status read = for_each_tx_intelligence([&by_id](TxIntelligence&& record) {
+    std::string key = record.tx_id;
+    by_id.insert_or_assign(std::move(key), std::move(record));
+  });
   if (!read) return std::move(read).take_error();
   return by_id;
 }

@@ -103,7 +103,7 @@ std::optional<std::pair<const std::string*, TxInfo>> select_charge(const Tx& tx,
   if (contains_any(lower, NON_SPENDING_PHRASES)) return std::nullopt;
   // A payment line is a card payment or a transfer unless it pays a bill.
   if (contains_any(lower, PAYMENT_PHRASES) && !contains_any(lower, ESSENTIAL_BILL_KEYWORDS)) return std::nullopt;
-  const std::string& key = keys.key_of(description);
+  const std::string& key = finance::merchant_key_of(tx, keys);
   if (key.empty()) return std::nullopt;
   return std::pair{&key,
                    TxInfo{std::string(date), std::move(tx_type), std::string(category), std::move(lower), *amount}};

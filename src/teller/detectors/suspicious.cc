@@ -84,6 +84,9 @@ SameDayKey same_day_key(std::string_view merchant, std::string_view date, double
 
 struct Baselines {
   std::unordered_map<SameDayKey, int, SameDayHash> same_day;
+  // Per transaction, its count in `same_day` (null without a spending
+  // amount): the second pass reads it without forming the key again.
+  std::vector<const int*> same_day_of;
   std::unordered_map<std::string_view, int> merchant_count;  // views into the merchant keys
   std::unordered_map<std::string_view, std::pair<double, std::size_t>> account_sum;  // sum, count
 };
@@ -108,7 +111,7 @@ std::vector<TxFacts> facts_of(std::span<const Tx> transactions, MerchantKeyMemo&
     TxFacts f{finance::spending_amount(tx), &kNoMerchant, false};
     if (f.amount) {
       const std::string_view description = tx_text_or_empty(tx, "description");
-      f.merchant = &keys.key_of(description);
+      f.merchant = &finance::merchant_key_of(tx, keys);
       const auto [known, added] = excluded.try_emplace(f.merchant);
       if (added) known->second = contains_any(ascii_lower(description), EXCLUSION_KEYWORDS);
       f.excluded = known->second;
@@ -124,12 +127,15 @@ bool is_pending(std::optional<std::string_view> status) { return status == std::
 template <class Tx>
 Baselines build_baselines(std::span<const Tx> transactions, const std::vector<TxFacts>& facts) {
   Baselines b;
+  b.same_day_of.assign(transactions.size(), nullptr);
   for (std::size_t i = 0; i < transactions.size(); ++i) {
     const Tx& tx = transactions[i];
     const auto& amount = facts[i].amount;
     if (!amount) continue;
     const std::string& merchant = *facts[i].merchant;
-    ++b.same_day[same_day_key(merchant, tx_text_or_empty(tx, "date"), *amount)];
+    int& same_day = b.same_day[same_day_key(merchant, tx_text_or_empty(tx, "date"), *amount)];
+    ++same_day;
+    b.same_day_of[i] = &same_day;  // the map's entries stay where they are as it grows
     if (is_one_of(tx_text_or_empty(tx, "tx_type"), BASELINE_EXCLUDED_TYPES)) continue;
     if (!merchant.empty()) ++b.merchant_count[merchant];
     if (is_pending(tx_text(tx, "status"))) continue;
@@ -147,8 +153,11 @@ std::optional<double> typical_amount(const Baselines& b, std::string_view accoun
   return it->second.first / static_cast<double>(it->second.second);
 }
 
+// The reasons to flag `tx`, the `index`th transaction, with a spending
+// amount.
 template <class Tx>
-std::vector<std::string> reasons_for(const Tx& tx, const std::string& merchant, double amount, const Baselines& b) {
+std::vector<std::string> reasons_for(const Tx& tx, std::size_t index, const std::string& merchant, double amount,
+                                     const Baselines& b) {
   std::vector<std::string> reasons;
   const auto typical = typical_amount(b, tx_text_or_empty(tx, "account_id"));
   if (typical && amount > kLargeFactor * *typical && amount > kLargeFloor) {
@@ -160,8 +169,7 @@ std::vector<std::string> reasons_for(const Tx& tx, const std::string& merchant, 
       reasons.push_back("Large charge (" + fmt_money(amount) + ") from a merchant not seen before");
     }
   }
-  const auto same_day = b.same_day.find(same_day_key(merchant, tx_text_or_empty(tx, "date"), amount));
-  if (same_day != b.same_day.end() && same_day->second >= 2) {
+  if (*b.same_day_of[index] >= 2) {
     reasons.push_back("Possible duplicate -- same amount (" + fmt_money(amount) + ") same day");
   }
   return reasons;
@@ -238,7 +246,7 @@ std::vector<Flag> flag_transactions(std::span<const Tx> transactions) {
     if (is_one_of(tx_text_or_empty(tx, "tx_type"), NEVER_FLAGGED_TYPES)) continue;
     if (facts[i].excluded) continue;
     const std::string& merchant = *facts[i].merchant;
-    std::vector<std::string> reasons = reasons_for(tx, merchant, *amount, baselines);
+    std::vector<std::string> reasons = reasons_for(tx, i, merchant, *amount, baselines);
     if (reasons.empty()) continue;
     reported.insert(id);
     flagged.push_back(flag_of(tx, i, merchant, *amount, std::move(reasons)));

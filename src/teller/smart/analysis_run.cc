@@ -1,6 +1,8 @@
 #include "teller/smart/analysis_run.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <ctime>
 #include <functional>
 #include <future>
@@ -75,8 +77,16 @@ using AccountMap = std::unordered_map<std::string, finance::TxAccount>;
 
 std::string valid(std::string_view text) { return is_valid_utf8(text) ? std::string(text) : to_valid_utf8(text); }
 
+// Whether every byte of `text` is ASCII: checked without stopping early,
+// which compiles to a few wide steps per text.
+bool is_ascii(std::string_view text) {
+  unsigned char seen = 0;
+  for (const char c : text) seen |= static_cast<unsigned char>(c);
+  return seen < 0x80;
+}
+
 void make_valid(std::string& text) {
-  if (!is_valid_utf8(text)) text = to_valid_utf8(text);
+  if (!is_ascii(text) && !is_valid_utf8(text)) text = to_valid_utf8(text);
 }
 
 AccountMap build_account_map() {
@@ -111,16 +121,17 @@ void make_texts_valid(std::vector<CachedTransaction>& transactions) {
   }
 }
 
-// One record per transaction, same order; an account that the map lacks is
-// "unknown" with empty texts.
+// One record per transaction, same order, each with its merchant key from
+// `keys`, worked out once for every reader; an account that the map lacks
+// is "unknown" with empty texts.
 std::vector<finance::TxRecord> build_records(const std::vector<CachedTransaction>& transactions,
-                                             const AccountMap& accounts) {
+                                             const AccountMap& accounts, analytics::MerchantKeyMemo& keys) {
   static const finance::TxAccount kUnknown{"unknown", "", "", ""};
   std::vector<finance::TxRecord> records;
   records.reserve(transactions.size());
   for (const CachedTransaction& tx : transactions) {
     const auto it = accounts.find(tx.account_id);
-    records.push_back({&tx, it != accounts.end() ? &it->second : &kUnknown});
+    records.push_back({&tx, it != accounts.end() ? &it->second : &kUnknown, &keys.key_of(tx.description)});
   }
   return records;
 }
@@ -146,11 +157,9 @@ std::string subtype_of(const std::string& merchant_key, std::string_view tx_type
 // stored classification, with its subcategory and sign-aware type; the
 // subtype is decided once the recurring charges are known.
 std::vector<TxIntelligence> categorise_new(const std::vector<finance::TxRecord>& records,
-                                           const finance::IntelligenceMap& loaded,
-                                           std::vector<std::size_t>& positions) {
+                                           const std::vector<bool>& classified, std::vector<std::size_t>& positions) {
   for (std::size_t i = 0; i < records.size(); ++i) {
-    const std::string& id = records[i].tx->id;
-    if (!id.empty() && !loaded.contains(id)) positions.push_back(i);
+    if (!records[i].tx->id.empty() && !classified[i]) positions.push_back(i);
   }
   if (positions.empty()) return {};
   std::vector<categorize::CategorizeInput> inputs;
@@ -182,28 +191,25 @@ std::chrono::year_month_day local_date(std::chrono::system_clock::time_point now
                                      std::chrono::day{static_cast<unsigned>(local.tm_mday)}};
 }
 
+// A stored classification whose subtype is still provisional, with the
+// place of the first record of its transaction.
+using ProvisionalRow = std::pair<std::size_t, TxIntelligence>;
+
 bool provisional_subtype(const TxIntelligence& row) {
   return row.tx_subtype.empty() || row.tx_subtype == row.tx_type || row.tx_subtype == "expense" ||
          row.tx_subtype == "income";
 }
 
 // The stored classifications among `provisional` whose subtype the sets
-// now decide, each read against the first record of its transaction.
+// now decide, each read against its record, in the records' order.
 std::vector<TxIntelligence> enrich_subtypes(const std::vector<finance::TxRecord>& records,
-                                            const std::vector<const TxIntelligence*>& provisional,
-                                            const SubtypeSets& sets, analytics::MerchantKeyMemo& keys) {
-  std::unordered_map<std::string_view, const TxIntelligence*> waiting;
-  waiting.reserve(provisional.size());
-  for (const TxIntelligence* row : provisional) waiting.emplace(row->tx_id, row);
+                                            const std::vector<ProvisionalRow>& provisional, const SubtypeSets& sets,
+                                            analytics::MerchantKeyMemo& keys) {
   std::vector<TxIntelligence> enriched;
-  for (const finance::TxRecord& record : records) {
-    if (waiting.empty()) break;
-    const auto it = waiting.find(record.tx->id);
-    if (it == waiting.end()) continue;
-    const TxIntelligence& row = *it->second;
-    waiting.erase(it);
+  for (const auto& [place, row] : provisional) {
+    const finance::TxRecord& record = records[place];
     const std::string tx_type = finance::classify_tx_type(row.category, record);
-    std::string subtype = subtype_of(keys.key_of(record.tx->description), tx_type, sets);
+    std::string subtype = subtype_of(finance::merchant_key_of(record, keys), tx_type, sets);
     if (subtype == row.tx_subtype) continue;
     TxIntelligence copy = row;
     copy.tx_subtype = std::move(subtype);
@@ -218,12 +224,17 @@ std::vector<TxIntelligence> enrich_subtypes(const std::vector<finance::TxRecord>
 struct ClassifiedStage {
   std::vector<CachedTransaction> transactions;
   AccountMap accounts;
-  std::vector<finance::TxRecord> records;    // point into `transactions` and `accounts`
-  // The stored classifications with the run's own categories (their
-  // subtypes are decided later and written, not kept here: nothing after
-  // the categorisation reads them). Unchanged once categorised() returns.
-  finance::IntelligenceMap classifications;
-  std::vector<const TxIntelligence*> provisional;  // stored entries whose subtype is still provisional
+  analytics::MerchantKeyMemo merchant_keys;  // of the transactions' descriptions
+  std::vector<finance::TxRecord> records;    // point into `transactions`, `accounts` and `merchant_keys`
+  // Of the classifications, the stored ones and the run's own, only what
+  // the run reads of each record: their categories are the records' own
+  // (the reader joins them) and their subtypes are decided later and
+  // written, not kept. Unchanged once categorised() returns.
+  std::vector<bool> classified;                   // per record: whether it has a classification
+  std::vector<std::string_view> subcategories;    // per record, into `subcategory_names`; empty for none
+  std::unordered_set<std::string> subcategory_names;
+  std::size_t stored_classifications = 0;
+  std::vector<ProvisionalRow> provisional;        // in the records' order
   std::optional<std::vector<merchant_intel::KeyMatch>> matches;  // of the merchant pass, when it added no profile
   std::vector<TxIntelligence> fresh;  // for the transactions that had none; subtypes set once known
   std::vector<std::size_t> fresh_positions;  // of their records
@@ -231,6 +242,43 @@ struct ClassifiedStage {
   std::string merchant_revision;  // the merchant store's, as the run saw it
   bool wrote_alone = true;        // no other writer changed the classifications during the run
 };
+
+// Reads the stored classifications into `stage`, whose records are built:
+// one pass over the rows, each placed beside the records of its
+// transaction, so that no map of every classification by id is held.
+// Classifications that cannot be read count as none.
+void read_classifications(ClassifiedStage& stage) {
+  const std::vector<finance::TxRecord>& records = stage.records;
+  stage.classified.assign(records.size(), false);
+  stage.subcategories.assign(records.size(), std::string_view());
+  // The first record of each id, and for each record the next of its id:
+  // stored ids are unique but for the empty one.
+  constexpr std::size_t kNone = SIZE_MAX;
+  std::unordered_map<std::string_view, std::size_t> first;
+  first.reserve(records.size());
+  std::vector<std::size_t> next(records.size(), kNone);
+  for (std::size_t i = records.size(); i-- > 0;) {
+    const auto [it, added] = first.try_emplace(records[i].tx->id, i);
+    if (!added) {
+      next[i] = it->second;
+      it->second = i;
+    }
+  }
+  const Status read = cache::for_each_tx_intelligence([&](TxIntelligence&& row) {
+    ++stage.stored_classifications;
+    const auto found = first.find(row.tx_id);
+    if (found == first.end()) return;
+    const std::string_view subcategory = *stage.subcategory_names.insert(row.subcategory).first;
+    for (std::size_t i = found->second; i != kNone; i = next[i]) {
+      stage.classified[i] = true;
+      stage.subcategories[i] = subcategory;
+    }
+    if (provisional_subtype(row)) stage.provisional.emplace_back(found->second, std::move(row));
+  });
+  if (!read) log::warn("[Scanner] Failed to read the stored classifications: " + read.error());
+  std::sort(stage.provisional.begin(), stage.provisional.end(),
+            [](const ProvisionalRow& a, const ProvisionalRow& b) { return a.first < b.first; });
+}
 
 // Reads the transactions' accounts and classifications, identifies the
 // merchants and categorises the transactions that have no classification.
@@ -242,22 +290,20 @@ ClassifiedStage categorised(std::vector<CachedTransaction> transactions) {
   stage.transactions = std::move(transactions);
   make_texts_valid(stage.transactions);
   stage.accounts = build_account_map();
-  auto loaded_result = cache::load_all_tx_intelligence();
-  if (loaded_result) stage.classifications = std::move(*loaded_result);
-  stage.records = build_records(stage.transactions, stage.accounts);
+  stage.records = build_records(stage.transactions, stage.accounts, stage.merchant_keys);
+  read_classifications(stage);
   log::info("[Scanner] Analyzing " + std::to_string(stage.records.size()) + " transactions across " +
             std::to_string(stage.accounts.size()) + " accounts");
 
   stage.matches = merchant_intel::ensure_classified(stage.records);
   stage.merchant_revision = merchant_intel::revision_token();
 
-  for (const auto& [id, row] : stage.classifications) {
-    if (provisional_subtype(row)) stage.provisional.push_back(&row);
-  }
-  stage.fresh = categorise_new(stage.records, stage.classifications, stage.fresh_positions);
+  stage.fresh = categorise_new(stage.records, stage.classified, stage.fresh_positions);
   for (std::size_t n = 0; n < stage.fresh.size(); ++n) {
-    stage.transactions[stage.fresh_positions[n]].category = stage.fresh[n].category;
-    stage.classifications.insert_or_assign(stage.fresh[n].tx_id, stage.fresh[n]);
+    const std::size_t place = stage.fresh_positions[n];
+    stage.transactions[place].category = stage.fresh[n].category;
+    stage.classified[place] = true;
+    stage.subcategories[place] = *stage.subcategory_names.insert(stage.fresh[n].subcategory).first;
   }
   return stage;
 }
@@ -303,7 +349,7 @@ void classify_rest(ClassifiedStage& stage, const std::string& classifications_be
   analytics::MerchantKeyMemo keys;
   for (std::size_t n = 0; n < stage.fresh.size(); ++n) {
     TxIntelligence& row = stage.fresh[n];
-    row.tx_subtype = subtype_of(keys.key_of(records[stage.fresh_positions[n]].tx->description), row.tx_type, sets);
+    row.tx_subtype = subtype_of(finance::merchant_key_of(records[stage.fresh_positions[n]], keys), row.tx_type, sets);
   }
   const std::vector<TxIntelligence> enriched = enrich_subtypes(records, stage.provisional, sets, keys);
 
@@ -312,7 +358,7 @@ void classify_rest(ClassifiedStage& stage, const std::string& classifications_be
   stage.wrote_alone = fingerprint_or_empty(cache::intelligence_fingerprint()) == classifications_before;
   if (!stage.fresh.empty()) {
     log::info("[Delta] Persisting intelligence for " + std::to_string(stage.fresh.size()) +
-              " new transactions (reused " + std::to_string(stage.classifications.size() - stage.fresh.size()) +
+              " new transactions (reused " + std::to_string(stage.stored_classifications) +
               " from DB)");
     cache::save_tx_intelligence(stage.fresh);
   }
@@ -333,12 +379,12 @@ struct StoredSnapshot {
 // rows of `parts`; reads both, changes neither.
 StoredSnapshot store_snapshot(const ClassifiedStage& stage, const AnalysisParts& parts,
                               std::chrono::system_clock::time_point now) {
-  json snapshot = build_classified_snapshot_payload(stage.records, parts.merchant_map, parts.income_rows,
-                                                    parts.recurring_rows, stage.classifications, now);
   // Stored after the run's own classification writes, with the fingerprints
   // taken then, so that a plan asked for right after this run finds it fresh.
-  StoredSnapshot stored{snapshot["totals"], fingerprint_or_empty(cache::intelligence_fingerprint())};
-  snapshot["metadata"]["intelligence_revision"] = stored.classifications;
+  std::string classifications = fingerprint_or_empty(cache::intelligence_fingerprint());
+  json snapshot = build_classified_snapshot_payload(stage.records, stage.subcategories, parts.merchant_map,
+                                                    parts.income_rows, parts.recurring_rows, classifications, now);
+  StoredSnapshot stored{snapshot["totals"], std::move(classifications)};
   if (Status saved = cache::save_classified_snapshot(fingerprint_or_empty(cache::transaction_fingerprint()), snapshot);
       !saved) {
     log::warn("[Planner] Failed to persist classified snapshot: " + saved.error());
@@ -368,7 +414,7 @@ Result<json> run_in_full(std::vector<CachedTransaction> transactions, AnalysisKe
   std::future<RecordDetectors> detectors =
       std::async(std::launch::async, run_record_detectors, std::cref(stage.records));
   std::future<json> monthly_summaries = std::async(std::launch::async, [&stage] {
-    return finance::compute_monthly_summaries_over_records(stage.records, stage.classifications);
+    return finance::compute_monthly_summaries_over_records(stage.records, stage.subcategories);
   });
   classify_rest(stage, key.classifications, now, parts);
   stage.matches.reset();
