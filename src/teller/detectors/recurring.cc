@@ -57,13 +57,14 @@ constexpr std::string_view CARD_PAYMENT_PHRASES[] = {"credit card pmt", "card pa
                                                      "e-payment",       "discover e-payment", "amex epayment",
                                                      "chase epay"};
 
-// A kept charge of a merchant group.
+// A kept charge of a merchant group: the texts are views into the
+// transaction, which outlives the pass, so a charge copies nothing.
 struct TxInfo {
-  std::string date;         // unchanged
-  std::string tx_type;      // lower-cased
-  std::string category;     // unchanged
-  std::string description;  // lower-cased
-  double amount = 0;        // the spending amount
+  std::string_view date;
+  std::string_view tx_type;      // as given; compared lower-cased
+  std::string_view category;
+  std::string_view description;  // as given; searched lower-cased
+  double amount = 0;             // the spending amount
 };
 
 struct MerchantGroup {
@@ -85,10 +86,27 @@ struct MerchantGroups {
   }
 };
 
+// Whether a description names no spending or a payment that pays no bill,
+// worked out once per description: the memo keeps one key per description,
+// so the key's address stands for it.
+using DescriptionRules = std::unordered_map<const std::string*, bool>;
+
+bool leaves_out(std::string_view description, const std::string& key, DescriptionRules& rules) {
+  const auto [known, added] = rules.try_emplace(&key);
+  if (added) {
+    const std::string lower = ascii_lower(description);
+    // A payment line is a card payment or a transfer unless it pays a bill.
+    known->second = contains_any(lower, NON_SPENDING_PHRASES) ||
+                    (contains_any(lower, PAYMENT_PHRASES) && !contains_any(lower, ESSENTIAL_BILL_KEYWORDS));
+  }
+  return known->second;
+}
+
 // The charge that `tx` adds to its merchant's group, with the key (kept by
 // `keys`), or none when one of the selection rules leaves it out.
 template <class Tx>
-std::optional<std::pair<const std::string*, TxInfo>> select_charge(const Tx& tx, MerchantKeyMemo& keys) {
+std::optional<std::pair<const std::string*, TxInfo>> select_charge(const Tx& tx, MerchantKeyMemo& keys,
+                                                                   DescriptionRules& rules) {
   if (finance::tx_text(tx, "status") == std::optional<std::string_view>("pending")) return std::nullopt;
   const std::optional<double> amount = finance::spending_amount(tx);
   if (!amount) return std::nullopt;
@@ -96,17 +114,12 @@ std::optional<std::pair<const std::string*, TxInfo>> select_charge(const Tx& tx,
   if (date.empty()) return std::nullopt;
   const std::string_view category = finance::tx_text_or_empty(tx, "category");
   if (is_one_of(category, EXCLUDED_CATEGORIES)) return std::nullopt;
-  std::string tx_type = ascii_lower(finance::tx_text_or_empty(tx, "tx_type"));
-  if (is_one_of(tx_type, EXCLUDED_TX_TYPES)) return std::nullopt;
+  const std::string_view tx_type = finance::tx_text_or_empty(tx, "tx_type");
+  if (is_one_of(ascii_lower(tx_type), EXCLUDED_TX_TYPES)) return std::nullopt;
   const std::string_view description = finance::tx_text_or_empty(tx, "description");
-  std::string lower = ascii_lower(description);
-  if (contains_any(lower, NON_SPENDING_PHRASES)) return std::nullopt;
-  // A payment line is a card payment or a transfer unless it pays a bill.
-  if (contains_any(lower, PAYMENT_PHRASES) && !contains_any(lower, ESSENTIAL_BILL_KEYWORDS)) return std::nullopt;
   const std::string& key = finance::merchant_key_of(tx, keys);
-  if (key.empty()) return std::nullopt;
-  return std::pair{&key,
-                   TxInfo{std::string(date), std::move(tx_type), std::string(category), std::move(lower), *amount}};
+  if (leaves_out(description, key, rules) || key.empty()) return std::nullopt;
+  return std::pair{&key, TxInfo{date, tx_type, category, description, *amount}};
 }
 
 // The byte length of the UTF-8 character that starts at `text[i]`; an
@@ -184,7 +197,8 @@ bool amounts_are_steady(const std::vector<TxInfo>& charges, double mean) {
 
 std::string ach_descriptor(const std::vector<TxInfo>& charges) {
   for (const TxInfo& c : charges) {
-    if (auto des = extract_ach_des(c.description)) return std::string(*des);
+    const std::string lower = ascii_lower(c.description);
+    if (auto des = extract_ach_des(lower)) return std::string(*des);
   }
   return "";
 }
@@ -200,16 +214,17 @@ struct Classification {
 Classification classify(const TxInfo& first, const MerchantProfile* profile) {
   if (is_one_of(first.category, ESSENTIAL_CATEGORIES)) {
     const bool profile_category = profile && is_one_of(profile->display_category, ESSENTIAL_CATEGORIES);
-    return {true, false, profile_category ? profile->display_category : first.category};
+    return {true, false, profile_category ? profile->display_category : std::string(first.category)};
   }
   if (profile) {
     const bool cancellable =
         profile->products.empty() ? !profile->is_essential : profile->products.begin()->second.cancellable;
     return {profile->is_essential, cancellable, profile->display_category};
   }
-  const bool essential = first.tx_type == "loan_payment" || contains_any(first.description, ESSENTIAL_BILL_KEYWORDS) ||
-                         contains_any(first.description, CARD_PAYMENT_PHRASES);
-  return {essential, !essential, first.category.empty() ? std::string("Uncategorized") : first.category};
+  const std::string description = ascii_lower(first.description);
+  const bool essential = ascii_lower(first.tx_type) == "loan_payment" ||
+                         contains_any(description, ESSENTIAL_BILL_KEYWORDS) || contains_any(description, CARD_PAYMENT_PHRASES);
+  return {essential, !essential, first.category.empty() ? std::string("Uncategorized") : std::string(first.category)};
 }
 
 // The charge record of `group`, or none when the group does not recur.
@@ -235,7 +250,7 @@ std::optional<json> charge_record(MerchantGroup& group, const std::optional<Merc
   if (!amounts_are_steady(charges, amount)) return std::nullopt;
 
   const Classification classification = classify(charges.front(), profile);
-  const std::string& last = charges.back().date;
+  const std::string_view last = charges.back().date;
   const auto last_date = parse_date(last);
   const bool active = last_date && days_between(*last_date, today) <= frequency->active_window;
   return json{
@@ -279,8 +294,9 @@ template <class Tx>
 json recurring_of(std::span<const Tx> transactions, const ProfileLookup& lookup, std::chrono::year_month_day today) {
   MerchantGroups groups;
   MerchantKeyMemo keys;
+  DescriptionRules rules;
   for (const Tx& tx : transactions) {
-    if (auto charge = select_charge(tx, keys)) groups.add(*charge->first, std::move(charge->second));
+    if (auto charge = select_charge(tx, keys, rules)) groups.add(*charge->first, std::move(charge->second));
   }
   // Each record beside its yearly cost as read back from its text, the key
   // of the sort.

@@ -110,14 +110,17 @@ AccountMap build_account_map() {
   return accounts;
 }
 
-// The run's transactions with every text valid UTF-8, so that whatever is
-// built from them serialises.
-void make_texts_valid(std::vector<CachedTransaction>& transactions) {
+// The run's transactions with every text that it reads valid UTF-8, so
+// that whatever is built from them serialises, and without the texts that
+// nothing in a run reads (an imported row's job id, for one), which would
+// otherwise stay allocated for the whole run.
+void prepare_texts(std::vector<CachedTransaction>& transactions) {
   for (CachedTransaction& tx : transactions) {
     for (std::string* text : {&tx.id, &tx.amount, &tx.date, &tx.description, &tx.category, &tx.counterparty,
                               &tx.tx_type, &tx.status, &tx.account_id}) {
       make_valid(*text);
     }
+    for (std::string* unread : {&tx.merchant_override, &tx.source_type, &tx.import_job_id}) std::string().swap(*unread);
   }
 }
 
@@ -288,7 +291,7 @@ void read_classifications(ClassifiedStage& stage) {
 ClassifiedStage categorised(std::vector<CachedTransaction> transactions) {
   ClassifiedStage stage;
   stage.transactions = std::move(transactions);
-  make_texts_valid(stage.transactions);
+  prepare_texts(stage.transactions);
   stage.accounts = build_account_map();
   stage.records = build_records(stage.transactions, stage.accounts, stage.merchant_keys);
   read_classifications(stage);
@@ -393,15 +396,19 @@ StoredSnapshot store_snapshot(const ClassifiedStage& stage, const AnalysisParts&
 }
 
 // The detectors that need neither the merchant store nor the
-// classifications: pure functions of the records, run beside the rest.
+// classifications, and the monthly summaries: pure functions of the
+// records (and their subcategories), run beside the rest. The suspicious
+// pass, the longest, runs on a thread of its own.
 struct RecordDetectors {
-  json suspicious, spending, price_hikes, drip_spending, fees;
+  json spending, price_hikes, drip_spending, fees, monthly_summaries;
 };
 
-RecordDetectors run_record_detectors(const std::vector<finance::TxRecord>& records) {
-  return {analytics::detect_suspicious_over_records(records, kShownSuspicious), analytics::analyze_spending_over_records(records),
-          analytics::detect_price_hikes_over_records(records), analytics::detect_drip_spending_over_records(records),
-          shown_fees(analytics::detect_fees_over_records(records))};
+RecordDetectors run_record_detectors(const ClassifiedStage& stage) {
+  const std::vector<finance::TxRecord>& records = stage.records;
+  return {analytics::analyze_spending_over_records(records), analytics::detect_price_hikes_over_records(records),
+          analytics::detect_drip_spending_over_records(records),
+          shown_fees(analytics::detect_fees_over_records(records)),
+          finance::compute_monthly_summaries_over_records(records, stage.subcategories)};
 }
 
 Result<json> run_in_full(std::vector<CachedTransaction> transactions, AnalysisKeyParts key,
@@ -411,19 +418,18 @@ Result<json> run_in_full(std::vector<CachedTransaction> transactions, AnalysisKe
   // The records and the classifications stay unchanged from here on; the
   // detectors and the monthly summaries read them on threads of their own
   // while this one finishes the classification.
-  std::future<RecordDetectors> detectors =
-      std::async(std::launch::async, run_record_detectors, std::cref(stage.records));
-  std::future<json> monthly_summaries = std::async(std::launch::async, [&stage] {
-    return finance::compute_monthly_summaries_over_records(stage.records, stage.subcategories);
+  std::future<json> suspicious = std::async(std::launch::async, [&stage] {
+    return analytics::detect_suspicious_over_records(stage.records, kShownSuspicious);
   });
+  std::future<RecordDetectors> detectors = std::async(std::launch::async, run_record_detectors, std::cref(stage));
   classify_rest(stage, key.classifications, now, parts);
   stage.matches.reset();
   StoredSnapshot stored = store_snapshot(stage, parts, now);
   parts.snapshot_totals = std::move(stored.totals);
-  parts.monthly_summaries = monthly_summaries.get();
   parts.duplicates = analytics::detect_duplicate_services_with({}, &parts.recurring);
   RecordDetectors found = detectors.get();
-  parts.suspicious = std::move(found.suspicious);
+  parts.monthly_summaries = std::move(found.monthly_summaries);
+  parts.suspicious = suspicious.get();
   parts.spending = std::move(found.spending);
   parts.price_hikes = std::move(found.price_hikes);
   parts.drip_spending = std::move(found.drip_spending);
@@ -440,12 +446,15 @@ Result<json> run_in_full(std::vector<CachedTransaction> transactions, AnalysisKe
   key.merchants = std::move(stage.merchant_revision);
   if (stage.wrote_alone) key.classifications = std::move(stored.classifications);
   // The rows are no longer needed; what the result holds is all that stays.
-  stage = ClassifiedStage{};
+  // A hundred thousand of them take a while to free, which happens beside
+  // the result's assembly.
+  std::future<void> freed = std::async(std::launch::async, [rows = std::move(stage)]() mutable { rows = ClassifiedStage{}; });
 
   json result = with_valid_utf8(assemble_analysis_result(std::move(parts), manual_sources));
   if (Status saved = cache::save_cached_analysis(analysis_cache_key(key), result); !saved) {
     log::warn("[Scanner] Failed to cache analysis result: " + saved.error());
   }
+  freed.get();
   return result;
 }
 
@@ -466,6 +475,11 @@ json with_valid_utf8(json value) {
       for (json& element : value) element = with_valid_utf8(std::move(element));
       return value;
     case json::value_t::object: {
+      const auto& members = value.get_ref<const json::object_t&>();
+      if (std::all_of(members.begin(), members.end(), [](const auto& m) { return is_valid_utf8(m.first); })) {
+        for (auto& [name, member] : value.items()) member = with_valid_utf8(std::move(member));
+        return value;
+      }
       json out = json::object();
       for (auto& [name, member] : value.items()) out[valid(name)] = with_valid_utf8(std::move(member));
       return out;
