@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -165,22 +166,28 @@ std::vector<TxIntelligence> categorise_new(const std::vector<finance::TxRecord>&
     if (!records[i].tx->id.empty() && !classified[i]) positions.push_back(i);
   }
   if (positions.empty()) return {};
-  std::vector<categorize::CategorizeInput> inputs;
-  inputs.reserve(positions.size());
-  for (const std::size_t i : positions) {
-    const CachedTransaction& tx = *records[i].tx;
-    inputs.push_back({tx.description, tx.counterparty, tx.category.empty() ? std::string(finance::kUncategorized) : tx.category,
-                      tx.tx_type, records[i].account->type, parse_amt(tx.amount)});
-  }
-  const std::vector<std::string> categories = categorize::categorize_transactions(inputs);
+  // The inputs go before the rows are made: on a first run they copy the
+  // texts of every transaction.
+  std::vector<std::string> categories = [&] {
+    std::vector<categorize::CategorizeInput> inputs;
+    inputs.reserve(positions.size());
+    for (const std::size_t i : positions) {
+      const CachedTransaction& tx = *records[i].tx;
+      inputs.push_back({tx.description, tx.counterparty,
+                        tx.category.empty() ? std::string(finance::kUncategorized) : tx.category, tx.tx_type,
+                        records[i].account->type, parse_amt(tx.amount)});
+    }
+    return categorize::categorize_transactions(inputs);
+  }();
   positions.resize(std::min(positions.size(), categories.size()));
   std::vector<TxIntelligence> rows;
   rows.reserve(positions.size());
   for (std::size_t n = 0; n < positions.size(); ++n) {
     const finance::TxRecord& r = records[positions[n]];
-    const std::string& c = categories[n];
-    rows.push_back({r.tx->id, finance::classify_tx_type(c, r), "", c,
-                    std::string(analytics::infer_subcategory(c, r.tx->description, r.tx->counterparty))});
+    std::string& c = categories[n];
+    std::string type = finance::classify_tx_type(c, r);
+    std::string subcategory(analytics::infer_subcategory(c, r.tx->description, r.tx->counterparty));
+    rows.push_back({r.tx->id, std::move(type), "", std::move(c), std::move(subcategory)});
   }
   return rows;
 }
@@ -239,11 +246,51 @@ struct ClassifiedStage {
   std::size_t stored_classifications = 0;
   std::vector<ProvisionalRow> provisional;        // in the records' order
   std::optional<std::vector<merchant_intel::KeyMatch>> matches;  // of the merchant pass, when it added no profile
-  std::vector<TxIntelligence> fresh;  // for the transactions that had none; subtypes set once known
+  // For the transactions that had none, until they are stored; subtypes set
+  // once known.
+  std::vector<TxIntelligence> fresh;
   std::vector<std::size_t> fresh_positions;  // of their records
+  std::size_t classified_now = 0;            // how many the run classified
   std::vector<json> manual_sources;
   std::string merchant_revision;  // the merchant store's, as the run saw it
   bool wrote_alone = true;        // no other writer changed the classifications during the run
+};
+
+// The records of each transaction id, without a node per record: an open
+// table of the first record of each id (ids are unique in the store but
+// for the empty one) and, per record, the next of its id. Holds views of
+// the records, which outlive it.
+class RecordsById {
+ public:
+  static constexpr std::uint32_t kNone = UINT32_MAX;
+
+  explicit RecordsById(const std::vector<finance::TxRecord>& records)
+      : records_(records), slots_(std::bit_ceil(2 * records.size() + 16), kNone), next_(records.size(), kNone) {
+    for (std::size_t i = records.size(); i-- > 0;) {
+      std::uint32_t& slot = slots_[slot_of(records[i].tx->id)];
+      if (slot != kNone) next_[i] = slot;
+      slot = static_cast<std::uint32_t>(i);
+    }
+  }
+
+  // The first record whose id is `id`, or kNone.
+  std::uint32_t first(std::string_view id) const { return slots_[slot_of(id)]; }
+  // The record after `record` with the same id, or kNone.
+  std::uint32_t next(std::uint32_t record) const { return next_[record]; }
+
+ private:
+  // The slot that holds `id`'s first record, or the empty one where it would go.
+  std::size_t slot_of(std::string_view id) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = std::hash<std::string_view>{}(id) & mask;; at = (at + 1) & mask) {
+      const std::uint32_t held = slots_[at];
+      if (held == kNone || records_[held].tx->id == id) return at;
+    }
+  }
+
+  const std::vector<finance::TxRecord>& records_;
+  std::vector<std::uint32_t> slots_;  // a power of two, at most half full
+  std::vector<std::uint32_t> next_;
 };
 
 // Reads the stored classifications into `stage`, whose records are built:
@@ -254,29 +301,17 @@ void read_classifications(ClassifiedStage& stage) {
   const std::vector<finance::TxRecord>& records = stage.records;
   stage.classified.assign(records.size(), false);
   stage.subcategories.assign(records.size(), std::string_view());
-  // The first record of each id, and for each record the next of its id:
-  // stored ids are unique but for the empty one.
-  constexpr std::size_t kNone = SIZE_MAX;
-  std::unordered_map<std::string_view, std::size_t> first;
-  first.reserve(records.size());
-  std::vector<std::size_t> next(records.size(), kNone);
-  for (std::size_t i = records.size(); i-- > 0;) {
-    const auto [it, added] = first.try_emplace(records[i].tx->id, i);
-    if (!added) {
-      next[i] = it->second;
-      it->second = i;
-    }
-  }
+  const RecordsById by_id(records);
   const Status read = cache::for_each_tx_intelligence([&](TxIntelligence&& row) {
     ++stage.stored_classifications;
-    const auto found = first.find(row.tx_id);
-    if (found == first.end()) return;
+    const std::uint32_t first = by_id.first(row.tx_id);
+    if (first == RecordsById::kNone) return;
     const std::string_view subcategory = *stage.subcategory_names.insert(row.subcategory).first;
-    for (std::size_t i = found->second; i != kNone; i = next[i]) {
+    for (std::uint32_t i = first; i != RecordsById::kNone; i = by_id.next(i)) {
       stage.classified[i] = true;
       stage.subcategories[i] = subcategory;
     }
-    if (provisional_subtype(row)) stage.provisional.emplace_back(found->second, std::move(row));
+    if (provisional_subtype(row)) stage.provisional.emplace_back(first, std::move(row));
   });
   if (!read) log::warn("[Scanner] Failed to read the stored classifications: " + read.error());
   std::sort(stage.provisional.begin(), stage.provisional.end(),
@@ -365,6 +400,10 @@ void classify_rest(ClassifiedStage& stage, const std::string& classifications_be
               " from DB)");
     cache::save_tx_intelligence(stage.fresh);
   }
+  // Stored: nothing reads them again, and on a first run they are many.
+  stage.classified_now = stage.fresh.size();
+  std::vector<TxIntelligence>().swap(stage.fresh);
+  std::vector<std::size_t>().swap(stage.fresh_positions);
   if (!enriched.empty()) {
     log::info("[Delta] Enriching subtype for " + std::to_string(enriched.size()) + " existing intelligence entries");
     cache::save_tx_intelligence(enriched);
@@ -435,7 +474,7 @@ Result<json> run_in_full(std::vector<CachedTransaction> transactions, AnalysisKe
   parts.drip_spending = std::move(found.drip_spending);
   parts.fees = std::move(found.fees);
   parts.transaction_count = stage.records.size();
-  parts.new_transactions_classified = stage.fresh.size();
+  parts.new_transactions_classified = stage.classified_now;
   const std::vector<json> manual_sources = std::move(stage.manual_sources);
   // The result is kept under the key of the state it was computed from,
   // this run's own writes included (profiles appended, classifications
