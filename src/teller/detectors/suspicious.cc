@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -62,31 +63,11 @@ constexpr double kHugeAmount = 10000;
 constexpr std::int64_t kRunBreakDays = 46;
 constexpr std::int64_t kLongSpanSeconds = 2'678'399;  // more than this is 31 days or more
 
-// Merchant key, date text and amount to the cent, as "{}|{}|{:.2}" would
-// tell them apart; the views point into the merchant keys and the
-// transactions.
-struct SameDayKey {
-  std::string_view merchant, date;
-  std::string amount;  // format_fixed(amount, 2)
-  bool operator==(const SameDayKey&) const = default;
-};
-
-struct SameDayHash {
-  std::size_t operator()(const SameDayKey& k) const {
-    const std::hash<std::string_view> hash;
-    return hash(k.merchant) ^ (hash(k.date) * 31) ^ (hash(k.amount) * 1000003);
-  }
-};
-
-SameDayKey same_day_key(std::string_view merchant, std::string_view date, double amount) {
-  return {merchant, date, format_fixed(amount, 2)};
-}
-
 struct Baselines {
-  std::unordered_map<SameDayKey, int, SameDayHash> same_day;
-  // Per transaction, its count in `same_day` (null without a spending
-  // amount): the second pass reads it without forming the key again.
-  std::vector<const int*> same_day_of;
+  // Per transaction with a spending amount, how many such transactions
+  // share its merchant key, date text and amount to the cent (as
+  // "{}|{}|{:.2}" would tell them apart), itself included; 0 for the others.
+  std::vector<int> same_day;
   std::unordered_map<std::string_view, int> merchant_count;  // views into the merchant keys
   std::unordered_map<std::string_view, std::pair<double, std::size_t>> account_sum;  // sum, count
 };
@@ -123,19 +104,56 @@ std::vector<TxFacts> facts_of(std::span<const Tx> transactions, MerchantKeyMemo&
 
 bool is_pending(std::optional<std::string_view> status) { return status == std::optional<std::string_view>("pending"); }
 
+// Baselines::same_day of `transactions`. The charges are sorted by merchant
+// key, date and amount, so that those that read the same lie side by side:
+// rounding to the cent never orders two amounts the other way, and of two
+// equal amounts the negative zero, which reads "-0.00", comes first. Each
+// amount is formatted once, and no entry is held per charge.
+template <class Tx>
+std::vector<int> same_day_counts(std::span<const Tx> transactions, const std::vector<TxFacts>& facts) {
+  std::vector<std::uint32_t> order;
+  for (std::size_t i = 0; i < transactions.size(); ++i) {
+    if (facts[i].amount) order.push_back(static_cast<std::uint32_t>(i));
+  }
+  const auto date_of = [&](std::uint32_t i) { return tx_text_or_empty(transactions[i], "date"); };
+  // NaN after every number, equal to any other NaN.
+  const auto amount_before = [](double a, double b) {
+    if (std::isnan(a) || std::isnan(b)) return !std::isnan(a) && std::isnan(b);
+    if (a != b) return a < b;
+    return std::signbit(a) && !std::signbit(b);
+  };
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    if (const int c = facts[a].merchant->compare(*facts[b].merchant); c != 0) return c < 0;
+    if (const int c = date_of(a).compare(date_of(b)); c != 0) return c < 0;
+    return amount_before(*facts[a].amount, *facts[b].amount);
+  });
+  std::vector<int> counts(transactions.size(), 0);
+  std::size_t start = 0;
+  std::string text;  // of the run that starts at `start`
+  for (std::size_t k = 0; k <= order.size(); ++k) {
+    std::string next;
+    if (k < order.size()) next = format_fixed(*facts[order[k]].amount, 2);
+    const bool same = k > start && k < order.size() && next == text &&
+                      *facts[order[k]].merchant == *facts[order[start]].merchant &&
+                      date_of(order[k]) == date_of(order[start]);
+    if (same) continue;
+    for (std::size_t m = start; m < k; ++m) counts[order[m]] = static_cast<int>(k - start);
+    start = k;
+    text = std::move(next);
+  }
+  return counts;
+}
+
 // The counts and sums of the first pass.
 template <class Tx>
 Baselines build_baselines(std::span<const Tx> transactions, const std::vector<TxFacts>& facts) {
   Baselines b;
-  b.same_day_of.assign(transactions.size(), nullptr);
+  b.same_day = same_day_counts(transactions, facts);
   for (std::size_t i = 0; i < transactions.size(); ++i) {
     const Tx& tx = transactions[i];
     const auto& amount = facts[i].amount;
     if (!amount) continue;
     const std::string& merchant = *facts[i].merchant;
-    int& same_day = b.same_day[same_day_key(merchant, tx_text_or_empty(tx, "date"), *amount)];
-    ++same_day;
-    b.same_day_of[i] = &same_day;  // the map's entries stay where they are as it grows
     if (is_one_of(tx_text_or_empty(tx, "tx_type"), BASELINE_EXCLUDED_TYPES)) continue;
     if (!merchant.empty()) ++b.merchant_count[merchant];
     if (is_pending(tx_text(tx, "status"))) continue;
@@ -169,7 +187,7 @@ std::vector<std::string> reasons_for(const Tx& tx, std::size_t index, const std:
       reasons.push_back("Large charge (" + fmt_money(amount) + ") from a merchant not seen before");
     }
   }
-  if (*b.same_day_of[index] >= 2) {
+  if (b.same_day[index] >= 2) {
     reasons.push_back("Possible duplicate -- same amount (" + fmt_money(amount) + ") same day");
   }
   return reasons;
