@@ -105,15 +105,30 @@ std::vector<TxFacts> facts_of(std::span<const Tx> transactions, MerchantKeyMemo&
 bool is_pending(std::optional<std::string_view> status) { return status == std::optional<std::string_view>("pending"); }
 
 // Baselines::same_day of `transactions`. The charges are sorted by merchant
-// key, date and amount, so that those that read the same lie side by side:
+// key (its number), date and amount, so that those that read the same lie
+// side by side:
 // rounding to the cent never orders two amounts the other way, and of two
 // equal amounts the negative zero, which reads "-0.00", comes first. Each
 // amount is formatted once, and no entry is held per charge.
 template <class Tx>
 std::vector<int> same_day_counts(std::span<const Tx> transactions, const std::vector<TxFacts>& facts) {
+  // Each distinct merchant key numbered once, so that the sort compares
+  // numbers: a key object is shared by many charges, and its text by a few
+  // objects.
+  std::vector<std::uint32_t> merchant_number(transactions.size(), 0);
   std::vector<std::uint32_t> order;
-  for (std::size_t i = 0; i < transactions.size(); ++i) {
-    if (facts[i].amount) order.push_back(static_cast<std::uint32_t>(i));
+  {
+    std::unordered_map<const std::string*, std::uint32_t> by_object;
+    std::unordered_map<std::string_view, std::uint32_t> by_text;
+    for (std::size_t i = 0; i < transactions.size(); ++i) {
+      if (!facts[i].amount) continue;
+      const auto [known, added] = by_object.try_emplace(facts[i].merchant, 0);
+      if (added) {
+        known->second = by_text.try_emplace(*facts[i].merchant, static_cast<std::uint32_t>(by_text.size())).first->second;
+      }
+      merchant_number[i] = known->second;
+      order.push_back(static_cast<std::uint32_t>(i));
+    }
   }
   const auto date_of = [&](std::uint32_t i) { return tx_text_or_empty(transactions[i], "date"); };
   // NaN after every number, equal to any other NaN.
@@ -123,7 +138,7 @@ std::vector<int> same_day_counts(std::span<const Tx> transactions, const std::ve
     return std::signbit(a) && !std::signbit(b);
   };
   std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    if (const int c = facts[a].merchant->compare(*facts[b].merchant); c != 0) return c < 0;
+    if (merchant_number[a] != merchant_number[b]) return merchant_number[a] < merchant_number[b];
     if (const int c = date_of(a).compare(date_of(b)); c != 0) return c < 0;
     return amount_before(*facts[a].amount, *facts[b].amount);
   });
@@ -134,7 +149,7 @@ std::vector<int> same_day_counts(std::span<const Tx> transactions, const std::ve
     std::string next;
     if (k < order.size()) next = format_fixed(*facts[order[k]].amount, 2);
     const bool same = k > start && k < order.size() && next == text &&
-                      *facts[order[k]].merchant == *facts[order[start]].merchant &&
+                      merchant_number[order[k]] == merchant_number[order[start]] &&
                       date_of(order[k]) == date_of(order[start]);
     if (same) continue;
     for (std::size_t m = start; m < k; ++m) counts[order[m]] = static_cast<int>(k - start);

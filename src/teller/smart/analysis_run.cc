@@ -265,31 +265,45 @@ class RecordsById {
   static constexpr std::uint32_t kNone = UINT32_MAX;
 
   explicit RecordsById(const std::vector<finance::TxRecord>& records)
-      : records_(records), slots_(std::bit_ceil(2 * records.size() + 16), kNone), next_(records.size(), kNone) {
+      : records_(records), slots_(std::bit_ceil(2 * records.size() + 16)), next_(records.size(), kNone) {
     for (std::size_t i = records.size(); i-- > 0;) {
-      std::uint32_t& slot = slots_[slot_of(records[i].tx->id)];
-      if (slot != kNone) next_[i] = slot;
-      slot = static_cast<std::uint32_t>(i);
+      const std::string_view id = records[i].tx->id;
+      const std::size_t hash = std::hash<std::string_view>{}(id);
+      Slot& slot = slots_[slot_of(id, hash)];
+      if (slot.record != kNone) next_[i] = slot.record;
+      slot = {static_cast<std::uint32_t>(i), tag_of(hash)};
     }
   }
 
   // The first record whose id is `id`, or kNone.
-  std::uint32_t first(std::string_view id) const { return slots_[slot_of(id)]; }
+  std::uint32_t first(std::string_view id) const {
+    return slots_[slot_of(id, std::hash<std::string_view>{}(id))].record;
+  }
   // The record after `record` with the same id, or kNone.
   std::uint32_t next(std::uint32_t record) const { return next_[record]; }
 
  private:
-  // The slot that holds `id`'s first record, or the empty one where it would go.
-  std::size_t slot_of(std::string_view id) const {
+  // A record and the high bits of its id's hash, which spare reading the
+  // record for most slots that hold another id.
+  struct Slot {
+    std::uint32_t record = kNone;
+    std::uint32_t tag = 0;
+  };
+
+  static std::uint32_t tag_of(std::size_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
+
+  // The slot that holds the first record of `id` (whose hash is `hash`), or
+  // the empty one where it would go.
+  std::size_t slot_of(std::string_view id, std::size_t hash) const {
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = std::hash<std::string_view>{}(id) & mask;; at = (at + 1) & mask) {
-      const std::uint32_t held = slots_[at];
-      if (held == kNone || records_[held].tx->id == id) return at;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+      const Slot& held = slots_[at];
+      if (held.record == kNone || (held.tag == tag_of(hash) && records_[held.record].tx->id == id)) return at;
     }
   }
 
   const std::vector<finance::TxRecord>& records_;
-  std::vector<std::uint32_t> slots_;  // a power of two, at most half full
+  std::vector<Slot> slots_;  // a power of two, at most half full
   std::vector<std::uint32_t> next_;
 };
 
