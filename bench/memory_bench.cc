@@ -10,7 +10,8 @@
 // "this month", the simulator's what-if forward and backward and its
 // scenarios, a category rule's test and the rule-based plan. Every round asks
 // each command once, each right after a write (one transaction stored), so
-// that no kept answer serves it: the cold case. The peak resident memory
+// that no kept answer serves it: the cold case. The write's own time is
+// shown too: it lets go of the kept values that it made stale. The peak resident memory
 // (VmHWM) is reset before each command, so each line shows the peak that
 // command reached with everything kept before it, and the resident memory
 // it left. The last lines name the command that set the peak of the whole
@@ -145,14 +146,19 @@ long commands_peak(int rounds, double database_mb, const std::string& only) {
   std::string peak_label;
   int written = 0;
   const auto mb = [](long kb) { return static_cast<double>(kb) / 1024; };
-  std::printf("%-6s %-30s %10s %10s %10s %10s %10s\n", "round", "command (after a write)", "time ms", "before MB",
-              "peak MB", "after MB", "answer MB");
+  std::printf("%-6s %-30s %9s %10s %10s %10s %10s %10s\n", "round", "command (after a write)", "write ms", "time ms",
+              "before MB", "peak MB", "after MB", "answer MB");
   for (int round = 1; round <= rounds; ++round) {
     for (const Command& command : commands_of_the_table(rule.body.value("id", ""))) {
       if (std::string_view(command.label).find(only) == std::string_view::npos) continue;
       wexo::teller::CachedTransaction tx = wexo::bench::make_ledger(1, wexo::bench::today()).txs.front();
       tx.id = "bench-write-" + std::to_string(++written);
-      wexo::teller::cache::upsert_transactions({tx});
+      const auto writing = std::chrono::steady_clock::now();
+      wexo::teller::cache::upsert_transactions({tx});  // lets go of what it made stale
+      const double write_ms =
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - writing).count();
+      // As the program does after the command that wrote.
+      wexo::host::give_back_free_memory();
       wexo::bench::script_bank(bank);
       const long before_kb = status_kb("VmRSS:");
       if (!reset_peak()) return -1;
@@ -160,7 +166,8 @@ long commands_peak(int rounds, double database_mb, const std::string& only) {
       const wexo::bench::Sent sent = wexo::bench::invoke_and_send(app, command.name, command.args);
       const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
       const long command_peak = status_kb("VmHWM:");
-      std::printf("%-6d %-30s %10.1f %10.1f %10.1f %10.1f %10.1f%s\n", round, command.label, ms, mb(before_kb),
+      std::printf("%-6d %-30s %9.1f %10.1f %10.1f %10.1f %10.1f %10.1f%s\n", round, command.label, write_ms, ms,
+                  mb(before_kb),
                   mb(command_peak), mb(status_kb("VmRSS:")), static_cast<double>(sent.bytes) / (1 << 20),
                   sent.ok ? "" : ("  failed: " + sent.error).c_str());
       if (command_peak > peak_kb) {

@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <type_traits>
 #include <vector>
 
 #include "after_write.h"
@@ -151,13 +152,19 @@ constexpr const char* kHistorySql =
     "t.merchant_override, t.source_type, t.import_job_id, COALESCE(NULLIF(i.category, ''), 'Uncategorized') AS "
     "category FROM transactions t LEFT JOIN transaction_intelligence i ON i.tx_id = t.id ORDER BY t.date DESC";
 
-// A command's answer as the program sends it: its JSON text.
-void answer_text(const wexo::Result<json>& answer) {
+// A command's answer as the program sends it: its JSON text (the value's,
+// or the text that the command wrote itself).
+template <class Answer>
+void answer_text(const wexo::Result<Answer>& answer) {
   if (!answer) {
     std::fprintf(stderr, "command failed: %s\n", answer.error().c_str());
     std::exit(1);
   }
-  benchmark::DoNotOptimize(answer->dump());
+  if constexpr (std::is_same_v<Answer, json>) {
+    benchmark::DoNotOptimize(answer->dump());
+  } else {
+    benchmark::DoNotOptimize(answer->size());
+  }
 }
 
 void time_commands_after_a_write() {
@@ -179,7 +186,7 @@ void time_commands_after_a_write() {
   });
   std::printf("stored transactions %d, after a write, best of %d (sql: the stored rows with their categories)\n",
               kTransactions, kRepeats);
-  const auto row = [&](const char* label, const std::function<wexo::Result<json>()>& command) {
+  const auto row = [&](const char* label, const auto& command) {
     wexo::bench::print_beside_sql(label, wexo::bench::best_after_write(kRepeats, [&] { answer_text(command()); }),
                                   sql);
   };

@@ -161,6 +161,7 @@ describe('smart screens', () => {
     // Every other tab with findings opens with its rows.
     for (const tab of tabs.slice(1)) {
       await page.locator('.tab', { hasText: tab.replace(/ \d+$/, '') }).click();
+      await page.locator('.finding-row, .cluster').first().waitFor();
       assert.ok((await page.locator('.finding-row, .cluster').count()) > 0, `${tab} shows rows`);
     }
   });

@@ -125,6 +125,7 @@ describe('tasks area and webhooks', () => {
 
     // The bar's close button clears it.
     await page.getByRole('button', { name: 'Dismiss error' }).click();
+    await errorBar.waitFor({ state: 'detached' });
     assert.equal(await errorBar.count(), 0);
 
     // A sentence that names no skill.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -95,6 +96,7 @@ TEST_F(TransactionSnapshotTest, AnEmptyStoreGivesAnEmptyList) {
 struct WriteCase {
   const char* name;
   std::function<void()> write;
+  bool through_the_stores_connection = true;
 };
 
 // Every writer of what the list shows: the bank rows, the classifications,
@@ -116,7 +118,8 @@ const WriteCase kWrites[] = {
        auto other = open_cache_database(store_file());
        ASSERT_TRUE(other.ok()) << other.error();
        ASSERT_TRUE(other->exec("UPDATE transactions SET date = '2024-02-01' WHERE id = 't1'").ok());
-     }},
+     },
+     false},
     {"a dropped and remade classification table", [] {
        // Dropping a table removes its rows without counting them as
        // changes; only the schema's version moves.
@@ -156,6 +159,62 @@ TEST_F(TransactionSnapshotTest, EveryWriteIsSeenByTheNextRead) {
     EXPECT_EQ(lines_of(*before), before_lines) << c.name << ": a list already handed out stays as it was";
     EXPECT_EQ(shared().get(), after.get()) << c.name << ": the new list is kept in turn";
   }
+}
+
+// A write through the store's own connection lets go of the list it made
+// stale at once, rather than leaving it resident until the next call; a
+// read leaves it kept.
+TEST_F(TransactionSnapshotTest, AWriteOfThisProcessLetsGoOfTheStaleListAtOnce) {
+  for (const WriteCase& c : kWrites) {
+    if (!c.through_the_stores_connection) continue;
+    SCOPED_TRACE(c.name);
+    SetUp();
+    const std::weak_ptr<const std::vector<CachedTransaction>> kept = shared();
+    ASSERT_FALSE(kept.expired()) << "the list is kept";
+    ASSERT_TRUE(get_all_cached_transactions().ok());
+    ASSERT_FALSE(kept.expired()) << "a read leaves the list kept";
+    c.write();
+    EXPECT_TRUE(kept.expired()) << c.name;
+    const SharedTransactions after = shared();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(lines_of(*after), fresh_lines()) << c.name;
+  }
+}
+
+// A writer lets go of stale values while a reader makes the list anew; the
+// two never wait on each other for ever, and the last list read is current.
+TEST_F(TransactionSnapshotTest, WritesBesideAReaderMakingTheListBothFinish) {
+  std::atomic<bool> writing{true};
+  std::future<int> reader = std::async(std::launch::async, [&writing] {
+    int reads = 0;
+    while (writing.load()) {
+      EXPECT_TRUE(shared_cached_transactions().ok());
+      ++reads;
+    }
+    return reads;
+  });
+  for (int i = 0; i < 40; ++i) upsert_transactions({make_tx("w" + std::to_string(i), "A", "-1.00", "2024-02-01")});
+  writing.store(false);
+  ASSERT_EQ(reader.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_GT(reader.get(), 0);
+  const SharedTransactions last = shared();
+  ASSERT_TRUE(last);
+  EXPECT_EQ(lines_of(*last), fresh_lines());
+}
+
+// The values of the store's version now stay; the others go.
+TEST_F(TransactionSnapshotTest, OnlyTheValuesOfAnotherVersionAreLetGo) {
+  const auto now = read_store_version();
+  ASSERT_TRUE(now.ok()) << now.error();
+  const auto made = [](const char* text) { return [text] { return Result<std::string>(std::string(text)); }; };
+  KeptWhileUnchanged<std::string> current, stale;
+  const std::weak_ptr<const std::string> kept_current = *current.get(*now, made("current"));
+  const std::weak_ptr<const std::string> kept_stale =
+      *stale.get(StoreVersion{now->data_version - 1}, made("stale"));
+  ASSERT_FALSE(kept_stale.expired());
+  drop_stale_kept_values();
+  EXPECT_FALSE(kept_current.expired());
+  EXPECT_TRUE(kept_stale.expired());
 }
 
 // A stale value is let go before the next one is made, so that the two are

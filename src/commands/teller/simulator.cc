@@ -1,7 +1,9 @@
 #include "commands/teller/simulator.h"
 
 #include <cstdint>
+#include <utility>
 
+#include "host/json_text.h"
 #include "teller/simulator/service.h"
 
 namespace wexo::commands::teller {
@@ -24,7 +26,11 @@ Result<json> simulator_decide(const host::Call& call) {
                                 .amount = call.number("amount")});
 }
 
-Result<json> simulator_what_if(const host::Call& call) { return simulator::what_if_now(call.value("scenario")); }
+Result<json> simulator_what_if(const host::Call& call) {
+  auto text = simulator::what_if_now(call.value("scenario"));
+  if (!text) return std::move(text).take_error();
+  return host::json_text_answer(std::move(text).value());
+}
 
 Result<json> simulator_scenarios(const host::Call&) { return simulator::scenarios_now(); }
 

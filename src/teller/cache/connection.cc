@@ -18,6 +18,10 @@
 //  5. A holder that leaves by an exception marks the lock poisoned. The mark
 //     stays; every later acquisition logs it and carries on with the
 //     connection, whose transaction the Transaction guard has rolled back.
+//  6. A hold in which the connection committed a write ends by letting go
+//     of the kept values that the write made stale (store_version.h), after
+//     the lock is released: a value being made waits for the lock, and
+//     freeing a large list need not keep other operations waiting.
 #include "teller/cache/connection.h"
 
 #include <atomic>
@@ -25,10 +29,12 @@
 #include <exception>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "common/log.h"
 #include "config/data_dir.h"
 #include "teller/cache/schema.h"
+#include "teller/cache/store_version.h"
 
 namespace wexo::teller::cache {
 namespace {
@@ -39,6 +45,7 @@ struct Store {
   std::once_flag opened;
   std::optional<Connection> connection;  // set once inside `opened`
   std::string open_error;                // set once inside `opened` when opening failed
+  bool committed = false;                // guarded by store_mutex: a write was committed in this hold
 };
 
 Store& store() {
@@ -111,6 +118,9 @@ LockedConnection::~LockedConnection() {
   if (std::uncaught_exceptions() > exceptions_at_entry_) poisoned.store(true);
   assert(!connection_->in_transaction() && "a database transaction outlived its lock hold");
   holder.store(std::thread::id{});
+  const bool committed = std::exchange(store().committed, false);
+  lock_.unlock();
+  if (committed) drop_stale_kept_values();  // invariant 6
 }
 
 std::filesystem::path store_file() { return config::data_dir() / "teller_cache.db"; }
@@ -123,6 +133,15 @@ Store& opened_store() {
     auto opened = open_cache_database(store_file());
     if (opened) {
       s.connection.emplace(std::move(opened).value());
+      // Called inside each commit of a write (never of a read), under the
+      // store's lock; a zero return lets the commit go on.
+      sqlite3_commit_hook(
+          s.connection->raw(),
+          [](void* committed) {
+            *static_cast<bool*>(committed) = true;
+            return 0;
+          },
+          &s.committed);
     } else {
       s.open_error = opened.error();
     }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "teller/cache/connection.h"
 
@@ -51,7 +52,47 @@ Status open_watcher(Watcher& w) {
   return {};
 }
 
+// The kept values of the process. A value is listed for its whole life, so
+// the list never points at a value that is gone.
+struct KeptValues {
+  std::mutex mutex;
+  std::vector<KeptValue*> values;  // guarded by mutex
+};
+
+KeptValues& kept_values() {
+  // Made before the first value is listed, so it outlives every value.
+  static KeptValues instance;
+  return instance;
+}
+
+thread_local int values_being_made = 0;  // on this thread, by KeptValue::Making
+
 }  // namespace
+
+KeptValue::KeptValue() {
+  KeptValues& kept = kept_values();
+  std::lock_guard lock(kept.mutex);
+  kept.values.push_back(this);
+}
+
+KeptValue::~KeptValue() {
+  KeptValues& kept = kept_values();
+  std::lock_guard lock(kept.mutex);
+  std::erase(kept.values, this);
+}
+
+KeptValue::Making::Making() { ++values_being_made; }
+
+KeptValue::Making::~Making() { --values_being_made; }
+
+void drop_stale_kept_values() {
+  if (values_being_made > 0) return;
+  auto version = read_store_version();
+  const std::optional<StoreVersion> now = version ? std::optional(*version) : std::nullopt;
+  KeptValues& kept = kept_values();
+  std::lock_guard lock(kept.mutex);
+  for (KeptValue* value : kept.values) value->drop_unless_at(now);
+}
 
 Result<StoreVersion> read_store_version() {
   Watcher& w = watcher();

@@ -32,14 +32,53 @@ struct StoreVersion {
 // store cannot be opened or the version cannot be read.
 Result<StoreVersion> read_store_version();
 
+// Every KeptWhileUnchanged of the process, listed so that a write can let go
+// of the values it made stale (drop_stale_kept_values) instead of leaving
+// them resident until their next call: at a hundred thousand rows the kept
+// list and text alone are about twice the store's file.
+class KeptValue {
+ public:
+  KeptValue(const KeptValue&) = delete;
+  KeptValue& operator=(const KeptValue&) = delete;
+
+ protected:
+  KeptValue();           // lists this value
+  virtual ~KeptValue();  // and takes it off the list
+
+  // While a thread makes a value, the drops of that thread skip every value
+  // (the one being made holds its lock), so that a make that writes is safe.
+  struct Making {
+    Making();
+    ~Making();
+  };
+
+ private:
+  friend void drop_stale_kept_values();
+  // Lets go of the value unless it was made at `now`; does nothing while
+  // another thread holds the value's lock (a caller making it anew).
+  virtual void drop_unless_at(const std::optional<StoreVersion>& now) = 0;
+};
+
+// Lets go of every kept value that was made at another version than the
+// store's now (every one when the version cannot be read); a caller that
+// holds a value keeps its own. Called by the store's connection after a hold
+// of its lock in which it committed, once the lock is released; values of
+// other processes' writes are let go at their next call as before. Never
+// waits for a value being made; does nothing on a thread that is making one.
+// Thread-safe.
+void drop_stale_kept_values();
+
 // A value kept while the store's version stands: one made from the store
 // (the kept transaction list, the cached dashboard's text) and shared by
 // every caller until the store changes. Thread-safe; a caller waits while
 // another makes the value, instead of reading the store beside it.
 template <class T>
-class KeptWhileUnchanged {
+class KeptWhileUnchanged : public KeptValue {
  public:
   using Shared = std::shared_ptr<const T>;
+
+  KeptWhileUnchanged() = default;
+  ~KeptWhileUnchanged() override = default;
 
   // The kept value when `version` (read before `make` reads the store) is
   // the one it was made at; else `make()`'s, kept at `version`. Nothing is
@@ -53,6 +92,7 @@ class KeptWhileUnchanged {
     // not held at once (a caller that still holds it keeps its own).
     value_.reset();
     version_.reset();
+    const Making making;
     auto made = make();
     if (!made) return std::move(made).take_error();
     value_ = std::make_shared<const T>(std::move(*made));
@@ -68,6 +108,14 @@ class KeptWhileUnchanged {
   }
 
  private:
+  void drop_unless_at(const std::optional<StoreVersion>& now) override {
+    Shared dropped;  // freed once the lock is released
+    std::unique_lock lock(mutex_, std::try_to_lock);
+    if (!lock.owns_lock() || (now && version_ == now)) return;
+    dropped = std::move(value_);
+    version_.reset();
+  }
+
   std::mutex mutex_;
   std::optional<StoreVersion> version_;  // guarded by mutex_: the version `value_` was made at
   Shared value_;                         // guarded by mutex_

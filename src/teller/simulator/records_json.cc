@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace wexo::teller::simulator {
 namespace {
@@ -209,13 +210,26 @@ json to_json(const SuggestedCut& c) {
           {"cut_pct", number_or_null(c.cut_pct)}};
 }
 
-json to_json(const WhatIfResult& r) {
+namespace {
+
+// The what-if answer's lists, which grow with the window's days and
+// transactions, each handed to `take` with its member's name.
+template <class Take>
+void for_each_what_if_list(const WhatIfResult& r, Take take) {
+  take("actual_timeline", r.actual_timeline);
+  take("alternate_timeline", r.alternate_timeline);
+  take("baseline_forecast", r.baseline_forecast);
+  take("modified_forecast", r.modified_forecast);
+}
+
+// Every member of the what-if answer, its lists empty.
+json what_if_members(const WhatIfResult& r) {
   return {{"scenario", to_json(r.scenario)},
           {"direction", name_of(r.direction)},
-          {"actual_timeline", list_of(r.actual_timeline)},
-          {"alternate_timeline", list_of(r.alternate_timeline)},
-          {"baseline_forecast", to_json(std::span<const ForecastDay>(r.baseline_forecast))},
-          {"modified_forecast", to_json(std::span<const ForecastDay>(r.modified_forecast))},
+          {"actual_timeline", json::array()},
+          {"alternate_timeline", json::array()},
+          {"baseline_forecast", json::array()},
+          {"modified_forecast", json::array()},
           {"total_actual_spent", number_or_null(r.total_actual_spent)},
           {"total_alternate_spent", number_or_null(r.total_alternate_spent)},
           {"difference", number_or_null(r.difference)},
@@ -226,6 +240,59 @@ json to_json(const WhatIfResult& r) {
           {"goes_negative", optional_or_null(r.goes_negative)},
           {"suggested_cuts", list_of(r.suggested_cuts)},
           {"insight", r.insight}};
+}
+
+void append_text(std::string& out, const json& value) {
+  out += value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+template <class T>
+void append_list_text(std::string& out, const std::vector<T>& items) {
+  out += '[';
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) out += ',';
+    append_text(out, to_json(items[i]));
+  }
+  out += ']';
+}
+
+// Room for the text of `r`, generous: what is reserved and never written is
+// never touched, so it takes no resident memory.
+std::size_t what_if_text_room(const WhatIfResult& r) {
+  std::size_t room = 4096;
+  for (const auto* timeline : {&r.actual_timeline, &r.alternate_timeline}) {
+    for (const HistoricalDay& day : *timeline) room += 64 + 160 * day.transactions.size();
+  }
+  return room + 1024 * (r.baseline_forecast.size() + r.modified_forecast.size());
+}
+
+}  // namespace
+
+json to_json(const WhatIfResult& r) {
+  json value = what_if_members(r);
+  for_each_what_if_list(r, [&value](const char* name, const auto& items) { value[name] = list_of(items); });
+  return value;
+}
+
+std::string what_if_text(const WhatIfResult& r) {
+  const json members = what_if_members(r);
+  std::string out;
+  out.reserve(what_if_text_room(r));
+  out += '{';
+  for (auto member = members.begin(); member != members.end(); ++member) {
+    if (member != members.begin()) out += ',';
+    append_text(out, json(member.key()));
+    out += ':';
+    bool listed = false;
+    for_each_what_if_list(r, [&](const char* name, const auto& items) {
+      if (member.key() != name) return;
+      append_list_text(out, items);
+      listed = true;
+    });
+    if (!listed) append_text(out, member.value());
+  }
+  out += '}';
+  return out;
 }
 
 }  // namespace wexo::teller::simulator

@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "common/json.h"
@@ -46,5 +47,10 @@ json to_json(const SimpleTransaction& transaction);
 json to_json(const HistoricalDay& day);
 json to_json(const SuggestedCut& cut);
 json to_json(const WhatIfResult& result);
+
+// The compact text of to_json(result) as the host writes an answer (ill-formed
+// UTF-8 replaced), byte for byte, written one list element at a time: the
+// value of a long window's timelines would take several times its text.
+std::string what_if_text(const WhatIfResult& result);
 
 }  // namespace wexo::teller::simulator

@@ -67,16 +67,19 @@ Result<json> decide_now(const DecisionQuery& query) {
   return to_json(*decision);
 }
 
-Result<json> what_if_now(const json& scenario_json) { return what_if_now(scenario_json, live_context()); }
+Result<std::string> what_if_now(const json& scenario_json) { return what_if_now(scenario_json, live_context()); }
 
-Result<json> what_if_now(const json& scenario_json, const SimulatorContext& context) {
+Result<std::string> what_if_now(const json& scenario_json, const SimulatorContext& context) {
   auto scenario = read_what_if_scenario(scenario_json);
   if (!scenario) return fail("Invalid scenario: " + scenario.error());
-  auto input = load_simulator_input();
-  if (!input) return std::move(input).take_error();
-  auto result = run_what_if(inputs_of(*input), *scenario, context);
+  // The input's records go before the answer is written.
+  auto result = [&]() -> Result<WhatIfResult> {
+    auto input = load_simulator_input();
+    if (!input) return std::move(input).take_error();
+    return run_what_if(inputs_of(*input), *scenario, context);
+  }();
   if (!result) return std::move(result).take_error();
-  return to_json(*result);
+  return what_if_text(*result);
 }
 
 Result<json> scenarios_now() { return scenarios_now(live_context()); }

@@ -38,12 +38,12 @@ Result<json> forecast_at(std::string_view date);
 // with "Invalid date '<text>': <reason>".
 Result<json> decide_now(const DecisionQuery& query);
 
-// The what-if answer to `scenario` (a WhatIfScenario's JSON form). Fails
-// with "Invalid scenario: <reason>" before anything is loaded, as
-// forecast_now, or with run_what_if's errors.
-Result<json> what_if_now(const json& scenario);
+// The what-if answer to `scenario` (a WhatIfScenario's JSON form) as its
+// compact JSON text (what_if_text). Fails with "Invalid scenario: <reason>"
+// before anything is loaded, as forecast_now, or with run_what_if's errors.
+Result<std::string> what_if_now(const json& scenario);
 // The same at `context`'s date and with its profiles.
-Result<json> what_if_now(const json& scenario, const SimulatorContext& context);
+Result<std::string> what_if_now(const json& scenario, const SimulatorContext& context);
 
 // The suggested scenarios of the stored history (no bank request). Fails
 // with "No cached transactions. Connect a bank account first."

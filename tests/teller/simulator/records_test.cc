@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "simulator_values.h"
 #include "teller/simulator/readers.h"
@@ -146,6 +147,30 @@ TEST(SimulatorRecords, AbsentAndNonFiniteValuesAreNull) {
   EXPECT_EQ(written["timeline"], json::array());
   result.days_until_zero = 30;
   EXPECT_EQ(to_json(result)["days_until_zero"], 30);
+}
+
+// The what-if answer's text is the value's own text byte for byte, the
+// host's way (ill-formed UTF-8 replaced), whichever lists are full or empty.
+TEST(SimulatorRecords, WhatIfTextIsTheValuesText) {
+  const auto host_text = [](const WhatIfResult& r) { return to_json(r).dump(-1, ' ', false, json::error_handler_t::replace); };
+  WhatIfResult empty;
+  WhatIfResult full;
+  full.scenario.merchant = "Net\xff" "flix";
+  full.direction = WhatIfDirection::Backward;
+  full.actual_timeline = {{"2025-01-01", 12.5, {{"netflix", -15.49, "Entertainment", true}, {"caf\xc3\xa9", 0.1, "", false}}},
+                          {"2025-01-02", std::nan(""), {}}};
+  full.alternate_timeline = {{"2025-01-01", 28, {{"netflix", -15.49, "Entertainment", false}}}};
+  ForecastDay day{"2025-02-01", 1e21, -0.0, 3.25, 0, 1.0 / 3};
+  day.recurring_events.push_back({"rent", "Rent", -1200, "monthly", "Housing", false, true, false});
+  full.baseline_forecast = {day, day};
+  full.modified_forecast = {day};
+  full.investment_value = std::numeric_limits<double>::infinity();
+  full.goes_negative = "2025-03-01";
+  full.suggested_cuts = {{"Dining", 300, 200, 100, 33.3}};
+  full.insight = "Line\nbreak \"quoted\"";
+  for (const auto& [name, result] : {std::pair{"empty lists", empty}, std::pair{"full lists", full}}) {
+    EXPECT_EQ(what_if_text(result), host_text(result)) << name;
+  }
 }
 
 TEST(SimulatorRecords, RoundingAndClampedConversions) {
