@@ -57,14 +57,14 @@ constexpr std::string_view CARD_PAYMENT_PHRASES[] = {"credit card pmt", "card pa
                                                      "e-payment",       "discover e-payment", "amex epayment",
                                                      "chase epay"};
 
-// A kept charge of a merchant group: the texts are views into the
-// transaction, which outlives the pass, so a charge copies nothing.
+// A kept charge of a merchant group: its date, a view into the
+// transaction, which outlives the pass, and its place among the
+// transactions, where the texts that only a recurring group reads are
+// found, so that a charge copies nothing.
 struct TxInfo {
   std::string_view date;
-  std::string_view tx_type;      // as given; compared lower-cased
-  std::string_view category;
-  std::string_view description;  // as given; searched lower-cased
-  double amount = 0;             // the spending amount
+  std::size_t index = 0;
+  double amount = 0;  // the spending amount
 };
 
 struct MerchantGroup {
@@ -105,8 +105,8 @@ bool leaves_out(std::string_view description, const std::string& key, Descriptio
 // The charge that `tx` adds to its merchant's group, with the key (kept by
 // `keys`), or none when one of the selection rules leaves it out.
 template <class Tx>
-std::optional<std::pair<const std::string*, TxInfo>> select_charge(const Tx& tx, MerchantKeyMemo& keys,
-                                                                   DescriptionRules& rules) {
+std::optional<std::pair<const std::string*, TxInfo>> select_charge(const Tx& tx, std::size_t index,
+                                                                   MerchantKeyMemo& keys, DescriptionRules& rules) {
   if (finance::tx_text(tx, "status") == std::optional<std::string_view>("pending")) return std::nullopt;
   const std::optional<double> amount = finance::spending_amount(tx);
   if (!amount) return std::nullopt;
@@ -119,7 +119,7 @@ std::optional<std::pair<const std::string*, TxInfo>> select_charge(const Tx& tx,
   const std::string_view description = finance::tx_text_or_empty(tx, "description");
   const std::string& key = finance::merchant_key_of(tx, keys);
   if (leaves_out(description, key, rules) || key.empty()) return std::nullopt;
-  return std::pair{&key, TxInfo{date, tx_type, category, description, *amount}};
+  return std::pair{&key, TxInfo{date, index, *amount}};
 }
 
 // The byte length of the UTF-8 character that starts at `text[i]`; an
@@ -195,9 +195,10 @@ bool amounts_are_steady(const std::vector<TxInfo>& charges, double mean) {
   return std::sqrt(squares / static_cast<double>(charges.size())) / mean <= 0.5;
 }
 
-std::string ach_descriptor(const std::vector<TxInfo>& charges) {
+template <class Tx>
+std::string ach_descriptor(const std::vector<TxInfo>& charges, std::span<const Tx> transactions) {
   for (const TxInfo& c : charges) {
-    const std::string lower = ascii_lower(c.description);
+    const std::string lower = ascii_lower(finance::tx_text_or_empty(transactions[c.index], "description"));
     if (auto des = extract_ach_des(lower)) return std::string(*des);
   }
   return "";
@@ -211,25 +212,28 @@ struct Classification {
 
 // Essential, cancellable and category from the earliest charge and the
 // accepted profile, if any.
-Classification classify(const TxInfo& first, const MerchantProfile* profile) {
-  if (is_one_of(first.category, ESSENTIAL_CATEGORIES)) {
+template <class Tx>
+Classification classify(const Tx& first, const MerchantProfile* profile) {
+  const std::string_view category = finance::tx_text_or_empty(first, "category");
+  if (is_one_of(category, ESSENTIAL_CATEGORIES)) {
     const bool profile_category = profile && is_one_of(profile->display_category, ESSENTIAL_CATEGORIES);
-    return {true, false, profile_category ? profile->display_category : std::string(first.category)};
+    return {true, false, profile_category ? profile->display_category : std::string(category)};
   }
   if (profile) {
     const bool cancellable =
         profile->products.empty() ? !profile->is_essential : profile->products.begin()->second.cancellable;
     return {profile->is_essential, cancellable, profile->display_category};
   }
-  const std::string description = ascii_lower(first.description);
-  const bool essential = ascii_lower(first.tx_type) == "loan_payment" ||
+  const std::string description = ascii_lower(finance::tx_text_or_empty(first, "description"));
+  const bool essential = ascii_lower(finance::tx_text_or_empty(first, "tx_type")) == "loan_payment" ||
                          contains_any(description, ESSENTIAL_BILL_KEYWORDS) || contains_any(description, CARD_PAYMENT_PHRASES);
-  return {essential, !essential, first.category.empty() ? std::string("Uncategorized") : std::string(first.category)};
+  return {essential, !essential, category.empty() ? std::string("Uncategorized") : std::string(category)};
 }
 
 // The charge record of `group`, or none when the group does not recur.
-std::optional<json> charge_record(MerchantGroup& group, const std::optional<MerchantProfile>& found,
-                                  std::chrono::year_month_day today) {
+template <class Tx>
+std::optional<json> charge_record(MerchantGroup& group, std::span<const Tx> transactions,
+                                  const std::optional<MerchantProfile>& found, std::chrono::year_month_day today) {
   const MerchantProfile* profile = found && profile_resembles_key(found->display_name, group.key) ? &*found : nullptr;
   const bool recurring_product = profile && has_recurring_product(*profile);
   std::vector<TxInfo>& charges = group.charges;
@@ -249,7 +253,7 @@ std::optional<json> charge_record(MerchantGroup& group, const std::optional<Merc
   const double amount = mean_amount(charges);
   if (!amounts_are_steady(charges, amount)) return std::nullopt;
 
-  const Classification classification = classify(charges.front(), profile);
+  const Classification classification = classify(transactions[charges.front().index], profile);
   const std::string_view last = charges.back().date;
   const auto last_date = parse_date(last);
   const bool active = last_date && days_between(*last_date, today) <= frequency->active_window;
@@ -264,7 +268,7 @@ std::optional<json> charge_record(MerchantGroup& group, const std::optional<Merc
       {"cancellable", classification.cancellable},
       {"is_essential", classification.is_essential},
       {"is_active", active},
-      {"ach_des", ach_descriptor(charges)},
+      {"ach_des", ach_descriptor(charges, transactions)},
       {"category", classification.category},
       {"functional_group", profile ? profile->functional_group : std::string()},
   };
@@ -295,15 +299,15 @@ json recurring_of(std::span<const Tx> transactions, const ProfileLookup& lookup,
   MerchantGroups groups;
   MerchantKeyMemo keys;
   DescriptionRules rules;
-  for (const Tx& tx : transactions) {
-    if (auto charge = select_charge(tx, keys, rules)) groups.add(*charge->first, std::move(charge->second));
+  for (std::size_t i = 0; i < transactions.size(); ++i) {
+    if (auto charge = select_charge(transactions[i], i, keys, rules)) groups.add(*charge->first, charge->second);
   }
   // Each record beside its yearly cost as read back from its text, the key
   // of the sort.
   std::vector<std::pair<double, json>> costed;
   for (MerchantGroup& group : groups.groups) {
     if (group.charges.size() < 2) continue;  // too small whatever the profile says
-    if (auto record = charge_record(group, lookup(group.key), today)) {
+    if (auto record = charge_record(group, transactions, lookup(group.key), today)) {
       const double cost = cost_of(*record);
       costed.emplace_back(cost, std::move(*record));
     }
