@@ -76,13 +76,29 @@ struct OneTime {
   double amount = 0;
 };
 
+// Newest first; rows of the same date keep their order.
+void sort_newest_first(std::vector<OneTime>& rows) {
+  std::stable_sort(rows.begin(), rows.end(), [](const OneTime& a, const OneTime& b) { return a.date > b.date; });
+}
+
+// Adds `row` to `rows`, which then hold at most twice kSnapshotOneTimeRows:
+// at that size only the newest half stays. A row left out has as many rows
+// before it in that order among those seen so far, so it is never among
+// the newest of the whole list either; a long history costs no entry per row.
+void add_one_time(std::vector<OneTime>& rows, const OneTime& row) {
+  rows.push_back(row);
+  if (rows.size() < 2 * kSnapshotOneTimeRows) return;
+  sort_newest_first(rows);
+  rows.resize(kSnapshotOneTimeRows);
+}
+
 // The newest kSnapshotOneTimeRows of `rows` as transaction rows, newest
 // first; rows of the same date keep their order.
 template <class Tx, class Classes>
 json newest_rows(std::vector<OneTime>& rows, std::span<const Tx> transactions, DisplayNames& names,
                  const Classes& classes) {
   const std::size_t kept = std::min(rows.size(), kSnapshotOneTimeRows);
-  std::stable_sort(rows.begin(), rows.end(), [](const OneTime& a, const OneTime& b) { return a.date > b.date; });
+  sort_newest_first(rows);
   json written = json::array();
   for (std::size_t i = 0; i < kept; ++i) {
     const OneTime& row = rows[i];
@@ -181,7 +197,7 @@ json snapshot_of(std::span<const Tx> transactions, const Classes& classes, const
 
     if (const auto income = finance::income_amount_with_overrides(tx, no_overrides)) {
       if (finance::is_non_spending(category) || income_merchant) continue;
-      one_time_income.push_back({date, index, &merchant, *income});
+      add_one_time(one_time_income, {date, index, &merchant, *income});
       continue;
     }
     const auto spent = finance::spending_amount(tx);
@@ -197,7 +213,7 @@ json snapshot_of(std::span<const Tx> transactions, const Classes& classes, const
         variable_total += *spent;
       }
     }
-    one_time_expense.push_back({date, index, &merchant, *spent});
+    add_one_time(one_time_expense, {date, index, &merchant, *spent});
   }
 
   const double divisor = counted_months.empty() ? 1.0 : static_cast<double>(counted_months.size());
