@@ -11,7 +11,7 @@
 #include "common/log.h"
 #include "common/text.h"
 #include "llm/chat_client.h"
-#include "teller/analytics/merchant.h"
+#include "teller/analytics/merchant_key_memo.h"
 #include "teller/cache/category_rules.h"
 #include "teller/finance/categories.h"
 #include "teller/finance/sign_rules.h"
@@ -142,10 +142,10 @@ PayeeCache answers_from_members(const std::map<std::string, json>& members, cons
 
 // The category that the merchant profile, the rules (when `any_rules`) or
 // the cache give, or none for a miss. Inserts into `cache` what a profile or
-// a rule settled.
+// a rule settled. `keys` normalises each description once.
 std::optional<std::string> local_category(const CategorizeInput& in, const std::string& key, bool any_rules,
-                                          PayeeCache& cache) {
-  const std::string merchant = analytics::normalize_merchant(in.description);
+                                          analytics::MerchantKeyMemo& keys, PayeeCache& cache) {
+  const std::string& merchant = keys.key_of(in.description);
   if (!merchant.empty()) {
     if (auto profile = merchant_intel::lookup_category_with_context(merchant, in.description, in.counterparty)) {
       std::string guarded = finance::sign_guard(*profile, in.account_type, in.description, in.counterparty, in.amount);
@@ -249,10 +249,11 @@ std::vector<std::string> categorize_transactions(const std::vector<CategorizeInp
   const bool any_rules = !stored_rules || !stored_rules->empty();
   std::vector<std::string> results(inputs.size());
   std::vector<Miss> misses;
+  analytics::MerchantKeyMemo keys;
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     const CategorizeInput& in = inputs[i];
     std::string key = cache_key(in.description, in.counterparty, in.account_type, in.amount);
-    if (std::optional<std::string> local = local_category(in, key, any_rules, cache)) {
+    if (std::optional<std::string> local = local_category(in, key, any_rules, keys, cache)) {
       results[i] = std::move(*local);
       continue;
     }
