@@ -30,6 +30,12 @@ namespace wexo::teller::cache {
 // nothing.
 void save_tx_intelligence(const std::vector<TxIntelligence>& records);
 
+// save_tx_intelligence of the `count` records that `record_at` makes for
+// 0 to count - 1, each made as it is written, so that a caller with many
+// records need not hold them all as values at once. `record_at` runs under
+// the store's lock, so it must not call the store.
+void save_tx_intelligence_each(std::size_t count, const std::function<TxIntelligence(std::size_t)>& record_at);
+
 // save_tx_intelligence's writing of one record, for a store operation that
 // holds the connection (and its own database transaction) already. Used
 // only under that hold.

@@ -157,11 +157,26 @@ std::string subtype_of(const std::string& merchant_key, std::string_view tx_type
   return tx_type == "income" ? "one_time_income" : "one_time_expense";
 }
 
+// A classification that the run makes, before it is stored: the texts are
+// views into the run's interned texts (a few distinct ones), the id that of
+// its record, so that a first run holds no string per transaction.
+struct FreshRow {
+  std::size_t position = 0;  // of its record
+  std::string_view tx_type, tx_subtype, category, subcategory;
+};
+
+// `text` as one of `texts`, which outlive the view.
+std::string_view interned(std::unordered_set<std::string>& texts, std::string text) {
+  return *texts.insert(std::move(text)).first;
+}
+
 // The categoriser's category for every transaction with an id that has no
-// stored classification, with its subcategory and sign-aware type; the
-// subtype is decided once the recurring charges are known.
-std::vector<TxIntelligence> categorise_new(const std::vector<finance::TxRecord>& records,
-                                           const std::vector<bool>& classified, std::vector<std::size_t>& positions) {
+// stored classification, with its subcategory and sign-aware type, their
+// texts interned in `texts`; the subtype is decided once the recurring
+// charges are known.
+std::vector<FreshRow> categorise_new(const std::vector<finance::TxRecord>& records, const std::vector<bool>& classified,
+                                     std::unordered_set<std::string>& texts) {
+  std::vector<std::size_t> positions;
   for (std::size_t i = 0; i < records.size(); ++i) {
     if (!records[i].tx->id.empty() && !classified[i]) positions.push_back(i);
   }
@@ -180,14 +195,15 @@ std::vector<TxIntelligence> categorise_new(const std::vector<finance::TxRecord>&
     return categorize::categorize_transactions(inputs);
   }();
   positions.resize(std::min(positions.size(), categories.size()));
-  std::vector<TxIntelligence> rows;
+  std::vector<FreshRow> rows;
   rows.reserve(positions.size());
   for (std::size_t n = 0; n < positions.size(); ++n) {
     const finance::TxRecord& r = records[positions[n]];
-    std::string& c = categories[n];
-    std::string type = finance::classify_tx_type(c, r);
-    std::string subcategory(analytics::infer_subcategory(c, r.tx->description, r.tx->counterparty));
-    rows.push_back({r.tx->id, std::move(type), "", std::move(c), std::move(subcategory)});
+    const std::string& c = categories[n];
+    const std::string_view type = interned(texts, finance::classify_tx_type(c, r));
+    const std::string_view subcategory =
+        interned(texts, std::string(analytics::infer_subcategory(c, r.tx->description, r.tx->counterparty)));
+    rows.push_back({positions[n], type, "", interned(texts, c), subcategory});
   }
   return rows;
 }
@@ -241,15 +257,14 @@ struct ClassifiedStage {
   // (the reader joins them) and their subtypes are decided later and
   // written, not kept. Unchanged once categorised() returns.
   std::vector<bool> classified;                   // per record: whether it has a classification
-  std::vector<std::string_view> subcategories;    // per record, into `subcategory_names`; empty for none
-  std::unordered_set<std::string> subcategory_names;
+  std::vector<std::string_view> subcategories;    // per record, into `texts`; empty for none
+  std::unordered_set<std::string> texts;          // the distinct texts of the classifications read or made
   std::size_t stored_classifications = 0;
   std::vector<ProvisionalRow> provisional;        // in the records' order
   std::optional<std::vector<merchant_intel::KeyMatch>> matches;  // of the merchant pass, when it added no profile
   // For the transactions that had none, until they are stored; subtypes set
   // once known.
-  std::vector<TxIntelligence> fresh;
-  std::vector<std::size_t> fresh_positions;  // of their records
+  std::vector<FreshRow> fresh;
   std::size_t classified_now = 0;            // how many the run classified
   std::vector<json> manual_sources;
   std::string merchant_revision;  // the merchant store's, as the run saw it
@@ -320,7 +335,7 @@ void read_classifications(ClassifiedStage& stage) {
     ++stage.stored_classifications;
     const std::uint32_t first = by_id.first(row.tx_id);
     if (first == RecordsById::kNone) return;
-    const std::string_view subcategory = *stage.subcategory_names.insert(row.subcategory).first;
+    const std::string_view subcategory = *stage.texts.insert(row.subcategory).first;
     for (std::uint32_t i = first; i != RecordsById::kNone; i = by_id.next(i)) {
       stage.classified[i] = true;
       stage.subcategories[i] = subcategory;
@@ -350,12 +365,12 @@ ClassifiedStage categorised(std::vector<CachedTransaction> transactions) {
   stage.matches = merchant_intel::ensure_classified(stage.records);
   stage.merchant_revision = merchant_intel::revision_token();
 
-  stage.fresh = categorise_new(stage.records, stage.classified, stage.fresh_positions);
-  for (std::size_t n = 0; n < stage.fresh.size(); ++n) {
-    const std::size_t place = stage.fresh_positions[n];
-    stage.transactions[place].category = stage.fresh[n].category;
+  stage.fresh = categorise_new(stage.records, stage.classified, stage.texts);
+  for (const FreshRow& row : stage.fresh) {
+    const std::size_t place = row.position;
+    stage.transactions[place].category = std::string(row.category);
     stage.classified[place] = true;
-    stage.subcategories[place] = *stage.subcategory_names.insert(stage.fresh[n].subcategory).first;
+    stage.subcategories[place] = row.subcategory;
   }
   return stage;
 }
@@ -399,9 +414,9 @@ void classify_rest(ClassifiedStage& stage, const std::string& classifications_be
   sets.recurring_expense = upper_merchants(json(parts.recurring_rows));
 
   analytics::MerchantKeyMemo keys;
-  for (std::size_t n = 0; n < stage.fresh.size(); ++n) {
-    TxIntelligence& row = stage.fresh[n];
-    row.tx_subtype = subtype_of(finance::merchant_key_of(records[stage.fresh_positions[n]], keys), row.tx_type, sets);
+  for (FreshRow& row : stage.fresh) {
+    row.tx_subtype =
+        interned(stage.texts, subtype_of(finance::merchant_key_of(records[row.position], keys), row.tx_type, sets));
   }
   const std::vector<TxIntelligence> enriched = enrich_subtypes(records, stage.provisional, sets, keys);
 
@@ -412,12 +427,15 @@ void classify_rest(ClassifiedStage& stage, const std::string& classifications_be
     log::info("[Delta] Persisting intelligence for " + std::to_string(stage.fresh.size()) +
               " new transactions (reused " + std::to_string(stage.stored_classifications) +
               " from DB)");
-    cache::save_tx_intelligence(stage.fresh);
+    cache::save_tx_intelligence_each(stage.fresh.size(), [&stage](std::size_t n) {
+      const FreshRow& row = stage.fresh[n];
+      return TxIntelligence{stage.records[row.position].tx->id, std::string(row.tx_type), std::string(row.tx_subtype),
+                            std::string(row.category), std::string(row.subcategory)};
+    });
   }
   // Stored: nothing reads them again, and on a first run they are many.
   stage.classified_now = stage.fresh.size();
-  std::vector<TxIntelligence>().swap(stage.fresh);
-  std::vector<std::size_t>().swap(stage.fresh_positions);
+  std::vector<FreshRow>().swap(stage.fresh);
   if (!enriched.empty()) {
     log::info("[Delta] Enriching subtype for " + std::to_string(enriched.size()) + " existing intelligence entries");
     cache::save_tx_intelligence(enriched);
