@@ -188,9 +188,9 @@ std::vector<FreshRow> categorise_new(const std::vector<finance::TxRecord>& recor
     inputs.reserve(positions.size());
     for (const std::size_t i : positions) {
       const CachedTransaction& tx = *records[i].tx;
-      inputs.push_back({tx.description, tx.counterparty,
-                        tx.category.empty() ? std::string(finance::kUncategorized) : tx.category, tx.tx_type,
-                        records[i].account->type, parse_amt(tx.amount)});
+      // The categoriser reads neither the current category nor the bank's
+      // type, so neither is copied.
+      inputs.push_back({tx.description, tx.counterparty, "", "", records[i].account->type, parse_amt(tx.amount)});
     }
     return categorize::categorize_transactions(inputs);
   }();
