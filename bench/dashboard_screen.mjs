@@ -10,9 +10,13 @@
 // ROWS (100,000 by default) rows of a generated CSV go in through the real
 // import commands. Each of RUNS (3) runs opens each screen in a fresh page. The
 // longest task is the larger of the longest 'longtask' entry and the longest
-// gap between animation frames, from navigation until settled.
+// gap between animation frames, from navigation until settled. With
+// WEXO_BENCH_SCREENS (names, comma-separated: "reports,accounts") only those
+// screens are measured. Reports then choose "All Time", which needs every
+// row: the bytes that choice moves, when its report shows, and the longest
+// task from the choice until settled.
 import { trackInvokes } from '../tests/browser/suite.mjs';
-import { bestAndMedian, longTasksOver, longestSince, openQuietly, pageMonitor, recordInvokes, startProfile, wexoWithLedger } from './page_ledger.mjs';
+import { bestAndMedian, longTasksOver, longestSince, openQuietly, pageMonitor, pageNow, recordInvokes, startProfile, wexoWithLedger } from './page_ledger.mjs';
 
 const ROWS = Number(process.argv[2] ?? 100_000);
 const RUNS = Number(process.argv[3] ?? 3);
@@ -28,10 +32,19 @@ const QUIET_MS = 1_000;
 /** Each screen by its address and what shows once it has painted its content. */
 const SCREENS = [
   { name: 'dashboard', path: '/wexo-dashboard', painted: 'app-dashboard .stat-card' },
-  { name: 'reports', path: '/wexo-budget/reports', painted: 'app-budget-reports .report-head' },
+  {
+    name: 'reports',
+    path: '/wexo-budget/reports',
+    painted: 'app-budget-reports .report-head',
+    choice: { name: 'All Time', select: 'app-budget-reports .period-select', value: 'all', shown: ['app-budget-reports .stat-sub', 'All Time'] },
+  },
   { name: 'accounts', path: '/wexo-accounts', painted: 'app-budget-accounts .accounts-screen' },
   { name: 'import', path: '/wexo-transactions/import', painted: 'app-import .step-strip', goalMs: IMPORT_OPEN_GOAL_MS },
 ];
+
+const CHOSEN = process.env.WEXO_BENCH_SCREENS?.split(',').map((name) => name.trim());
+const MEASURED = CHOSEN ? SCREENS.filter((screen) => CHOSEN.includes(screen.name)) : SCREENS;
+if (MEASURED.length === 0) throw new Error(`no screen named ${process.env.WEXO_BENCH_SCREENS}; the screens are ${SCREENS.map((s) => s.name).join(', ')}`);
 
 const mb = (bytes) => `${(bytes / 1e6).toFixed(2)} MB`;
 
@@ -74,6 +87,11 @@ async function measureScreen(browser, wexo, screen) {
         `first paint ${result.paint.toFixed(0)} ms, settled ${result.settled.toFixed(0)} ms after navigation; ` +
         `longest task ${result.longest.toFixed(0)} ms (long task ${load.longTask.toFixed(0)} ms, frame gap ${load.frameGap.toFixed(0)} ms at ${load.frameGapAt.toFixed(0)} ms)`,
     );
+    if (screen.choice) {
+      const stopChoiceProfile = PROFILE && i === 0 ? await startProfile(page, PROFILE_DIR) : null;
+      Object.assign(result, await measureChoice(page, screen.choice, commands, invokes));
+      if (stopChoiceProfile) await stopChoiceProfile(`${screen.name}, ${screen.choice.name} chosen`);
+    }
     await opened.close();
   }
   const line = (key, label, unit, goal) => {
@@ -85,11 +103,41 @@ async function measureScreen(browser, wexo, screen) {
   line('paint', 'first paint after navigation', 'ms', screen.goalMs);
   line('settled', 'settled after navigation', 'ms');
   line('longest', 'longest task until settled', 'ms', FREEZE_GOAL_MS);
+  if (screen.choice) {
+    line('choiceBytes', `${screen.choice.name} chosen, bytes it moved`, 'MB');
+    line('choiceShown', `${screen.choice.name} chosen, shown after`, 'ms');
+    line('choiceLongest', `${screen.choice.name} chosen, longest task until settled`, 'ms', FREEZE_GOAL_MS);
+  }
+}
+
+/** Makes the screen's choice once its load has settled: what it moved, when it showed, and the longest task until settled. */
+async function measureChoice(page, choice, commands, invokes) {
+  const since = await pageNow(page);
+  await page.selectOption(choice.select, choice.value);
+  await page.waitForFunction(([selector, text]) => document.querySelector(selector)?.textContent.trim() === text, choice.shown, { polling: 50 });
+  const shownAt = await pageNow(page);
+  await commands.settled(QUIET_MS, 600_000);
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
+  const after = await longestSince(page, since);
+  const calls = (await invokes.list()).filter((c) => c.start >= since);
+  const result = {
+    choiceBytes: calls.reduce((sum, c) => sum + c.bytes, 0),
+    choiceShown: shownAt - since,
+    choiceLongest: Math.max(after.longTask, after.frameGap),
+  };
+  const over = (await page.evaluate(([from, ms]) => window.__bench.longTasks.filter((t) => t.start >= from && t.duration > ms), [since, FREEZE_GOAL_MS]))
+    .map((t) => `${t.duration.toFixed(0)} ms`)
+    .join(', ');
+  console.log(
+    `  ${choice.name} chosen: ${mb(result.choiceBytes)} moved, shown after ${result.choiceShown.toFixed(0)} ms; longest task ${result.choiceLongest.toFixed(0)} ms ` +
+      `(long task ${after.longTask.toFixed(0)} ms, frame gap ${after.frameGap.toFixed(0)} ms); long tasks over ${FREEZE_GOAL_MS} ms: ${over || 'none'}`,
+  );
+  return result;
 }
 
 const { browser, wexo, stop } = await wexoWithLedger(ROWS);
 try {
-  for (const screen of SCREENS) await measureScreen(browser, wexo, screen);
+  for (const screen of MEASURED) await measureScreen(browser, wexo, screen);
 } finally {
   await stop();
 }

@@ -172,6 +172,60 @@ describe('reports screen', () => {
   });
 });
 
+describe('reports over a history longer than the rows the page asks for first', () => {
+  const suite = signedInSuite({ name: 'Mary Jackson', email: 'mary@example.com', password: 'Wind-Tunnel-1958' });
+  /** More rows than the first request holds (5,000), six a day over about three years that end today. */
+  const ROWS = 6_600;
+
+  /** A CSV in the sample's "mint" layout: ROWS rows, newest first, the days counted back from `today`. */
+  function longCsv(today) {
+    const lines = ['Date,Description,Original Description,Amount,Transaction Type,Category,Account Name,Labels,Notes'];
+    for (let i = 0; i < ROWS; i += 1) {
+      const day = new Date(today.getFullYear(), today.getMonth(), today.getDate() - Math.floor(i / 6));
+      const date = `${String(day.getMonth() + 1).padStart(2, '0')}/${String(day.getDate()).padStart(2, '0')}/${day.getFullYear()}`;
+      const [name, category, type, amount] = i % 6 === 0 ? ['Northfield Payroll', 'Income', 'credit', 400 + (i % 37)] : [`Fresh Market #${i % 13}`, 'Groceries', 'debit', 5 + (i % 41)];
+      lines.push(`${date},${name},${name.toUpperCase()} ${i},${amount.toFixed(2)},${type},${category},Everyday Checking,,`);
+    }
+    return { text: `${lines.join('\n')}\n`, years: [...new Set(lines.slice(1).map((line) => line.slice(6, 10)))] };
+  }
+
+  it('shows this month and every stored year from the newest rows, and brings every row for All Time', async () => {
+    const { page } = await suite.signedIn();
+    const csv = longCsv(new Date());
+    const uploaded = await page.request.post(`${suite.wexo.origin}/__ipc/upload`, {
+      headers: { 'Content-Type': 'application/octet-stream', 'X-Wexo-File-Name': 'long.csv', Origin: suite.wexo.origin },
+      data: Buffer.from(csv.text),
+    });
+    assert.ok(uploaded.ok(), await uploaded.text());
+    const preview = await answer(page, 'transactions_import_preview', { file_path: (await uploaded.json()).path, source_type: 'mint' });
+    await answer(page, 'transactions_import_map', { job_id: preview.job_id, mapping_json: preview.detected_columns });
+    const committed = await answer(page, 'transactions_import_commit', { job_id: preview.job_id, options_json: {} });
+    assert.equal(committed.committed_count, ROWS);
+
+    // Every stored dashboard the page asks for, by whether it is the whole list.
+    const asked = [];
+    page.on('request', (request) => {
+      if (new URL(request.url()).pathname !== '/__ipc/invoke') return;
+      const { cmd, args } = request.postDataJSON() ?? {};
+      if (cmd === 'teller_get_dashboard_cached') asked.push(args?.newest === undefined ? 'whole' : 'newest');
+    });
+    await visit(page, suite.wexo.origin, '/wexo-budget/reports', 'app-budget-reports .stat-card');
+    const screen = page.locator('app-budget-reports');
+    const select = screen.getByRole('combobox', { name: 'Report period' });
+    const periods = ['This Month', 'Last Month', 'Last 3 Months', 'Last 6 Months', ...csv.years, 'All Time'];
+    assert.deepEqual(await texts(select.locator('option')), periods);
+    assert.ok(Number(await textOfRow(screen, 'Transactions')) > 0);
+    await page.waitForTimeout(1_000);
+    assert.deepEqual(asked, ['newest'], 'this month needs only the newest rows');
+
+    await select.selectOption('all');
+    await page.waitForFunction(() => document.querySelector('app-budget-reports .stat-sub')?.textContent.trim() === 'All Time', null, { timeout: LOAD_WAIT_MS });
+    assert.equal(await textOfRow(screen, 'Transactions'), String(ROWS));
+    assert.deepEqual(asked, ['newest', 'whole']);
+    assert.deepEqual(await texts(select.locator('option')), periods);
+  });
+});
+
 /** The value of the summary line `label`. */
 async function textOfRow(screen, label) {
   return squash(await screen.locator('.summary-row', { has: screen.page().locator('dt', { hasText: label }) }).locator('dd').innerText());

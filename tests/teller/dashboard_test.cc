@@ -478,6 +478,39 @@ TEST(DashboardOnImportedStore, CachedAndLiveAnswerTheImportedRowsWithoutABankAcc
   stop_test_app(app);
 }
 
+TEST(DashboardOnImportedStore, TransactionMonthsAreTheMonthsOfTheCachedRows) {
+  host::AppHandle app = make_test_app();
+  teller::cache::upsert_cached_accounts({json{{"id", "acc_linked"}, {"name", "Checking"}}});
+  teller::cache::upsert_transactions({
+      make_tx("bank-1", "acc_linked", "-1.00", "2025-11-30"),
+      make_tx("bank-2", "acc_linked", "-2.00", "2025-12-01"),
+      make_tx("bank-2p", "acc_linked", "-2.00", "2025-12-01", "pending"),  // a pending twin
+      make_tx("bank-3", "acc_new", "-3.00", "2024-06-15"),                 // linked, not refreshed yet: not listed
+      make_tx("bank-4", "acc_linked", "-4.00", ""),                        // no date
+      make_tx("bank-5", "acc_linked", "-5.00", "2022"),                    // a date short of a month
+      make_tx("bank-6", "acc_linked", "-6.00", "2022-07-04"),
+      imported_tx("imp_1", "import", "-5.00", "2026-01-02", "A"),
+      imported_tx("imp_2", "import", "-6.00", "2026-01-20", "B"),
+      imported_tx("imp_3", "Savings CSV", "-7.00", "2023-03-09", "C"),
+  });
+  store_exec("UPDATE transactions SET excluded = 1 WHERE id = 'bank-1'");  // the month's one row
+  const Answer cached = invoke_and_wait(app, "teller_get_dashboard_cached");
+  ASSERT_TRUE(cached.ok) << cached.error();
+  std::vector<std::string> listed;
+  for (const json& row : cached.body["transactions"]) {
+    const std::string date = row.value("date", "");
+    if (!date.empty()) listed.push_back(date.substr(0, 7));
+  }
+  std::sort(listed.begin(), listed.end());
+  listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
+
+  const Answer months = invoke_and_wait(app, "teller_transaction_months");
+  ASSERT_TRUE(months.ok) << months.error();
+  EXPECT_EQ(months.body, json({{"months", listed}}));
+  EXPECT_EQ(listed, (std::vector<std::string>{"2022", "2022-07", "2023-03", "2025-11", "2025-12", "2026-01"}));
+  stop_test_app(app);
+}
+
 using AccountIdsWithoutAccountRowTest = StoreTest;
 
 TEST_F(AccountIdsWithoutAccountRowTest, OnlyAccountsOfImportedRowsWithoutAStoredAccount) {
@@ -504,6 +537,7 @@ TEST(DashboardOnEmptyStore, CachedIsNoCacheAndLiveIsEmpty) {
   const Answer live = invoke_and_wait(app, "teller_get_dashboard");
   EXPECT_EQ(live.body, json({{"accounts", json::array()}, {"failed_accounts", json::array()}, {"transactions", json::array()}}));
   EXPECT_EQ(invoke_and_wait(app, "teller_get_dashboard_cached").error(), "no_cache");
+  EXPECT_EQ(invoke_and_wait(app, "teller_transaction_months").body, json({{"months", json::array()}}));
   EXPECT_TRUE(bank.requests().empty());
   stop_test_app(app);
 }

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "host/json_text.h"
+#include "teller/cache/transaction_months.h"
 #include "teller/dashboard/cached.h"
 #include "teller/dashboard/live.h"
 
@@ -33,6 +34,12 @@ Result<json> teller_get_dashboard_cached(const host::Call& call) {
   if (!text) return std::move(text).take_error();
   // The kept text stays for the next call; the answer takes one copy of it.
   return host::json_text_answer(**text);
+}
+
+Result<json> teller_transaction_months(const host::Call&) {
+  auto months = wexo::teller::cache::listed_transaction_months();
+  if (!months) return std::move(months).take_error();
+  return json{{"months", std::move(*months)}};
 }
 
 }  // namespace wexo::commands::teller

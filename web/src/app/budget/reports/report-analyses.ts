@@ -34,6 +34,7 @@ import {
   incomeOf,
   largestFirst,
   merchantText,
+  perText,
   summaryOf,
   sumBy,
 } from './report-data';
@@ -152,13 +153,20 @@ function bucketOf(date: string): number {
 }
 
 export function cashFlowTiming(transactions: readonly ReportTransaction[], analysis: SmartAnalysis | null): CashFlowTiming {
+  // One pass, each week's sums taken in the transactions' order.
+  const inflows = [0, 0, 0, 0, 0];
+  const outflows = [0, 0, 0, 0, 0];
+  for (const tx of transactions) {
+    const n = bucketOf(tx.date);
+    inflows[n] += incomeOf(tx);
+    outflows[n] += expenseOf(tx);
+  }
   const weeks =
     transactions.length === 0
       ? []
       : [1, 2, 3, 4].map((n) => {
-          const inWeek = transactions.filter((tx) => bucketOf(tx.date) === n);
-          const inflow = cents(inWeek.reduce((s, tx) => s + incomeOf(tx), 0));
-          const outflow = cents(inWeek.reduce((s, tx) => s + expenseOf(tx), 0));
+          const inflow = cents(inflows[n]);
+          const outflow = cents(outflows[n]);
           return { week: `Week ${n}`, inflow, outflow, net: cents(inflow - outflow) };
         });
   const heavyDays = largestFirst(sumBy(transactions, (tx) => tx.date, expenseOf))
@@ -441,9 +449,10 @@ export interface TaxRow {
 
 export function taxPrepSummary(transactions: readonly ReportTransaction[]): TaxRow[] {
   const rows = new Map<string, TaxRow>();
+  const groupOf = perText(taxGroupOf);
   for (const tx of transactions) {
     const spent = expenseOf(tx);
-    const group = spent > 0 ? taxGroupOf(tx.category) : null;
+    const group = spent > 0 ? groupOf(tx.category) : null;
     if (!group) continue;
     const row = rows.get(group) ?? { category: group, total: 0, count: 0 };
     row.total += spent;

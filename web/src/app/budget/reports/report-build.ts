@@ -1,7 +1,7 @@
 /**
  * One period's whole report from the screen's inputs: the headline cards,
  * the chart data, the top merchants, the summary and the analyses (each in
- * its own guard). Pure: the screen calls it on every rebuild.
+ * its own guard). Pure: the screen makes it on every rebuild, a step at a time.
  */
 
 import { DashboardAccount, SmartAnalysis } from '../../core/finance/finance-results';
@@ -37,7 +37,7 @@ import {
   taxPrepSummary,
   yearOverYear,
 } from './report-analyses';
-import { Metrics, ReportTransaction, summariesOf } from './report-data';
+import { Metrics, ReportTransaction, metricsOf, summariesOf } from './report-data';
 import {
   BarData,
   StatCard,
@@ -95,38 +95,65 @@ export interface Report {
   analyses: ReportAnalyses;
 }
 
-export function buildReport(inputs: ReportInputs): Report {
+/**
+ * The report of `inputs` as steps to run in order, each one part of it (over
+ * a long history each takes a while, so that a screen can draw between
+ * them), and the report once every step has run.
+ */
+export function reportSteps(inputs: ReportInputs): { steps: (() => void)[]; report: () => Report } {
   const { transactions: all, analysis, period, now, resolve } = inputs;
   const summaries = summariesOf(analysis);
-  const transactions = inPeriod(all, period, now);
-  const metrics = periodMetrics(transactions, inPreviousPeriod(all, period, now), summaries);
-  const fees: FlaggedRow[] = guarded('fees', () => feeRows(analysis), []);
-  return {
-    transactions,
-    metrics: metrics.current,
-    cards: statCards(metrics.current, metrics.previous, inputs.periodLabel),
-    dateRange: dateRangeText(transactions),
-    incomeVsExpenses: incomeVsExpenses(transactions, summaries),
-    categories: spendingByCategory(transactions),
-    weekdays: spendingByWeekday(transactions, summaries),
-    topMerchants: topMerchants(merchantTotals(transactions, resolve)),
-    summary: summaryRows(transactions, metrics.current),
-    analyses: {
-      categories: guarded('Category Deep Dive', () => categoryDeepDive(transactions, summaries, resolve), []),
-      recurring: guarded('Recurring & Subscriptions Audit', () => recurringAudit(analysis), EMPTY_RECURRING),
-      cashFlow: guarded('Cash Flow Timing', () => cashFlowTiming(transactions, analysis), EMPTY_CASH_FLOW),
-      merchants: guarded('Merchant Intelligence', () => merchantIntelligence(transactions, resolve), EMPTY_MERCHANTS),
-      yearOverYear: guarded('Year-over-Year Comparison', () => yearOverYear(summaries, now), []),
-      income: guarded('Income Analysis', () => incomeAnalysis(analysis, summaries), EMPTY_INCOME),
-      health: guarded(
+  let transactions: ReportTransaction[] = [];
+  let metrics: { current: Metrics; previous: Metrics | null } = { current: metricsOf([], summaries), previous: null };
+  const parts: Partial<Omit<Report, 'analyses'>> = {};
+  const analyses: Partial<ReportAnalyses> = {};
+  const steps = [
+    () => {
+      transactions = inPeriod(all, period, now);
+      parts.transactions = transactions;
+      parts.dateRange = dateRangeText(transactions);
+    },
+    () => {
+      metrics = periodMetrics(transactions, inPreviousPeriod(all, period, now), summaries);
+      parts.metrics = metrics.current;
+      parts.cards = statCards(metrics.current, metrics.previous, inputs.periodLabel);
+    },
+    () => (parts.incomeVsExpenses = incomeVsExpenses(transactions, summaries)),
+    () => (parts.categories = spendingByCategory(transactions)),
+    () => (parts.weekdays = spendingByWeekday(transactions, summaries)),
+    () => (parts.topMerchants = topMerchants(merchantTotals(transactions, resolve))),
+    () => (parts.summary = summaryRows(transactions, metrics.current)),
+    () => (analyses.categories = guarded('Category Deep Dive', () => categoryDeepDive(transactions, summaries, resolve), [])),
+    () => (analyses.recurring = guarded('Recurring & Subscriptions Audit', () => recurringAudit(analysis), EMPTY_RECURRING)),
+    () => (analyses.cashFlow = guarded('Cash Flow Timing', () => cashFlowTiming(transactions, analysis), EMPTY_CASH_FLOW)),
+    () => (analyses.merchants = guarded('Merchant Intelligence', () => merchantIntelligence(transactions, resolve), EMPTY_MERCHANTS)),
+    () => (analyses.yearOverYear = guarded('Year-over-Year Comparison', () => yearOverYear(summaries, now), [])),
+    () => (analyses.income = guarded('Income Analysis', () => incomeAnalysis(analysis, summaries), EMPTY_INCOME)),
+    () => {
+      const fees: FlaggedRow[] = guarded('fees', () => feeRows(analysis), []);
+      analyses.health = guarded(
         'Financial Health Scorecard',
         () => healthScorecard({ period: metrics.current, summaries, analysis, totalBalance: inputs.totalBalance, fees }),
         [],
-      ),
-      anomalies: guarded('Spending Anomalies', () => spendingAnomalies(analysis), { suspicious: [], fees: [], moreSuspicious: 0, moreFees: 0 }),
-      netWorth: guarded('Net Worth Trend', () => netWorthTrend(inputs.accounts), EMPTY_NET_WORTH),
-      tax: guarded('Tax Prep Summary', () => taxPrepSummary(transactions), []),
-      forecast: guarded('Spending Forecast', () => spendingForecast(summaries, now), null),
+      );
     },
-  };
+    () =>
+      (analyses.anomalies = guarded('Spending Anomalies', () => spendingAnomalies(analysis), {
+        suspicious: [],
+        fees: [],
+        moreSuspicious: 0,
+        moreFees: 0,
+      })),
+    () => (analyses.netWorth = guarded('Net Worth Trend', () => netWorthTrend(inputs.accounts), EMPTY_NET_WORTH)),
+    () => (analyses.tax = guarded('Tax Prep Summary', () => taxPrepSummary(transactions), [])),
+    () => (analyses.forecast = guarded('Spending Forecast', () => spendingForecast(summaries, now), null)),
+  ];
+  return { steps, report: () => ({ ...parts, analyses }) as Report };
+}
+
+/** The report of `inputs`, every step run at once. */
+export function buildReport(inputs: ReportInputs): Report {
+  const { steps, report } = reportSteps(inputs);
+  for (const step of steps) step();
+  return report();
 }

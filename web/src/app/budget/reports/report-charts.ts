@@ -43,9 +43,24 @@ function barChart(theme: Theme, height: number, categories: string[]): Omit<Char
   };
 }
 
+/** At most this many labels stand under the bars: a longer span labels every n-th bar, its tooltip naming each. */
+const MAX_AXIS_LABELS = 12;
+/** Beyond this many bars a series' bars are too narrow to give up the stroke that parts them. */
+const CROWDED_BARS = 24;
+
+/** `labels` with only every n-th one kept (the others empty), at most `MAX_AXIS_LABELS` kept. */
+export function axisLabels(labels: readonly string[]): string[] {
+  const step = Math.ceil(labels.length / MAX_AXIS_LABELS);
+  return labels.map((label, i) => (i % step === 0 ? label : ''));
+}
+
 export function incomeVsExpensesChart(data: BarData, theme: Theme): ChartSpec {
+  const bars = barChart(theme, 300, axisLabels(data.labels));
+  const crowded = data.labels.length > CROWDED_BARS;
   return {
-    ...barChart(theme, 300, data.labels),
+    ...bars,
+    ...(crowded && { plotOptions: { bar: { columnWidth: '90%', borderRadius: 1 } }, stroke: { show: false } }),
+    tooltip: { ...bars.tooltip, x: { formatter: (_: number, opts?: { dataPointIndex: number }) => data.labels[opts?.dataPointIndex ?? 0] ?? '' } },
     series: [
       { name: 'Income', data: data.income },
       { name: 'Expenses', data: data.expenses },

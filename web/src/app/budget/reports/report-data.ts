@@ -123,6 +123,17 @@ export function merchantText(tx: ReportTransaction): string {
   return tx.description || tx.counterparty || 'Unknown';
 }
 
+/** `compute` asked once per distinct text: a long history repeats the same dates and categories. */
+export function perText<T>(compute: (text: string) => T): (text: string) => T {
+  const seen = new Map<string, T>();
+  return (text) => {
+    if (seen.has(text)) return seen.get(text) as T;
+    const value = compute(text);
+    seen.set(text, value);
+    return value;
+  };
+}
+
 /** Rounded to the nearest cent. */
 export function cents(value: number): number {
   return Math.round(value * 100) / 100;

@@ -53,6 +53,14 @@ describe('report figures', () => {
     expect(incomeVsExpenses(spread, {})).toEqual({ labels: ['Jan', 'Feb', 'Mar'], income: [0, 0, 100], expenses: [10, 0, 0] });
     const summaries = { '2026-01': monthSummary({ income: 7, expenses: 3 }) };
     expect(incomeVsExpenses(spread, summaries)).toEqual({ labels: ['Jan', 'Feb', 'Mar'], income: [7, 0, 0], expenses: [3, 0, 0] });
+
+    // Beyond twelve months each label has its year.
+    const years = reportRows({ date: '2024-12-05', amount: '-1' }, { date: '2026-01-05', amount: '-1' });
+    const labels = incomeVsExpenses(years, {}).labels;
+    expect(labels.length).toBe(14);
+    expect([labels[0], labels[1], labels.at(-1)]).toEqual(['Dec 2024', 'Jan 2025', 'Jan 2026']);
+    const twelve = reportRows({ date: '2025-01-05', amount: '-1' }, { date: '2025-12-05', amount: '-1' });
+    expect(incomeVsExpenses(twelve, {}).labels.at(-1)).toBe('Dec');
   });
 
   it('sums weekday spending from the summaries of the period, else from its expenses', () => {

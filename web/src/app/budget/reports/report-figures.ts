@@ -17,10 +17,11 @@ import {
   largestFirst,
   merchantText,
   metricsOf,
+  perText,
   summaryOf,
   sumBy,
 } from './report-data';
-import { WEEKDAY_LABELS, dateRangeText, daySpan, monthSpan, monthsOf, shortMonthName, weekdayIndex } from './report-periods';
+import { WEEKDAY_LABELS, dateRangeText, daySpan, monthSpan, monthYearText, monthsOf, shortMonthName, weekdayIndex } from './report-periods';
 
 /** A card's change against the previous period. */
 export interface StatChange {
@@ -115,7 +116,8 @@ export function weekOfMonth(date: string): number {
  * Income against expenses over the period: one month with its summary as
  * weekday bars (the summary's spending, income from the transactions); one
  * month without as the weeks that have transactions; several months as one
- * pair per month, from the summaries when the analysis has them.
+ * pair per month, from the summaries when the analysis has them, labelled
+ * with their years when they span more than twelve.
  */
 export function incomeVsExpenses(transactions: readonly ReportTransaction[], summaries: Record<string, MonthSummary>): BarData {
   const months = monthsOf(transactions);
@@ -124,14 +126,16 @@ export function incomeVsExpenses(transactions: readonly ReportTransaction[], sum
     const summary = summaryOf(summaries, months[0]);
     if (summary) {
       const days = WEEKDAY_LABELS.map((_, i) => String(i));
-      const { income } = bucketed(transactions, days, (tx) => String(weekdayIndex(tx.date)));
+      const dayOf = perText((date) => String(weekdayIndex(date)));
+      const { income } = bucketed(transactions, days, (tx) => dayOf(tx.date));
       return { labels: [...WEEKDAY_LABELS], income, expenses: WEEKDAY_LABELS.map((_, i) => cents(decimal(summary.weekday_spending?.[i]))) };
     }
     const weeks = [...new Set(transactions.map((tx) => weekOfMonth(tx.date)))].sort((a, b) => a - b).map(String);
     return { labels: weeks.map((w) => `Week ${w}`), ...bucketed(transactions, weeks, (tx) => String(weekOfMonth(tx.date))) };
   }
   const span = monthSpan(transactions);
-  const labels = span.map(shortMonthName);
+  // Beyond a year the same month names come again: each label says its year.
+  const labels = span.map(span.length > 12 ? monthYearText : shortMonthName);
   if (Object.keys(summaries).length > 0) {
     return {
       labels,
@@ -159,7 +163,10 @@ export function spendingByWeekday(transactions: readonly ReportTransaction[], su
     found = true;
     weekdays.slice(0, 7).forEach((value, i) => (totals[i] += decimal(value)));
   }
-  if (!found) for (const tx of transactions) totals[weekdayIndex(tx.date)] += expenseOf(tx);
+  if (!found) {
+    const dayOf = perText(weekdayIndex);
+    for (const tx of transactions) totals[dayOf(tx.date)] += expenseOf(tx);
+  }
   return totals.map(cents);
 }
 

@@ -92,6 +92,39 @@ function previousTest(key: PeriodKey, now: Date): DateTest | null {
   return year === null ? null : startsWith(String(year - 1));
 }
 
+/**
+ * The first month ("YYYY-MM") that period `key` or the period before it
+ * holds at `now`: rows from it on are all that its report reads. Null for
+ * "All Time" (and an unknown key), which reads every month.
+ */
+export function firstMonthRead(key: PeriodKey, now: Date): string | null {
+  switch (key) {
+    case 'this-month':
+      return monthKeyFrom(now, -1);
+    case 'last-month':
+      return monthKeyFrom(now, -2);
+    case 'last-3':
+      return monthKeyFrom(now, -5);
+    case 'last-6':
+      return monthKeyFrom(now, -11);
+    case 'all':
+      return null;
+  }
+  const year = yearOf(key);
+  return year === null ? null : `${String(year - 1).padStart(4, '0')}-01`;
+}
+
+/**
+ * Whether rows that are complete from the month after `partialMonth` on
+ * (null: every row is held) are all that the report of period `key` reads at
+ * `now`.
+ */
+export function periodHeld(key: PeriodKey, now: Date, partialMonth: string | null): boolean {
+  if (partialMonth === null) return true;
+  const first = firstMonthRead(key, now);
+  return first !== null && first > partialMonth;
+}
+
 /** The transactions of period `key` at `now`. */
 export function inPeriod<T extends Dated>(transactions: readonly T[], key: PeriodKey, now: Date): T[] {
   const test = periodTest(key, now);
@@ -106,7 +139,15 @@ export function inPreviousPeriod<T extends Dated>(transactions: readonly T[], ke
 
 /** The distinct months ("YYYY-MM") of the transactions, oldest first. */
 export function monthsOf(transactions: readonly Dated[]): string[] {
-  return [...new Set(transactions.map((t) => t.date.slice(0, 7)))].sort();
+  const months = new Set<string>();
+  let last = '';
+  for (const { date } of transactions) {
+    // A list in date order repeats its month row after row: only a new one is cut out.
+    if (last.length === 7 && date.startsWith(last)) continue;
+    last = date.slice(0, 7);
+    months.add(last);
+  }
+  return [...months].sort();
 }
 
 /** Every month from the first to the last month of the transactions, gaps included, oldest first. */

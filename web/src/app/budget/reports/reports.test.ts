@@ -1,5 +1,5 @@
 import { ComponentFixture, TestBed } from '@angular/core/testing';
-import { BehaviorSubject } from 'rxjs';
+import { BehaviorSubject, Subject, defer } from 'rxjs';
 import { read } from 'xlsx';
 
 import { BudgetCacheService } from '../../core/finance/budget-cache.service';
@@ -24,11 +24,22 @@ const DASHBOARD: Dashboard = {
 
 class FakeCache {
   readonly dashboard = new BehaviorSubject<Dashboard | null>(null);
+  readonly firstRows = new BehaviorSubject<Dashboard | null>(null);
+  readonly wholeListError = new Subject<string>();
   readonly analysis = new BehaviorSubject<SmartAnalysis | null>(null);
   readonly error = new BehaviorSubject('');
   readonly loadingFlag = new BehaviorSubject(false);
   readonly loaded = new BehaviorSubject(false);
-  readonly dashboard$ = this.dashboard.asObservable();
+  /** How many subscriptions asked for the whole list. */
+  wholeAsked = 0;
+  readonly dashboard$ = defer(() => {
+    this.wholeAsked += 1;
+    return this.dashboard;
+  });
+  readonly heldDashboard$ = this.dashboard.asObservable();
+  readonly firstRows$ = this.firstRows.asObservable();
+  readonly wholeListError$ = this.wholeListError.asObservable();
+  months: () => Promise<string[]> = () => Promise.resolve([]);
   readonly analysis$ = this.analysis.asObservable();
   readonly dashboardError$ = this.error.asObservable();
   readonly dashboardLoading$ = this.loadingFlag.asObservable();
@@ -41,8 +52,16 @@ class FakeCache {
   }
   publish(dashboard: Dashboard): void {
     this.dashboard.next(dashboard);
+    this.firstRows.next(null);
     this.loaded.next(true);
     this.loadingFlag.next(false);
+  }
+  publishNewest(newest: Dashboard): void {
+    this.firstRows.next(newest);
+    this.loaded.next(true);
+  }
+  transactionMonths(): Promise<string[]> {
+    return this.months();
   }
   fail(text: string): void {
     this.error.next(text);
@@ -190,6 +209,69 @@ describe('app-budget-reports', () => {
   });
 
   const toastTexts = () => TestBed.inject(ToastService).toasts().map((t) => [t.kind, t.message]);
+
+  // The newest rows end in December, which may be missing rows.
+  const NEWEST: Dashboard = {
+    ...DASHBOARD,
+    transactions: [...DASHBOARD.transactions.slice(0, 4), dashboardTx({ id: 'dec', date: '2025-12-31', amount: '-7', description: 'Store' })],
+  };
+  const OLDER = dashboardTx({ id: 'old', date: '2024-05-01', amount: '-40', description: 'Store' });
+  const waitForReport = async () => {
+    for (let i = 0; i < 20 && root.querySelector('wexo-loader'); i++) await render();
+  };
+
+  it('shows a recent period from the newest rows with every stored year, and asks for the whole list only for a period past them', async () => {
+    cache.months = () => Promise.resolve(['2024-05', '2025-12', '2026-02', '2026-03']);
+    cache.publishNewest(NEWEST);
+    await render();
+    await waitForReport();
+    expect(texts('.stat-value')).toEqual(['$2,000.00', '$200.00', '$1,800.00', '90.0%']);
+    expect(texts('.period-select option')).toEqual(['This Month', 'Last Month', 'Last 3 Months', 'Last 6 Months', '2026', '2025', '2024', 'All Time']);
+    fixture.componentInstance.choosePeriod('last-month');
+    await render();
+    expect(texts('.summary-row dd')[0]).toBe('1');
+    expect(cache.wholeAsked).toBe(0);
+
+    fixture.componentInstance.choosePeriod('all');
+    await render();
+    expect(root.querySelector('wexo-loader')).not.toBeNull();
+    expect(cache.wholeAsked).toBe(1);
+    cache.publish({ ...NEWEST, transactions: [...NEWEST.transactions, OLDER] });
+    await render();
+    await waitForReport();
+    expect(texts('.summary-row dd')[0]).toBe('6');
+    expect(cache.wholeAsked).toBe(1);
+  });
+
+  it('goes back to the period shown when the whole list it waits for fails, saying why', async () => {
+    cache.publishNewest(NEWEST);
+    await render();
+    await waitForReport();
+    fixture.componentInstance.choosePeriod('year-2026');
+    await render();
+    expect(root.querySelector('wexo-loader')).not.toBeNull();
+    cache.wholeListError.next('store locked');
+    await render();
+    expect(root.querySelector('wexo-loader')).toBeNull();
+    expect((root.querySelector('.period-select') as HTMLSelectElement).value).toBe('this-month');
+    expect(texts('.stat-value')[0]).toBe('$2,000.00');
+    expect(toastTexts()).toEqual([['error', "Couldn't load every transaction: store locked"]]);
+  });
+
+  it('asks for the whole list when the stored months cannot be read, showing the newest rows meanwhile', async () => {
+    spyOn(console, 'warn');
+    cache.months = () => Promise.reject('store locked');
+    cache.publishNewest(NEWEST);
+    await render();
+    await waitForReport();
+    expect(texts('.stat-value')[0]).toBe('$2,000.00');
+    expect(cache.wholeAsked).toBe(1);
+    cache.publish({ ...NEWEST, transactions: [...NEWEST.transactions, OLDER] });
+    await render();
+    await waitForReport();
+    expect(texts('.period-select option')).toContain('2024');
+  });
+
 
   it('writes nothing when the save dialog is cancelled, and the workbook where it is saved, saying where', async () => {
     cache.publish(DASHBOARD);

@@ -1,13 +1,13 @@
 import { ChangeDetectionStrategy, Component, DestroyRef, computed, inject, signal } from '@angular/core';
 import { takeUntilDestroyed } from '@angular/core/rxjs-interop';
 import { HugeiconsIconComponent } from '@hugeicons/angular';
-import { take } from 'rxjs';
+import { Subscription, take } from 'rxjs';
 
 import { BudgetCacheService } from '../../core/finance/budget-cache.service';
 import { Dashboard, DashboardAccount, SmartAnalysis } from '../../core/finance/finance-results';
 import { moneyText } from '../../core/finance/money-text';
 import { DesktopService } from '../../core/native/desktop.service';
-import { mapInSlices } from '../../core/scheduling/slices';
+import { afterNextFrame, mapInSlices } from '../../core/scheduling/slices';
 import { ThemeService } from '../../core/theme/theme.service';
 import { ApxChart } from '../../shared/charts/apx-chart';
 import { IconPipe } from '../../shared/icon/icon.pipe';
@@ -20,18 +20,37 @@ import { failureText } from '../../transactions/failure-text';
 import { memoised } from '../../transactions/page/transaction-rows';
 import { ReportAnalysesPanel } from './analyses/report-analyses-panel';
 import { BudgetRow, budgetCategories, budgetVariance } from './report-analyses';
-import { Report, buildReport } from './report-build';
+import { Report, reportSteps } from './report-build';
 import { categoryTreemap, incomeVsExpensesChart, weekdayChart } from './report-charts';
 import { ReportAccount, ReportTransaction, accountMap, reportTransaction, summariesOf, summaryOf } from './report-data';
 import { TopMerchant } from './report-figures';
-import { PeriodKey, ReportPeriod, monthKeyFrom, periodsOfYears, reportPeriods } from './report-periods';
+import { PeriodKey, ReportPeriod, monthKeyFrom, periodHeld, periodsOfYears, reportPeriods } from './report-periods';
 import { workbookBase64, workbookFileName, workbookSheets } from './report-workbook';
+
+/**
+ * Runs `steps` in order, the browser drawing a frame whenever about
+ * `sliceMs` have passed since the last; answers false, as soon as it sees
+ * it, when `stale()` turns true. Each step is long enough to read the clock
+ * after every one.
+ */
+async function runInSlices(steps: readonly (() => void)[], sliceMs: number, stale: () => boolean): Promise<boolean> {
+  let end = performance.now() + sliceMs;
+  for (const step of steps) {
+    if (performance.now() >= end) {
+      await afterNextFrame();
+      if (stale()) return false;
+      end = performance.now() + sliceMs;
+    }
+    step();
+  }
+  return true;
+}
 
 function errorText(err: unknown): string {
   return err instanceof Error ? err.message : String(err);
 }
 
-/** The rows of a long history are made in slices of about this many milliseconds. */
+/** The rows and the report of a long history are made in slices of about this many milliseconds. */
 const ROWS_SLICE_MS = 8;
 
 /**
@@ -39,7 +58,9 @@ const ROWS_SLICE_MS = 8;
  * figures with their changes, income against expenses, spending by category
  * and by weekday, the top merchants, a summary, twelve analyses, and the
  * export of the period to a workbook. Everything is computed in the page
- * from the shared cache's dashboard and analysis.
+ * from the shared cache's dashboard and analysis. While the cache holds only
+ * the newest rows, the periods come from the stored months, and the whole
+ * list is asked for only when the chosen period reaches past those rows.
  */
 @Component({
   selector: 'app-budget-reports',
@@ -91,9 +112,20 @@ export class BudgetReports {
 
   private analysis: SmartAnalysis | null = null;
   private hasDashboard = false;
+  /**
+   * While only the newest rows are held: their oldest month, which may be
+   * missing rows (every later month is whole). Null once the whole list is.
+   */
+  private partialMonth: string | null = null;
+  /** The period last shown, gone back to when the whole list a period waits for fails. */
+  private shownPeriod: PeriodKey = 'this-month';
+  /** Open once a period needed the whole list: it keeps that list coming, after a change of the store too. */
+  private wholeList: Subscription | null = null;
   private pendingRebuild: ReturnType<typeof setTimeout> | undefined;
   /** Raised by each dashboard that comes: only the last one's rows are kept. */
   private processing = 0;
+  /** Raised by each rebuild: only the last one's report is shown. */
+  private building = 0;
   private budgetRequest = 0;
   private readonly logoTried = new Set<string>();
 
@@ -117,11 +149,23 @@ export class BudgetReports {
     });
     let dashboard: Dashboard | null = null;
     let failure = '';
-    this.cache.dashboard$.pipe(takeUntilDestroyed(this.destroyRef)).subscribe((value) => {
-      dashboard = value;
+    let wholeHeld = false;
+    this.cache.heldDashboard$.pipe(takeUntilDestroyed(this.destroyRef)).subscribe((value) => {
+      wholeHeld = value !== null;
       if (!value) return;
+      dashboard = value;
       this.error.set('');
-      void this.process(value);
+      void this.process(value, true);
+    });
+    // Over a long history the newest rows make the report of a recent period while the rest stays in the store.
+    this.cache.firstRows$.pipe(takeUntilDestroyed(this.destroyRef)).subscribe((newest) => {
+      if (!newest || wholeHeld) return;
+      dashboard = newest;
+      this.error.set('');
+      void this.process(newest, false);
+    });
+    this.cache.wholeListError$.pipe(takeUntilDestroyed(this.destroyRef)).subscribe((text) => {
+      if (text && this.wholeList && this.partialMonth !== null) this.wholeListFailed(text);
     });
     inject(ThemeService)
       .theme$.pipe(takeUntilDestroyed(this.destroyRef))
@@ -163,35 +207,99 @@ export class BudgetReports {
 
   /**
    * Keeps the accounts and the dated transactions, lists the periods and
-   * builds the report. The rows of a long history are made in slices, so
-   * that the screen keeps drawing; a newer dashboard drops the one being made.
+   * shows the active period. The rows of a long history are made in slices,
+   * so that the screen keeps drawing; a newer dashboard drops the one being
+   * made. Of the newest rows alone (`whole` false), the periods come from
+   * the months of every stored row.
    */
-  private async process(dashboard: Dashboard): Promise<void> {
+  private async process(dashboard: Dashboard, whole: boolean): Promise<void> {
     const build = ++this.processing;
     // Held from now on: a failed reload while its rows are made must not show an error in place of the report.
     this.hasDashboard = true;
     const accounts = Array.isArray(dashboard.accounts) ? dashboard.accounts : [];
     const map = accountMap(accounts);
     const listed = Array.isArray(dashboard.transactions) ? dashboard.transactions : [];
-    // The years of the periods are gathered in the same slices.
+    const stored = whole ? null : this.storedMonths();
+    // The years of the periods, and the oldest month, are gathered in the same slices.
     const years = new Set<string>();
+    let oldest: string | null = null;
     const transactions = await mapInSlices(
       listed,
       (tx) => {
         const row = reportTransaction(tx, map);
-        if (row) years.add(row.date.slice(0, 4));
+        if (!row) return row;
+        years.add(row.date.slice(0, 4));
+        const month = row.date.slice(0, 7);
+        if (oldest === null || month < oldest) oldest = month;
         return row;
       },
       ROWS_SLICE_MS,
       () => build !== this.processing,
     );
     if (!transactions) return;
+    const months = await stored;
+    if (build !== this.processing) return;
+    for (const month of months ?? []) years.add(month.slice(0, 4));
     this.rawAccounts.set(accounts);
     this.accountMap.set(map);
     this.rawTxns.set(transactions);
     this.periods.set(periodsOfYears(years));
-    this.rebuild();
-    this.loading.set(false);
+    // Without a dated row every month may be missing rows: the highest text stands for them all.
+    this.partialMonth = whole ? null : (oldest ?? '\uffff');
+    // Without the stored months the periods lack the older years: the whole list brings them.
+    if (!whole && months === null) this.askForWholeList();
+    this.showActivePeriod();
+  }
+
+  /** The stored months, or null (logged) when they cannot be read. */
+  private async storedMonths(): Promise<string[] | null> {
+    try {
+      return await this.cache.transactionMonths();
+    } catch (err) {
+      console.warn('[Reports] stored months unavailable:', errorText(err));
+      return null;
+    }
+  }
+
+  /** Whether the rows held are every row that the report of `key` reads. */
+  private holds(key: PeriodKey): boolean {
+    return periodHeld(key, this.now(), this.partialMonth);
+  }
+
+  /** Builds the active period's report when the rows held cover it; otherwise shows the loader until the whole list comes. */
+  private showActivePeriod(): void {
+    if (!this.holds(this.activePeriod())) {
+      this.loading.set(true);
+      this.askForWholeList();
+      return;
+    }
+    this.shownPeriod = this.activePeriod();
+    void this.rebuild().then((shown) => {
+      if (shown) this.loading.set(false);
+    });
+  }
+
+  private askForWholeList(): void {
+    this.wholeList ??= this.cache.dashboard$.pipe(takeUntilDestroyed(this.destroyRef)).subscribe();
+  }
+
+  /**
+   * The whole list failed. A period that waited for it gives way to the one
+   * shown before, and a toast says why; with none that the rows held cover,
+   * the screen shows the failure.
+   */
+  private wholeListFailed(text: string): void {
+    this.wholeList?.unsubscribe();
+    this.wholeList = null;
+    if (!this.loading()) return;
+    if (!this.holds(this.shownPeriod)) {
+      this.error.set(text);
+      this.loading.set(false);
+      return;
+    }
+    this.toast.error(`Couldn't load every transaction: ${text}`);
+    this.activePeriod.set(this.shownPeriod);
+    this.showActivePeriod();
   }
 
   /** A rebuild on the next tick; scheduling again before it runs replaces it. */
@@ -199,29 +307,37 @@ export class BudgetReports {
     clearTimeout(this.pendingRebuild);
     this.pendingRebuild = setTimeout(() => {
       this.pendingRebuild = undefined;
-      this.rebuild();
+      void this.rebuild();
     });
   }
 
-  /** Recomputes the whole report for the active period, and asks for this month's budget again. */
-  rebuild(): void {
+  /**
+   * Recomputes the whole report for the active period, and asks for this
+   * month's budget again. Over a long history its steps run in slices, the
+   * report shown until then; resolves true once this rebuild's report is
+   * shown, false when a newer rebuild replaced it.
+   */
+  async rebuild(): Promise<boolean> {
     clearTimeout(this.pendingRebuild);
+    const build = ++this.building;
     const profiles = this.merchantProfiles();
     const now = this.now();
-    this.report.set(
-      buildReport({
-        transactions: this.rawTxns(),
-        accounts: this.rawAccounts(),
-        analysis: this.analysis,
-        period: this.activePeriod(),
-        periodLabel: this.periodLabel(),
-        totalBalance: this.cache.getTotalBalance(),
-        now,
-        // Each analysis resolves every transaction's merchant: a bank repeats the same few.
-        resolve: memoised((text) => this.icons.resolveIcon(text, profiles)),
-      }),
-    );
     void this.loadBudget(monthKeyFrom(now, 0));
+    const { steps, report } = reportSteps({
+      transactions: this.rawTxns(),
+      accounts: this.rawAccounts(),
+      analysis: this.analysis,
+      period: this.activePeriod(),
+      periodLabel: this.periodLabel(),
+      totalBalance: this.cache.getTotalBalance(),
+      now,
+      // Each analysis resolves every transaction's merchant: a bank repeats the same few.
+      resolve: memoised((text) => this.icons.resolveIcon(text, profiles)),
+    });
+    const done = await runInSlices(steps, ROWS_SLICE_MS, () => build !== this.building);
+    if (!done || build !== this.building) return false;
+    this.report.set(report());
+    return true;
   }
 
   private async loadBudget(month: string): Promise<void> {
@@ -242,7 +358,7 @@ export class BudgetReports {
     const period = this.periods().find((p) => p.key === key);
     if (!period) return;
     this.activePeriod.set(period.key);
-    this.rebuild();
+    this.showActivePeriod();
   }
 
   toggleSection(key: string): void {

@@ -275,11 +275,14 @@ describe('BudgetCacheService', () => {
         const cache = create();
         const forAccounts: (string | null)[] = [];
         cache.accountsDashboard$.subscribe((d) => forAccounts.push(firstId(d)));
+        const held: (string | null)[] = [];
+        cache.heldDashboard$.subscribe((d) => held.push(firstId(d)));
         await cache.preload();
         await settle();
         expect(firstId(current(cache.firstRows$))).toBe('newest');
         expect(current(cache.loaded$)).toBeTrue();
         expect(wholeStoredRequests()).withContext('no screen showed the whole list').toBe(0);
+        expect(held).withContext('listening for the whole list asks for nothing').toEqual([null]);
         expect(commands()).withContext('the refresh began').toContain('teller_get_dashboard');
 
         const seen: (string | null)[] = [];
@@ -289,6 +292,7 @@ describe('BudgetCacheService', () => {
         expect(seen).toEqual([null, 'whole']);
         expect(current(cache.firstRows$)).toBeNull();
         expect(forAccounts).toEqual([null, 'newest', 'whole']);
+        expect(held).toEqual([null, 'whole']);
         shown.unsubscribe();
         current(cache.dashboard$);
         expect(wholeStoredRequests()).withContext('a dashboard held is not asked for again').toBe(1);
@@ -319,14 +323,19 @@ describe('BudgetCacheService', () => {
         const error = spyOn(console, 'error');
         answerStored(() => Promise.reject('database is locked'));
         const cache = create();
+        const failures: string[] = [];
+        cache.wholeListError$.subscribe((text) => failures.push(text));
         cache.dashboard$.subscribe();
         const preloaded = cache.preload();
         await nextFrame();
         await preloaded;
         expect(error).toHaveBeenCalledWith('[BudgetCache] stored dashboard error:', 'database is locked');
         expect(firstId(current(cache.firstRows$))).toBe('newest');
+        expect(failures).toEqual(['', '', 'database is locked']);
         expect(current(cache.dashboard$)).toBeNull();
         expect(wholeStoredRequests()).toBe(2);
+        await settle();
+        expect(failures).toEqual(['', '', 'database is locked', '', 'database is locked']);
       });
 
       it('a change to the store reads only the newest rows again while no screen shows the whole list', async () => {
@@ -866,6 +875,14 @@ describe('BudgetCacheService', () => {
       ]);
       delete handlers['budget_month_get'];
       await expectAsync(cache.budgetMonthGet('2026-12')).toBeRejectedWith('Command budget_month_get not found');
+    });
+
+    it('reads the stored months, and passes a failure on', async () => {
+      const cache = create();
+      handlers['teller_transaction_months'] = () => ({ months: ['2025-12', '2026-01'] });
+      expect(await cache.transactionMonths()).toEqual(['2025-12', '2026-01']);
+      handlers['teller_transaction_months'] = refuse('database is locked');
+      await expectAsync(cache.transactionMonths()).toBeRejectedWith('database is locked');
     });
   });
 });

@@ -123,6 +123,7 @@ export class BudgetCacheService {
   private readonly categorizeLoading = new BehaviorSubject(false);
   private readonly forecastLoading = new BehaviorSubject(false);
   private readonly dashboardError = new BehaviorSubject('');
+  private readonly wholeListError = new BehaviorSubject('');
   private readonly forecastError = new BehaviorSubject('');
 
   private readonly analysisKind = this.storedKind<SmartAnalysis>(
@@ -180,6 +181,12 @@ export class BudgetCacheService {
    */
   readonly firstRows$: Observable<Dashboard | null> = this.firstRows.asObservable();
   /**
+   * The whole dashboard while one is held, else null; subscribing asks for
+   * nothing. A screen that needs more than the newest rows only for some of
+   * what it shows listens here and subscribes to `dashboard$` when it does.
+   */
+  readonly heldDashboard$: Observable<Dashboard | null> = this.dashboard.asObservable();
+  /**
    * The whole dashboard when one is held, else its newest rows: for what
    * reads the accounts alone. Subscribing asks for nothing.
    */
@@ -205,6 +212,8 @@ export class BudgetCacheService {
   readonly insightsError$: Observable<string> = this.insightsKind.error.asObservable();
   readonly anomaliesError$: Observable<string> = this.anomaliesKind.error.asObservable();
   readonly forecastError$: Observable<string> = this.forecastError.asObservable();
+  /** Why the last request for the whole stored list failed; emptied when the next one starts. */
+  readonly wholeListError$: Observable<string> = this.wholeListError.asObservable();
 
   // ---- loading ----------------------------------------------------------------
 
@@ -433,6 +442,14 @@ export class BudgetCacheService {
     return totalBalance(this.dashboard.value ?? this.firstRows.value);
   }
 
+  // ---- the stored months: a plain call, the caller gets the outcome --------------
+
+  /** The months ("YYYY-MM") that hold the stored dashboard's transactions, oldest first, without a row travelling. */
+  async transactionMonths(): Promise<string[]> {
+    const answer = await this.desktop.invoke('teller_transaction_months', {});
+    return Array.isArray(answer?.months) ? answer.months.filter((month): month is string => typeof month === 'string') : [];
+  }
+
   // ---- budget months: plain calls, the caller gets the outcome --------------------
 
   budgetMonthGet(month: string): Promise<CommandResult<'budget_month_get'>> {
@@ -501,11 +518,14 @@ export class BudgetCacheService {
 
   private async fetchWholeList(): Promise<void> {
     const generation = this.generation;
+    this.wholeListError.next('');
     try {
       const whole: Dashboard = await this.desktop.invoke('teller_get_dashboard_cached', {});
       if (generation === this.generation && this.dashboard.value === null) this.publish(whole);
     } catch (err) {
-      if (generation === this.generation) console.error('[BudgetCache] stored dashboard error:', err);
+      if (generation !== this.generation) return;
+      console.error('[BudgetCache] stored dashboard error:', err);
+      this.wholeListError.next(errorText(err));
     }
   }
 

@@ -1164,6 +1164,8 @@ export interface Commands {
   teller_get_dashboard: { args: NoArgs; result: never };
   /** With `newest`, only that many of the newest transactions. */
   teller_get_dashboard_cached: { args: { newest?: number }; result: never };
+  /** The months ("YYYY-MM") that hold the stored dashboard's transactions, oldest first; fails with the store's error. */
+  teller_transaction_months: { args: NoArgs; result: { months: string[] } };
   /** How many classifications it stored, how many rows went to the categoriser, how many came from merchant profiles. */
   teller_categorize_pending: { args: NoArgs; result: { classified: number; llm_count: number; seed_overrides: number } };
 
