@@ -157,11 +157,12 @@ std::string subtype_of(const std::string& merchant_key, std::string_view tx_type
   return tx_type == "income" ? "one_time_income" : "one_time_expense";
 }
 
-// A classification that the run makes, before it is stored: the texts are
-// views into the run's interned texts (a few distinct ones), the id that of
-// its record, so that a first run holds no string per transaction.
-struct FreshRow {
-  std::size_t position = 0;  // of its record
+// A classification that the run holds until it stores it (one it made, or
+// a stored one whose subtype it may decide): the texts are views into the
+// run's interned texts (a few distinct ones), the id that of its record, so
+// that a run over many such holds no string per transaction.
+struct HeldClassification {
+  std::size_t position = 0;  // of its record (the first of its id)
   std::string_view tx_type, tx_subtype, category, subcategory;
 };
 
@@ -170,11 +171,20 @@ std::string_view interned(std::unordered_set<std::string>& texts, std::string te
   return *texts.insert(std::move(text)).first;
 }
 
+// Stores `rows`, each under its record's id, in one transaction.
+void save_held(const std::vector<finance::TxRecord>& records, const std::vector<HeldClassification>& rows) {
+  cache::save_tx_intelligence_each(rows.size(), [&](std::size_t n) {
+    const HeldClassification& row = rows[n];
+    return TxIntelligence{records[row.position].tx->id, std::string(row.tx_type), std::string(row.tx_subtype),
+                          std::string(row.category), std::string(row.subcategory)};
+  });
+}
+
 // The categoriser's category for every transaction with an id that has no
 // stored classification, with its subcategory and sign-aware type, their
 // texts interned in `texts`; the subtype is decided once the recurring
 // charges are known.
-std::vector<FreshRow> categorise_new(const std::vector<finance::TxRecord>& records, const std::vector<bool>& classified,
+std::vector<HeldClassification> categorise_new(const std::vector<finance::TxRecord>& records, const std::vector<bool>& classified,
                                      std::unordered_set<std::string>& texts) {
   std::vector<std::size_t> positions;
   for (std::size_t i = 0; i < records.size(); ++i) {
@@ -195,7 +205,7 @@ std::vector<FreshRow> categorise_new(const std::vector<finance::TxRecord>& recor
     return categorize::categorize_transactions(inputs);
   }();
   positions.resize(std::min(positions.size(), categories.size()));
-  std::vector<FreshRow> rows;
+  std::vector<HeldClassification> rows;
   rows.reserve(positions.size());
   for (std::size_t n = 0; n < positions.size(); ++n) {
     const finance::TxRecord& r = records[positions[n]];
@@ -217,31 +227,26 @@ std::chrono::year_month_day local_date(std::chrono::system_clock::time_point now
                                      std::chrono::day{static_cast<unsigned>(local.tm_mday)}};
 }
 
-// A stored classification whose subtype is still provisional, with the
-// place of the first record of its transaction.
-using ProvisionalRow = std::pair<std::size_t, TxIntelligence>;
-
 bool provisional_subtype(const TxIntelligence& row) {
   return row.tx_subtype.empty() || row.tx_subtype == row.tx_type || row.tx_subtype == "expense" ||
          row.tx_subtype == "income";
 }
 
-// The stored classifications among `provisional` whose subtype the sets
-// now decide, each read against its record, in the records' order.
-std::vector<TxIntelligence> enrich_subtypes(const std::vector<finance::TxRecord>& records,
-                                            const std::vector<ProvisionalRow>& provisional, const SubtypeSets& sets,
-                                            analytics::MerchantKeyMemo& keys) {
-  std::vector<TxIntelligence> enriched;
-  for (const auto& [place, row] : provisional) {
-    const finance::TxRecord& record = records[place];
+// Leaves in `provisional` (stored classifications, in the records' order)
+// those whose subtype the sets now decide otherwise, each read against its
+// record, with that subtype (interned in `texts`).
+void enrich_subtypes(const std::vector<finance::TxRecord>& records, std::vector<HeldClassification>& provisional,
+                     const SubtypeSets& sets, analytics::MerchantKeyMemo& keys, std::unordered_set<std::string>& texts) {
+  std::size_t kept = 0;
+  for (HeldClassification& row : provisional) {
+    const finance::TxRecord& record = records[row.position];
     const std::string tx_type = finance::classify_tx_type(row.category, record);
     std::string subtype = subtype_of(finance::merchant_key_of(record, keys), tx_type, sets);
     if (subtype == row.tx_subtype) continue;
-    TxIntelligence copy = row;
-    copy.tx_subtype = std::move(subtype);
-    enriched.push_back(std::move(copy));
+    row.tx_subtype = interned(texts, std::move(subtype));
+    provisional[kept++] = row;
   }
-  return enriched;
+  provisional.resize(kept);
 }
 
 // What a run reads and adds: the transactions as plain records (their
@@ -260,11 +265,11 @@ struct ClassifiedStage {
   std::vector<std::string_view> subcategories;    // per record, into `texts`; empty for none
   std::unordered_set<std::string> texts;          // the distinct texts of the classifications read or made
   std::size_t stored_classifications = 0;
-  std::vector<ProvisionalRow> provisional;        // in the records' order
+  std::vector<HeldClassification> provisional;    // in the records' order; after the subtypes, those they changed
   std::optional<std::vector<merchant_intel::KeyMatch>> matches;  // of the merchant pass, when it added no profile
   // For the transactions that had none, until they are stored; subtypes set
   // once known.
-  std::vector<FreshRow> fresh;
+  std::vector<HeldClassification> fresh;
   std::size_t classified_now = 0;            // how many the run classified
   std::vector<json> manual_sources;
   std::string merchant_revision;  // the merchant store's, as the run saw it
@@ -340,11 +345,15 @@ void read_classifications(ClassifiedStage& stage) {
       stage.classified[i] = true;
       stage.subcategories[i] = subcategory;
     }
-    if (provisional_subtype(row)) stage.provisional.emplace_back(first, std::move(row));
+    if (provisional_subtype(row)) {
+      stage.provisional.push_back({first, interned(stage.texts, std::move(row.tx_type)),
+                                   interned(stage.texts, std::move(row.tx_subtype)),
+                                   interned(stage.texts, std::move(row.category)), subcategory});
+    }
   });
   if (!read) log::warn("[Scanner] Failed to read the stored classifications: " + read.error());
   std::sort(stage.provisional.begin(), stage.provisional.end(),
-            [](const ProvisionalRow& a, const ProvisionalRow& b) { return a.first < b.first; });
+            [](const HeldClassification& a, const HeldClassification& b) { return a.position < b.position; });
 }
 
 // Reads the transactions' accounts and classifications, identifies the
@@ -366,7 +375,7 @@ ClassifiedStage categorised(std::vector<CachedTransaction> transactions) {
   stage.merchant_revision = merchant_intel::revision_token();
 
   stage.fresh = categorise_new(stage.records, stage.classified, stage.texts);
-  for (const FreshRow& row : stage.fresh) {
+  for (const HeldClassification& row : stage.fresh) {
     const std::size_t place = row.position;
     stage.transactions[place].category = std::string(row.category);
     stage.classified[place] = true;
@@ -414,11 +423,11 @@ void classify_rest(ClassifiedStage& stage, const std::string& classifications_be
   sets.recurring_expense = upper_merchants(json(parts.recurring_rows));
 
   analytics::MerchantKeyMemo keys;
-  for (FreshRow& row : stage.fresh) {
+  for (HeldClassification& row : stage.fresh) {
     row.tx_subtype =
         interned(stage.texts, subtype_of(finance::merchant_key_of(records[row.position], keys), row.tx_type, sets));
   }
-  const std::vector<TxIntelligence> enriched = enrich_subtypes(records, stage.provisional, sets, keys);
+  enrich_subtypes(records, stage.provisional, sets, keys, stage.texts);
 
   // Whether anyone else changed the classifications while this run read
   // them: then what it stores is not all that the store holds.
@@ -427,19 +436,17 @@ void classify_rest(ClassifiedStage& stage, const std::string& classifications_be
     log::info("[Delta] Persisting intelligence for " + std::to_string(stage.fresh.size()) +
               " new transactions (reused " + std::to_string(stage.stored_classifications) +
               " from DB)");
-    cache::save_tx_intelligence_each(stage.fresh.size(), [&stage](std::size_t n) {
-      const FreshRow& row = stage.fresh[n];
-      return TxIntelligence{stage.records[row.position].tx->id, std::string(row.tx_type), std::string(row.tx_subtype),
-                            std::string(row.category), std::string(row.subcategory)};
-    });
+    save_held(records, stage.fresh);
   }
   // Stored: nothing reads them again, and on a first run they are many.
   stage.classified_now = stage.fresh.size();
-  std::vector<FreshRow>().swap(stage.fresh);
-  if (!enriched.empty()) {
-    log::info("[Delta] Enriching subtype for " + std::to_string(enriched.size()) + " existing intelligence entries");
-    cache::save_tx_intelligence(enriched);
+  std::vector<HeldClassification>().swap(stage.fresh);
+  if (!stage.provisional.empty()) {
+    log::info("[Delta] Enriching subtype for " + std::to_string(stage.provisional.size()) +
+              " existing intelligence entries");
+    save_held(records, stage.provisional);
   }
+  std::vector<HeldClassification>().swap(stage.provisional);
 }
 
 // The snapshot's totals, and the classification fingerprint it was stored
