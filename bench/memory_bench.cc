@@ -11,11 +11,13 @@
 // scenarios, a category rule's test and the rule-based plan. Every round asks
 // each command once, each right after a write (one transaction stored), so
 // that no kept answer serves it: the cold case. The write's own time is
-// shown too: it lets go of the kept values that it made stale. The peak resident memory
-// (VmHWM) is reset before each command, so each line shows the peak that
-// command reached with everything kept before it, and the resident memory
-// it left. The last lines name the command that set the peak of the whole
-// run and its ratio to the database file (goal: at most 3). Each answer is
+// shown too: it lets go of the kept values that it made stale. The peak
+// resident memory (VmHWM) is reset before each command, so each line shows
+// the peak that command reached with everything kept before it, the
+// resident memory it left, and the heap it left in use (the kept values;
+// the rest of the resident size is the program's code and freed room). The
+// last lines name the command that set the peak of the whole run and its
+// ratio to the database file (goal: at most 3). Each answer is
 // turned into the HTTP response the program sends (host::invoke_response)
 // and dropped, as the server drops it once written, so the peak is the
 // program's and not a reader's value of the answer.
@@ -24,6 +26,7 @@
 //
 // With a label part only the commands whose label holds it run (for a
 // profile of one command).
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,6 +60,13 @@ long status_kb(const char* name) {
     if (line.starts_with(name)) return std::atol(line.c_str() + std::char_traits<char>::length(name));
   }
   return -1;
+}
+
+// Bytes in use in malloc's arenas and in its own-page blocks: what is
+// kept, apart from the freed room and the program's code that are resident.
+double heap_in_use_mb() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd) / (1 << 20);
 }
 
 // Resets VmHWM to the present resident size (Linux 4.0 and later).
@@ -146,8 +156,8 @@ long commands_peak(int rounds, double database_mb, const std::string& only) {
   std::string peak_label;
   int written = 0;
   const auto mb = [](long kb) { return static_cast<double>(kb) / 1024; };
-  std::printf("%-6s %-30s %9s %10s %10s %10s %10s %10s\n", "round", "command (after a write)", "write ms", "time ms",
-              "before MB", "peak MB", "after MB", "answer MB");
+  std::printf("%-6s %-30s %9s %10s %10s %10s %10s %10s %10s\n", "round", "command (after a write)", "write ms",
+              "time ms", "before MB", "peak MB", "after MB", "answer MB", "in use MB");
   for (int round = 1; round <= rounds; ++round) {
     for (const Command& command : commands_of_the_table(rule.body.value("id", ""))) {
       if (std::string_view(command.label).find(only) == std::string_view::npos) continue;
@@ -166,9 +176,9 @@ long commands_peak(int rounds, double database_mb, const std::string& only) {
       const wexo::bench::Sent sent = wexo::bench::invoke_and_send(app, command.name, command.args);
       const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
       const long command_peak = status_kb("VmHWM:");
-      std::printf("%-6d %-30s %9.1f %10.1f %10.1f %10.1f %10.1f %10.1f%s\n", round, command.label, write_ms, ms,
-                  mb(before_kb),
-                  mb(command_peak), mb(status_kb("VmRSS:")), static_cast<double>(sent.bytes) / (1 << 20),
+      std::printf("%-6d %-30s %9.1f %10.1f %10.1f %10.1f %10.1f %10.1f %10.1f%s\n", round, command.label, write_ms,
+                  ms, mb(before_kb), mb(command_peak), mb(status_kb("VmRSS:")),
+                  static_cast<double>(sent.bytes) / (1 << 20), heap_in_use_mb(),
                   sent.ok ? "" : ("  failed: " + sent.error).c_str());
       if (command_peak > peak_kb) {
         peak_kb = command_peak;

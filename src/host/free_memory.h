@@ -29,7 +29,10 @@ inline constexpr int kOwnPagesFromBytes = 1 << 20;
 void configure_malloc();
 
 // Above this much free memory held inside malloc's arenas it is returned.
-inline constexpr std::size_t kFreeMemoryKeptBytes = std::size_t{32} << 20;
+// A smart analysis at a hundred thousand rows leaves about 18 MB free in
+// them, which a higher bound kept resident until the next large command;
+// giving it back took 0.4 ms there (bench/memory_bench.cc).
+inline constexpr std::size_t kFreeMemoryKeptBytes = std::size_t{8} << 20;
 
 // Returns the free pages of every malloc arena to the system (malloc_trim)
 // when the arenas hold more than kFreeMemoryKeptBytes unused; otherwise does
