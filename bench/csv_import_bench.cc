@@ -7,9 +7,9 @@
 // shell's `.import` of the same file into a fresh table of the same
 // columns. Each figure is the best of three runs; the imported rows are
 // removed between runs, and the program's background work after each
-// import (the bills calendar's refresh, which the commit starts after its
-// answer, among it) is let finish, so each run meets the same, quiet store
-// and pays for its own duplicate keys. Also printed:
+// import (the store file's checkpoint and the bills calendar's refresh,
+// which the commit starts after its answer, among it) is let finish, so
+// each run meets the same, quiet store and pays for its own duplicate keys. Also printed:
 // each step's growth from 10,000 to 100,000 rows, and the process's peak
 // resident memory after the runs of each size.
 //

@@ -42,6 +42,12 @@ TEST(CsvReaderTest, FieldsOfOneRecord) {
       {"line break inside quotes", "a,\"x\ny\",b", ',', {"a", "x\ny", "b"}},
   };
   for (const Case& c : cases) EXPECT_EQ(parse_csv_line_delim(c.line, c.delimiter), c.fields) << c.name;
+  // Fields parsed into strings of an earlier record keep nothing of it.
+  Fields reused = {"left over", "from", "a wider record, of longer fields than these", "x", "y"};
+  for (const Case& c : cases) {
+    parse_csv_fields(c.line, c.delimiter, reused);
+    EXPECT_EQ(reused, c.fields) << c.name << ", reused";
+  }
 }
 
 TEST(CsvReaderTest, DelimiterFromTheHeader) {

@@ -57,6 +57,11 @@ class ImportFlowTest : public testing::StoreTest {
     return result ? *result : json();
   }
 
+  // Every job's staged rows (the table holds blocks of them).
+  static std::int64_t staged_row_count() {
+    return std::stoll(store_text("SELECT COALESCE(SUM(row_count), 0) FROM import_rows_staging"));
+  }
+
   static std::vector<json> staged(const std::string& job_id) {
     auto rows = cache::get_import_staging_rows(job_id);
     EXPECT_TRUE(rows.ok());
@@ -145,7 +150,7 @@ TEST_F(ImportFlowTest, MintFileThroughTheFourSteps) {
   const json mapped = must(apply_mapping(job, previewed["detected_columns"]));
   EXPECT_EQ(mapped, (json{{"ok", true}, {"job_id", job}, {"mapped_count", 3}, {"error_count", 0}}));
   EXPECT_EQ(store_text("SELECT status FROM import_jobs WHERE job_id = '" + job + "'"), "mapped");
-  EXPECT_EQ(store_count("import_rows_staging"), 3) << "the mapping rewrites no row";
+  EXPECT_EQ(staged_row_count(), 3) << "the mapping rewrites no row";
 
   const json valid = must(validate(job));
   EXPECT_EQ(valid, (json{{"job_id", job}, {"valid_count", 3}, {"duplicate_count", 0}, {"error_count", 0},
@@ -157,7 +162,11 @@ TEST_F(ImportFlowTest, MintFileThroughTheFourSteps) {
                              {"failed_count", 0}}));
   EXPECT_EQ(store_text("SELECT status || '|' || stats_json || '|' || (finished_at <> '') FROM import_jobs"),
             "committed|{\"committed_count\":3,\"failed_count\":0,\"skipped_count\":0}|1");
-  EXPECT_EQ(store_count("import_rows_staging"), 0);
+  EXPECT_EQ(staged_row_count(), 0);
+  EXPECT_EQ(store_text("SELECT COUNT(*) FROM transactions t JOIN transaction_intelligence i ON i.tx_id = t.id "
+                       "WHERE t.fetched_at = datetime(t.fetched_at) AND i.classified_at = t.fetched_at"),
+            "3")
+      << "each row and its classification carry the commit's time";
   EXPECT_EQ(store_text("SELECT GROUP_CONCAT(account_id || ' ' || amount || ' ' || source_type || ' ' || status || ' ' "
                        "|| counterparty || ' ' || (id LIKE 'imp_%'), '|') FROM (SELECT * FROM transactions ORDER BY date)"),
             "import:Credit Card 15.49 import posted Netflix 1|import:Checking -4.50 import posted Blue Bottle 1|"
@@ -276,6 +285,25 @@ TEST_F(ImportFlowTest, AmountsAndDatesAreWhatTheCellsSay) {
   }
 }
 
+// A column's convention is what any of its rows makes certain, however far
+// into a long file (past many staged blocks) that row is, and whichever
+// column it is in.
+TEST_F(ImportFlowTest, ALongFilesConventionsComeFromAllItsRows) {
+  std::string text = "date,description,amount,booked\n";
+  for (int row = 0; row < 20000; ++row) text += "05/03/2025,Shop,-1.234,2025-03-05\n";
+  text += "2025-03-31,Rent,\"-12,50\",31/03/2025\n";
+  const json previewed = must(preview(write_file("long.csv", text).string(), "csv", data_dir_.path()));
+  ASSERT_EQ(previewed["row_count"], 20001);
+  const auto facts = cache::get_import_job_facts(previewed.value("job_id", ""));
+  ASSERT_TRUE(facts.ok() && facts->has_value());
+  const FileLayout layout = layout_from_text((*facts)->layout);
+  EXPECT_FALSE(layout.format_of(0).day_first) << "nothing in the first column is certain";
+  EXPECT_TRUE(layout.format_of(2).decimal_comma) << "the last row's amount";
+  EXPECT_FALSE(layout.format_of(2).day_first);
+  EXPECT_TRUE(layout.format_of(3).day_first) << "the last row's date";
+  EXPECT_FALSE(layout.format_of(3).decimal_comma);
+}
+
 TEST_F(ImportFlowTest, FilesThatAreNotTextAreRefusedAtOnce) {
   const std::string png("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10", 20);
   std::string random_bytes;
@@ -294,7 +322,7 @@ TEST_F(ImportFlowTest, FilesThatAreNotTextAreRefusedAtOnce) {
     EXPECT_EQ(answer.error(), "This file is not a CSV text file") << c.name;
   }
   EXPECT_EQ(store_count("import_jobs"), 0);
-  EXPECT_EQ(store_count("import_rows_staging"), 0);
+  EXPECT_EQ(staged_row_count(), 0);
   const json latin = must(preview(write_file("latin.csv", "date,description\n2025-03-01,Caf\xE9 \x80\n").string(),
                                   "csv", data_dir_.path()));
   EXPECT_EQ(latin["sample_rows"][0]["description"], "Caf\xC3\xA9 \xC2\x80") << "ISO-8859-1 text is still text";
@@ -309,7 +337,7 @@ TEST_F(ImportFlowTest, HeadersAreStoredOncePerJob) {
   const json previewed = must(preview(write_file("wide.csv", text).string(), "csv", data_dir_.path()));
   EXPECT_EQ(previewed["headers"].size(), 2000u);
   EXPECT_EQ(previewed["row_count"], 200);
-  EXPECT_LT(std::stoll(store_text("SELECT SUM(LENGTH(record_text)) FROM import_rows_staging")), 200 * 64);
+  EXPECT_LT(std::stoll(store_text("SELECT SUM(LENGTH(records)) FROM import_rows_staging")), 200 * 64);
 }
 
 // One job commits once, whatever arrives at the same time.
@@ -356,7 +384,7 @@ TEST_F(ImportFlowTest, ACommitThatBreaksOffStoresNothingAndCanBeRedone) {
   EXPECT_EQ(store_count("transactions"), 0);
   EXPECT_EQ(store_count("transaction_notes"), 0);
   EXPECT_EQ(store_count("transaction_tag_map"), 0);
-  EXPECT_EQ(store_count("import_rows_staging"), 50);
+  EXPECT_EQ(staged_row_count(), 50);
   EXPECT_EQ(store_text("SELECT status FROM import_jobs"), "mapped");
 
   const json again = must(commit(job, json::object()));
@@ -398,7 +426,7 @@ TEST_F(ImportFlowTest, StoreFailureInTheMiddleCountsTheRowAsFailedAndKeepsIt) {
   EXPECT_EQ(retried["committed_count"], 1);
   EXPECT_EQ(retried["failed_count"], 0);
   EXPECT_EQ(store_count("transactions"), 3);
-  EXPECT_EQ(store_count("import_rows_staging"), 0);
+  EXPECT_EQ(staged_row_count(), 0);
 }
 
 TEST_F(ImportFlowTest, ReimportedExportIsAllDuplicatesAndKeepsItsTags) {
@@ -444,15 +472,15 @@ TEST_F(ImportFlowTest, AStagingFailureFailsThePreviewAndKeepsNoRows) {
   std::string text = "date,description,amount\n";
   for (int row = 1; row <= 9000; ++row) text += "2025-03-01,Shop " + std::to_string(row) + ",-1.00\n";
   const fs::path file = write_file("long.csv", text);
-  store_exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON import_rows_staging WHEN NEW.row_no = 5000 "
+  store_exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON import_rows_staging WHEN NEW.first_row_no > 1 "
              "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
   auto answer = preview(file.string(), "csv", data_dir_.path());
   store_exec("DROP TRIGGER temp.refuse");
   ASSERT_FALSE(answer.ok());
   EXPECT_EQ(answer.error(), "Failed to insert staging row: disk full");
-  EXPECT_EQ(store_count("import_rows_staging"), 0);
+  EXPECT_EQ(staged_row_count(), 0);
   EXPECT_EQ(must(preview(file.string(), "csv", data_dir_.path()))["row_count"], 9000);
-  EXPECT_EQ(store_count("import_rows_staging"), 9000);
+  EXPECT_EQ(staged_row_count(), 9000);
 }
 
 TEST_F(ImportFlowTest, RefusesFilesOfTheDataDirectoryAndOverlongLines) {
@@ -478,7 +506,7 @@ TEST_F(ImportFlowTest, RefusesFilesOfTheDataDirectoryAndOverlongLines) {
     ASSERT_FALSE(answer.ok()) << c.name;
     EXPECT_EQ(answer.error(), c.error) << c.name;
   }
-  EXPECT_EQ(store_count("import_rows_staging"), 0);
+  EXPECT_EQ(staged_row_count(), 0);
   EXPECT_EQ(store_count("import_jobs"), 1) << "the long line is found while staging, after the job began";
 }
 

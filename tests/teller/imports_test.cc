@@ -1,6 +1,6 @@
 // CSV import jobs and staging rows: the job's status, finishing time and
-// kept facts, the staging insert that stops at the first failing row, the
-// rows' order and texts for the later steps, and the failure texts.
+// kept facts, the staging of a block whole or not at all, the rows' order
+// and texts for the later steps, and the failure texts.
 #include "teller/cache/imports.h"
 
 #include <gtest/gtest.h>
@@ -106,24 +106,24 @@ TEST_F(ImportsTest, RowsComeBackByNumberWithTheirText) {
   EXPECT_EQ(staged_numbers("J"), (std::vector<std::int64_t>{-5, 1, 2, 3}));
 }
 
-TEST_F(ImportsTest, InsertStopsAtTheFirstFailingRowAndKeepsTheRowsBefore) {
-  ASSERT_TRUE(insert_import_staging_rows("J", {staged(10)}).ok());
-  const Status inserted = insert_import_staging_rows("J", {staged(1), staged(2), staged(10), staged(3)});
+// Each call stages one block: all of its rows or, on a failure, none.
+TEST_F(ImportsTest, ABlockIsStagedWholeOrNotAtAll) {
+  ASSERT_TRUE(insert_import_staging_rows("J", {staged(10), staged(11)}).ok());
+  const Status inserted = insert_import_staging_rows("J", {staged(12), staged(10)});
   ASSERT_FALSE(inserted.ok());
   EXPECT_TRUE(inserted.error().starts_with("Failed to insert staging row: ")) << inserted.error();
-  EXPECT_NE(inserted.error().find("UNIQUE"), std::string::npos) << inserted.error();
-  EXPECT_EQ(staged_numbers("J"), (std::vector<std::int64_t>{1, 2, 10})) << "row 3 came after the failure";
+  EXPECT_NE(inserted.error().find("UNIQUE"), std::string::npos) << "a block keyed by its lowest row: " << inserted.error();
 
   store_exec(
-      "CREATE TEMP TRIGGER refuse BEFORE INSERT ON import_rows_staging WHEN NEW.row_no = 21 "
+      "CREATE TEMP TRIGGER refuse BEFORE INSERT ON import_rows_staging WHEN NEW.first_row_no = 20 "
       "BEGIN SELECT RAISE(ABORT, 'boom'); END");
-  const Status refused = insert_import_staging_rows("J", {staged(20), staged(21), staged(22)});
+  const Status refused = insert_import_staging_rows("J", {staged(21), staged(20), staged(22)});
   store_exec("DROP TRIGGER temp.refuse");
   EXPECT_EQ(refused.ok() ? "" : refused.error(), "Failed to insert staging row: boom");
-  EXPECT_EQ(staged_numbers("J"), (std::vector<std::int64_t>{1, 2, 10, 20}));
+  EXPECT_EQ(staged_numbers("J"), (std::vector<std::int64_t>{10, 11})) << "no row of a refused block";
 
   EXPECT_TRUE(insert_import_staging_rows("J", {}).ok());
-  EXPECT_EQ(store_count("import_rows_staging"), 4);
+  EXPECT_EQ(*count_import_staging_rows("J"), 2);
 }
 
 TEST_F(ImportsTest, CleanupEmptiesOneJobAndKeepsTheJobRow) {
@@ -139,20 +139,20 @@ TEST_F(ImportsTest, CleanupEmptiesOneJobAndKeepsTheJobRow) {
   EXPECT_TRUE(staged_numbers("nobody").empty());
 }
 
-TEST_F(ImportsTest, RowNumberOutsideThirtyTwoBitsIsSkippedAndLogged) {
-  ASSERT_TRUE(insert_import_staging_rows("J", {staged(1)}).ok());
-  store_exec("INSERT INTO import_rows_staging (job_id, row_no, record_text) VALUES ('J', 4294967296, 'x')");
-  EXPECT_EQ(staged_numbers("J"), (std::vector<std::int64_t>{1}));
-  const auto skipped = log_.messages("[TellerCache] skipped row: ");
-  ASSERT_EQ(skipped.size(), 1u);
-  EXPECT_NE(skipped[0].find("4294967296"), std::string::npos) << skipped[0];
-
-  EXPECT_EQ(*for_each_import_staging_row("J", [](const StagingRow&) {}), 1);
+// Staged bytes that staging did not write (a damaged store) fail each step
+// that reads them, rather than leaving rows out unseen.
+TEST_F(ImportsTest, ADamagedBlockFailsTheStepsThatReadIt) {
+  ASSERT_TRUE(insert_import_staging_rows("J", {staged(1), staged(2)}).ok());
+  store_exec("UPDATE import_rows_staging SET records = substr(records, 1, length(records) - 1)");
+  const std::string damaged = "the staged records from row 1 are damaged";
+  const auto read = get_import_staging_rows("J");
+  EXPECT_EQ(read.ok() ? "" : read.error(), damaged);
+  const auto stepped = for_each_import_staging_row("J", [](const StagingRow&) {});
+  EXPECT_EQ(stepped.ok() ? "" : stepped.error(), damaged);
   const auto committed =
       commit_import_job("J", [](const StagingRow&) { return std::optional<ImportedTransaction>(); }, {});
-  ASSERT_TRUE(committed.ok()) << committed.error();
-  EXPECT_EQ(committed->skipped, 1);
-  EXPECT_EQ(log_.messages("[TellerCache] skipped row: ").size(), 3u) << "each step reader logs the row";
+  EXPECT_EQ(committed.ok() ? "" : committed.error(), "Failed to commit import: " + damaged);
+  EXPECT_EQ(*count_import_staging_rows("J"), 2) << "the failed commit changes nothing";
 }
 
 TEST_F(ImportsTest, FailuresCarryTheirOperationsText) {
@@ -181,13 +181,16 @@ TEST_F(ImportsTest, FailuresCarryTheirOperationsText) {
   EXPECT_NE(not_read.error().find("no such table"), std::string::npos) << not_read.error();
 }
 
-// The later steps read the rows batch after batch: every row once, in row
+// The later steps read the rows block after block: every row once, in row
 // order, and no row of another job.
 TEST_F(ImportsTest, StepReaderGivesEveryRowOnceInOrder) {
   std::vector<StagingRow> rows;
-  for (std::int32_t row_no = 5000; row_no >= 1; --row_no) rows.push_back(staged(row_no, "r" + std::to_string(row_no)));
-  rows.push_back(staged(-7, "first"));
+  for (std::int32_t row_no = 5000; row_no >= 2001; --row_no) rows.push_back(staged(row_no, "r" + std::to_string(row_no)));
   ASSERT_TRUE(insert_import_staging_rows("J", rows).ok());
+  rows.clear();
+  for (std::int32_t row_no = 2000; row_no >= 1; --row_no) rows.push_back(staged(row_no, "r" + std::to_string(row_no)));
+  rows.push_back(staged(-7, "first"));
+  ASSERT_TRUE(insert_import_staging_rows("J", rows).ok()) << "a second block, of lower numbers";
   ASSERT_TRUE(insert_import_staging_rows("K", {staged(2, "other job")}).ok());
 
   std::vector<std::int32_t> numbers;
@@ -207,18 +210,21 @@ TEST_F(ImportsTest, StepReaderGivesEveryRowOnceInOrder) {
   EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()));
   EXPECT_EQ(std::adjacent_find(numbers.begin(), numbers.end()), numbers.end()) << "no row twice";
   EXPECT_TRUE(texts_match);
-  ASSERT_GE(progress.size(), 4u) << "more than one batch";
+  ASSERT_EQ(progress.size(), 4u) << "after each block";
+  EXPECT_EQ(progress[0], 2001);
   EXPECT_EQ(progress[progress.size() - 2], 5001);
   EXPECT_EQ(progress.back(), 5001);
   EXPECT_EQ(*for_each_import_staging_row("nobody", [](const StagingRow&) {}), 0);
 }
 
-// The commit chooses batch after batch beside its writing: every row once,
+// The commit chooses block after block beside its writing: every row once,
 // in row order, never two at a time, and each chosen row stored.
 TEST_F(ImportsTest, CommitChoosesEveryRowOnceInOrderAndStoresTheChosen) {
-  std::vector<StagingRow> rows;
-  for (std::int32_t row_no = 1; row_no <= 5000; ++row_no) rows.push_back(staged(row_no));
-  ASSERT_TRUE(insert_import_staging_rows("J", rows).ok());
+  for (std::int32_t first = 1; first <= 5000; first += 2000) {
+    std::vector<StagingRow> rows;
+    for (std::int32_t row_no = first; row_no < first + 2000 && row_no <= 5000; ++row_no) rows.push_back(staged(row_no));
+    ASSERT_TRUE(insert_import_staging_rows("J", rows).ok());
+  }
   std::vector<std::int32_t> chosen;
   std::atomic<int> choosing = 0;
   bool overlapped = false;

@@ -72,7 +72,7 @@ void expect_current_schema(Connection& conn) {
             (std::vector<std::string>{"id", "month", "category", "budgeted", "spent", "rollover_mode",
                                       "rollover_amount"}));
   EXPECT_EQ(column(conn, "SELECT name FROM pragma_table_info('import_rows_staging')"),
-            (std::vector<std::string>{"job_id", "row_no", "record_text"}));
+            (std::vector<std::string>{"job_id", "first_row_no", "row_count", "records"}));
 }
 
 TEST(StoreSchema, EmptyFileGetsEveryTableAndIndexAndReopensUnchanged) {
@@ -106,10 +106,9 @@ TEST(StoreSchema, OlderFileIsMigratedAndItsRowsTakeTheDefaults) {
                          "('t1', 'a1', '-5.00', '2024-01-02', 'Coffee'), ('t2', 'a1', '10', '2024-01-03', 'Pay');"
                          "CREATE TABLE budget_categories (id TEXT PRIMARY KEY, month TEXT, cat TEXT, budgeted REAL);"
                          "INSERT INTO budget_categories VALUES ('b1', '2024-01', 'Food', 100);"
-                         "CREATE TABLE import_rows_staging (job_id TEXT NOT NULL, row_no INTEGER NOT NULL, raw_json "
-                         "TEXT NOT NULL, normalized_hash TEXT NOT NULL, mapped_tx_json TEXT NOT NULL DEFAULT '{}', "
-                         "PRIMARY KEY (job_id, row_no));"
-                         "INSERT INTO import_rows_staging VALUES ('j', 1, '{\"fields\":[\"x\"]}', 'h', '{}');")
+                         "CREATE TABLE import_rows_staging (job_id TEXT NOT NULL, row_no INTEGER NOT NULL, record_text "
+                         "TEXT NOT NULL, PRIMARY KEY (job_id, row_no)) WITHOUT ROWID;"
+                         "INSERT INTO import_rows_staging VALUES ('j', 1, '2024-01-02,x,1');")
                     .ok());
   }
   LogCapture log;
@@ -124,7 +123,7 @@ TEST(StoreSchema, OlderFileIsMigratedAndItsRowsTakeTheDefaults) {
     EXPECT_EQ(column(*conn, "SELECT COUNT(*) FROM import_rows_staging"), std::vector<std::string>{"0"});
     ASSERT_TRUE(conn->exec("INSERT INTO budget_categories (id, month, category, budgeted) "
                            "VALUES ('b2', '2024-02', 'Food', 50);"
-                           "INSERT INTO import_rows_staging VALUES ('j', 1, '2024-01-02,x,1')")
+                           "INSERT INTO import_rows_staging VALUES ('j', 1, 1, x'00')")
                     .ok());
   }
   EXPECT_EQ(log.messages(), (std::vector<std::string>{
@@ -134,7 +133,7 @@ TEST(StoreSchema, OlderFileIsMigratedAndItsRowsTakeTheDefaults) {
   auto again = open_cache_database(file);
   ASSERT_TRUE(again.ok()) << again.error();
   EXPECT_EQ(column(*again, "SELECT id FROM budget_categories"), std::vector<std::string>{"b2"});
-  EXPECT_EQ(column(*again, "SELECT record_text FROM import_rows_staging"), std::vector<std::string>{"2024-01-02,x,1"});
+  EXPECT_EQ(column(*again, "SELECT hex(records) FROM import_rows_staging"), std::vector<std::string>{"00"});
   EXPECT_EQ(log.messages().size(), 2u);
 }
 

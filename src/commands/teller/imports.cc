@@ -45,9 +45,10 @@ Result<json> transactions_import_commit(const host::Call& call) {
   auto options = object_argument(call, "transactions_import_commit", "options_json");
   if (!options) return std::move(options).take_error();
   auto committed = imports::commit(call.text("job_id"), **options, progress_events(call, "commit"));
-  // The bills calendar follows the rows just stored without holding up the answer.
+  // The store file and the bills calendar follow the rows just stored
+  // without holding up the answer.
   if (committed && committed->value("committed_count", 0) > 0) {
-    call.app().runtime().spawn(imports::refresh_bills_after_import);
+    call.app().runtime().spawn(imports::follow_up_import);
   }
   return committed;
 }

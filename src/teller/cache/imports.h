@@ -1,5 +1,5 @@
 // CSV import jobs (`import_jobs`) and the file's records that wait between
-// the import's steps (`import_rows_staging`).
+// the import's steps (`import_rows_staging`, in blocks of many records).
 //
 // The store checks no order of steps: a job's status is whatever its
 // caller last wrote. Job rows are never deleted here; staging rows go with
@@ -33,21 +33,19 @@ struct StagingRow {
 // id exists.
 Status create_import_job(std::string_view job_id, std::string_view source_type, std::string_view file_name);
 
-// Stages `rows` for the job in list order through one prepared statement,
-// in one database transaction that is committed also when a row fails: the
-// first row that fails stops the call with "Failed to insert staging row: "
-// and the engine's message, and the rows before it stay (a failing commit
-// fails with the same text). A row number the job holds already fails on the key, so a
-// caller that replaces a job's rows clears them first. A statement that
-// cannot be prepared fails with "Failed to prepare staging insert: ". An
-// empty list writes nothing and succeeds.
+// Stages `rows` for the job as one block, all or none of them: a failure
+// stages none and fails with "Failed to insert staging row: " and the
+// engine's message. The block is keyed by its lowest row number, so a
+// block whose lowest number starts another block of the job fails on the
+// key; the caller gives each row number of a job once (the preview stages
+// blocks of rising, disjoint numbers). A statement that cannot be prepared
+// fails with "Failed to prepare staging insert: ". An empty list writes
+// nothing and succeeds.
 Status insert_import_staging_rows(std::string_view job_id, const std::vector<StagingRow>& rows);
 
 // The job's staged rows in ascending row number, as {"row_no" (integer),
-// "record" (text)}; an empty list for a job without rows. Fails with the
-// engine's message when the statement cannot be prepared; unreadable rows
-// (a row number outside the signed 32-bit range among them) are logged and
-// left out.
+// "record" (text)}; an empty list for a job without rows. Fails as
+// for_each_import_staging_row does.
 Result<std::vector<json>> get_import_staging_rows(std::string_view job_id);
 
 // The number of the job's staged rows. Fails with the engine's message.
@@ -80,18 +78,25 @@ Result<std::optional<ImportJobFacts>> get_import_job_facts(std::string_view job_
 // call the store.
 using ImportProgress = std::function<void(std::int64_t done, std::int64_t total)>;
 
-// The later steps read the staged rows in ascending row number, a few
-// thousand at a time, so their memory does not grow with the job; a row
-// whose number is outside the signed 32-bit range is logged and left out,
-// as get_import_staging_rows does. The callbacks run under the store's lock
-// and must not call the store.
+// The later steps read the staged rows a block at a time, so their memory
+// does not grow with the job: the blocks in the order of their lowest row
+// numbers, each block's rows in ascending number (for blocks of disjoint
+// numbers, as the preview stages them, that is row order). The callbacks
+// run under the store's lock and must not call the store.
 
-// Hands each staged row of the job to `take`, in row order; answers the
-// number of rows. `progress` hears of the rows done after each batch. Fails
-// with the engine's message.
+// Hands each staged row of the job to `take`, in that order; answers the
+// number of rows. `progress` hears of the rows done after each block. Fails
+// with the engine's message, or with "the staged records from row N are
+// damaged" for a block whose bytes are not what staging wrote.
 using TakeStaged = std::function<void(const StagingRow&)>;
 Result<std::int64_t> for_each_import_staging_row(std::string_view job_id, const TakeStaged& take,
                                                  const ImportProgress& progress = {});
+
+// for_each_import_staging_row a block at a time: each block's rows, in
+// that order, handed over whole.
+using TakeBlock = std::function<void(std::vector<StagingRow> block)>;
+Result<std::int64_t> for_each_import_staging_block(std::string_view job_id, const TakeBlock& take,
+                                                   const ImportProgress& progress = {});
 
 // A staged row on its way into the store: the transaction, its note (none
 // when empty), its tag names and its classification (none when absent).
@@ -109,9 +114,9 @@ struct ImportCommitCounts {
   std::int64_t failed = 0;     // transactions the store refused; they stay staged
 };
 
-// Commits the job in one database transaction: each staged row, in row
-// order, is handed to `choose` (on threads of the commit's own, one call at
-// a time, a batch ahead of the writing); a transaction it gives is stored with
+// Commits the job in one database transaction: each staged row, in the
+// order above, is handed to `choose` (on threads of the commit's own, one
+// call at a time, a block ahead of the writing); a transaction it gives is stored with
 // TransactionWriter, its note, each tag (found by name without regard to
 // ASCII case, or made) and its classification with it. A row whose transaction the store refuses
 // (a constraint) stays staged and counts as failed, all others leave
@@ -121,11 +126,18 @@ struct ImportCommitCounts {
 // the store's lock, two commits of one job run one after the other, and the
 // second finds only what the first left staged; a job without staged rows
 // is not touched and answers `staged` 0. After a crash or a failure nothing
-// of the commit is stored. Fails with "Failed to commit import: " and the
+// of the commit is stored. The commit leaves its pages in the write-ahead
+// log (see checkpoint_after_import). Fails with "Failed to commit import: " and the
 // engine's message.
 using ChooseImported = std::function<std::optional<ImportedTransaction>(const StagingRow&)>;
 Result<ImportCommitCounts> commit_import_job(std::string_view job_id, const ChooseImported& choose,
                                              const ImportProgress& progress);
+
+// Copies what the last commits wrote to the write-ahead log into the store
+// file, as far as no reader holds it back; a failure is logged. The import's
+// commit leaves this to be run after its answer (its writes are safe in the
+// log meanwhile, and the next commit of any write would do it as well).
+void checkpoint_after_import();
 
 // Sets the job's status, and its stats to the compact JSON text of `stats`
 // when given (the stored stats stay otherwise). `finished_at` becomes the
@@ -137,9 +149,8 @@ Result<ImportCommitCounts> commit_import_job(std::string_view job_id, const Choo
 Status update_import_job_status(std::string_view job_id, std::string_view status,
                                 const std::optional<json>& stats = std::nullopt);
 
-// Deletes the job's staged rows but those numbered in `keep` (in one
-// statement); the job stays. Fails with "Failed to cleanup staging: " and
-// the engine's message.
-Status cleanup_import_staging(std::string_view job_id, const std::vector<std::int32_t>& keep = {});
+// Deletes the job's staged rows; the job stays. Fails with "Failed to
+// cleanup staging: " and the engine's message.
+Status cleanup_import_staging(std::string_view job_id);
 
 }  // namespace wexo::teller::cache

@@ -10,6 +10,9 @@ constexpr const char* kReplace =
     "INSERT OR REPLACE INTO transaction_intelligence (tx_id, tx_type, tx_subtype, category, subcategory, "
     "classified_at) VALUES (?1, ?2, ?3, ?4, ?5, datetime('now'))";
 
+constexpr const char* kSelectAll =
+    "SELECT tx_id, tx_type, tx_subtype, category, subcategory FROM transaction_intelligence";
+
 constexpr const char* kOverriddenIds =
     "SELECT DISTINCT tx_id FROM transaction_edits WHERE op_type = 'category_override'";
 constexpr const char* kOwnCategoryIds =
@@ -44,12 +47,16 @@ std::unordered_set<std::string> ids_of(const char* query) {
 }  // namespace
 
 void save_tx_intelligence(const std::vector<TxIntelligence>& records) {
+  save_tx_intelligence_each(records.size(), [&records](std::size_t i) { return records[i]; });
+}
+
+void save_tx_intelligence_each(std::size_t count, const std::function<TxIntelligence(std::size_t)>& record_at) {
   const auto give_up = [](const std::string& error) {
     log::error("[TellerCache] save_tx_intelligence failed: " + error);
   };
   auto conn = db();
   if (!conn) return give_up(conn.error());
-  if (records.empty()) return;
+  if (count == 0) return;
   // One transaction for the batch: one journal commit instead of one per
   // record (90,000 autocommits took sixteen times as long), and no batch
   // half written after a crash.
@@ -57,7 +64,8 @@ void save_tx_intelligence(const std::vector<TxIntelligence>& records) {
   if (!batch) return give_up(batch.error());
   auto stmt = (*conn)->prepare(kReplace);
   if (!stmt) return give_up(stmt.error());
-  for (const TxIntelligence& record : records) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const TxIntelligence record = record_at(i);
     const Status saved =
         stmt->run_with({record.tx_id, record.tx_type, record.tx_subtype, record.category, record.subcategory});
     if (saved) continue;
@@ -66,7 +74,7 @@ void save_tx_intelligence(const std::vector<TxIntelligence>& records) {
     // failure makes the engine roll the whole transaction back, and with it
     // the records written before.
     if (!(*conn)->in_transaction()) {
-      return give_up("the batch of " + std::to_string(records.size()) + " records was rolled back");
+      return give_up("the batch of " + std::to_string(count) + " records was rolled back");
     }
   }
   if (Status committed = batch->commit(); !committed) give_up(committed.error());
@@ -82,13 +90,16 @@ Status IntelligenceWriter::write(const TxIntelligence& record) {
   return stmt_.run_with({record.tx_id, record.tx_type, record.tx_subtype, record.category, record.subcategory});
 }
 
+Status for_each_tx_intelligence(const std::function<void(TxIntelligence&&)>& take) {
+  return db_read_each(kSelectAll, {}, map_intelligence, [&take](TxIntelligence record) { take(std::move(record)); });
+}
+
 Result<std::unordered_map<std::string, TxIntelligence>> load_all_tx_intelligence() {
   std::unordered_map<std::string, TxIntelligence> by_id;
-  Status read = db_read_each("SELECT tx_id, tx_type, tx_subtype, category, subcategory FROM transaction_intelligence",
-                             {}, map_intelligence, [&by_id](TxIntelligence record) {
-                               std::string key = record.tx_id;
-                               by_id.insert_or_assign(std::move(key), std::move(record));
-                             });
+  Status read = for_each_tx_intelligence([&by_id](TxIntelligence&& record) {
+    std::string key = record.tx_id;
+    by_id.insert_or_assign(std::move(key), std::move(record));
+  });
   if (!read) return std::move(read).take_error();
   return by_id;
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -29,6 +30,12 @@ namespace wexo::teller::cache {
 // nothing.
 void save_tx_intelligence(const std::vector<TxIntelligence>& records);
 
+// save_tx_intelligence of the `count` records that `record_at` makes for
+// 0 to count - 1, each made as it is written, so that a caller with many
+// records need not hold them all as values at once. `record_at` runs under
+// the store's lock, so it must not call the store.
+void save_tx_intelligence_each(std::size_t count, const std::function<TxIntelligence(std::size_t)>& record_at);
+
 // save_tx_intelligence's writing of one record, for a store operation that
 // holds the connection (and its own database transaction) already. Used
 // only under that hold.
@@ -48,6 +55,12 @@ class IntelligenceWriter {
 // when the statement cannot be prepared; unreadable rows are logged and
 // left out.
 Result<std::unordered_map<std::string, TxIntelligence>> load_all_tx_intelligence();
+
+// Every classification handed to `take` one row at a time, in no set order,
+// for a reader that needs no map by id; unreadable rows are logged and left
+// out. `take` runs under the store's lock, so it must not call the store.
+// Fails with the engine's message when the statement cannot be prepared.
+Status for_each_tx_intelligence(const std::function<void(TxIntelligence&&)>& take);
 
 // The stored category of each of `tx_ids` that has a classification, by
 // transaction id: a few lookups by key where the whole table is not needed.

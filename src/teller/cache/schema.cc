@@ -22,12 +22,13 @@ namespace {
   "rollover_mode TEXT NOT NULL DEFAULT 'carry_positive', "            \
   "rollover_amount REAL NOT NULL DEFAULT 0, UNIQUE (month, category))"
 
-// A staged row keeps its record's text as the file wrote it; the later
-// steps parse and map it as they read it. Without a rowid the job id and
-// row number are stored once, in the key, not again in an index.
-#define WEXO_IMPORT_STAGING_COLUMNS                                                                           \
-  "(job_id TEXT NOT NULL, row_no INTEGER NOT NULL, record_text TEXT NOT NULL, PRIMARY KEY (job_id, row_no)) " \
-  "WITHOUT ROWID"
+// A staged row is a block of a few thousand of a file's records, each with
+// its number and its text as the file wrote it (see cache/imports.cc), keyed
+// by its lowest record number; the later steps parse and map each record as
+// they read it.
+#define WEXO_IMPORT_STAGING_COLUMNS                                                                  \
+  "(job_id TEXT NOT NULL, first_row_no INTEGER NOT NULL, row_count INTEGER NOT NULL, records BLOB " \
+  "NOT NULL, PRIMARY KEY (job_id, first_row_no))"
 
 constexpr const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS transactions (
@@ -321,12 +322,12 @@ bool has_column(const std::vector<std::string>& columns, std::string_view name) 
   return std::find(columns.begin(), columns.end(), name) != columns.end();
 }
 
-// Rows staged in the older form (the JSON of their fields beside the
-// mapped record that each mapping rewrote) are of an import that never
-// finished; the table is made anew in the current form.
+// Rows staged in an older form (one record a row, or the JSON of its fields
+// beside the mapped record) are of an import that never finished; the table
+// is made anew in the current form.
 Status rebuild_import_staging_if_old(Connection& connection) {
   const auto columns = table_columns(connection, "import_rows_staging");
-  if (!columns || !has_column(*columns, "raw_json")) return {};
+  if (!columns || columns->empty() || has_column(*columns, "records")) return {};
   log::warn("[TellerCache] import_rows_staging in the older form — recreating");
   if (Status dropped = connection.exec("DROP TABLE import_rows_staging"); !dropped) return dropped;
   return connection.exec(kCreateImportStaging);

@@ -27,8 +27,8 @@ inline constexpr std::array<std::string_view, 29> kTables = {
 // Runs the CREATE TABLE / CREATE INDEX IF NOT EXISTS batch, then adds the
 // columns that files from before them lack (`source_type`, `import_job_id`,
 // `excluded`, `merchant_override` of `transactions`; each failure, such as
-// an existing column, is ignored), makes an `import_rows_staging` of the
-// older form (with `raw_json`) anew and empty, then the indexes over those
+// an existing column, is ignored), makes an `import_rows_staging` of an
+// older form (without `records`) anew and empty, then the indexes over those
 // columns. Fails with the engine's message (tables created before the
 // failing statement remain).
 Status create_schema(Connection& connection);

@@ -11,7 +11,8 @@
 #include "common/log.h"
 #include "common/text.h"
 #include "llm/chat_client.h"
-#include "teller/analytics/merchant.h"
+#include "teller/analytics/merchant_key_memo.h"
+#include "teller/cache/category_rules.h"
 #include "teller/finance/categories.h"
 #include "teller/finance/sign_rules.h"
 #include "teller/merchant_intel/categories.h"
@@ -139,10 +140,12 @@ PayeeCache answers_from_members(const std::map<std::string, json>& members, cons
   return answers;
 }
 
-// The category that the merchant profile, the rules or the cache give, or
-// none for a miss. Inserts into `cache` what a profile or a rule settled.
-std::optional<std::string> local_category(const CategorizeInput& in, const std::string& key, PayeeCache& cache) {
-  const std::string merchant = analytics::normalize_merchant(in.description);
+// The category that the merchant profile, the rules (when `any_rules`) or
+// the cache give, or none for a miss. Inserts into `cache` what a profile or
+// a rule settled. `keys` normalises each description once.
+std::optional<std::string> local_category(const CategorizeInput& in, const std::string& key, bool any_rules,
+                                          analytics::MerchantKeyMemo& keys, PayeeCache& cache) {
+  const std::string& merchant = keys.key_of(in.description);
   if (!merchant.empty()) {
     if (auto profile = merchant_intel::lookup_category_with_context(merchant, in.description, in.counterparty)) {
       std::string guarded = finance::sign_guard(*profile, in.account_type, in.description, in.counterparty, in.amount);
@@ -151,7 +154,9 @@ std::optional<std::string> local_category(const CategorizeInput& in, const std::
     }
   }
   // The user's rule is taken as written: the person chose it.
-  if (auto rule = rules::match_transaction(in.description, in.counterparty, shortest_decimal_text(in.amount), "");
+  if (auto rule = any_rules ? rules::match_transaction(in.description, in.counterparty,
+                                                      shortest_decimal_text(in.amount), "")
+                            : std::nullopt;
       rule && !rule->category.empty()) {
     cache[key] = rule->category;
     return rule->category;
@@ -236,12 +241,19 @@ PayeeCache ai_categorize_batch(const std::map<std::string, std::string>& payees)
 
 std::vector<std::string> categorize_transactions(const std::vector<CategorizeInput>& inputs) {
   PayeeCache cache = load_cache();
+  // Matching a transaction reads the rules afresh, which a first run would
+  // do for every transaction of the history; with no rule stored none is
+  // tried. Rules that cannot be read count as some, so each match reports
+  // its own failure as before.
+  const auto stored_rules = cache::list_rules();
+  const bool any_rules = !stored_rules || !stored_rules->empty();
   std::vector<std::string> results(inputs.size());
   std::vector<Miss> misses;
+  analytics::MerchantKeyMemo keys;
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     const CategorizeInput& in = inputs[i];
     std::string key = cache_key(in.description, in.counterparty, in.account_type, in.amount);
-    if (std::optional<std::string> local = local_category(in, key, cache)) {
+    if (std::optional<std::string> local = local_category(in, key, any_rules, keys, cache)) {
       results[i] = std::move(*local);
       continue;
     }

@@ -144,7 +144,7 @@ std::vector<IncomeStream> streams_of(std::span<const Tx> transactions,
     const std::optional<std::string_view> date_text = finance::tx_text(tx, "date");
     const auto date = date_text ? parse_date(*date_text) : std::nullopt;
     if (!date) continue;
-    std::string key = keys.key_of(finance::tx_text_or_empty(tx, "description"));
+    std::string key = finance::merchant_key_of(tx, keys);
     if (key.empty()) continue;
     auto [verdict, first_time] = blocked.try_emplace(key, false);
     if (first_time) verdict->second = profile_blocks_income(lookup(key));

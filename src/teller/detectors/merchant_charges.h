@@ -55,7 +55,7 @@ MerchantCharges collect_charges(std::span<const Tx> transactions, const Keep& ke
     if (!amount || !keep(tx, *amount)) continue;
     const std::string_view date = finance::tx_text_or_empty(tx, "date");
     if (date.empty()) continue;
-    const std::string& merchant = keys.key_of(finance::tx_text_or_empty(tx, "description"));
+    const std::string& merchant = finance::merchant_key_of(tx, keys);
     if (merchant.empty()) continue;
     by_merchant.add(merchant, {date, *amount});
   }

@@ -57,13 +57,14 @@ constexpr std::string_view CARD_PAYMENT_PHRASES[] = {"credit card pmt", "card pa
                                                      "e-payment",       "discover e-payment", "amex epayment",
                                                      "chase epay"};
 
-// A kept charge of a merchant group.
+// A kept charge of a merchant group: its date, a view into the
+// transaction, which outlives the pass, and its place among the
+// transactions, where the texts that only a recurring group reads are
+// found, so that a charge copies nothing.
 struct TxInfo {
-  std::string date;         // unchanged
-  std::string tx_type;      // lower-cased
-  std::string category;     // unchanged
-  std::string description;  // lower-cased
-  double amount = 0;        // the spending amount
+  std::string_view date;
+  std::size_t index = 0;
+  double amount = 0;  // the spending amount
 };
 
 struct MerchantGroup {
@@ -85,10 +86,27 @@ struct MerchantGroups {
   }
 };
 
+// Whether a description names no spending or a payment that pays no bill,
+// worked out once per description: the memo keeps one key per description,
+// so the key's address stands for it.
+using DescriptionRules = std::unordered_map<const std::string*, bool>;
+
+bool leaves_out(std::string_view description, const std::string& key, DescriptionRules& rules) {
+  const auto [known, added] = rules.try_emplace(&key);
+  if (added) {
+    const std::string lower = ascii_lower(description);
+    // A payment line is a card payment or a transfer unless it pays a bill.
+    known->second = contains_any(lower, NON_SPENDING_PHRASES) ||
+                    (contains_any(lower, PAYMENT_PHRASES) && !contains_any(lower, ESSENTIAL_BILL_KEYWORDS));
+  }
+  return known->second;
+}
+
 // The charge that `tx` adds to its merchant's group, with the key (kept by
 // `keys`), or none when one of the selection rules leaves it out.
 template <class Tx>
-std::optional<std::pair<const std::string*, TxInfo>> select_charge(const Tx& tx, MerchantKeyMemo& keys) {
+std::optional<std::pair<const std::string*, TxInfo>> select_charge(const Tx& tx, std::size_t index,
+                                                                   MerchantKeyMemo& keys, DescriptionRules& rules) {
   if (finance::tx_text(tx, "status") == std::optional<std::string_view>("pending")) return std::nullopt;
   const std::optional<double> amount = finance::spending_amount(tx);
   if (!amount) return std::nullopt;
@@ -96,17 +114,12 @@ std::optional<std::pair<const std::string*, TxInfo>> select_charge(const Tx& tx,
   if (date.empty()) return std::nullopt;
   const std::string_view category = finance::tx_text_or_empty(tx, "category");
   if (is_one_of(category, EXCLUDED_CATEGORIES)) return std::nullopt;
-  std::string tx_type = ascii_lower(finance::tx_text_or_empty(tx, "tx_type"));
-  if (is_one_of(tx_type, EXCLUDED_TX_TYPES)) return std::nullopt;
+  const std::string_view tx_type = finance::tx_text_or_empty(tx, "tx_type");
+  if (is_one_of(ascii_lower(tx_type), EXCLUDED_TX_TYPES)) return std::nullopt;
   const std::string_view description = finance::tx_text_or_empty(tx, "description");
-  std::string lower = ascii_lower(description);
-  if (contains_any(lower, NON_SPENDING_PHRASES)) return std::nullopt;
-  // A payment line is a card payment or a transfer unless it pays a bill.
-  if (contains_any(lower, PAYMENT_PHRASES) && !contains_any(lower, ESSENTIAL_BILL_KEYWORDS)) return std::nullopt;
-  const std::string& key = keys.key_of(description);
-  if (key.empty()) return std::nullopt;
-  return std::pair{&key,
-                   TxInfo{std::string(date), std::move(tx_type), std::string(category), std::move(lower), *amount}};
+  const std::string& key = finance::merchant_key_of(tx, keys);
+  if (leaves_out(description, key, rules) || key.empty()) return std::nullopt;
+  return std::pair{&key, TxInfo{date, index, *amount}};
 }
 
 // The byte length of the UTF-8 character that starts at `text[i]`; an
@@ -182,9 +195,11 @@ bool amounts_are_steady(const std::vector<TxInfo>& charges, double mean) {
   return std::sqrt(squares / static_cast<double>(charges.size())) / mean <= 0.5;
 }
 
-std::string ach_descriptor(const std::vector<TxInfo>& charges) {
+template <class Tx>
+std::string ach_descriptor(const std::vector<TxInfo>& charges, std::span<const Tx> transactions) {
   for (const TxInfo& c : charges) {
-    if (auto des = extract_ach_des(c.description)) return std::string(*des);
+    const std::string lower = ascii_lower(finance::tx_text_or_empty(transactions[c.index], "description"));
+    if (auto des = extract_ach_des(lower)) return std::string(*des);
   }
   return "";
 }
@@ -197,24 +212,28 @@ struct Classification {
 
 // Essential, cancellable and category from the earliest charge and the
 // accepted profile, if any.
-Classification classify(const TxInfo& first, const MerchantProfile* profile) {
-  if (is_one_of(first.category, ESSENTIAL_CATEGORIES)) {
+template <class Tx>
+Classification classify(const Tx& first, const MerchantProfile* profile) {
+  const std::string_view category = finance::tx_text_or_empty(first, "category");
+  if (is_one_of(category, ESSENTIAL_CATEGORIES)) {
     const bool profile_category = profile && is_one_of(profile->display_category, ESSENTIAL_CATEGORIES);
-    return {true, false, profile_category ? profile->display_category : first.category};
+    return {true, false, profile_category ? profile->display_category : std::string(category)};
   }
   if (profile) {
     const bool cancellable =
         profile->products.empty() ? !profile->is_essential : profile->products.begin()->second.cancellable;
     return {profile->is_essential, cancellable, profile->display_category};
   }
-  const bool essential = first.tx_type == "loan_payment" || contains_any(first.description, ESSENTIAL_BILL_KEYWORDS) ||
-                         contains_any(first.description, CARD_PAYMENT_PHRASES);
-  return {essential, !essential, first.category.empty() ? std::string("Uncategorized") : first.category};
+  const std::string description = ascii_lower(finance::tx_text_or_empty(first, "description"));
+  const bool essential = ascii_lower(finance::tx_text_or_empty(first, "tx_type")) == "loan_payment" ||
+                         contains_any(description, ESSENTIAL_BILL_KEYWORDS) || contains_any(description, CARD_PAYMENT_PHRASES);
+  return {essential, !essential, category.empty() ? std::string("Uncategorized") : std::string(category)};
 }
 
 // The charge record of `group`, or none when the group does not recur.
-std::optional<json> charge_record(MerchantGroup& group, const std::optional<MerchantProfile>& found,
-                                  std::chrono::year_month_day today) {
+template <class Tx>
+std::optional<json> charge_record(MerchantGroup& group, std::span<const Tx> transactions,
+                                  const std::optional<MerchantProfile>& found, std::chrono::year_month_day today) {
   const MerchantProfile* profile = found && profile_resembles_key(found->display_name, group.key) ? &*found : nullptr;
   const bool recurring_product = profile && has_recurring_product(*profile);
   std::vector<TxInfo>& charges = group.charges;
@@ -234,8 +253,8 @@ std::optional<json> charge_record(MerchantGroup& group, const std::optional<Merc
   const double amount = mean_amount(charges);
   if (!amounts_are_steady(charges, amount)) return std::nullopt;
 
-  const Classification classification = classify(charges.front(), profile);
-  const std::string& last = charges.back().date;
+  const Classification classification = classify(transactions[charges.front().index], profile);
+  const std::string_view last = charges.back().date;
   const auto last_date = parse_date(last);
   const bool active = last_date && days_between(*last_date, today) <= frequency->active_window;
   return json{
@@ -249,7 +268,7 @@ std::optional<json> charge_record(MerchantGroup& group, const std::optional<Merc
       {"cancellable", classification.cancellable},
       {"is_essential", classification.is_essential},
       {"is_active", active},
-      {"ach_des", ach_descriptor(charges)},
+      {"ach_des", ach_descriptor(charges, transactions)},
       {"category", classification.category},
       {"functional_group", profile ? profile->functional_group : std::string()},
   };
@@ -279,15 +298,16 @@ template <class Tx>
 json recurring_of(std::span<const Tx> transactions, const ProfileLookup& lookup, std::chrono::year_month_day today) {
   MerchantGroups groups;
   MerchantKeyMemo keys;
-  for (const Tx& tx : transactions) {
-    if (auto charge = select_charge(tx, keys)) groups.add(*charge->first, std::move(charge->second));
+  DescriptionRules rules;
+  for (std::size_t i = 0; i < transactions.size(); ++i) {
+    if (auto charge = select_charge(transactions[i], i, keys, rules)) groups.add(*charge->first, charge->second);
   }
   // Each record beside its yearly cost as read back from its text, the key
   // of the sort.
   std::vector<std::pair<double, json>> costed;
   for (MerchantGroup& group : groups.groups) {
     if (group.charges.size() < 2) continue;  // too small whatever the profile says
-    if (auto record = charge_record(group, lookup(group.key), today)) {
+    if (auto record = charge_record(group, transactions, lookup(group.key), today)) {
       const double cost = cost_of(*record);
       costed.emplace_back(cost, std::move(*record));
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -62,28 +63,11 @@ constexpr double kHugeAmount = 10000;
 constexpr std::int64_t kRunBreakDays = 46;
 constexpr std::int64_t kLongSpanSeconds = 2'678'399;  // more than this is 31 days or more
 
-// Merchant key, date text and amount to the cent, as "{}|{}|{:.2}" would
-// tell them apart; the views point into the merchant keys and the
-// transactions.
-struct SameDayKey {
-  std::string_view merchant, date;
-  std::string amount;  // format_fixed(amount, 2)
-  bool operator==(const SameDayKey&) const = default;
-};
-
-struct SameDayHash {
-  std::size_t operator()(const SameDayKey& k) const {
-    const std::hash<std::string_view> hash;
-    return hash(k.merchant) ^ (hash(k.date) * 31) ^ (hash(k.amount) * 1000003);
-  }
-};
-
-SameDayKey same_day_key(std::string_view merchant, std::string_view date, double amount) {
-  return {merchant, date, format_fixed(amount, 2)};
-}
-
 struct Baselines {
-  std::unordered_map<SameDayKey, int, SameDayHash> same_day;
+  // Per transaction with a spending amount, how many such transactions
+  // share its merchant key, date text and amount to the cent (as
+  // "{}|{}|{:.2}" would tell them apart), itself included; 0 for the others.
+  std::vector<int> same_day;
   std::unordered_map<std::string_view, int> merchant_count;  // views into the merchant keys
   std::unordered_map<std::string_view, std::pair<double, std::size_t>> account_sum;  // sum, count
 };
@@ -108,7 +92,7 @@ std::vector<TxFacts> facts_of(std::span<const Tx> transactions, MerchantKeyMemo&
     TxFacts f{finance::spending_amount(tx), &kNoMerchant, false};
     if (f.amount) {
       const std::string_view description = tx_text_or_empty(tx, "description");
-      f.merchant = &keys.key_of(description);
+      f.merchant = &finance::merchant_key_of(tx, keys);
       const auto [known, added] = excluded.try_emplace(f.merchant);
       if (added) known->second = contains_any(ascii_lower(description), EXCLUSION_KEYWORDS);
       f.excluded = known->second;
@@ -120,16 +104,71 @@ std::vector<TxFacts> facts_of(std::span<const Tx> transactions, MerchantKeyMemo&
 
 bool is_pending(std::optional<std::string_view> status) { return status == std::optional<std::string_view>("pending"); }
 
+// Baselines::same_day of `transactions`. The charges are sorted by merchant
+// key (its number), date and amount, so that those that read the same lie
+// side by side:
+// rounding to the cent never orders two amounts the other way, and of two
+// equal amounts the negative zero, which reads "-0.00", comes first. Each
+// amount is formatted once, and no entry is held per charge.
+template <class Tx>
+std::vector<int> same_day_counts(std::span<const Tx> transactions, const std::vector<TxFacts>& facts) {
+  // Each distinct merchant key numbered once, so that the sort compares
+  // numbers: a key object is shared by many charges, and its text by a few
+  // objects.
+  std::vector<std::uint32_t> merchant_number(transactions.size(), 0);
+  std::vector<std::uint32_t> order;
+  {
+    std::unordered_map<const std::string*, std::uint32_t> by_object;
+    std::unordered_map<std::string_view, std::uint32_t> by_text;
+    for (std::size_t i = 0; i < transactions.size(); ++i) {
+      if (!facts[i].amount) continue;
+      const auto [known, added] = by_object.try_emplace(facts[i].merchant, 0);
+      if (added) {
+        known->second = by_text.try_emplace(*facts[i].merchant, static_cast<std::uint32_t>(by_text.size())).first->second;
+      }
+      merchant_number[i] = known->second;
+      order.push_back(static_cast<std::uint32_t>(i));
+    }
+  }
+  const auto date_of = [&](std::uint32_t i) { return tx_text_or_empty(transactions[i], "date"); };
+  // NaN after every number, equal to any other NaN.
+  const auto amount_before = [](double a, double b) {
+    if (std::isnan(a) || std::isnan(b)) return !std::isnan(a) && std::isnan(b);
+    if (a != b) return a < b;
+    return std::signbit(a) && !std::signbit(b);
+  };
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    if (merchant_number[a] != merchant_number[b]) return merchant_number[a] < merchant_number[b];
+    if (const int c = date_of(a).compare(date_of(b)); c != 0) return c < 0;
+    return amount_before(*facts[a].amount, *facts[b].amount);
+  });
+  std::vector<int> counts(transactions.size(), 0);
+  std::size_t start = 0;
+  std::string text;  // of the run that starts at `start`
+  for (std::size_t k = 0; k <= order.size(); ++k) {
+    std::string next;
+    if (k < order.size()) next = format_fixed(*facts[order[k]].amount, 2);
+    const bool same = k > start && k < order.size() && next == text &&
+                      merchant_number[order[k]] == merchant_number[order[start]] &&
+                      date_of(order[k]) == date_of(order[start]);
+    if (same) continue;
+    for (std::size_t m = start; m < k; ++m) counts[order[m]] = static_cast<int>(k - start);
+    start = k;
+    text = std::move(next);
+  }
+  return counts;
+}
+
 // The counts and sums of the first pass.
 template <class Tx>
 Baselines build_baselines(std::span<const Tx> transactions, const std::vector<TxFacts>& facts) {
   Baselines b;
+  b.same_day = same_day_counts(transactions, facts);
   for (std::size_t i = 0; i < transactions.size(); ++i) {
     const Tx& tx = transactions[i];
     const auto& amount = facts[i].amount;
     if (!amount) continue;
     const std::string& merchant = *facts[i].merchant;
-    ++b.same_day[same_day_key(merchant, tx_text_or_empty(tx, "date"), *amount)];
     if (is_one_of(tx_text_or_empty(tx, "tx_type"), BASELINE_EXCLUDED_TYPES)) continue;
     if (!merchant.empty()) ++b.merchant_count[merchant];
     if (is_pending(tx_text(tx, "status"))) continue;
@@ -147,8 +186,11 @@ std::optional<double> typical_amount(const Baselines& b, std::string_view accoun
   return it->second.first / static_cast<double>(it->second.second);
 }
 
+// The reasons to flag `tx`, the `index`th transaction, with a spending
+// amount.
 template <class Tx>
-std::vector<std::string> reasons_for(const Tx& tx, const std::string& merchant, double amount, const Baselines& b) {
+std::vector<std::string> reasons_for(const Tx& tx, std::size_t index, const std::string& merchant, double amount,
+                                     const Baselines& b) {
   std::vector<std::string> reasons;
   const auto typical = typical_amount(b, tx_text_or_empty(tx, "account_id"));
   if (typical && amount > kLargeFactor * *typical && amount > kLargeFloor) {
@@ -160,8 +202,7 @@ std::vector<std::string> reasons_for(const Tx& tx, const std::string& merchant, 
       reasons.push_back("Large charge (" + fmt_money(amount) + ") from a merchant not seen before");
     }
   }
-  const auto same_day = b.same_day.find(same_day_key(merchant, tx_text_or_empty(tx, "date"), amount));
-  if (same_day != b.same_day.end() && same_day->second >= 2) {
+  if (b.same_day[index] >= 2) {
     reasons.push_back("Possible duplicate -- same amount (" + fmt_money(amount) + ") same day");
   }
   return reasons;
@@ -238,7 +279,7 @@ std::vector<Flag> flag_transactions(std::span<const Tx> transactions) {
     if (is_one_of(tx_text_or_empty(tx, "tx_type"), NEVER_FLAGGED_TYPES)) continue;
     if (facts[i].excluded) continue;
     const std::string& merchant = *facts[i].merchant;
-    std::vector<std::string> reasons = reasons_for(tx, merchant, *amount, baselines);
+    std::vector<std::string> reasons = reasons_for(tx, i, merchant, *amount, baselines);
     if (reasons.empty()) continue;
     reported.insert(id);
     flagged.push_back(flag_of(tx, i, merchant, *amount, std::move(reasons)));

@@ -19,9 +19,17 @@
 namespace wexo::teller::finance {
 namespace {
 
+// Amounts by name, found by any text without building a key.
+using Amounts = std::map<std::string, double, std::less<>>;
+
+double& amount_of(Amounts& amounts, std::string_view name) {
+  const auto it = amounts.find(name);
+  return it != amounts.end() ? it->second : amounts.emplace(std::string(name), 0.0).first->second;
+}
+
 struct MonthTotals {
-  std::map<std::string, double> category_spending;
-  std::map<std::string, double> subcategory_spending;  // "category > subcategory"
+  Amounts category_spending;
+  Amounts subcategory_spending;  // "category > subcategory"
   double income = 0;
   double expenses = 0;
   std::array<double, 7> weekday_spending{};  // Monday first
@@ -53,8 +61,10 @@ std::optional<unsigned> weekday_of(std::string_view date) {
   return std::chrono::weekday(std::chrono::sys_days(day)).iso_encoding() - 1;
 }
 
+// Adds `tx`, of `category` and `subcategory`, to its month.
 template <class Tx>
-void add_transaction(std::map<std::string, MonthTotals>& months, const Tx& tx, const IntelligenceMap& intelligence) {
+void add_transaction(std::map<std::string, MonthTotals>& months, const Tx& tx, std::string_view category,
+                     std::string_view subcategory) {
   const auto date = tx_text(tx, "date");
   // The month key is the first 7 characters of an ASCII date; a date whose
   // first bytes are not ASCII names no month.
@@ -62,7 +72,6 @@ void add_transaction(std::map<std::string, MonthTotals>& months, const Tx& tx, c
       std::any_of(date->begin(), date->begin() + 7, [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
     return;
   }
-  const auto [category, subcategory] = resolve_category_pair(intelligence, tx_text_or_empty(tx, "id"));
   MonthTotals& month = months[std::string(date->substr(0, 7))];
   const bool counted = !is_non_spending(category);
 
@@ -70,8 +79,13 @@ void add_transaction(std::map<std::string, MonthTotals>& months, const Tx& tx, c
   const auto spent = spending_amount(tx);
   if (!spent || !counted) return;
   month.expenses += *spent;
-  month.category_spending[category] += *spent;
-  if (!subcategory.empty()) month.subcategory_spending[category + " > " + subcategory] += *spent;
+  amount_of(month.category_spending, category) += *spent;
+  if (!subcategory.empty()) {
+    std::string key(category);
+    key += " > ";
+    key += subcategory;
+    amount_of(month.subcategory_spending, key) += *spent;
+  }
   if (date->size() >= 10) {
     if (const auto weekday = weekday_of(date->substr(0, 10))) month.weekday_spending[*weekday] += *spent;
   }
@@ -79,7 +93,7 @@ void add_transaction(std::map<std::string, MonthTotals>& months, const Tx& tx, c
 
 // The entries of `amounts` as (key, amount), largest amount first; equal
 // amounts keep the map's key order.
-std::vector<std::pair<std::string, double>> largest_first(const std::map<std::string, double>& amounts) {
+std::vector<std::pair<std::string, double>> largest_first(const Amounts& amounts) {
   std::vector<std::pair<std::string, double>> entries(amounts.begin(), amounts.end());
   std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
   return entries;
@@ -115,10 +129,7 @@ json summary_json(const MonthTotals& month) {
   };
 }
 
-template <class Tx>
-json summaries_of(std::span<const Tx> transactions, const IntelligenceMap& intelligence) {
-  std::map<std::string, MonthTotals> months;
-  for (const Tx& tx : transactions) add_transaction(months, tx, intelligence);
+json summaries_json(const std::map<std::string, MonthTotals>& months) {
   json out = json::object();
   for (const auto& [key, month] : months) out[key] = summary_json(month);
   return out;
@@ -127,11 +138,21 @@ json summaries_of(std::span<const Tx> transactions, const IntelligenceMap& intel
 }  // namespace
 
 json compute_monthly_summaries(const std::vector<json>& transactions, const IntelligenceMap& intelligence) {
-  return summaries_of(std::span<const json>(transactions), intelligence);
+  std::map<std::string, MonthTotals> months;
+  for (const json& tx : transactions) {
+    const auto [category, subcategory] = resolve_category_pair(intelligence, tx_text_or_empty(tx, "id"));
+    add_transaction(months, tx, category, subcategory);
+  }
+  return summaries_json(months);
 }
 
-json compute_monthly_summaries_over_records(std::span<const TxRecord> transactions, const IntelligenceMap& intelligence) {
-  return summaries_of(transactions, intelligence);
+json compute_monthly_summaries_over_records(std::span<const TxRecord> transactions,
+                                            std::span<const std::string_view> subcategories) {
+  std::map<std::string, MonthTotals> months;
+  for (std::size_t i = 0; i < transactions.size(); ++i) {
+    add_transaction(months, transactions[i], tx_text_or_empty(transactions[i], "category"), subcategories[i]);
+  }
+  return summaries_json(months);
 }
 
 }  // namespace wexo::teller::finance

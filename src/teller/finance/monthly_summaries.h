@@ -7,6 +7,7 @@
 #pragma once
 
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "common/json.h"
@@ -24,7 +25,11 @@ namespace wexo::teller::finance {
 // bytes counts nowhere; an empty list gives an empty object. Never fails.
 json compute_monthly_summaries(const std::vector<json>& transactions, const IntelligenceMap& intelligence);
 
-// The same over stored records (tx_record.h).
-json compute_monthly_summaries_over_records(std::span<const TxRecord> transactions, const IntelligenceMap& intelligence);
+// The same over stored records (tx_record.h) whose categories are those of
+// their classifications (as the store's reader gives them): each record's
+// subcategory is the one at its place in `subcategories`, empty for none.
+// `subcategories` holds one text per record.
+json compute_monthly_summaries_over_records(std::span<const TxRecord> transactions,
+                                            std::span<const std::string_view> subcategories);
 
 }  // namespace wexo::teller::finance

@@ -18,6 +18,13 @@ std::optional<std::string_view> tx_text(const json& tx, std::string_view key);
 // tx_text, or the empty text when absent.
 std::string_view tx_text_or_empty(const json& tx, std::string_view key);
 
+// The merchant key of the value's "description" that `keys` (a
+// MerchantKeyMemo) gives; the values' twin of the records' merchant_key_of.
+template <class Memo>
+const std::string& merchant_key_of(const json& tx, Memo& keys) {
+  return keys.key_of(tx_text_or_empty(tx, "description"));
+}
+
 // The "amount" member read as one complete decimal number (parse_decimal),
 // or nothing.
 std::optional<double> tx_amount(const json& tx);

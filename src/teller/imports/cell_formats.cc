@@ -257,6 +257,18 @@ void FormatEvidence::see(const std::vector<std::string>& fields) {
   }
 }
 
+void FormatEvidence::add(const FormatEvidence& other) {
+  if (columns_.size() < other.columns_.size()) columns_.resize(other.columns_.size());
+  for (std::size_t i = 0; i < other.columns_.size(); ++i) {
+    const Seen& seen = other.columns_[i];
+    Seen& kept = columns_[i];
+    kept.comma = kept.comma || seen.comma;
+    kept.point = kept.point || seen.point;
+    kept.day_first = kept.day_first || seen.day_first;
+    kept.month_first = kept.month_first || seen.month_first;
+  }
+}
+
 ColumnFormat FormatEvidence::format_of(std::size_t column) const {
   if (column >= columns_.size()) return {};
   const Seen& seen = columns_[column];

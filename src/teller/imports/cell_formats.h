@@ -55,6 +55,9 @@ class FormatEvidence {
   // Looks at each field of one row.
   void see(const std::vector<std::string>& fields);
 
+  // Takes in what `other` saw, as if its rows had been seen here.
+  void add(const FormatEvidence& other);
+
   // The convention of column `column`: a decimal comma when some of its
   // cells are certain to have one and none certain to have a decimal
   // point; day first likewise against month first.

@@ -122,10 +122,11 @@ Result<json> commit(std::string_view job_id, const json& options, const cache::I
   FileClassifier classifier;
   CommitIds ids(*staged);  // a commit of the same job beside this one leaves fewer rows: extra ids go unused
 
+  std::vector<std::string> fields;  // the commit chooses one row at a time
   auto counts = cache::commit_import_job(
       job_id,
       [&](const cache::StagingRow& row) -> std::optional<Committed> {
-        MappedRow mapped = map_record(*reading ? **reading : unmapped, row.record_text);
+        MappedRow mapped = map_record(*reading ? **reading : unmapped, row.record_text, fields);
         const bool skipped =
             !mapped.error.empty() || (read.skip_duplicates && (*stored)->contains(duplicate_key(mapped.tx)));
         if (skipped) return std::nullopt;
@@ -141,7 +142,8 @@ Result<json> commit(std::string_view job_id, const json& options, const cache::I
               {"failed_count", counts->failed}};
 }
 
-void refresh_bills_after_import() {
+void follow_up_import() {
+  cache::checkpoint_after_import();
   if (auto refreshed = bills_calendar::refresh_auto_bill_events_from_seed(); !refreshed) {
     log::warn("[BillsCalendar] auto refresh after import failed: " + refreshed.error());
   }

@@ -33,10 +33,12 @@ std::vector<std::string> split_tag_names(std::string_view tags);
 // tried again. `progress` hears of the rows done.
 Result<json> commit(std::string_view job_id, const json& options, const cache::ImportProgress& progress = {});
 
-// Brings the bills calendar's generated events up to the recurring charges
-// that a commit stored, as a bank's refresh does (a failure is logged). It
-// reads every stored transaction, so the commit command runs it after its
-// answer. Thread-safe.
-void refresh_bills_after_import();
+// What follows a commit that stored rows, which the commit command runs
+// after its answer: the store file takes in the commit's pages from the
+// write-ahead log (cache::checkpoint_after_import), and the bills calendar's
+// generated events come up to the recurring charges stored, as a bank's
+// refresh brings them (it reads every stored transaction). Failures are
+// logged. Thread-safe.
+void follow_up_import();
 
 }  // namespace wexo::teller::imports

@@ -162,27 +162,52 @@ char detect_delimiter(std::string_view header) {
   return best.second == 0 ? ',' : best.first;
 }
 
+void parse_csv_fields(std::string_view line, char delimiter, std::vector<std::string>& fields) {
+  std::size_t count = 0;
+  const auto slot = [&]() -> std::string& {
+    if (count == fields.size()) fields.emplace_back();
+    return fields[count++];
+  };
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t i = start;
+    while (i < line.size() && line[i] != delimiter && line[i] != '"') ++i;
+    if (i == line.size() || line[i] == delimiter) {
+      // Most fields hold no quote: the field is the text up to its delimiter.
+      slot().assign(trim(line.substr(start, i - start)));
+    } else {
+      std::string& field = slot();
+      field.assign(line.substr(start, i - start));
+      bool quoted = false;
+      for (; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '"') {
+          if (quoted && i + 1 < line.size() && line[i + 1] == '"') {
+            field += '"';
+            ++i;
+          } else {
+            quoted = !quoted;
+          }
+        } else if (c == delimiter && !quoted) {
+          break;
+        } else {
+          field += c;
+        }
+      }
+      const std::string_view kept = trim(field);
+      const auto begin = static_cast<std::size_t>(kept.data() - field.data());
+      field.erase(begin + kept.size());
+      field.erase(0, begin);
+    }
+    if (i >= line.size()) break;
+    start = i + 1;
+  }
+  fields.resize(count);
+}
+
 std::vector<std::string> parse_csv_line_delim(std::string_view line, char delimiter) {
   std::vector<std::string> fields;
-  std::string field;
-  bool quoted = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (c == '"') {
-      if (quoted && i + 1 < line.size() && line[i + 1] == '"') {
-        field += '"';
-        ++i;
-      } else {
-        quoted = !quoted;
-      }
-    } else if (c == delimiter && !quoted) {
-      fields.emplace_back(trim(field));
-      field.clear();
-    } else {
-      field += c;
-    }
-  }
-  fields.emplace_back(trim(field));
+  parse_csv_fields(line, delimiter, fields);
   return fields;
 }
 

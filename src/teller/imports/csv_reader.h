@@ -93,4 +93,8 @@ char detect_delimiter(std::string_view header);
 // empty field; a quote never closed runs to the end of the record.
 std::vector<std::string> parse_csv_line_delim(std::string_view line, char delimiter);
 
+// parse_csv_line_delim into `fields`, whose strings are reused, for a
+// caller that reads many records.
+void parse_csv_fields(std::string_view line, char delimiter, std::vector<std::string>& fields);
+
 }  // namespace wexo::teller::imports

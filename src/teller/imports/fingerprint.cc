@@ -3,8 +3,11 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <future>
+#include <vector>
 
 #include "common/hex.h"
 #include "common/money.h"
@@ -44,6 +47,30 @@ std::string normalize_ascii_description(std::string_view description) {
     }
   }
   return words;
+}
+
+// The fingerprints of `rows`, made on kKeyingThreads threads at once.
+constexpr std::size_t kKeyingThreads = 4;
+
+std::unordered_set<std::string> keys_of(const std::vector<cache::TransactionKeyFields>& rows) {
+  const std::size_t part = (rows.size() + kKeyingThreads - 1) / kKeyingThreads;
+  std::vector<std::future<std::vector<std::string>>> parts;
+  for (std::size_t start = 0; start < rows.size(); start += part) {
+    parts.push_back(std::async(std::launch::async, [&rows, start, end = std::min(start + part, rows.size())] {
+      std::vector<std::string> keys;
+      keys.reserve(end - start);
+      for (std::size_t i = start; i < end; ++i) {
+        keys.push_back(fingerprint(rows[i].date, rows[i].description, parse_decimal(rows[i].amount).value_or(0)));
+      }
+      return keys;
+    }));
+  }
+  std::unordered_set<std::string> keys;
+  keys.reserve(rows.size());
+  for (auto& keyed : parts) {
+    for (std::string& key : keyed.get()) keys.insert(std::move(key));
+  }
+  return keys;
 }
 
 }  // namespace
@@ -97,15 +124,13 @@ Result<StoredKeys> stored_fingerprints() {
   return kept.get(version ? std::optional(*version) : std::nullopt,
                   []() -> Result<std::unordered_set<std::string>> {
                     // The three key fields alone, not the common loader's
-                    // whole records, keyed as they are read.
-                    std::unordered_set<std::string> keys;
+                    // whole records; keyed after the reading, in a few
+                    // parts at once.
+                    std::vector<cache::TransactionKeyFields> rows;
                     Status read = cache::for_each_transaction_key_fields(
-                        [&keys](const cache::TransactionKeyFields& fields) {
-                          keys.insert(fingerprint(fields.date, fields.description,
-                                                  parse_decimal(fields.amount).value_or(0)));
-                        });
+                        [&rows](const cache::TransactionKeyFields& fields) { rows.push_back(fields); });
                     if (!read) return std::move(read).take_error();
-                    return keys;
+                    return keys_of(rows);
                   });
 }
 

@@ -110,19 +110,24 @@ Result<json> apply_mapping(std::string_view job_id, const json& mapping, const c
   const ColumnMapping columns = read_column_mapping(mapping);
   const StagedReading mapped = reading_of(*reading ? std::move((*reading)->layout) : FileLayout{}, columns);
 
-  std::int64_t errors = 0;
-  auto rows = cache::for_each_import_staging_row(
+  auto counted = work_on_staged_blocks<std::int64_t>(
       job_id,
-      [&](const cache::StagingRow& row) {
-        if (!map_record(mapped, row.record_text).error.empty()) ++errors;
+      [&mapped](const std::vector<cache::StagingRow>& block) {
+        std::int64_t errors = 0;
+        std::vector<std::string> fields;
+        for (const cache::StagingRow& row : block) errors += map_record(mapped, row.record_text, fields).error.empty() ? 0 : 1;
+        return errors;
       },
       progress);
-  if (!rows) return std::move(rows).take_error();
-  if (*rows == 0) return fail("No staging rows found for job " + std::string(job_id));
+  if (!counted) return std::move(counted).take_error();
+  const std::int64_t rows = counted->rows;
+  std::int64_t errors = 0;
+  for (const std::int64_t block_errors : counted->results) errors += block_errors;
+  if (rows == 0) return fail("No staging rows found for job " + std::string(job_id));
   if (Status kept = cache::set_import_job_mapping(job_id, column_mapping_text(columns)); !kept) {
     return std::move(kept).take_error();
   }
-  return json{{"ok", true}, {"job_id", job_id}, {"mapped_count", *rows - errors}, {"error_count", errors}};
+  return json{{"ok", true}, {"job_id", job_id}, {"mapped_count", rows - errors}, {"error_count", errors}};
 }
 
 }  // namespace wexo::teller::imports

@@ -24,13 +24,14 @@ Result<std::optional<StagedReading>> job_reading(std::string_view job_id) {
   return std::optional(reading_of(layout_from_text((*facts)->layout), std::move(columns)));
 }
 
-MappedRow map_record(const StagedReading& reading, std::string_view record_text) {
+MappedRow map_record(const StagedReading& reading, std::string_view record_text, std::vector<std::string>& fields) {
   if (!reading.columns) {
     MappedRow unmapped;
     unmapped.error = kMissingFieldError;
     return unmapped;
   }
-  return map_fields(parse_csv_line_delim(record_text, reading.layout.delimiter), *reading.columns, reading.formats);
+  parse_csv_fields(record_text, reading.layout.delimiter, fields);
+  return map_fields(fields, *reading.columns, reading.formats);
 }
 
 }  // namespace wexo::teller::imports

@@ -36,7 +36,10 @@ std::string_view description_of(const json& tx) {
   return {};
 }
 
-std::string_view description_of(const finance::TxRecord& tx) { return tx.tx->description; }
+const std::string& key_of(const json& tx, analytics::MerchantKeyMemo& keys) { return keys.key_of(description_of(tx)); }
+const std::string& key_of(const finance::TxRecord& tx, analytics::MerchantKeyMemo& keys) {
+  return finance::merchant_key_of(tx, keys);
+}
 
 template <class Tx>
 std::vector<KeyMatch> matches_of(const SeedStore& store, std::span<const Tx> transactions,
@@ -45,7 +48,7 @@ std::vector<KeyMatch> matches_of(const SeedStore& store, std::span<const Tx> tra
   std::unordered_set<std::string> seen;
   analytics::MerchantKeyMemo keys;
   for (const Tx& tx : transactions) {
-    const std::string& key = keys.key_of(description_of(tx));
+    const std::string& key = key_of(tx, keys);
     // Marked seen before the lookup, so an unresolved key is not tried again.
     if (key.empty() || !seen.insert(key).second) continue;
     const auto found = kept ? kept->find(key) : KeptMatches::const_iterator();

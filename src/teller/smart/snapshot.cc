@@ -76,31 +76,64 @@ struct OneTime {
   double amount = 0;
 };
 
+// Newest first; rows of the same date keep their order.
+void sort_newest_first(std::vector<OneTime>& rows) {
+  std::stable_sort(rows.begin(), rows.end(), [](const OneTime& a, const OneTime& b) { return a.date > b.date; });
+}
+
+// Adds `row` to `rows`, which then hold at most twice kSnapshotOneTimeRows:
+// at that size only the newest half stays. A row left out has as many rows
+// before it in that order among those seen so far, so it is never among
+// the newest of the whole list either; a long history costs no entry per row.
+void add_one_time(std::vector<OneTime>& rows, const OneTime& row) {
+  rows.push_back(row);
+  if (rows.size() < 2 * kSnapshotOneTimeRows) return;
+  sort_newest_first(rows);
+  rows.resize(kSnapshotOneTimeRows);
+}
+
 // The newest kSnapshotOneTimeRows of `rows` as transaction rows, newest
 // first; rows of the same date keep their order.
-template <class Tx>
+template <class Tx, class Classes>
 json newest_rows(std::vector<OneTime>& rows, std::span<const Tx> transactions, DisplayNames& names,
-                 const finance::IntelligenceMap& intelligence) {
+                 const Classes& classes) {
   const std::size_t kept = std::min(rows.size(), kSnapshotOneTimeRows);
-  std::stable_sort(rows.begin(), rows.end(), [](const OneTime& a, const OneTime& b) { return a.date > b.date; });
+  sort_newest_first(rows);
   json written = json::array();
   for (std::size_t i = 0; i < kept; ++i) {
     const OneTime& row = rows[i];
     const Tx& tx = transactions[row.index];
-    const auto category = finance::resolve_category_pair(intelligence, finance::tx_text_or_empty(tx, "id"));
-    written.push_back(transaction_row(tx, *row.merchant, row.amount, names, category));
+    written.push_back(transaction_row(tx, *row.merchant, row.amount, names, classes.category_pair(row.index)));
   }
   return written;
 }
 
-// The category of a transaction as resolve_category gives it. A stored
-// record carries it already: the loader joins the same classification.
-std::string category_of(const json& tx, const finance::IntelligenceMap& intelligence) {
-  return finance::resolve_category(intelligence, finance::tx_text_or_empty(tx, "id"));
-}
-std::string_view category_of(const finance::TxRecord& tx, const finance::IntelligenceMap&) {
-  return finance::tx_text_or_empty(tx, "category");
-}
+// The classifications of a list of transaction values: looked up by id.
+struct ValueClasses {
+  std::span<const json> transactions;
+  const finance::IntelligenceMap& intelligence;
+
+  std::string category(std::size_t index) const {
+    return finance::resolve_category(intelligence, finance::tx_text_or_empty(transactions[index], "id"));
+  }
+  std::pair<std::string, std::string> category_pair(std::size_t index) const {
+    return finance::resolve_category_pair(intelligence, finance::tx_text_or_empty(transactions[index], "id"));
+  }
+};
+
+// The classifications of stored records: each record carries its category
+// (the reader joins the same classification), its subcategory comes beside.
+struct RecordClasses {
+  std::span<const finance::TxRecord> transactions;
+  std::span<const std::string_view> subcategories;
+
+  std::string_view category(std::size_t index) const {
+    return finance::tx_text_or_empty(transactions[index], "category");
+  }
+  std::pair<std::string, std::string> category_pair(std::size_t index) const {
+    return {std::string(category(index)), std::string(subcategories[index])};
+  }
+};
 
 bool counts_toward_months(std::string_view category) {
   const std::string_view c = trim(category);
@@ -124,10 +157,10 @@ MonthKeys month_keys(std::chrono::system_clock::time_point now) {
 
 namespace {
 
-template <class Tx>
-json snapshot_of(std::span<const Tx> transactions, const json& merchant_map, const std::vector<json>& income_rows,
-                 const std::vector<json>& recurring_rows, const finance::IntelligenceMap& intelligence,
-                 std::chrono::system_clock::time_point now) {
+template <class Tx, class Classes>
+json snapshot_of(std::span<const Tx> transactions, const Classes& classes, const json& merchant_map,
+                 const std::vector<json>& income_rows, const std::vector<json>& recurring_rows,
+                 std::string_view intelligence_revision, std::chrono::system_clock::time_point now) {
   const std::string merchant_revision = merchant_intel::revision_token();
   json subscriptions = json::array();
   for (const json& row : recurring_rows) {
@@ -151,7 +184,7 @@ json snapshot_of(std::span<const Tx> transactions, const json& merchant_map, con
   for (std::size_t index = 0; index < transactions.size(); ++index) {
     const Tx& tx = transactions[index];
     if (finance::tx_text(tx, "status") == std::optional<std::string_view>("pending")) continue;
-    const std::string& merchant = keys.key_of(finance::tx_text_or_empty(tx, "description"));
+    const std::string& merchant = finance::merchant_key_of(tx, keys);
     if (merchant.empty()) continue;
     auto [known, added] = planned.try_emplace(&merchant);
     if (added) {
@@ -160,11 +193,11 @@ json snapshot_of(std::span<const Tx> transactions, const json& merchant_map, con
     }
     const auto [income_merchant, recurring_merchant] = known->second;
     const std::string_view date = finance::tx_text_or_empty(tx, "date");
-    const auto category = category_of(tx, intelligence);
+    const auto category = classes.category(index);
 
     if (const auto income = finance::income_amount_with_overrides(tx, no_overrides)) {
       if (finance::is_non_spending(category) || income_merchant) continue;
-      one_time_income.push_back({date, index, &merchant, *income});
+      add_one_time(one_time_income, {date, index, &merchant, *income});
       continue;
     }
     const auto spent = finance::spending_amount(tx);
@@ -180,7 +213,7 @@ json snapshot_of(std::span<const Tx> transactions, const json& merchant_map, con
         variable_total += *spent;
       }
     }
-    one_time_expense.push_back({date, index, &merchant, *spent});
+    add_one_time(one_time_expense, {date, index, &merchant, *spent});
   }
 
   const double divisor = counted_months.empty() ? 1.0 : static_cast<double>(counted_months.size());
@@ -201,14 +234,14 @@ json snapshot_of(std::span<const Tx> transactions, const json& merchant_map, con
       {"generated_at", rfc3339_utc(now)},
       {"metadata",
        {{"merchant_revision", merchant_revision},
-        {"intelligence_revision", fingerprint_or_empty(cache::intelligence_fingerprint())},
+        {"intelligence_revision", intelligence_revision},
         {"categorizer_version", kCategorizerVersion}}},
       {"groups",
        {{"income_streams", income_rows},
         {"recurring_charges", recurring_rows},
         {"subscriptions", std::move(subscriptions)},
-        {"one_time_income", newest_rows(one_time_income, transactions, names, intelligence)},
-        {"one_time_expense", newest_rows(one_time_expense, transactions, names, intelligence)}}},
+        {"one_time_income", newest_rows(one_time_income, transactions, names, classes)},
+        {"one_time_expense", newest_rows(one_time_expense, transactions, names, classes)}}},
       {"spending_categories", std::move(spending)},
       {"totals",
        {{"monthly_income_total", income_total},
@@ -225,14 +258,18 @@ json build_classified_snapshot_payload(const std::vector<json>& transactions, co
                                        const std::vector<json>& income_rows, const std::vector<json>& recurring_rows,
                                        const finance::IntelligenceMap& intelligence,
                                        std::chrono::system_clock::time_point now) {
-  return snapshot_of(std::span<const json>(transactions), merchant_map, income_rows, recurring_rows, intelligence, now);
+  const std::span<const json> values(transactions);
+  return snapshot_of(values, ValueClasses{values, intelligence}, merchant_map, income_rows, recurring_rows,
+                     fingerprint_or_empty(cache::intelligence_fingerprint()), now);
 }
 
-json build_classified_snapshot_payload(std::span<const finance::TxRecord> transactions, const json& merchant_map,
+json build_classified_snapshot_payload(std::span<const finance::TxRecord> transactions,
+                                       std::span<const std::string_view> subcategories, const json& merchant_map,
                                        const std::vector<json>& income_rows, const std::vector<json>& recurring_rows,
-                                       const finance::IntelligenceMap& intelligence,
+                                       std::string_view intelligence_revision,
                                        std::chrono::system_clock::time_point now) {
-  return snapshot_of(transactions, merchant_map, income_rows, recurring_rows, intelligence, now);
+  return snapshot_of(transactions, RecordClasses{transactions, subcategories}, merchant_map, income_rows,
+                     recurring_rows, intelligence_revision, now);
 }
 
 }  // namespace wexo::teller::smart

@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/json.h"
@@ -47,10 +48,15 @@ json build_classified_snapshot_payload(const std::vector<json>& transactions, co
                                        const finance::IntelligenceMap& intelligence,
                                        std::chrono::system_clock::time_point now);
 
-// The same over stored records (tx_record.h).
-json build_classified_snapshot_payload(std::span<const finance::TxRecord> transactions, const json& merchant_map,
+// The same over stored records (tx_record.h) whose categories are those of
+// their classifications, each record's subcategory at its place in
+// `subcategories` (one per record, empty for none), with
+// `intelligence_revision` as the classification fingerprint: reads only the
+// merchant store's revision.
+json build_classified_snapshot_payload(std::span<const finance::TxRecord> transactions,
+                                       std::span<const std::string_view> subcategories, const json& merchant_map,
                                        const std::vector<json>& income_rows, const std::vector<json>& recurring_rows,
-                                       const finance::IntelligenceMap& intelligence,
+                                       std::string_view intelligence_revision,
                                        std::chrono::system_clock::time_point now);
 
 // The local calendar month of `now` and the one before it, as "YYYY-MM".
