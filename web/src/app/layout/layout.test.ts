@@ -5,7 +5,6 @@ import { RouterTestingHarness } from '@angular/router/testing';
 import { Subject, firstValueFrom } from 'rxjs';
 
 import { BridgeService } from '../core/native/bridge.service';
-import { afterNextFrame } from '../core/scheduling/slices';
 import { DesktopService } from '../core/native/desktop.service';
 import { ToastService } from '../shared/toast/toast.service';
 import { Layout } from './layout';
@@ -34,8 +33,6 @@ describe('app-layout', () => {
 
   async function render() {
     const harness = await RouterTestingHarness.create('/wexo-goals');
-    await afterNextFrame();
-    harness.detectChanges();
     return { harness, root: harness.fixture.nativeElement as HTMLElement };
   }
 
@@ -45,16 +42,6 @@ describe('app-layout', () => {
     expect(root.querySelector('app-backdrop')).not.toBeNull();
     expect(root.querySelector('main .screen')!.textContent).toBe('the screen');
     expect(root.querySelector('app-toast-host [aria-label="Notifications"]')).not.toBeNull();
-  });
-
-  it('places the routed screen in a task after the frame, whose sidebar is drawn first', async () => {
-    const harness = await RouterTestingHarness.create('/wexo-goals');
-    const root = harness.fixture.nativeElement as HTMLElement;
-    expect(root.querySelector('app-sidebar')).not.toBeNull();
-    expect(root.querySelector('main .screen')).toBeNull();
-    await afterNextFrame();
-    harness.detectChanges();
-    expect(root.querySelector('main .screen')!.textContent).toBe('the screen');
   });
 
   it('shows a backdrop while the mobile sidebar is open, and a click on it closes the sidebar', async () => {

@@ -1,8 +1,7 @@
-import { ChangeDetectionStrategy, Component, inject, signal } from '@angular/core';
+import { ChangeDetectionStrategy, Component, inject } from '@angular/core';
 import { toSignal } from '@angular/core/rxjs-interop';
 import { RouterOutlet } from '@angular/router';
 
-import { afterNextFrame } from '../core/scheduling/slices';
 import { ToastHost } from '../shared/toast/toast-host';
 import { Backdrop } from './backdrop/backdrop';
 import { Sidebar } from './sidebar/sidebar';
@@ -14,9 +13,7 @@ import { SidebarService } from './sidebar.service';
  * routed screen in the main column, and the toast host. On wide windows the
  * main column sits beside the sidebar; on narrow ones the sidebar is hidden
  * and opens over the content, so the main column starts with a strip that
- * holds a toggle of its own. The routed screen is placed once the frame has
- * been drawn: made in one task with it, the first screen held the page for
- * over 100 ms at start-up on a slow machine.
+ * holds a toggle of its own.
  */
 @Component({
   selector: 'app-layout',
@@ -27,10 +24,4 @@ import { SidebarService } from './sidebar.service';
 })
 export class Layout {
   protected readonly expanded = toSignal(inject(SidebarService).isExpanded$, { requireSync: true });
-  /** Whether the routed screen's outlet is in place: from the task after the frame's first drawing. */
-  protected readonly screenPlaced = signal(false);
-
-  constructor() {
-    void afterNextFrame().then(() => this.screenPlaced.set(true));
-  }
 }
