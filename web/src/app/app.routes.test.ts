@@ -4,7 +4,6 @@ import { RouterTestingHarness } from '@angular/router/testing';
 
 import { routes } from './app.routes';
 import { SignInState } from './core/auth/sign-in-state';
-import { afterNextFrame } from './core/scheduling/slices';
 import { FakeAuth, provideFakeAuth } from './sign-in/testing/fake-auth';
 
 describe('route table', () => {
@@ -20,9 +19,6 @@ describe('route table', () => {
 
   async function visit(url: string): Promise<{ url: string; title: string; screen: string | undefined }> {
     await harness.navigateByUrl(url);
-    harness.detectChanges();
-    // A new layout places its routed screen after its first frame.
-    await afterNextFrame();
     harness.detectChanges();
     const root = harness.fixture.nativeElement as HTMLElement;
     const screen = root.querySelector('app-layout, app-not-found, app-wexo-login, app-wexo-verify-email, app-wexo-forgot-password');
