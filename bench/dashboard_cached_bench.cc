@@ -8,9 +8,10 @@
 // transactions classified, its 540 days ending today) in a temporary HOME
 // and runs the program's command table against a fake bank that answers at
 // once. Times, best of
-// <repeats>, each after a write of one transaction so that nothing kept
-// answers (the case a person meets after an import, a sync or an edit),
-// each until the HTTP response the program sends is made: the cached
+// <repeats>, each after a write of one transaction (the write itself not
+// timed) so that nothing kept answers (the case a person meets after an
+// import, a sync or an edit), each from the command's call until the HTTP
+// response the program sends is made: the cached
 // dashboard whole (`teller_get_dashboard_cached`), its newest 200 rows
 // (`{"newest": 200}`), and the live dashboard (`teller_get_dashboard`; its
 // first call, which writes back the categories it derives, is shown apart).
@@ -66,10 +67,15 @@ double seconds_of(const std::function<void()>& run) {
   return std::chrono::duration<double>(Clock::now() - started).count();
 }
 
-double best_of(int repeats, const std::function<void()>& run) {
+// The least of `repeats` runs of `timed`, which gives the seconds it timed.
+double best_of(int repeats, const std::function<double()>& timed) {
   double best = 1e300;
-  for (int i = 0; i < repeats; ++i) best = std::min(best, seconds_of(run));
+  for (int i = 0; i < repeats; ++i) best = std::min(best, timed());
   return best;
+}
+
+double best_of(int repeats, const std::function<void()>& run) {
+  return best_of(repeats, std::function<double()>([&run] { return seconds_of(run); }));
 }
 
 }  // namespace
@@ -96,23 +102,27 @@ int main(int argc, char** argv) {
   const wexo::host::AppHandle app = wexo::testing::make_test_app();
 
   int written = 0;
-  // The command after a write, until its response is made; a failure ends the run.
+  // The command after a write, timed from its call until its response is
+  // made (the write and the bank's script before it are not timed); a
+  // failure ends the run.
   const auto after_a_write = [&](const char* command, const json& args, std::size_t& bytes) {
-    return [&, command, args] {
+    return std::function<double()>([&, command, args] {
       write_one(written);
       wexo::bench::script_bank(bank);
-      const wexo::bench::Sent sent = wexo::bench::invoke_and_send(app, command, args);
+      wexo::bench::Sent sent;
+      const double seconds = seconds_of([&] { sent = wexo::bench::invoke_and_send(app, command, args); });
       if (!sent.ok) {
         std::fprintf(stderr, "%s failed: %s\n", command, sent.error.c_str());
         std::exit(1);
       }
       bytes = sent.bytes;
-    };
+      return seconds;
+    });
   };
   std::size_t whole_bytes = 0, newest_bytes = 0, live_bytes = 0;
   const double whole = best_of(repeats, after_a_write("teller_get_dashboard_cached", json::object(), whole_bytes));
   const double newest = best_of(repeats, after_a_write("teller_get_dashboard_cached", {{"newest", 200}}, newest_bytes));
-  const double live_first = seconds_of(after_a_write("teller_get_dashboard", json::object(), live_bytes));
+  const double live_first = after_a_write("teller_get_dashboard", json::object(), live_bytes)();
   const double live = best_of(repeats, after_a_write("teller_get_dashboard", json::object(), live_bytes));
   wexo::testing::stop_test_app(app);
 

@@ -8,11 +8,13 @@
 #include <sstream>
 #include <string>
 
+#include "common/calendar.h"
 #include "host/app_handle.h"
 #include "store_fixture.h"
 #include "support/fake_bank.h"
 #include "support/test_app.h"
 #include "teller/bank_queries.h"
+#include "teller/bills/auto_events.h"
 #include "teller/cache/accounts.h"
 #include "teller/cache/intelligence.h"
 #include "teller/cache/transactions.h"
@@ -128,6 +130,30 @@ class DashboardTest : public ::testing::Test {
     bank_.server().script("/accounts/acc_sav/transactions", {.status = 503, .body = "busy"});
   }
 
+  // Every balance answered, `chk_pages` the checking account's new rows and
+  // none for the others.
+  void script_bills_round(const json& chk_pages) {
+    bank_.server().script("/accounts/acc_chk/balances", {.body = balance_body("acc_chk", "1200.50", "1250.00")});
+    bank_.server().script("/accounts/acc_card/balances", {.body = balance_body("acc_card", "10.00", "10.00")});
+    bank_.server().script("/accounts/acc_sav/balances", {.body = balance_body("acc_sav", "5000", "5000.00")});
+    bank_.script_transaction_pages("acc_chk", chk_pages);
+    bank_.script_transaction_pages("acc_card", json::array());
+    bank_.script_transaction_pages("acc_sav", json::array());
+  }
+
+  static std::string bill_events() {
+    return store_rows(
+        "SELECT event_id, merchant_key, title, expected_amount, due_date, confidence, source, status "
+        "FROM bill_calendar_events ORDER BY event_id");
+  }
+
+  // The events made afresh from the stored rows, in place of those there.
+  static std::string bill_events_of_the_store() {
+    store_exec("DELETE FROM bill_calendar_events");
+    if (!teller::bills_calendar::refresh_auto_bill_events_from_seed().ok()) return "<refresh failed>";
+    return bill_events();
+  }
+
   FakeBank bank_;
   host::AppHandle app_ = make_test_app();
 };
@@ -192,6 +218,68 @@ TEST_F(DashboardTest, LiveDashboardAnswersTheBankWithTheStoreAsFallbackAndStores
             intelligence_before);
   EXPECT_TRUE(log.messages("[Teller] dashboard wrote back").empty());
   EXPECT_TRUE(log.messages("[Teller] dashboard: ").empty());
+}
+
+// The refresh hands the bills the rows it holds rather than reading the
+// store again; the events must be those that the stored rows give.
+TEST_F(DashboardTest, LiveBillEventsAreThoseOfTheStoredRows) {
+  const std::string today = local_date_today();
+  const auto day = [&today](int back) { return *add_days(today, -back); };
+  const auto stored = [](const std::string& id, const std::string& account, const std::string& date,
+                         const std::string& description, const std::string& amount) {
+    teller::CachedTransaction tx = make_tx(id, account, amount, date);
+    tx.description = description;
+    return tx;
+  };
+  // A bill charged to the checking account and, on its latest day, to an
+  // imported account stored after it (the store's order on that day decides
+  // the bill's title); a bill of an account whose enrollment does not
+  // decrypt, so that it is not listed; an excluded charge that would break
+  // the first bill's steady amount.
+  teller::cache::upsert_transactions({stored("q1", "acc_chk", day(100), "QUUXNET BROADBAND AUTOPAY", "-65.00"),
+                                      stored("q2", "acc_chk", day(65), "QUUXNET BROADBAND AUTOPAY", "-65.00"),
+                                      stored("q3", "acc_chk", day(30), "QUUXNET BROADBAND AUTOPAY", "-65.00"),
+                                      stored("z1", "acc_gone_1", day(95), "ZAPCO INSURANCE AUTOPAY", "-40.00"),
+                                      stored("z2", "acc_gone_1", day(60), "ZAPCO INSURANCE AUTOPAY", "-40.00"),
+                                      stored("z3", "acc_gone_1", day(25), "ZAPCO INSURANCE AUTOPAY", "-40.00"),
+                                      stored("q9", "acc_chk", day(5), "QUUXNET BROADBAND AUTOPAY", "-900.00")});
+  teller::CachedTransaction imported = stored("i3", "imp_1", day(30), "QUUXNET BROADBAND AUTOPAY", "-65.00");
+  imported.source_type = "import";
+  teller::cache::upsert_transactions({imported});
+  store_exec("UPDATE transactions SET excluded = 1 WHERE id = 'q9'");
+  // From the bank: a new bill of three charges, one pending twin of a posted
+  // charge, and a charge the store holds already.
+  script_bills_round(json::array({bank_tx("s1", "-9.99", day(70), "ZQ STREAMING SUBSCRIPTION"),
+                                  bank_tx("s2", "-9.99", day(40), "ZQ STREAMING SUBSCRIPTION"),
+                                  bank_tx("s3", "-9.99", day(10), "ZQ STREAMING SUBSCRIPTION"),
+                                  bank_tx("p1", "-9.99", day(10), "ZQ STREAMING SUBSCRIPTION", "pending"),
+                                  bank_tx("q3", "-65.00", day(30), "QUUXNET BROADBAND AUTOPAY")}));
+
+  ASSERT_TRUE(invoke_and_wait(app_, "teller_get_dashboard").ok);
+  const std::string live = bill_events();
+  for (const char* merchant : {"QUUXNET", "ZAPCO", "ZQ STREAMING"}) {
+    EXPECT_NE(live.find(std::string("recurring_detect:") + merchant), std::string::npos) << merchant << ": " << live;
+  }
+  EXPECT_NE(live.find("|QUUXNET BROADBAND AUTOPAY|65"), std::string::npos) << "the imported row names it: " << live;
+
+  EXPECT_EQ(live, bill_events_of_the_store());
+}
+
+// A new row from the bank whose id the store holds under another account
+// moves that row: the refresh cannot place it, and the bills read the store.
+TEST_F(DashboardTest, LiveBillEventsReadTheStoreWhenANewRowWasStoredBefore) {
+  const std::string today = local_date_today();
+  for (int back : {100, 65, 30}) {
+    teller::CachedTransaction tx = make_tx("q" + std::to_string(back), "acc_sav", "-65.00", *add_days(today, -back));
+    tx.description = "QUUXNET BROADBAND AUTOPAY";
+    teller::cache::upsert_transactions({tx});
+  }
+  script_bills_round(json::array({bank_tx("q30", "-65.00", *add_days(today, -30), "QUUXNET BROADBAND AUTOPAY")}));
+
+  ASSERT_TRUE(invoke_and_wait(app_, "teller_get_dashboard").ok);
+  const std::string live = bill_events();
+  EXPECT_NE(live.find("recurring_detect:QUUXNET"), std::string::npos) << live;
+  EXPECT_EQ(live, bill_events_of_the_store());
 }
 
 TEST_F(DashboardTest, CachedDashboardAnswersTheStoreWithoutAskingTheBank) {

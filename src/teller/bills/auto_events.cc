@@ -12,6 +12,7 @@
 #include "teller/bills/calendar.h"
 #include "teller/bills/recurring_inputs.h"
 #include "teller/cache/bills.h"
+#include "teller/merchant_intel/cascade.h"
 
 namespace wexo::teller::bills_calendar {
 namespace {
@@ -123,8 +124,10 @@ Result<json> generate_from_recurring(const json& recurring_data) {
   return generate_from_recurring(recurring_data, local_today());
 }
 
-Result<std::size_t> refresh_auto_bill_events_from_seed(year_month_day today) {
-  const std::vector<json> inputs = build_seed_recurring_expense_inputs(today);
+namespace {
+
+// Writes the events of `inputs` as of `today`, then removes exact duplicates.
+Result<std::size_t> refresh_from_inputs(const std::vector<json>& inputs, year_month_day today) {
   if (inputs.empty()) {
     store::dedup_bill_events();
     return std::size_t{0};
@@ -134,6 +137,18 @@ Result<std::size_t> refresh_auto_bill_events_from_seed(year_month_day today) {
   store::dedup_bill_events();
   const json& count = (*generated)["generated_count"];
   return count.is_number_unsigned() ? count.get<std::size_t>() : std::size_t{0};
+}
+
+}  // namespace
+
+Result<std::size_t> refresh_auto_bill_events_from_seed(year_month_day today) {
+  return refresh_from_inputs(build_seed_recurring_expense_inputs(today), today);
+}
+
+Result<std::size_t> refresh_auto_bill_events(const EachBillSource& each) {
+  const year_month_day today = local_today();
+  return refresh_from_inputs(
+      recurring_expense_inputs(each, today, [](std::string_view key) { return merchant_intel::lookup(key); }), today);
 }
 
 Result<std::size_t> refresh_auto_bill_events_from_seed() { return refresh_auto_bill_events_from_seed(local_today()); }

@@ -16,6 +16,7 @@
 
 #include "common/json.h"
 #include "common/result.h"
+#include "teller/bills/recurring_inputs.h"
 
 namespace wexo::teller::bills_calendar {
 
@@ -41,5 +42,10 @@ Result<std::size_t> refresh_auto_bill_events_from_seed(std::chrono::year_month_d
 
 // The same with today's local date.
 Result<std::size_t> refresh_auto_bill_events_from_seed();
+
+// refresh_auto_bill_events_from_seed with the transactions that `each`
+// hands over in place of the stored ones: for a caller that holds the
+// store's rows as they now stand, so that they are not read again.
+Result<std::size_t> refresh_auto_bill_events(const EachBillSource& each);
 
 }  // namespace wexo::teller::bills_calendar

@@ -112,14 +112,41 @@ class ProfileMemo {
   std::unordered_map<std::string, std::optional<MerchantProfile>> memo_;
 };
 
-bool looks_like_bill(const CachedTransaction& tx, const std::string& category_lower, const std::string& key,
-                     ProfileMemo& memo) {
-  if (is_one_of(kBillCategories, category_lower)) return true;
-  const std::string description = ascii_upper(tx.description);
+// What a bank description gives, whatever the row: its merchant key and
+// whether it holds a bill keyword.
+struct DescriptionFacts {
+  std::string key;
+  bool has_bill_keyword = false;
+};
+
+DescriptionFacts facts_of(std::string_view description) {
+  DescriptionFacts facts{analytics::normalize_merchant(description), false};
+  const std::string upper = ascii_upper(description);
   for (std::string_view keyword : kBillKeywords) {
-    if (description.find(keyword) != std::string::npos) return true;
+    if (upper.find(keyword) != std::string::npos) facts.has_bill_keyword = true;
   }
-  const auto& profile = memo.get(key);
+  return facts;
+}
+
+// The facts of each description, worked out once: one merchant's charges
+// repeat a few descriptions over and over, and keying a description is the
+// costly part of reading a row. Views of the rows' texts, which outlive it.
+class DescriptionMemo {
+ public:
+  const DescriptionFacts& get(std::string_view description) {
+    auto it = memo_.find(description);
+    if (it == memo_.end()) it = memo_.emplace(description, facts_of(description)).first;
+    return it->second;
+  }
+
+ private:
+  std::unordered_map<std::string_view, DescriptionFacts> memo_;
+};
+
+bool looks_like_bill(const DescriptionFacts& facts, const std::string& category_lower, ProfileMemo& memo) {
+  if (is_one_of(kBillCategories, category_lower)) return true;
+  if (facts.has_bill_keyword) return true;
+  const auto& profile = memo.get(facts.key);
   if (!profile || !has_recurring_product(*profile)) return false;
   return !is_one_of(kDiscretionaryCategories, category_lower) || clamped_confidence(*profile) >= 0.85;
 }
@@ -260,36 +287,46 @@ std::optional<std::int64_t> derive_frequency_days(const std::vector<year_month_d
   return gaps[gaps.size() / 2];
 }
 
-std::vector<json> build_seed_recurring_expense_inputs(year_month_day today, const analytics::ProfileLookup& lookup) {
+void each_stored_bill_source(const std::function<void(const BillSource&)>& take) {
   auto transactions = store::ensure_cached_transactions();
-  if (!transactions || transactions->empty()) return {};
+  if (!transactions) return;
+  for (const CachedTransaction& tx : *transactions) {
+    take(BillSource{tx.account_id, tx.amount, tx.date, tx.description, tx.tx_type, tx.status, tx.category, tx.excluded,
+                    tx.source_type == "import"});
+  }
+}
+
+std::vector<json> recurring_expense_inputs(const EachBillSource& each, year_month_day today,
+                                           const analytics::ProfileLookup& lookup) {
   const sys_days cutoff = sys_days(today) - days(kWindowDays);
   const auto types = account_types();
 
   ProfileMemo memo(lookup);
+  DescriptionMemo descriptions;
   std::unordered_map<std::string, MerchantGroup> groups;
-  for (const CachedTransaction& tx : *transactions) {
-    if (tx.status == "pending" || tx.excluded) continue;
+  each([&](const BillSource& tx) {
+    if (tx.status == "pending" || tx.excluded) return;
     const auto date = parse_date(tx.date);
-    if (!date || sys_days(*date) < cutoff) continue;
-    const std::string key = analytics::normalize_merchant(tx.description);
-    if (key.empty()) continue;
+    if (!date || sys_days(*date) < cutoff) return;
+    const DescriptionFacts& facts = descriptions.get(tx.description);
+    const std::string& key = facts.key;
+    if (key.empty()) return;
     // A stored row is read with its classification's category, or
     // "Uncategorized": every classification need not be read again here.
-    const std::string& category = tx.category;
-    if (!looks_like_bill(tx, ascii_lower(category), key, memo)) continue;
-    const auto type = types.find(tx.account_id);
+    const std::string category(tx.category);
+    if (!looks_like_bill(facts, ascii_lower(category), memo)) return;
+    const auto type = types.find(std::string(tx.account_id));
     const auto amount = finance::spending_amount(
         json{{"amount", tx.amount}, {"tx_type", tx.tx_type}, {"account_type", type == types.end() ? "" : type->second}});
-    if (!amount) continue;
+    if (!amount) return;
 
     const auto& profile = memo.get(key);
     const std::optional<std::int64_t> period = profile ? profile_period(*profile) : std::nullopt;
     // An imported row carries the name its file gives the merchant, the
     // person's own; a bank's row, the bank's line, which the profile names better.
-    const std::string title = tx.source_type == "import" && !trim(tx.description).empty() ? std::string(trim(tx.description))
-                              : profile && !trim(profile->display_name).empty()          ? profile->display_name
-                                                                                         : title_case_words(key);
+    const std::string title = tx.imported && !trim(tx.description).empty()      ? std::string(trim(tx.description))
+                              : profile && !trim(profile->display_name).empty() ? profile->display_name
+                                                                                : title_case_words(key);
     const double confidence = profile ? clamped_confidence(*profile) : 0.75;
     auto [it, created] = groups.try_emplace(key);
     MerchantGroup& group = it->second;
@@ -303,13 +340,17 @@ std::vector<json> build_seed_recurring_expense_inputs(year_month_day today, cons
       group.confidence = std::max(group.confidence, confidence);
     }
     group.occurrences.push_back({*date, *amount});
-  }
+  });
 
   std::vector<json> inputs;
   for (auto& [key, group] : groups) {
     if (auto input = input_of(key, group, sys_days(today))) inputs.push_back(std::move(*input));
   }
   return inputs;
+}
+
+std::vector<json> build_seed_recurring_expense_inputs(year_month_day today, const analytics::ProfileLookup& lookup) {
+  return recurring_expense_inputs(each_stored_bill_source, today, lookup);
 }
 
 std::vector<json> build_seed_recurring_expense_inputs(year_month_day today) {

@@ -8,7 +8,6 @@
 
 #include "common/bounded_concurrency.h"
 #include "common/log.h"
-#include "teller/cache/transactions.h"
 #include "teller/credentials.h"
 #include "teller/dashboard/perf_lines.h"
 #include "teller/dashboard/rows.h"
@@ -37,13 +36,12 @@ AccountJobs plan_account_jobs(const std::vector<TellerEnrollment>& enrollments, 
 
 namespace {
 
-AccountOutcome run_one(const client::BankClient& bank, const AccountJob& job) {
+AccountOutcome run_one(const client::BankClient& bank, const AccountJob& job, const StoredRows& stored) {
   const Clock::time_point started = Clock::now();
   const std::string label = job.account.id + " (" + job.account.name + ")";
   write_line("[Teller][perf] acct " + label + " future START");
 
-  auto stored = cache::get_cached_transactions(job.account.id);
-  std::vector<CachedTransaction> stored_rows = stored ? std::move(*stored) : std::vector<CachedTransaction>{};
+  std::vector<CachedTransaction*> stored_rows = rows_of(stored, job.account.id);
   const std::size_t stored_count = stored_rows.size();
   std::optional<Result<TellerBalance>> balance;
   std::optional<Result<std::vector<TellerTransaction>>> fresh;
@@ -53,7 +51,7 @@ AccountOutcome run_one(const client::BankClient& bank, const AccountJob& job) {
     // The ids are needed only while the bank is asked for what is new.
     std::unordered_set<std::string> stored_ids;
     stored_ids.reserve(stored_rows.size());
-    for (const CachedTransaction& tx : stored_rows) stored_ids.insert(tx.id);
+    for (const CachedTransaction* tx : stored_rows) stored_ids.insert(tx->id);
     cached_ids_time = elapsed_since(started);
     requests_started = Clock::now();
     std::jthread balance_request([&] { balance.emplace(client::get_balance(bank, *job.token, job.account.id)); });
@@ -69,9 +67,10 @@ AccountOutcome run_one(const client::BankClient& bank, const AccountJob& job) {
 
 }  // namespace
 
-std::vector<AccountOutcome> run_account_jobs(const client::BankClient& bank, const std::vector<AccountJob>& jobs) {
+std::vector<AccountOutcome> run_account_jobs(const client::BankClient& bank, const std::vector<AccountJob>& jobs,
+                                             const StoredRows& stored) {
   std::vector<std::optional<AccountOutcome>> slots(jobs.size());
-  run_bounded(jobs.size(), kAccountsAtOnce, [&](std::size_t i) { slots[i].emplace(run_one(bank, jobs[i])); });
+  run_bounded(jobs.size(), kAccountsAtOnce, [&](std::size_t i) { slots[i].emplace(run_one(bank, jobs[i], stored)); });
   std::vector<AccountOutcome> outcomes;
   outcomes.reserve(slots.size());
   for (auto& slot : slots) outcomes.push_back(std::move(*slot));

@@ -79,16 +79,16 @@ MerchantPass merchant_pass(const std::vector<TellerTransaction>& txs, const Acco
   return pass;
 }
 
-finance::CategoryMap shown_categories(finance::CategoryMap merchant_categories, const finance::IntelligenceMap& stored,
+finance::CategoryMap shown_categories(finance::CategoryMap merchant_categories, const finance::CategoryMap& stored,
                                       const std::unordered_set<std::string>& manual_overrides) {
   finance::CategoryMap shown = std::move(merchant_categories);
-  for (const auto& [id, classification] : stored) {
+  for (const auto& [id, category] : stored) {
     if (manual_overrides.contains(id)) {
-      shown[id] = classification.category;
+      shown[id] = category;
     } else {
       // A transaction no merchant profile places shows what the store holds
       // for it (the file's category of an imported row, the categoriser's).
-      shown.try_emplace(id, classification.category);
+      shown.try_emplace(id, category);
     }
   }
   return shown;
@@ -96,19 +96,23 @@ finance::CategoryMap shown_categories(finance::CategoryMap merchant_categories, 
 
 std::vector<TxIntelligence> classifications_to_write(const std::vector<TellerTransaction>& txs,
                                                      const finance::CategoryMap& merchant_categories,
-                                                     const finance::IntelligenceMap& stored,
+                                                     const finance::CategoryMap& stored,
                                                      const std::unordered_set<std::string>& manual_overrides,
                                                      const AccountTypes& account_types) {
   std::vector<TxIntelligence> records;
   std::unordered_set<std::string_view> done;
   for (const TellerTransaction& tx : txs) {
     const auto derived = merchant_categories.find(tx.id);
-    if (derived == merchant_categories.end() || !done.insert(tx.id).second) continue;
+    if (derived == merchant_categories.end()) continue;
     const std::string& category = derived->second;
     if (manual_overrides.contains(tx.id)) continue;
-    if (const auto existing = stored.find(tx.id); existing != stored.end() && existing->second.category == category) {
+    if (const auto existing = stored.find(tx.id); existing != stored.end() && existing->second == category) {
       continue;
     }
+    // Whether an id is written depends on the id alone, so a repeat of a
+    // skipped id is skipped as well; only the written ones are remembered
+    // (after a refresh that wrote them, none).
+    if (!done.insert(tx.id).second) continue;
     // The account's type lets the sign rules tell a deposit (income) and a
     // card charge (spending) apart; without it every amount reads as a
     // transfer.

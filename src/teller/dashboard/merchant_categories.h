@@ -32,11 +32,13 @@ struct MerchantPass {
 // looked up once per call. Thread-safe (merchant_intel::lookup).
 MerchantPass merchant_pass(const std::vector<TellerTransaction>& txs, const AccountTypes& account_types);
 
+// `stored` maps a transaction id to its stored classification's category.
+
 // The merchant categories, with the stored category of every transaction in
 // `manual_overrides` that has a stored classification put in their place, and
 // the stored category of every other classified transaction that no merchant
 // profile placed.
-finance::CategoryMap shown_categories(finance::CategoryMap merchant_categories, const finance::IntelligenceMap& stored,
+finance::CategoryMap shown_categories(finance::CategoryMap merchant_categories, const finance::CategoryMap& stored,
                                       const std::unordered_set<std::string>& manual_overrides);
 
 // The classifications to write back: one per transaction with a merchant
@@ -47,7 +49,7 @@ finance::CategoryMap shown_categories(finance::CategoryMap merchant_categories, 
 // description and counterparty. In transaction order, each id once.
 std::vector<TxIntelligence> classifications_to_write(const std::vector<TellerTransaction>& txs,
                                                      const finance::CategoryMap& merchant_categories,
-                                                     const finance::IntelligenceMap& stored,
+                                                     const finance::CategoryMap& stored,
                                                      const std::unordered_set<std::string>& manual_overrides,
                                                      const AccountTypes& account_types);
 
