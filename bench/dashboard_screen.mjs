@@ -14,7 +14,9 @@
 // WEXO_BENCH_SCREENS (names, comma-separated: "reports,accounts") only those
 // screens are measured. Reports then choose "All Time", which needs every
 // row: the bytes that choice moves, when its report shows, and the longest
-// task from the choice until settled.
+// task from the choice until settled. With WEXO_BENCH_CPU_SLOWDOWN=N (a number
+// over 1) Chromium runs the page's main thread N times slower, as on a slower
+// machine than this one.
 import { trackInvokes } from '../tests/browser/suite.mjs';
 import { bestAndMedian, longTasksOver, longestSince, openQuietly, pageMonitor, pageNow, recordInvokes, startProfile, wexoWithLedger } from './page_ledger.mjs';
 
@@ -23,6 +25,7 @@ const RUNS = Number(process.argv[3] ?? 3);
 /** With WEXO_BENCH_PROFILE=1 the first run of each screen prints where the page's time went. */
 const PROFILE = process.env.WEXO_BENCH_PROFILE === '1';
 const PROFILE_DIR = process.env.WEXO_BENCH_PROFILE_DIR;
+const CPU_SLOWDOWN = Number(process.env.WEXO_BENCH_CPU_SLOWDOWN ?? 1);
 const BYTES_GOAL = 2_000_000;
 const FREEZE_GOAL_MS = 100;
 const IMPORT_OPEN_GOAL_MS = 1_000;
@@ -57,6 +60,7 @@ async function measureScreen(browser, wexo, screen) {
     const commands = trackInvokes(page);
     await page.setViewportSize({ width: 1440, height: 900 });
     page.setDefaultTimeout(600_000);
+    if (CPU_SLOWDOWN > 1) await (await page.context().newCDPSession(page)).send('Emulation.setCPUThrottlingRate', { rate: CPU_SLOWDOWN });
     // Only the commands of this screen's load count, not the ones of the page that opened Wexo.
     const invokes = recordInvokes(page);
     const stopProfile = PROFILE && i === 0 ? await startProfile(page, PROFILE_DIR) : null;

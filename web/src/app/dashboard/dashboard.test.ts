@@ -31,6 +31,13 @@ class FakeCache {
   readonly insightsLoading$ = new BehaviorSubject(false).asObservable();
   readonly anomaliesLoading$ = new BehaviorSubject(false).asObservable();
   readonly fetched: string[] = [];
+  /** How many drawings of the newest rows began, and how many were answered as drawn. */
+  drawings = 0;
+  drawn = 0;
+  drawingNewest = () => {
+    this.drawings += 1;
+    return () => void (this.drawn += 1);
+  };
   preloading = false;
   refreshes = 0;
   fetchDashboard = async () => void this.fetched.push('dashboard');
@@ -179,6 +186,53 @@ describe('app-dashboard', () => {
     cache.dashboard.next(long('-2.00'));
     for (let i = 0; i < 100 && texts('.stat-value')[0] !== '-$2.00'; i++) await settle();
     expect(texts('.stat-value')).toEqual(['-$2.00', '$500.00', '$200.00', '60%']);
+  });
+
+  it('tells the cache that the newest rows of a long list are drawn only once they are counted and shown', async () => {
+    cache.firstRows.next(
+      dashboardOf('-3.00', [
+        { date: '2025-03-02', amount: '500', category: 'Income' },
+        ...Array.from({ length: 20_000 }, () => ({ date: '2025-03-01', amount: '-0.01', category: 'Groceries' })),
+      ]),
+    );
+    fixture = TestBed.createComponent(Dashboard);
+    root = fixture.nativeElement as HTMLElement;
+    fixture.detectChanges();
+    expect(cache.drawings).toBe(1);
+    let sawUncounted = false;
+    for (let i = 0; i < 200 && cache.drawn === 0; i++) {
+      if (texts('.stat-value')[0] !== '-$3.00') sawUncounted = true;
+      await settle();
+    }
+    expect(sawUncounted).withContext('counted in slices, the cache not told meanwhile').toBeTrue();
+    expect(cache.drawn).toBe(1);
+    expect(texts('.stat-value')[0]).toBe('-$3.00');
+  });
+
+  it('keeps the newest rows on the screen while the dashboard reloads, and the loader while none is shown', async () => {
+    cache.firstRows.next(dashboardOf('-3.00', [{ date: '2025-03-02', amount: '500', category: 'Income' }]));
+    await open();
+    cache.dashboardLoading.next(true);
+    await settle();
+    expect(root.querySelector('wexo-loader')).toBeNull();
+    expect(texts('.stat-value')[0]).toBe('-$3.00');
+    cache.dashboardLoading.next(false);
+
+    fixture.destroy();
+    cache.firstRows.next(null);
+    await open();
+    cache.dashboardLoading.next(true);
+    await settle();
+    expect(text(root.querySelector('wexo-loader'))).toContain('Loading your dashboard');
+  });
+
+  it('answers a drawing of the newest rows left unfinished when the screen closes', async () => {
+    cache.firstRows.next(dashboardOf('-3.00', Array.from({ length: 20_000 }, () => ({ date: '2025-03-01', amount: '-0.01' }))));
+    fixture = TestBed.createComponent(Dashboard);
+    fixture.detectChanges();
+    expect([cache.drawings, cache.drawn]).toEqual([1, 0]);
+    fixture.destroy();
+    expect(cache.drawn).toBe(1);
   });
 
   it('leaves the requests to a preload under way', async () => {

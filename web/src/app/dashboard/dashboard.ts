@@ -13,7 +13,7 @@ import { Dashboard as BankDashboard, DashboardAccount, DashboardTransaction, Sma
 import { moneyText } from '../core/finance/money-text';
 import { TransactionService } from '../core/finance/transaction.service';
 import { DesktopService } from '../core/native/desktop.service';
-import { forEachInSlices } from '../core/scheduling/slices';
+import { afterFrameDrawn, forEachInSlices } from '../core/scheduling/slices';
 import { Theme, ThemeService } from '../core/theme/theme.service';
 import { ApxChart } from '../shared/charts/apx-chart';
 import { IconPipe } from '../shared/icon/icon.pipe';
@@ -247,6 +247,8 @@ export class Dashboard {
   private dashboardBuild = 0;
   /** Whether `lastDashboard` holds only the newest rows of a longer list. */
   private lastIsNewest = false;
+  /** Tells the cache that the newest rows are drawn, while the screen is drawing them; else null. */
+  private newestDrawn: (() => void) | null = null;
   /** The manual accounts as account rows; null until they are read. */
   private manualAccounts: DashboardAccount[] | null = null;
   private readonly timers = new Set<ReturnType<typeof setTimeout>>();
@@ -377,6 +379,7 @@ export class Dashboard {
     void this.icons.init().then(() => this.rebuildMerchantData());
     this.destroyRef.onDestroy(() => {
       for (const timer of this.timers) clearTimeout(timer);
+      this.newestDrawn?.();
     });
 
     void this.fetchManualAccounts();
@@ -392,6 +395,8 @@ export class Dashboard {
     this.cache.firstRows$.pipe(takeUntilDestroyed(this.destroyRef)).subscribe((newest) => {
       if (!newest || dashboard) return;
       this.dashboardError.set('');
+      // The whole list waits until these rows are on the screen: read beside them, it would delay their paint.
+      this.newestDrawn ??= this.cache.drawingNewest();
       void this.processDashboard(newest, true);
     });
     this.cache.dashboardError$.pipe(takeUntilDestroyed(this.destroyRef)).subscribe((text) => {
@@ -437,7 +442,9 @@ export class Dashboard {
     this.cache.dashboardLoading$.pipe(takeUntilDestroyed(this.destroyRef)).subscribe((running) => {
       const started = running && !dashboardLoadRunning;
       dashboardLoadRunning = running;
-      if (started && (!dashboard || !Array.isArray(dashboard.accounts) || dashboard.accounts.length === 0)) this.loading.set(true);
+      // Accounts shown, or being counted from the newest rows, stay on the screen while the dashboard reloads.
+      const shown = dashboard ?? this.lastDashboard;
+      if (started && (!shown || !Array.isArray(shown.accounts) || shown.accounts.length === 0)) this.loading.set(true);
     });
     inject(ThemeService)
       .theme$.pipe(takeUntilDestroyed(this.destroyRef))
@@ -529,7 +536,10 @@ export class Dashboard {
       this.hasAccounts.set(false);
       void this.fetchBills();
       // Until the manual accounts are known, "no accounts" is not yet the answer.
-      if (this.manualAccounts !== null) this.loading.set(false);
+      if (this.manualAccounts !== null) {
+        this.loading.set(false);
+        this.answerNewestDrawn();
+      }
       return;
     }
     const types = accountTypes(accounts);
@@ -563,6 +573,15 @@ export class Dashboard {
     if (!this.budgetStored) this.budget.set(bucketBudget(this.buckets, this.monthExpenses(), now));
     if (!followsNewest) void this.fetchBills();
     this.loading.set(false);
+    this.answerNewestDrawn();
+  }
+
+  /** Once the frame that shows what was just counted is drawn, tells the cache so (once). */
+  private answerNewestDrawn(): void {
+    const drawn = this.newestDrawn;
+    if (!drawn) return;
+    this.newestDrawn = null;
+    void afterFrameDrawn().then(drawn);
   }
 
   /** Reads the manual accounts once, as account rows, and shows the last dashboard again with them. */

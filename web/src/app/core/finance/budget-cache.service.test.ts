@@ -210,18 +210,24 @@ describe('BudgetCacheService', () => {
       expect(listenCount).toBe(1);
     });
 
-    it('says it is preloading from the start of a preload until its refresh has begun', async () => {
+    it('says it is preloading from the start of a preload until its refresh has ended', async () => {
       answerEveryLoad();
       const newest = new Deferred();
       handlers['teller_get_dashboard_cached'] = () => newest.promise;
+      const live = new Deferred();
+      handlers['teller_get_dashboard'] = () => live.promise;
       const cache = create();
       expect(cache.preloading).toBeFalse();
       const preloaded = cache.preload();
       expect(cache.preloading).toBeTrue();
       newest.resolve(dashboard('cached'));
       await preloaded;
-      expect(cache.preloading).toBeFalse();
       expect(commands()).toContain('teller_get_dashboard');
+      expect(cache.preloading).withContext('the refresh goes on to the analyses').toBeTrue();
+      live.resolve(dashboard('live'));
+      await settle();
+      expect(commands()).toContain('teller_get_insights');
+      expect(cache.preloading).toBeFalse();
     });
 
     it('takes the newest rows asked for ahead, and asks again when a purge came in between', async () => {
@@ -288,6 +294,8 @@ describe('BudgetCacheService', () => {
         const seen: (string | null)[] = [];
         const shown = cache.dashboard$.subscribe((d) => seen.push(firstId(d)));
         await settle();
+        expect(wholeStoredRequests()).withContext('before the next frame').toBe(0);
+        await nextFrame();
         expect(wholeStoredRequests()).toBe(1);
         expect(seen).toEqual([null, 'whole']);
         expect(current(cache.firstRows$)).toBeNull();
@@ -333,9 +341,53 @@ describe('BudgetCacheService', () => {
         expect(firstId(current(cache.firstRows$))).toBe('newest');
         expect(failures).toEqual(['', '', 'database is locked']);
         expect(current(cache.dashboard$)).toBeNull();
+        await nextFrame();
         expect(wholeStoredRequests()).toBe(2);
-        await settle();
         expect(failures).toEqual(['', '', 'database is locked', '', 'database is locked']);
+      });
+
+      it('asks for the whole list only once each screen drawing the newest rows has drawn them', async () => {
+        answerStored(() => withTransactions('whole', NEWEST_ROWS + 1));
+        const cache = create();
+        const drawn: (() => void)[] = [];
+        cache.firstRows$.subscribe((d) => {
+          if (d) drawn.push(cache.drawingNewest());
+        });
+        cache.dashboard$.subscribe();
+        const preloaded = cache.preload();
+        await nextFrame();
+        await nextFrame();
+        expect(drawn.length).toBe(1);
+        expect(wholeStoredRequests()).withContext('while the screen draws the newest rows').toBe(0);
+        drawn[0]();
+        drawn[0]();
+        await preloaded;
+        expect(wholeStoredRequests()).toBe(1);
+        expect(firstId(current(cache.heldDashboard$))).toBe('whole');
+      });
+
+      it('a screen opened over the newest rows held has them drawn before the whole list is asked for, and one that left asks for nothing', async () => {
+        answerStored(() => withTransactions('whole', NEWEST_ROWS + 1));
+        const cache = create();
+        await cache.preload();
+        await settle();
+        expect(firstId(current(cache.firstRows$))).toBe('newest');
+        // As a screen does: it subscribes to the whole list, then draws the newest rows it is handed at once.
+        let drawn = () => {};
+        const shown = cache.dashboard$.subscribe();
+        cache.firstRows$.subscribe((d) => {
+          if (d) drawn = cache.drawingNewest();
+        });
+        await nextFrame();
+        expect(wholeStoredRequests()).withContext('while the screen draws the newest rows').toBe(0);
+        shown.unsubscribe();
+        drawn();
+        await nextFrame();
+        expect(wholeStoredRequests()).withContext('no screen shows the whole list any more').toBe(0);
+
+        cache.dashboard$.subscribe();
+        await nextFrame();
+        expect(wholeStoredRequests()).withContext('nothing is being drawn').toBe(1);
       });
 
       it('a change to the store reads only the newest rows again while no screen shows the whole list', async () => {
@@ -356,9 +408,11 @@ describe('BudgetCacheService', () => {
         expect(firstId(current(cache.firstRows$))).toBe('newest');
         // The whole list held before the change is dropped; the next screen that shows it asks again.
         expect(wholeStoredRequests()).toBe(0);
-        expect(firstId(current(cache.dashboard$))).toBeNull();
-        await settle();
+        const next = cache.dashboard$.subscribe();
+        expect(firstId(current(cache.heldDashboard$))).toBeNull();
+        await nextFrame();
         expect(wholeStoredRequests()).toBe(1);
+        next.unsubscribe();
       });
     });
 

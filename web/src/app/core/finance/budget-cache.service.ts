@@ -151,12 +151,16 @@ export class BudgetCacheService {
   private generation = 0;
   /** How many preloads are under way until each has started its refresh. */
   private preloads = 0;
+  /** How many refreshes are under way. */
+  private refreshes = 0;
   /** Whether the stored dashboard's newest rows came in this generation: the whole list may be asked for. */
   private newestIn = false;
   /** How many subscriptions to `dashboard$` are open: the screens that show the whole list. */
   private wholeListViewers = 0;
-  /** The request for the whole stored dashboard while it is on its way. */
+  /** The request for the whole stored dashboard while it is on its way (or waits for the newest rows to be drawn). */
   private wholeList: Promise<void> | null = null;
+  /** The screens' drawings of the newest rows that are under way: the whole list is asked for after them. */
+  private readonly newestDrawings = new Set<Promise<void>>();
   /** Whether the page listens for new bank data (once per page). */
   private listening = false;
   /** The newest result of each kind that is to be kept in session storage, by its key. */
@@ -235,12 +239,13 @@ export class BudgetCacheService {
   }
 
   /**
-   * Whether a preload is under way: it asks for the dashboard, the analysis,
-   * the anomalies and the insights itself once the newest rows are in, so a
-   * screen that opens meanwhile need not ask for them beside it.
+   * Whether a preload, or a refresh, is under way: it asks for the
+   * dashboard, the analysis, the anomalies and the insights itself (a
+   * preload once the newest rows are in), so a screen that opens meanwhile
+   * need not ask for them beside it.
    */
   get preloading(): boolean {
-    return this.preloads > 0;
+    return this.preloads > 0 || this.refreshes > 0;
   }
 
   private async loadAndRefresh(ahead: StoredDashboardRequest | undefined): Promise<void> {
@@ -261,11 +266,8 @@ export class BudgetCacheService {
     } catch {
       if (generation === this.generation && this.dashboard.value === null) this.loaded.next(false);
     }
-    if (generation === this.generation && this.firstRows.value !== null && this.wholeListViewers > 0) {
-      // The whole list's many megabytes follow the newest rows once the screen has drawn them.
-      await afterNextFrame();
-      await this.askForWholeList();
-    }
+    // The whole list's many megabytes follow the newest rows once the screen has drawn them.
+    if (generation === this.generation && this.firstRows.value !== null && this.wholeListViewers > 0) await this.askForWholeList();
     this.listenForNewBankData();
     this.desktop
       .invoke('merchant_intel_sync', {})
@@ -291,11 +293,16 @@ export class BudgetCacheService {
    * insights, one after another.
    */
   async refresh(): Promise<void> {
-    await this.fetchDashboard();
-    await this.categorizeAndShow();
-    await this.fetchAnalysis();
-    await this.fetchAnomalies();
-    await this.fetchInsights();
+    this.refreshes++;
+    try {
+      await this.fetchDashboard();
+      await this.categorizeAndShow();
+      await this.fetchAnalysis();
+      await this.fetchAnomalies();
+      await this.fetchInsights();
+    } finally {
+      this.refreshes--;
+    }
   }
 
   /**
@@ -506,9 +513,27 @@ export class BudgetCacheService {
   }
 
   /**
+   * Called by a screen as it starts drawing the newest rows, which takes it
+   * some frames over a long history; the whole list is asked for only once
+   * it answers that they are drawn (the answer given twice counts once).
+   * Else its many megabytes would arrive, and be read, before the screen's
+   * first paint on a slow machine.
+   */
+  drawingNewest(): () => void {
+    let drawn = () => {};
+    const drawing = new Promise<void>((resolve) => (drawn = resolve));
+    this.newestDrawings.add(drawing);
+    void drawing.then(() => this.newestDrawings.delete(drawing));
+    return () => drawn();
+  }
+
+  /**
    * Asks for the whole stored dashboard unless one is held or on its way, or
    * the newest rows are not in yet (`preload()` then asks once they are).
-   * It publishes unless another dashboard was published meanwhile.
+   * While the newest rows are shown, it is asked for after the next frame,
+   * once the screens have drawn them, and only if a screen still shows the
+   * whole list and none is held by then. It publishes unless another
+   * dashboard was published meanwhile.
    */
   private askForWholeList(): Promise<void> {
     if (this.dashboard.value !== null || !this.newestIn) return Promise.resolve();
@@ -518,6 +543,12 @@ export class BudgetCacheService {
 
   private async fetchWholeList(): Promise<void> {
     const generation = this.generation;
+    if (this.firstRows.value !== null) {
+      // A screen subscribing now registers its drawing in the same task: the frame lets it do so first.
+      await afterNextFrame();
+      await Promise.all([...this.newestDrawings]);
+      if (generation !== this.generation || this.dashboard.value !== null || this.wholeListViewers === 0) return;
+    }
     this.wholeListError.next('');
     try {
       const whole: Dashboard = await this.desktop.invoke('teller_get_dashboard_cached', {});

@@ -1,4 +1,4 @@
-import { afterNextFrame, mapInSlices } from './slices';
+import { afterFrameDrawn, afterNextFrame, mapInSlices } from './slices';
 
 /** Busy for `ms` milliseconds. */
 function spin(ms: number): void {
@@ -13,6 +13,17 @@ describe('afterNextFrame', () => {
     let frames = 0;
     requestAnimationFrame(() => frames++);
     await afterNextFrame();
+    expect(frames).toBe(1);
+  });
+});
+
+describe('afterFrameDrawn', () => {
+  it('resolves once a frame has been drawn since, however long the page was busy before it', async () => {
+    let frames = 0;
+    requestAnimationFrame(() => frames++);
+    const drawn = afterFrameDrawn();
+    spin(80);
+    await drawn;
     expect(frames).toBe(1);
   });
 });

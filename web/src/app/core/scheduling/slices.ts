@@ -27,6 +27,18 @@ export function afterNextFrame(): Promise<void> {
 }
 
 /**
+ * Resolves in a task of its own once the browser has drawn its next frame,
+ * however long a busy page takes to draw it: what is to follow a screen's
+ * paint does not go out before it, as it could after `afterNextFrame`'s
+ * wait for a frame that did not come in time. A hidden page draws no frame:
+ * there it resolves at once when hidden from the start, else once shown.
+ */
+export function afterFrameDrawn(): Promise<void> {
+  if (document.visibilityState === 'hidden') return Promise.resolve();
+  return new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
+}
+
+/**
  * `make` of each item, in order, made in tasks of about `sliceMs` each; an
  * item that `make` answers undefined for is left out. Answers null, as soon as
  * it sees it, when `stale()` turns true: a newer list has replaced the one
