@@ -97,19 +97,34 @@ struct MerchantGroup {
   double confidence = 0;
 };
 
-// The merchant's profile, looked up once per call.
+// What the bills read of a merchant's profile.
+struct BillProfile {
+  bool recurring_product = false;
+  double confidence = 0;  // clamped to [0, 1]
+  std::optional<std::int64_t> period;
+  std::string display_name;
+};
+
+std::optional<BillProfile> bill_profile_of(const std::optional<MerchantProfile>& profile) {
+  if (!profile) return std::nullopt;
+  return BillProfile{has_recurring_product(*profile), clamped_confidence(*profile), profile_period(*profile),
+                     profile->display_name};
+}
+
+// The merchant's profile, looked up once per call; only what the bills
+// read of it is kept, not a whole profile per merchant.
 class ProfileMemo {
  public:
   explicit ProfileMemo(const analytics::ProfileLookup& lookup) : lookup_(lookup) {}
-  const std::optional<MerchantProfile>& get(const std::string& key) {
+  const std::optional<BillProfile>& get(const std::string& key) {
     auto it = memo_.find(key);
-    if (it == memo_.end()) it = memo_.emplace(key, lookup_(key)).first;
+    if (it == memo_.end()) it = memo_.emplace(key, bill_profile_of(lookup_(key))).first;
     return it->second;
   }
 
  private:
   const analytics::ProfileLookup& lookup_;
-  std::unordered_map<std::string, std::optional<MerchantProfile>> memo_;
+  std::unordered_map<std::string, std::optional<BillProfile>> memo_;
 };
 
 // What a bank description gives, whatever the row: its merchant key and
@@ -147,8 +162,8 @@ bool looks_like_bill(const DescriptionFacts& facts, const std::string& category_
   if (is_one_of(kBillCategories, category_lower)) return true;
   if (facts.has_bill_keyword) return true;
   const auto& profile = memo.get(facts.key);
-  if (!profile || !has_recurring_product(*profile)) return false;
-  return !is_one_of(kDiscretionaryCategories, category_lower) || clamped_confidence(*profile) >= 0.85;
+  if (!profile || !profile->recurring_product) return false;
+  return !is_one_of(kDiscretionaryCategories, category_lower) || profile->confidence >= 0.85;
 }
 
 std::unordered_map<std::string, std::string> account_types() {
@@ -321,13 +336,13 @@ std::vector<json> recurring_expense_inputs(const EachBillSource& each, year_mont
     if (!amount) return;
 
     const auto& profile = memo.get(key);
-    const std::optional<std::int64_t> period = profile ? profile_period(*profile) : std::nullopt;
+    const std::optional<std::int64_t> period = profile ? profile->period : std::nullopt;
     // An imported row carries the name its file gives the merchant, the
     // person's own; a bank's row, the bank's line, which the profile names better.
     const std::string title = tx.imported && !trim(tx.description).empty()      ? std::string(trim(tx.description))
                               : profile && !trim(profile->display_name).empty() ? profile->display_name
                                                                                 : title_case_words(key);
-    const double confidence = profile ? clamped_confidence(*profile) : 0.75;
+    const double confidence = profile ? profile->confidence : 0.75;
     auto [it, created] = groups.try_emplace(key);
     MerchantGroup& group = it->second;
     if (created) {

@@ -55,7 +55,10 @@ struct LiveListing {
   std::vector<TellerTransaction> transactions;  // pending twins removed
   std::vector<std::size_t> newest_first;        // positions in `transactions`
   finance::CategoryMap shown;                   // transaction id to the category shown
-  finance::CategoryMap display_names;           // transaction id to the merchant's display name
+  // Transaction id to the merchant's display name, viewing `transactions`
+  // (moved in whole, so their texts stay where they are) and `merchants`.
+  DisplayNames display_names;
+  MerchantFields merchants;
   // For the bills pass: where the store holds each transaction, whether
   // that is known for certain, the stored rows of accounts not listed, the
   // number of stored rows read, and the stored categories of the new rows.
@@ -91,7 +94,7 @@ finance::CategoryMap categorise(const std::vector<TellerTransaction>& txs, const
     const Clock::time_point phase = Clock::now();
     pass = merchant_pass(txs, account_types);
     perf("merchant pass in " + elapsed_since(phase) + " (" + std::to_string(txs.size()) + " txns, " +
-         std::to_string(pass.unique_merchants) + " unique merchants, " + std::to_string(pass.categories.size()) +
+         std::to_string(pass.merchants.size()) + " unique merchants, " + std::to_string(pass.categories.size()) +
          " categorized)");
   }
   for (std::size_t at = 0; at < txs.size(); ++at) {
@@ -118,6 +121,7 @@ finance::CategoryMap categorise(const std::vector<TellerTransaction>& txs, const
   finance::CategoryMap shown = shown_categories(std::move(pass.categories), stored, overrides);
   perf("intel_categories build in " + elapsed_since(phase));
   listing.display_names = std::move(pass.display_names);
+  listing.merchants = std::move(pass.merchants);
   return shown;
 }
 
@@ -263,7 +267,7 @@ const std::string& shown_category_of(const LiveListing& listing, const std::stri
 
 const std::string* display_name_of(const LiveListing& listing, const std::string& tx_id) {
   const auto name = listing.display_names.find(tx_id);
-  return name == listing.display_names.end() ? nullptr : &name->second;
+  return name == listing.display_names.end() ? nullptr : name->second;
 }
 
 // The counts of the closing timing line.

@@ -16,14 +16,6 @@
 namespace wexo::teller::dashboard {
 namespace {
 
-// What the dashboard reads of a profile: its category made canonical (from
-// the display category, merchant type and functional group alone), and its
-// display name.
-struct ProfileFields {
-  std::string canonical_category;
-  std::string display_name;
-};
-
 std::string_view type_of(const AccountTypes& account_types, const std::string& account_id) {
   const auto it = account_types.find(account_id);
   return it == account_types.end() ? std::string_view() : std::string_view(it->second);
@@ -46,7 +38,7 @@ MerchantPass merchant_pass(const std::vector<TellerTransaction>& txs, const Acco
   // once rather than rehashed as they grow.
   pass.categories.reserve(txs.size());
   pass.display_names.reserve(txs.size());
-  std::unordered_map<std::string, std::optional<ProfileFields>> memo;  // merchant key to its profile, or none
+  MerchantFields& memo = pass.merchants;
   // Descriptions repeat (one merchant's charges): each is turned into its
   // merchant key once. Views of the records' own texts, which outlive the call.
   std::unordered_map<std::string_view, const std::optional<ProfileFields>*> by_description;
@@ -73,9 +65,8 @@ MerchantPass merchant_pass(const std::vector<TellerTransaction>& txs, const Acco
         merchant_intel::refine_category_with_context(profile.canonical_category, tx.description, tx.counterparty);
     pass.categories[tx.id] = finance::sign_guard(category, type_of(account_types, tx.account_id), tx.description,
                                                  tx.counterparty, parse_amt(tx.amount));
-    if (!profile.display_name.empty()) pass.display_names[tx.id] = profile.display_name;
+    if (!profile.display_name.empty()) pass.display_names[tx.id] = &profile.display_name;
   }
-  pass.unique_merchants = memo.size();
   return pass;
 }
 

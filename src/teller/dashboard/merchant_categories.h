@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -19,10 +22,28 @@ namespace wexo::teller::dashboard {
 // its "type" text or the empty text.
 AccountTypes account_types_of(const std::vector<json>& account_rows);
 
+// What the pass reads of a merchant's profile: its category made canonical
+// (from the display category, merchant type and functional group alone),
+// and its display name.
+struct ProfileFields {
+  std::string canonical_category;
+  std::string display_name;
+};
+
+// Merchant key to its profile's fields, or none: each distinct merchant once.
+using MerchantFields = std::unordered_map<std::string, std::optional<ProfileFields>>;
+
+// Transaction id to its merchant's display name. The ids view the
+// transactions' own texts and the names view MerchantFields: one table entry
+// per transaction rather than two copied texts.
+using DisplayNames = std::unordered_map<std::string_view, const std::string*>;
+
 struct MerchantPass {
-  finance::CategoryMap categories;     // transaction id to the sign-guarded category
-  finance::CategoryMap display_names;  // transaction id to the profile's non-empty display name
-  std::size_t unique_merchants = 0;    // merchant keys looked up, those without a profile included
+  finance::CategoryMap categories;  // transaction id to the sign-guarded category
+  // Transaction id to the profile's non-empty display name; valid while
+  // `merchants` and the transactions the pass read live, unmoved.
+  DisplayNames display_names;
+  MerchantFields merchants;  // every merchant key looked up, those without a profile included
 };
 
 // For each transaction whose description gives a merchant key with a
@@ -30,6 +51,7 @@ struct MerchantPass {
 // and counterparty, then corrected by the sign guard against the amount
 // (0 when it does not read) on the account's type. Each merchant key is
 // looked up once per call. Thread-safe (merchant_intel::lookup).
+// `display_names` views the texts of `txs`, which must outlive it.
 MerchantPass merchant_pass(const std::vector<TellerTransaction>& txs, const AccountTypes& account_types);
 
 // `stored` maps a transaction id to its stored classification's category.
