@@ -53,7 +53,7 @@ struct LiveListing {
   std::vector<json> accounts;  // the bank's accounts, then the imported ones
   std::vector<json> failed_accounts;
   std::vector<TellerTransaction> transactions;  // pending twins removed
-  std::vector<std::size_t> newest_first;        // positions in `transactions`
+  std::vector<std::uint32_t> newest_first;      // positions in `transactions`
   finance::CategoryMap shown;                   // transaction id to the category shown
   // Transaction id to the merchant's display name, viewing `transactions`
   // (moved in whole, so their texts stay where they are) and `merchants`.
@@ -294,7 +294,7 @@ json dashboard_value(LiveListing& listing) {
   const Clock::time_point phase = Clock::now();
   json transactions = json::array();
   transactions.get_ref<json::array_t&>().reserve(listing.transactions.size());
-  for (std::size_t at : listing.newest_first) {
+  for (const std::uint32_t at : listing.newest_first) {
     const TellerTransaction& tx = listing.transactions[at];
     transactions.push_back(
         live_transaction_row(tx, finance::resolve_category_str(listing.shown, tx.id), display_name_of(listing, tx.id)));
@@ -316,7 +316,7 @@ std::string dashboard_text(LiveListing& listing) {
   // About 230 bytes a row; reserving them spares the copies of a growing text.
   out.reserve(out.size() + 2 + 240 * listing.transactions.size());
   bool first = true;
-  for (std::size_t at : listing.newest_first) {
+  for (const std::uint32_t at : listing.newest_first) {
     if (!first) out += ',';
     first = false;
     const TellerTransaction& tx = listing.transactions[at];

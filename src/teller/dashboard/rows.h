@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <numeric>
 #include <string>
 #include <string_view>
@@ -47,13 +48,15 @@ json cached_transaction_row(const CachedTransaction& tx, std::string category);
 void append_cached_transaction_row(std::string& out, const CachedTransaction& tx);
 
 // The positions of `txs` in newest-first order: by "date" text compared
-// bytewise, the greater first; equal dates keep their order (stable).
+// bytewise, the greater first; equal dates keep their order (stable). Four
+// bytes a position, as the places of a listing: a list has fewer than 2^32
+// rows.
 template <class Tx>
-std::vector<std::size_t> newest_first_order(const std::vector<Tx>& txs) {
-  std::vector<std::size_t> order(txs.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
+std::vector<std::uint32_t> newest_first_order(const std::vector<Tx>& txs) {
+  std::vector<std::uint32_t> order(txs.size());
+  std::iota(order.begin(), order.end(), std::uint32_t{0});
   std::stable_sort(order.begin(), order.end(),
-                   [&txs](std::size_t a, std::size_t b) { return txs[b].date < txs[a].date; });
+                   [&txs](std::uint32_t a, std::uint32_t b) { return txs[b].date < txs[a].date; });
   return order;
 }
 
