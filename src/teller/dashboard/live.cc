@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/log.h"
+#include "host/free_memory.h"
 #include "teller/bills/auto_events.h"
 #include "teller/cache/accounts.h"
 #include "teller/cache/classification_categories.h"
@@ -54,7 +55,7 @@ struct LiveListing {
   std::vector<json> failed_accounts;
   std::vector<TellerTransaction> transactions;  // pending twins removed
   std::vector<std::uint32_t> newest_first;      // positions in `transactions`
-  finance::CategoryMap shown;                   // transaction id to the category shown
+  ShownCategories shown;                        // viewing `transactions`
   // Transaction id to the merchant's display name, viewing `transactions`
   // (moved in whole, so their texts stay where they are) and `merchants`.
   DisplayNames display_names;
@@ -74,7 +75,7 @@ struct LiveListing {
 // categories become the shown ones without a copy; the stored
 // classifications are dropped on return, before the caller goes on to the
 // store's other writes.
-finance::CategoryMap categorise(const std::vector<TellerTransaction>& txs, const AccountTypes& account_types,
+ShownCategories categorise(const std::vector<TellerTransaction>& txs, const AccountTypes& account_types,
                                 LiveListing& listing) {
   // The stored categories and the user's choices are read, and the list put
   // in its order, while the merchant pass, which reads no store, runs beside.
@@ -94,7 +95,7 @@ finance::CategoryMap categorise(const std::vector<TellerTransaction>& txs, const
     const Clock::time_point phase = Clock::now();
     pass = merchant_pass(txs, account_types);
     perf("merchant pass in " + elapsed_since(phase) + " (" + std::to_string(txs.size()) + " txns, " +
-         std::to_string(pass.merchants.size()) + " unique merchants, " + std::to_string(pass.categories.size()) +
+         std::to_string(pass.merchants.size()) + " unique merchants, " + std::to_string(pass.categories.by_id.size()) +
          " categorized)");
   }
   for (std::size_t at = 0; at < txs.size(); ++at) {
@@ -118,7 +119,7 @@ finance::CategoryMap categorise(const std::vector<TellerTransaction>& txs, const
   perf("writeback in " + elapsed_since(phase));
 
   phase = Clock::now();
-  finance::CategoryMap shown = shown_categories(std::move(pass.categories), stored, overrides);
+  ShownCategories shown = shown_categories(txs, std::move(pass.categories), stored, overrides);
   perf("intel_categories build in " + elapsed_since(phase));
   listing.display_names = std::move(pass.display_names);
   listing.merchants = std::move(pass.merchants);
@@ -258,11 +259,12 @@ void refresh_bill_events_from_store() {
   log_bill_events_refresh(bills_calendar::refresh_auto_bill_events_from_seed(), phase);
 }
 
-// finance::resolve_category_str without a copy of the category.
+// The category shown for `tx_id`, "Uncategorized" when it has none or an
+// empty one, without a copy.
 const std::string& shown_category_of(const LiveListing& listing, const std::string& tx_id) {
   static const std::string uncategorized(finance::kUncategorized);
-  const auto shown = listing.shown.find(tx_id);
-  return shown == listing.shown.end() || shown->second.empty() ? uncategorized : shown->second;
+  const std::string* shown = shown_category(listing.shown, tx_id);
+  return shown == nullptr || shown->empty() ? uncategorized : *shown;
 }
 
 const std::string* display_name_of(const LiveListing& listing, const std::string& tx_id) {
@@ -297,7 +299,7 @@ json dashboard_value(LiveListing& listing) {
   for (const std::uint32_t at : listing.newest_first) {
     const TellerTransaction& tx = listing.transactions[at];
     transactions.push_back(
-        live_transaction_row(tx, finance::resolve_category_str(listing.shown, tx.id), display_name_of(listing, tx.id)));
+        live_transaction_row(tx, shown_category_of(listing, tx.id), display_name_of(listing, tx.id)));
   }
   perf("transactions_out map in " + elapsed_since(phase));
   return json{{"accounts", to_array(listing.accounts)},
@@ -335,6 +337,10 @@ template <class Write>
 auto live_dashboard_written(Write write) -> Result<decltype(write(std::declval<LiveListing&>()))> {
   auto listing = refreshed_listing();
   if (!listing) return std::move(listing).take_error();
+  // The refresh's dropped lists (the stored classifications among them) are
+  // freed room inside malloc's arenas, resident until given back: given back
+  // now, the text is not written on top of them.
+  host::give_back_free_memory();
   const Totals totals = totals_of(*listing);
   const bool from_listing = listing->places_exact;
   std::optional<decltype(write(*listing))> written;

@@ -29,7 +29,8 @@ BillSource listed_source(const ListedRows& rows, std::size_t at) {
   // bank's, which the store does not list as its category.
   std::string_view category = tx.category;
   if (place.written) {
-    category = found_or(rows.written, tx.id, "Uncategorized");
+    const std::string* written = shown_category(rows.written, tx.id);
+    category = written ? category_or_uncategorized(*written) : std::string_view("Uncategorized");
   } else if (place.fresh) {
     category = found_or(rows.fresh, tx.id, "Uncategorized");
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "teller/bills/recurring_inputs.h"
+#include "teller/dashboard/merchant_categories.h"
 #include "teller/dashboard/outcome_fold.h"
 #include "teller/finance/categories.h"
 #include "teller/types.h"
@@ -31,7 +32,7 @@ struct ListedRows {
   std::size_t stored_count = 0;  // the number of StoredRows::rows
   // The categories written back (for the transactions whose place says
   // `written`), and the stored categories of the new transactions.
-  const finance::CategoryMap& written;
+  const ShownCategories& written;
   const finance::CategoryMap& fresh;
 };
 

@@ -36,7 +36,7 @@ MerchantPass merchant_pass(const std::vector<TellerTransaction>& txs, const Acco
   MerchantPass pass;
   // Most transactions have a merchant with a profile; the tables are sized
   // once rather than rehashed as they grow.
-  pass.categories.reserve(txs.size());
+  pass.categories.by_id.reserve(txs.size());
   pass.display_names.reserve(txs.size());
   MerchantFields& memo = pass.merchants;
   // Descriptions repeat (one merchant's charges): each is turned into its
@@ -63,39 +63,53 @@ MerchantPass merchant_pass(const std::vector<TellerTransaction>& txs, const Acco
     const ProfileFields& profile = **seen->second;
     const std::string category =
         merchant_intel::refine_category_with_context(profile.canonical_category, tx.description, tx.counterparty);
-    pass.categories[tx.id] = finance::sign_guard(category, type_of(account_types, tx.account_id), tx.description,
-                                                 tx.counterparty, parse_amt(tx.amount));
+    pass.categories.by_id.insert_or_assign(
+        tx.id, category_text(pass.categories, finance::sign_guard(category, type_of(account_types, tx.account_id),
+                                                                  tx.description, tx.counterparty,
+                                                                  parse_amt(tx.amount))));
     if (!profile.display_name.empty()) pass.display_names[tx.id] = &profile.display_name;
   }
   return pass;
 }
 
-finance::CategoryMap shown_categories(finance::CategoryMap merchant_categories, const finance::CategoryMap& stored,
-                                      const std::unordered_set<std::string>& manual_overrides) {
-  finance::CategoryMap shown = std::move(merchant_categories);
-  for (const auto& [id, category] : stored) {
-    if (manual_overrides.contains(id)) {
-      shown[id] = category;
-    } else {
+const std::string* category_text(ShownCategories& categories, std::string category) {
+  return &*categories.texts.insert(std::move(category)).first;
+}
+
+ShownCategories shown_categories(const std::vector<TellerTransaction>& txs, ShownCategories merchant_categories,
+                                 const finance::CategoryMap& stored,
+                                 const std::unordered_set<std::string>& manual_overrides) {
+  ShownCategories shown = std::move(merchant_categories);
+  for (const TellerTransaction& tx : txs) {
+    const auto kept = stored.find(tx.id);
+    if (kept == stored.end()) continue;
+    if (manual_overrides.contains(tx.id)) {
+      shown.by_id.insert_or_assign(tx.id, category_text(shown, kept->second));
+    } else if (!shown.by_id.contains(tx.id)) {
       // A transaction no merchant profile places shows what the store holds
       // for it (the file's category of an imported row, the categoriser's).
-      shown.try_emplace(id, category);
+      shown.by_id.emplace(tx.id, category_text(shown, kept->second));
     }
   }
   return shown;
 }
 
+const std::string* shown_category(const ShownCategories& shown, std::string_view tx_id) {
+  const auto found = shown.by_id.find(tx_id);
+  return found == shown.by_id.end() ? nullptr : found->second;
+}
+
 std::vector<TxIntelligence> classifications_to_write(const std::vector<TellerTransaction>& txs,
-                                                     const finance::CategoryMap& merchant_categories,
+                                                     const ShownCategories& merchant_categories,
                                                      const finance::CategoryMap& stored,
                                                      const std::unordered_set<std::string>& manual_overrides,
                                                      const AccountTypes& account_types) {
   std::vector<TxIntelligence> records;
   std::unordered_set<std::string_view> done;
   for (const TellerTransaction& tx : txs) {
-    const auto derived = merchant_categories.find(tx.id);
-    if (derived == merchant_categories.end()) continue;
-    const std::string& category = derived->second;
+    const std::string* derived = shown_category(merchant_categories, tx.id);
+    if (!derived) continue;
+    const std::string& category = *derived;
     if (manual_overrides.contains(tx.id)) continue;
     if (const auto existing = stored.find(tx.id); existing != stored.end() && existing->second == category) {
       continue;

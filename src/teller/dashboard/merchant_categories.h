@@ -38,8 +38,19 @@ using MerchantFields = std::unordered_map<std::string, std::optional<ProfileFiel
 // per transaction rather than two copied texts.
 using DisplayNames = std::unordered_map<std::string_view, const std::string*>;
 
+// Transaction id to a category. The ids view the transactions' own texts
+// and the categories view `texts`, each distinct category held once: one
+// small table entry per transaction rather than two copied texts.
+struct ShownCategories {
+  std::unordered_set<std::string> texts;
+  std::unordered_map<std::string_view, const std::string*> by_id;
+};
+
+// The text equal to `category` among `categories.texts`, added when missing.
+const std::string* category_text(ShownCategories& categories, std::string category);
+
 struct MerchantPass {
-  finance::CategoryMap categories;  // transaction id to the sign-guarded category
+  ShownCategories categories;  // transaction id to the sign-guarded category
   // Transaction id to the profile's non-empty display name; valid while
   // `merchants` and the transactions the pass read live, unmoved.
   DisplayNames display_names;
@@ -56,12 +67,17 @@ MerchantPass merchant_pass(const std::vector<TellerTransaction>& txs, const Acco
 
 // `stored` maps a transaction id to its stored classification's category.
 
-// The merchant categories, with the stored category of every transaction in
-// `manual_overrides` that has a stored classification put in their place, and
-// the stored category of every other classified transaction that no merchant
-// profile placed.
-finance::CategoryMap shown_categories(finance::CategoryMap merchant_categories, const finance::CategoryMap& stored,
-                                      const std::unordered_set<std::string>& manual_overrides);
+
+// The merchant categories made the shown ones, in place, for each of `txs`:
+// the stored category when the transaction is in `manual_overrides` and has
+// a stored classification, else its merchant category, else its stored
+// category. Views the ids of `txs`, which must outlive it.
+ShownCategories shown_categories(const std::vector<TellerTransaction>& txs, ShownCategories merchant_categories,
+                                 const finance::CategoryMap& stored,
+                                 const std::unordered_set<std::string>& manual_overrides);
+
+// The category of `tx_id`, or none.
+const std::string* shown_category(const ShownCategories& shown, std::string_view tx_id);
 
 // The classifications to write back: one per transaction with a merchant
 // category, unless the user chose its category or its stored classification
@@ -70,7 +86,7 @@ finance::CategoryMap shown_categories(finance::CategoryMap merchant_categories, 
 // both `tx_type` and `tx_subtype`; the subcategory is inferred from the
 // description and counterparty. In transaction order, each id once.
 std::vector<TxIntelligence> classifications_to_write(const std::vector<TellerTransaction>& txs,
-                                                     const finance::CategoryMap& merchant_categories,
+                                                     const ShownCategories& merchant_categories,
                                                      const finance::CategoryMap& stored,
                                                      const std::unordered_set<std::string>& manual_overrides,
                                                      const AccountTypes& account_types);
