@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "common/log.h"
-#include "host/free_memory.h"
 #include "teller/bills/auto_events.h"
 #include "teller/cache/accounts.h"
 #include "teller/cache/classification_categories.h"
@@ -337,10 +336,6 @@ template <class Write>
 auto live_dashboard_written(Write write) -> Result<decltype(write(std::declval<LiveListing&>()))> {
   auto listing = refreshed_listing();
   if (!listing) return std::move(listing).take_error();
-  // The refresh's dropped lists (the stored classifications among them) are
-  // freed room inside malloc's arenas, resident until given back: given back
-  // now, the text is not written on top of them.
-  host::give_back_free_memory();
   const Totals totals = totals_of(*listing);
   const bool from_listing = listing->places_exact;
   std::optional<decltype(write(*listing))> written;
