@@ -119,28 +119,25 @@ stop_account_server() {
 # script are passed on to Wexo. A server that dies while Wexo runs is
 # reported, and Wexo keeps running.
 run_beside_account_server() {
-  local wexo_pid finished status
+  local wexo_pid status=0 server_status
   "$@" &
   wexo_pid=$!
   trap 'kill -TERM "$wexo_pid" 2> /dev/null || true' INT TERM HUP
-  while :; do
-    finished=
-    status=0
-    # A signal that interrupts the wait leaves `finished` unset.
-    wait -n -p finished "$wexo_pid" ${ACCOUNT_SERVER_PID:+"$ACCOUNT_SERVER_PID"} || status=$?
-    if [ "${finished:-}" = "$wexo_pid" ]; then
-      break
-    elif [ -n "${finished:-}" ] && [ "${finished:-}" = "$ACCOUNT_SERVER_PID" ]; then
+  # Polled, not `wait -n`: a child that ends while a trap runs can be missed
+  # by `wait -n`, which would then wait for the server for ever.
+  while kill -0 "$wexo_pid" 2> /dev/null; do
+    if [ -n "$ACCOUNT_SERVER_PID" ] && ! kill -0 "$ACCOUNT_SERVER_PID" 2> /dev/null; then
+      server_status=0
+      wait "$ACCOUNT_SERVER_PID" || server_status=$?
       ACCOUNT_SERVER_PID=
-      echo "Wexo's account server stopped (status $status): until run.sh is started again, signing in and registering fail." >&2
-    elif ! kill -0 "$wexo_pid" 2> /dev/null; then
-      # Ended while a trap ran: its status is still kept for wait.
-      status=0
-      wait "$wexo_pid" || status=$?
-      break
+      echo "Wexo's account server stopped (status $server_status): until run.sh is started again, signing in and registering fail." >&2
     fi
-    # Otherwise a signal interrupted the wait and was passed on: wait again.
+    # A Ctrl-C to the group ends this sleep too; under `set -e` that must
+    # not end the script before Wexo and the server are stopped.
+    sleep 0.2 || true
   done
+  # Its status is kept for wait however it ended, a signal's trap among it.
+  wait "$wexo_pid" || status=$?
   trap - INT TERM HUP
   stop_account_server
   return "$status"
