@@ -128,11 +128,6 @@ int highest_open_descriptor() {
 }
 
 TEST(TransportLimits, OutOfDescriptorsTheServerWaitsAndThenAnswers) {
-#if defined(__SANITIZE_ADDRESS__)
-  // The sanitizers' own checks open pipes; with no descriptor left they
-  // report objects they could not inspect as invalid.
-  GTEST_SKIP() << "needs every descriptor taken, which the sanitizers' runtime cannot bear";
-#endif
   ServedApp served;
   host::net::io_context io;
   tcp_stream client(io);
