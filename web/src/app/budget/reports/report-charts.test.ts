@@ -1,4 +1,4 @@
-import { axisLabels, incomeVsExpensesChart } from './report-charts';
+import { TURNED_LABELS_ROOM, axisLabels, axisMarks, incomeVsExpensesChart } from './report-charts';
 
 const months = (n: number) => Array.from({ length: n }, (_, i) => `M${i + 1}`);
 
@@ -24,5 +24,27 @@ describe('the income chart over a long span', () => {
     const few = incomeVsExpensesChart({ labels: months(6), income: [], expenses: [] }, 'light');
     expect(few.stroke?.show).toBeTrue();
     expect(few.xaxis?.categories).toEqual(months(6));
+  });
+
+  it('leaves the labels of crowded bars to the screen, which draws the shown ones under their bars', () => {
+    for (const c of [
+      { name: 'twelve', bars: 12, marks: [] as { text: string; at: number }[], drawn: true },
+      { name: 'twenty-four', bars: 24, marks: [], drawn: true },
+      {
+        name: 'thirty',
+        bars: 30,
+        marks: ['M1', 'M4', 'M7', 'M10', 'M13', 'M16', 'M19', 'M22', 'M25', 'M28'].map((text) => ({ text, at: (Number(text.slice(1)) - 0.5) / 30 })),
+        drawn: false,
+      },
+    ]) {
+      const labels = months(c.bars);
+      expect(axisMarks(labels)).withContext(c.name).toEqual(c.marks);
+      const chart = incomeVsExpensesChart({ labels, income: [], expenses: [] }, 'light');
+      expect(chart.xaxis?.labels?.show ?? true).withContext(c.name).toBe(c.drawn);
+      expect(chart.grid?.padding?.bottom).withContext(c.name).toBe(c.drawn ? undefined : TURNED_LABELS_ROOM);
+      // The tooltip and the crosshair still know every bar.
+      expect(chart.xaxis?.categories).withContext(c.name).toEqual(axisLabels(labels));
+    }
+    expect(axisMarks(months(95)).map((m) => m.text)).toEqual(axisLabels(months(95)).filter((l) => l !== ''));
   });
 });

@@ -54,12 +54,44 @@ export function axisLabels(labels: readonly string[]): string[] {
   return labels.map((label, i) => (i % step === 0 ? label : ''));
 }
 
+/**
+ * Room under crowded bars for the labels that the screen draws there: what
+ * the library keeps for its own turned labels of a month and a year.
+ */
+export const TURNED_LABELS_ROOM = 49;
+
+/** A label that the screen draws under crowded bars: its text, and its bar's middle as a share of the plot's width. */
+export interface AxisMark {
+  text: string;
+  at: number;
+}
+
+/**
+ * The labels under the bars that the screen draws itself, turned as the
+ * library turns crowded labels: none for bars that are not crowded. The
+ * library makes and measures a label for every bar, the empty ones too,
+ * which over years of months was a third of the chart's drawing.
+ */
+export function axisMarks(labels: readonly string[]): AxisMark[] {
+  if (labels.length <= CROWDED_BARS) return [];
+  return axisLabels(labels).flatMap((text, i) => (text === '' ? [] : [{ text, at: (i + 0.5) / labels.length }]));
+}
+
+/** The colour of a chart's axis texts in `theme`. */
+export const axisTextColour = (theme: Theme): string => TEXT_COLOUR[theme];
+
 export function incomeVsExpensesChart(data: BarData, theme: Theme): ChartSpec {
   const bars = barChart(theme, 300, axisLabels(data.labels));
   const crowded = data.labels.length > CROWDED_BARS;
   return {
     ...bars,
-    ...(crowded && { plotOptions: { bar: { columnWidth: '90%', borderRadius: 1 } }, stroke: { show: false } }),
+    ...(crowded && {
+      plotOptions: { bar: { columnWidth: '90%', borderRadius: 1 } },
+      stroke: { show: false },
+      // The screen draws the labels of crowded bars (see axisMarks) in the room kept under them.
+      xaxis: { ...bars.xaxis, labels: { show: false } },
+      grid: { ...bars.grid, padding: { bottom: TURNED_LABELS_ROOM } },
+    }),
     tooltip: { ...bars.tooltip, x: { formatter: (_: number, opts?: { dataPointIndex: number }) => data.labels[opts?.dataPointIndex ?? 0] ?? '' } },
     series: [
       { name: 'Income', data: data.income },

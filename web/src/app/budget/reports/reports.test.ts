@@ -146,6 +146,38 @@ describe('app-budget-reports', () => {
     expect(texts('.state-card h2')).toEqual(['No transactions in this period']);
   });
 
+  it('draws the labels under crowded income bars once their chart is drawn, each ending under its bar', async () => {
+    // Thirty months of pay, from October 2023 to March 2026: every third month is labelled.
+    const transactions = Array.from({ length: 30 }, (_, i) => {
+      const day = new Date(2023, 9 + i, 5);
+      const date = `${day.getFullYear()}-${String(day.getMonth() + 1).padStart(2, '0')}-05`;
+      return dashboardTx({ id: `pay${i}`, date, amount: String(1000 + 10 * i), category: 'Income', description: 'Payroll' });
+    });
+    cache.publish({ ...DASHBOARD, transactions });
+    await render();
+    fixture.componentInstance.choosePeriod('all');
+    const labels = () => [...root.querySelectorAll<HTMLElement>('.turned-labels span')];
+    // The chart library loads and the charts draw one after another, each after a frame.
+    for (const end = Date.now() + 5_000; labels().length === 0 && Date.now() < end; ) {
+      await new Promise((resolve) => setTimeout(resolve, 20));
+      fixture.detectChanges();
+    }
+    expect(texts('.turned-labels span')).toEqual(['Oct 2023', 'Jan 2024', 'Apr 2024', 'Jul 2024', 'Oct 2024', 'Jan 2025', 'Apr 2025', 'Jul 2025', 'Oct 2025', 'Jan 2026']);
+    expect(root.querySelectorAll('.income-chart .apexcharts-xaxis-label').length).toBe(0);
+    const bars = [...root.querySelectorAll('.income-chart .apexcharts-series')[0].querySelectorAll('path')];
+    expect(bars.length).toBe(30);
+    labels().forEach((label, i) => {
+      const bar = bars[3 * i].getBoundingClientRect();
+      const middle = (bar.left + bar.right) / 2;
+      const end = label.getBoundingClientRect();
+      // The turned text's upper end stands just right of its bar's middle, just under the plot.
+      expect(end.right - middle).withContext(label.textContent!).toBeGreaterThan(0);
+      expect(end.right - middle).withContext(label.textContent!).toBeLessThan(12);
+      expect(end.top - bar.bottom).withContext(label.textContent!).toBeGreaterThan(0);
+      expect(end.top - bar.bottom).withContext(label.textContent!).toBeLessThan(8);
+    });
+  });
+
   it('shows the failure when no dashboard comes, and keeps a shown report when a reload fails', async () => {
     await render();
     cache.fail('Teller credentials not configured');

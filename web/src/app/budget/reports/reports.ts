@@ -21,7 +21,7 @@ import { memoised } from '../../transactions/page/transaction-rows';
 import { ReportAnalysesPanel } from './analyses/report-analyses-panel';
 import { BudgetRow, budgetCategories, budgetVariance } from './report-analyses';
 import { Report, reportSteps } from './report-build';
-import { categoryTreemap, incomeVsExpensesChart, weekdayChart } from './report-charts';
+import { ChartSpec, axisMarks, axisTextColour, categoryTreemap, incomeVsExpensesChart, weekdayChart } from './report-charts';
 import { ReportAccount, ReportTransaction, accountMap, reportTransaction, summariesOf, summaryOf } from './report-data';
 import { TopMerchant } from './report-figures';
 import { PeriodKey, ReportPeriod, monthKeyFrom, periodHeld, periodsOfYears, reportPeriods } from './report-periods';
@@ -44,6 +44,22 @@ async function runInSlices(steps: readonly (() => void)[], sliceMs: number, stal
     step();
   }
   return true;
+}
+
+/** A chart's plot in its frame, in pixels: from the left, to the right edge, and its bottom from the top. */
+interface PlotBox {
+  left: number;
+  right: number;
+  bottom: number;
+}
+
+/** The plot of the chart drawn in `frame`, or null without one. */
+function plotBox(frame: HTMLElement): PlotBox | null {
+  const grid = frame.querySelector('.apexcharts-grid');
+  if (!grid) return null;
+  const outer = frame.getBoundingClientRect();
+  const plot = grid.getBoundingClientRect();
+  return { left: plot.left - outer.left, right: outer.right - plot.right, bottom: plot.bottom - outer.top };
 }
 
 function errorText(err: unknown): string {
@@ -135,6 +151,19 @@ export class BudgetReports {
   readonly incomeChart = computed(() => incomeVsExpensesChart(this.report()?.incomeVsExpenses ?? { labels: [], income: [], expenses: [] }, this.theme()));
   readonly categoryChart = computed(() => categoryTreemap(this.report()?.categories ?? [], this.theme()));
   readonly weekdayChart = computed(() => weekdayChart(this.report()?.weekdays ?? [], this.theme()));
+  /** The labels that the screen draws under crowded income bars, and their colour. */
+  readonly incomeMarks = computed(() => axisMarks(this.report()?.incomeVsExpenses.labels ?? []));
+  readonly axisColour = computed(() => axisTextColour(this.theme()));
+  /**
+   * Where the drawn income chart's plot lies in its card: its left edge and
+   * the room right of it, and its bottom. Null until the chart of the
+   * current options is drawn, so that labels never stand under other bars.
+   */
+  private readonly drawnIncome = signal<{ chart: ChartSpec; plot: PlotBox | null } | null>(null);
+  readonly incomePlot = computed(() => {
+    const drawn = this.drawnIncome();
+    return drawn?.chart === this.incomeChart() ? drawn.plot : null;
+  });
 
   constructor() {
     void this.icons.init().then(() => {
@@ -405,6 +434,11 @@ export class BudgetReports {
     } finally {
       this.exporting.set(false);
     }
+  }
+
+  /** The income chart of the current options was drawn in `frame`: the labels under its bars follow its plot. */
+  incomeDrawn(frame: HTMLElement): void {
+    this.drawnIncome.set({ chart: this.incomeChart(), plot: this.incomeMarks().length > 0 ? plotBox(frame) : null });
   }
 
   protected valueOf(event: Event): string {
