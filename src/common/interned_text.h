@@ -37,6 +37,10 @@ class InternedText {
   std::size_t size() const noexcept { return text_->size(); }
   const char* data() const noexcept { return text_->data(); }
   const char* c_str() const noexcept { return text_->c_str(); }
+  bool starts_with(std::string_view prefix) const noexcept { return text_->starts_with(prefix); }
+  std::string substr(std::size_t position, std::size_t count = std::string::npos) const {
+    return text_->substr(position, count);
+  }
 
   friend bool operator==(const InternedText& a, const InternedText& b) noexcept { return a.text_ == b.text_; }
   friend bool operator==(const InternedText& a, std::string_view b) noexcept { return *a.text_ == b; }
@@ -47,6 +51,9 @@ class InternedText {
   }
   friend std::strong_ordering operator<=>(const InternedText& a, std::string_view b) noexcept {
     return std::string_view(*a.text_) <=> b;
+  }
+  friend std::strong_ordering operator<=>(const InternedText& a, const std::string& b) noexcept {
+    return std::string_view(*a.text_) <=> std::string_view(b);
   }
 
   friend std::string operator+(const InternedText& a, std::string_view b) { return *a.text_ + std::string(b); }

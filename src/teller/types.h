@@ -14,7 +14,7 @@ namespace wexo::teller {
 struct TellerTransaction {
   std::string id;
   std::string amount;  // the API's decimal text unchanged
-  std::string date;    // "YYYY-MM-DD"
+  InternedText date;   // "YYYY-MM-DD"
   std::string description;
   InternedText category;      // the API's details category
   InternedText counterparty;  // the API's details counterparty name
@@ -31,7 +31,7 @@ struct CachedTransaction {
   std::string id;
   InternedText account_id;
   std::string amount;  // decimal text exactly as the bank or the import gave it
-  std::string date;    // "YYYY-MM-DD"
+  InternedText date;   // "YYYY-MM-DD"
   std::string description;
   // Written: the bank's own category. Read back: the classification's
   // category, "Uncategorized" when there is none or it is empty.

@@ -86,7 +86,7 @@ void append_live_transaction_row(std::string& out, const TellerTransaction& tx, 
                             {"amount", &tx.amount},
                             {"category", &category},
                             {"counterparty_name", &tx.counterparty.str()},
-                            {"date", &tx.date},
+                            {"date", &tx.date.str()},
                             {"description", &tx.description},
                             {"id", &tx.id},
                             {"merchant_display_name", display_name},
@@ -96,7 +96,7 @@ void append_live_transaction_row(std::string& out, const TellerTransaction& tx, 
 
 void append_cached_transaction_row(std::string& out, const CachedTransaction& tx) {
   const Member members[] = {{"account_id", &tx.account_id.str()}, {"amount", &tx.amount},
-                            {"category", &tx.category.str()},     {"date", &tx.date},
+                            {"category", &tx.category.str()},     {"date", &tx.date.str()},
                             {"description", &tx.description},     {"id", &tx.id},
                             {"status", &tx.status.str()}};
   append_object(out, members);

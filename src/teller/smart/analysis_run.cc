@@ -121,8 +121,8 @@ AccountMap build_account_map() {
 // otherwise stay allocated for the whole run.
 void prepare_texts(std::vector<CachedTransaction>& transactions) {
   for (CachedTransaction& tx : transactions) {
-    for (std::string* text : {&tx.id, &tx.amount, &tx.date, &tx.description}) make_valid(*text);
-    for (InternedText* text : {&tx.category, &tx.counterparty, &tx.tx_type, &tx.status, &tx.account_id}) {
+    for (std::string* text : {&tx.id, &tx.amount, &tx.description}) make_valid(*text);
+    for (InternedText* text : {&tx.date, &tx.category, &tx.counterparty, &tx.tx_type, &tx.status, &tx.account_id}) {
       make_valid(*text);
     }
     for (InternedText* unread : {&tx.merchant_override, &tx.source_type, &tx.import_job_id}) *unread = {};
