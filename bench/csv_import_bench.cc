@@ -32,6 +32,7 @@
 #include "host/app_handle.h"
 #include "host/dialog_grants.h"
 #include "host/free_memory.h"
+#include "process_memory.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
 #include "teller/cache/connection.h"
@@ -111,24 +112,17 @@ void wait_for_quiet_store() {
   }
 }
 
-// A /proc/self/status line's value in MiB ("VmHWM:", "VmRSS:"), or -1.
-long status_mib(const char* name) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with(name)) return std::atol(line.c_str() + std::char_traits<char>::length(name)) / 1024;
-  }
-  return -1;
-}
-
 // Starts the peak resident size (VmHWM) afresh from the present one, so
 // that the peak shown is the four steps' own: not the generated file's, nor
 // that of the program's work after an earlier run's import (its analyses
 // read every stored row; bench/memory_bench.cc measures them).
 void reset_peak() {
   wexo::host::give_back_free_memory();
-  std::ofstream("/proc/self/clear_refs") << "5";
+  wexo::bench::reset_peak();
 }
+
+// A /proc/self/status line's value in MiB ("VmHWM:", "VmRSS:").
+long status_mib(const char* name) { return wexo::bench::status_kb(name) / 1024; }
 
 struct ImportTimes {
   double preview = 0, map = 0, validate = 0, commit = 0;
