@@ -10,8 +10,8 @@
 // import (the store file's checkpoint and the bills calendar's refresh,
 // which the commit starts after its answer, among it) is let finish, so
 // each run meets the same, quiet store and pays for its own duplicate keys. Also printed:
-// each step's growth from 10,000 to 100,000 rows, and the process's peak
-// resident memory after the runs of each size.
+// each step's growth from 10,000 to 100,000 rows, and the peak resident
+// memory from each run's first call to its commit's answer.
 //
 //   build/bench/csv_import_bench [rows ...]   (default 10000 100000)
 //
@@ -26,14 +26,13 @@
 #include <functional>
 #include <string>
 #include <thread>
-
-#include <sys/resource.h>
-
 #include <vector>
 
 #include "bench_ledger.h"
 #include "host/app_handle.h"
 #include "host/dialog_grants.h"
+#include "host/free_memory.h"
+#include "process_memory.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
 #include "teller/cache/connection.h"
@@ -113,8 +112,21 @@ void wait_for_quiet_store() {
   }
 }
 
+// Starts the peak resident size (VmHWM) afresh from the present one, so
+// that the peak shown is the four steps' own: not the generated file's, nor
+// that of the program's work after an earlier run's import (its analyses
+// read every stored row; bench/memory_bench.cc measures them).
+void reset_peak() {
+  wexo::host::give_back_free_memory();
+  wexo::bench::reset_peak();
+}
+
+// A /proc/self/status line's value in MiB ("VmHWM:", "VmRSS:").
+long status_mib(const char* name) { return wexo::bench::status_kb(name) / 1024; }
+
 struct ImportTimes {
   double preview = 0, map = 0, validate = 0, commit = 0;
+  long peak_mib = 0;  // the peak resident size from the preview's call to the commit's answer
   double total() const { return preview + map + validate + commit; }
 };
 
@@ -129,6 +141,7 @@ json must(const wexo::host::AppHandle& app, const char* command, json args) {
 
 ImportTimes run_import(const wexo::host::AppHandle& app, const fs::path& file, int rows) {
   ImportTimes times;
+  reset_peak();
   auto start = Clock::now();
   const json previewed = must(app, "transactions_import_preview", {{"file_path", file.string()}, {"source_type", "mint"}});
   times.preview = seconds_since(start);
@@ -146,6 +159,7 @@ ImportTimes run_import(const wexo::host::AppHandle& app, const fs::path& file, i
   start = Clock::now();
   const json committed = must(app, "transactions_import_commit", {{"job_id", job}, {"options_json", json::object()}});
   times.commit = seconds_since(start);
+  times.peak_mib = status_mib("VmHWM:");
 
   const int duplicates = (rows + 4) / 5;
   if (mapped["mapped_count"] != rows || valid["duplicate_count"] != duplicates ||
@@ -174,19 +188,17 @@ struct SizeResult {
   double shell = 0;
 };
 
-long peak_rss_mib() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss / 1024;
-}
-
 SizeResult measure(const wexo::host::AppHandle& app, const fs::path& dir, int rows) {
   const fs::path file = dir / ("import-" + std::to_string(rows) + ".csv");
   std::ofstream(file, std::ios::binary) << generate_csv(rows);
   app.dialog_grants().grant_read(file);  // as the open dialog does
+  wexo::host::give_back_free_memory();
+  const long before_mib = status_mib("VmRSS:");
   SizeResult result{rows, {}, 1e9};
+  long peak_mib = 0;
   for (int run = 0; run < kRuns; ++run) {
     const ImportTimes times = run_import(app, file, rows);
+    peak_mib = std::max(peak_mib, times.peak_mib);
     if (run == 0 || times.total() < result.best.total()) result.best = times;
     clear_imported();
     wait_for_quiet_store();
@@ -198,7 +210,7 @@ SizeResult measure(const wexo::host::AppHandle& app, const fs::path& dir, int ro
   std::printf("  preview %.4f s, map %.4f s, validate %.4f s, commit %.4f s\n", b.preview, b.map, b.validate, b.commit);
   std::printf("  import_seconds %.4f, sqlite3_import_seconds %.4f, ratio %.2f\n", b.total(), result.shell,
               b.total() / result.shell);
-  std::printf("  peak resident memory so far %ld MiB\n", peak_rss_mib());
+  std::printf("  peak resident memory over the four steps %ld MiB (%ld MiB before the first)\n", peak_mib, before_mib);
   fs::remove(file);
   return result;
 }

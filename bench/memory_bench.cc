@@ -41,6 +41,7 @@
 
 #include "bench_ledger.h"
 #include "command_run.h"
+#include "process_memory.h"
 #include "config/data_dir.h"
 #include "host/free_memory.h"
 #include "support/fake_bank.h"
@@ -51,29 +52,14 @@
 namespace {
 
 using wexo::json;
-
-// A /proc/self/status line's value in kB ("VmHWM:", "VmRSS:"), or -1.
-long status_kb(const char* name) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with(name)) return std::atol(line.c_str() + std::char_traits<char>::length(name));
-  }
-  return -1;
-}
+using wexo::bench::reset_peak;
+using wexo::bench::status_kb;
 
 // Bytes in use in malloc's arenas and in its own-page blocks: what is
 // kept, apart from the freed room and the program's code that are resident.
 double heap_in_use_mb() {
   const struct mallinfo2 info = mallinfo2();
   return static_cast<double>(info.uordblks + info.hblkhd) / (1 << 20);
-}
-
-// Resets VmHWM to the present resident size (Linux 4.0 and later).
-bool reset_peak() {
-  std::ofstream clear_refs("/proc/self/clear_refs");
-  clear_refs << "5";
-  return static_cast<bool>(clear_refs.flush());
 }
 
 // Runs `body` in a child process and gives the number it writes back, or -1.

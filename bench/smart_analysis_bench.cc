@@ -31,6 +31,7 @@
 
 #include "bench_ledger.h"
 #include "host/free_memory.h"
+#include "process_memory.h"
 #include "sqlite3_shell.h"
 #include "support/temp_dir.h"
 #include "teller/cache/connection.h"
@@ -39,6 +40,13 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using wexo::bench::reset_peak;
+
+// A /proc/self/status line's value in MB ("VmHWM:", "VmRSS:"), or -1.
+double status_mb(const char* name) {
+  const long kb = wexo::bench::status_kb(name);
+  return kb < 0 ? -1 : static_cast<double>(kb) / 1024;
+}
 
 constexpr const char* kSameRowsSql =
     "SELECT t.id, t.account_id, t.amount, t.date, t.description, t.counterparty, t.tx_type, t.status, "
@@ -56,22 +64,6 @@ double seconds_of(const std::function<void()>& run) {
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
-}
-
-// A /proc/self/status line's value in MB ("VmHWM:", "VmRSS:"), or -1.
-double status_mb(const char* name) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with(name)) return std::atof(line.c_str() + std::char_traits<char>::length(name)) / 1024;
-  }
-  return -1;
-}
-
-// Resets VmHWM to the present resident size (Linux 4.0 and later).
-void reset_peak() {
-  std::ofstream clear_refs("/proc/self/clear_refs");
-  clear_refs << "5";
 }
 
 std::size_t answer_bytes = 0;  // of the last ask, as the page receives it

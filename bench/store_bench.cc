@@ -92,8 +92,8 @@ bool write_csv(const std::vector<CachedTransaction>& rows, const char* path) {
   std::string line;
   for (const CachedTransaction& tx : rows) {
     line.clear();
-    for (const std::string* field : {&tx.id, &tx.account_id, &tx.amount, &tx.date, &tx.description, &tx.category,
-                                     &tx.counterparty, &tx.tx_type, &tx.status}) {
+    for (const std::string* field : {&tx.id, &tx.account_id.str(), &tx.amount, &tx.date.str(), &tx.description,
+                                     &tx.category.str(), &tx.counterparty.str(), &tx.tx_type.str(), &tx.status.str()}) {
       append_csv_field(line, *field);
     }
     line += "\"2024-01-01 00:00:00\",\"teller\",\"\",0,\"\"\n";

@@ -2,6 +2,7 @@
 
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <random>
@@ -43,6 +44,28 @@ std::string new_uuid_v4() {
   std::array<unsigned char, 16> bytes{};
   random_fill(bytes.data(), bytes.size());
   return uuid_text(bytes.data());
+}
+
+std::vector<std::string> new_sorted_uuids_v4(std::size_t count, std::uint32_t lowest, std::uint32_t highest) {
+  using Bytes = std::array<unsigned char, 16>;
+  std::vector<Bytes> drawn(count);
+  random_fill(drawn.data()->data(), drawn.size() * sizeof(Bytes));
+  const std::uint64_t range = std::uint64_t{highest} - lowest + 1;
+  for (Bytes& bytes : drawn) {
+    std::uint64_t random = 0;
+    for (std::size_t i = 0; i < 8; ++i) random = random << 8 | bytes[i];
+    const auto prefix = static_cast<std::uint32_t>(lowest + random % range);
+    for (std::size_t i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(prefix >> (24 - 8 * i));
+    // The version and variant bits go in before the sort, which they would
+    // otherwise reorder among ids that share their first six bytes.
+    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
+    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
+  }
+  std::sort(drawn.begin(), drawn.end());
+  std::vector<std::string> ids;
+  ids.reserve(count);
+  for (const Bytes& bytes : drawn) ids.push_back(uuid_text(bytes.data()));
+  return ids;
 }
 
 std::vector<std::string> new_uuids_v4(std::size_t count) {

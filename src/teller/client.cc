@@ -69,6 +69,10 @@ void take(std::string& field, const json& value, std::initializer_list<const cha
   if (const std::string* text = text_at(value, path)) field = *text;
 }
 
+void take(InternedText& field, const json& value, std::initializer_list<const char*> path) {
+  if (const std::string* text = text_at(value, path)) field = *text;
+}
+
 template <class Record, class Map>
 Result<std::vector<Record>> map_array(Result<json> body, Map map) {
   if (!body) return std::move(body).take_error();

@@ -4,40 +4,45 @@
 #include <cstdint>
 #include <string>
 
+#include "common/interned_text.h"
 #include "common/json.h"
 
 namespace wexo::teller {
 
-// A transaction as fetched from the bank API.
+// A transaction as fetched from the bank API. The fields drawn from small
+// sets are interned, as in CachedTransaction below.
 struct TellerTransaction {
   std::string id;
   std::string amount;  // the API's decimal text unchanged
-  std::string date;    // "YYYY-MM-DD"
+  InternedText date;   // "YYYY-MM-DD"
   std::string description;
-  std::string category;      // the API's details category
-  std::string counterparty;  // the API's details counterparty name
-  std::string tx_type;
-  std::string status;      // "pending" or "posted"
-  std::string account_id;  // the account whose transactions were fetched
+  InternedText category;      // the API's details category
+  InternedText counterparty;  // the API's details counterparty name
+  InternedText tx_type;
+  InternedText status;      // "pending" or "posted"
+  InternedText account_id;  // the account whose transactions were fetched
 };
 
-// One row of `transactions` as the rest of the program handles it.
+// One row of `transactions` as the rest of the program handles it. The
+// fields drawn from small sets are interned (common/interned_text.h): at a
+// hundred thousand rows a list of these is read whole by every analysis,
+// and they made up half of its size.
 struct CachedTransaction {
   std::string id;
-  std::string account_id;
+  InternedText account_id;
   std::string amount;  // decimal text exactly as the bank or the import gave it
-  std::string date;    // "YYYY-MM-DD"
+  InternedText date;   // "YYYY-MM-DD"
   std::string description;
   // Written: the bank's own category. Read back: the classification's
   // category, "Uncategorized" when there is none or it is empty.
-  std::string category;
-  std::string counterparty;
-  std::string tx_type;
-  std::string status;
+  InternedText category;
+  InternedText counterparty;
+  InternedText tx_type;
+  InternedText status;
   bool excluded = false;
-  std::string merchant_override;
-  std::string source_type = "teller";  // "teller" for bank rows; stored on insert only
-  std::string import_job_id;           // the CSV import job of an imported row; stored on insert only
+  InternedText merchant_override;
+  InternedText source_type = "teller";  // "teller" for bank rows; stored on insert only
+  InternedText import_job_id;           // the CSV import job of an imported row; stored on insert only
 
   // The bank's nine fields copied; not excluded, no merchant override, source "teller".
   static CachedTransaction from_teller(const TellerTransaction& tx);

@@ -335,7 +335,7 @@ teller::CachedTransaction imported_tx(std::string id, std::string account_id, st
                                       std::string description) {
   teller::CachedTransaction tx = make_tx(std::move(id), std::move(account_id), std::move(amount), std::move(date));
   tx.description = std::move(description);
-  tx.counterparty.clear();
+  tx.counterparty = {};
   tx.source_type = "import";
   tx.import_job_id = "job_1";
   return tx;

@@ -4,8 +4,11 @@
 // files the import refuses to read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -364,6 +367,26 @@ TEST_F(ImportFlowTest, TwoCommitsOfOneJobAtOnceStoreItsRowsOnce) {
   EXPECT_EQ(store_count("transactions"), 300);
   EXPECT_EQ(store_count("transaction_notes"), 300);
   EXPECT_EQ(store_count("transaction_tag_map"), 300);
+}
+
+// The ids are drawn a slice at a time: across slices they still ascend in
+// the file's order, each row's its own.
+TEST_F(ImportFlowTest, ALargeCommitGivesEveryRowItsOwnIdInAscendingOrder) {
+  constexpr int kRows = 10000;  // three slices of ids
+  std::string text = "date,description,amount\n";
+  for (int row = 0; row < kRows; ++row) text += "2025-03-01,Shop " + std::to_string(row) + ",-1.00\n";
+  const json previewed = must(preview(write_file("ids.csv", text).string(), "csv", data_dir_.path()));
+  const std::string job = previewed["job_id"];
+  must(apply_mapping(job, previewed["detected_columns"]));
+  EXPECT_EQ(must(commit(job, json::object()))["committed_count"], kRows);
+
+  std::vector<std::string> ids;
+  std::stringstream listed(store_text("SELECT group_concat(id, ',') FROM (SELECT id FROM transactions ORDER BY rowid)"));
+  for (std::string id; std::getline(listed, id, ',');) ids.push_back(id);
+  ASSERT_EQ(ids.size(), static_cast<std::size_t>(kRows));
+  EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+  EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size());
+  EXPECT_TRUE(ids.front().starts_with("imp_")) << ids.front();
 }
 
 // A commit is one transaction with its notes and tags: when it breaks off,

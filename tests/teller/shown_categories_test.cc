@@ -21,11 +21,12 @@ TEST(ShownCategoriesTest, TheUsersChoiceWinsThenTheMerchantThenTheStore) {
     tx.id = id;
     txs.push_back(tx);
   }
-  // The merchant categories view the transactions' ids, as the pass makes them.
+  // One merchant category per listed transaction, as the pass makes them.
   ShownCategories merchant;
-  merchant.by_id[txs[0].id] = teller::dashboard::category_text(merchant, "Shopping");
-  merchant.by_id[txs[1].id] = teller::dashboard::category_text(merchant, "Shopping");
-  merchant.by_id[txs[2].id] = teller::dashboard::category_text(merchant, "Groceries");
+  merchant.at.assign(txs.size(), nullptr);
+  merchant.at[0] = teller::dashboard::category_text(merchant, "Shopping");
+  merchant.at[1] = teller::dashboard::category_text(merchant, "Shopping");
+  merchant.at[2] = teller::dashboard::category_text(merchant, "Groceries");
   const teller::finance::CategoryMap stored{
       {"chosen", "Travel"}, {"merchant", "Dining"}, {"stored_only", "Income"}, {"unlisted", "Fees"}};
   const std::unordered_set<std::string> overrides{"chosen", "chosen_unstored", "stored_only"};
@@ -34,18 +35,19 @@ TEST(ShownCategoriesTest, TheUsersChoiceWinsThenTheMerchantThenTheStore) {
 
   const struct {
     const char* name;
-    const char* id;
+    std::size_t position;
     const char* category;  // null: none shown
   } cases[] = {
-      {"a chosen category that is stored", "chosen", "Travel"},
-      {"a chosen category that is not stored keeps the merchant's", "chosen_unstored", "Shopping"},
-      {"the merchant's over the stored one", "merchant", "Groceries"},
-      {"the stored one where no merchant places it", "stored_only", "Income"},
-      {"none without either", "none", nullptr},
-      {"none for a transaction not listed", "unlisted", nullptr},
+      {"a chosen category that is stored", 0, "Travel"},
+      {"a chosen category that is not stored keeps the merchant's", 1, "Shopping"},
+      {"the merchant's over the stored one", 2, "Groceries"},
+      {"the stored one where no merchant places it", 3, "Income"},
+      {"none without either", 4, nullptr},
+      {"the stored one for a repeat that no merchant placed", 5, "Dining"},
+      {"none past the listed transactions", 6, nullptr},
   };
   for (const auto& c : cases) {
-    const std::string* category = teller::dashboard::shown_category(shown, c.id);
+    const std::string* category = teller::dashboard::shown_category(shown, c.position);
     if (c.category == nullptr) {
       EXPECT_EQ(category, nullptr) << c.name;
     } else {
@@ -53,7 +55,7 @@ TEST(ShownCategoriesTest, TheUsersChoiceWinsThenTheMerchantThenTheStore) {
       EXPECT_EQ(*category, c.category) << c.name;
     }
   }
-  EXPECT_EQ(shown.texts.size(), 4u) << "Shopping, Groceries, Travel and Income, each held once";
+  EXPECT_EQ(shown.texts.size(), 5u) << "Shopping, Groceries, Travel, Income and Dining, each held once";
 }
 
 }  // namespace

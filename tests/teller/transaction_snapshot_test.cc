@@ -30,9 +30,10 @@ using testing::store_exec;
 std::string lines_of(const std::vector<CachedTransaction>& txs) {
   std::string out;
   for (const CachedTransaction& tx : txs) {
-    for (const std::string* field : {&tx.id, &tx.account_id, &tx.amount, &tx.date, &tx.description, &tx.category,
-                                     &tx.counterparty, &tx.tx_type, &tx.status, &tx.merchant_override,
-                                     &tx.source_type, &tx.import_job_id}) {
+    for (const std::string* field :
+         {&tx.id, &tx.account_id.str(), &tx.amount, &tx.date.str(), &tx.description, &tx.category.str(),
+          &tx.counterparty.str(), &tx.tx_type.str(), &tx.status.str(), &tx.merchant_override.str(),
+          &tx.source_type.str(), &tx.import_job_id.str()}) {
       out += *field + "|";
     }
     out += tx.excluded ? "excluded\n" : "kept\n";

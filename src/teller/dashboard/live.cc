@@ -1,5 +1,6 @@
 #include "teller/dashboard/live.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -40,6 +41,10 @@ finance::CategoryMap stored_classifications() {
   return loaded ? std::move(*loaded) : finance::CategoryMap{};
 }
 
+std::size_t categorised_count(const ShownCategories& categories) {
+  return categories.at.size() - static_cast<std::size_t>(std::count(categories.at.begin(), categories.at.end(), nullptr));
+}
+
 json to_array(std::vector<json>& rows) {
   json array = json::array();
   for (json& row : rows) array.push_back(std::move(row));
@@ -54,9 +59,8 @@ struct LiveListing {
   std::vector<json> failed_accounts;
   std::vector<TellerTransaction> transactions;  // pending twins removed
   std::vector<std::uint32_t> newest_first;      // positions in `transactions`
-  ShownCategories shown;                        // viewing `transactions`
-  // Transaction id to the merchant's display name, viewing `transactions`
-  // (moved in whole, so their texts stay where they are) and `merchants`.
+  ShownCategories shown;                        // by position in `transactions`
+  // By position in `transactions`, viewing `merchants`.
   DisplayNames display_names;
   MerchantFields merchants;
   // For the bills pass: where the store holds each transaction, whether
@@ -94,7 +98,7 @@ ShownCategories categorise(const std::vector<TellerTransaction>& txs, const Acco
     const Clock::time_point phase = Clock::now();
     pass = merchant_pass(txs, account_types);
     perf("merchant pass in " + elapsed_since(phase) + " (" + std::to_string(txs.size()) + " txns, " +
-         std::to_string(pass.merchants.size()) + " unique merchants, " + std::to_string(pass.categories.by_id.size()) +
+         std::to_string(pass.merchants.size()) + " unique merchants, " + std::to_string(categorised_count(pass.categories)) +
          " categorized)");
   }
   for (std::size_t at = 0; at < txs.size(); ++at) {
@@ -258,17 +262,16 @@ void refresh_bill_events_from_store() {
   log_bill_events_refresh(bills_calendar::refresh_auto_bill_events_from_seed(), phase);
 }
 
-// The category shown for `tx_id`, "Uncategorized" when it has none or an
-// empty one, without a copy.
-const std::string& shown_category_of(const LiveListing& listing, const std::string& tx_id) {
+// The category shown for the transaction at `position`, "Uncategorized"
+// when it has none or an empty one, without a copy.
+const std::string& shown_category_of(const LiveListing& listing, std::size_t position) {
   static const std::string uncategorized(finance::kUncategorized);
-  const std::string* shown = shown_category(listing.shown, tx_id);
+  const std::string* shown = shown_category(listing.shown, position);
   return shown == nullptr || shown->empty() ? uncategorized : *shown;
 }
 
-const std::string* display_name_of(const LiveListing& listing, const std::string& tx_id) {
-  const auto name = listing.display_names.find(tx_id);
-  return name == listing.display_names.end() ? nullptr : name->second;
+const std::string* display_name_of(const LiveListing& listing, std::size_t position) {
+  return position < listing.display_names.size() ? listing.display_names[position] : nullptr;
 }
 
 // The counts of the closing timing line.
@@ -298,12 +301,32 @@ json dashboard_value(LiveListing& listing) {
   for (const std::uint32_t at : listing.newest_first) {
     const TellerTransaction& tx = listing.transactions[at];
     transactions.push_back(
-        live_transaction_row(tx, shown_category_of(listing, tx.id), display_name_of(listing, tx.id)));
+        live_transaction_row(tx, shown_category_of(listing, at), display_name_of(listing, at)));
   }
   perf("transactions_out map in " + elapsed_since(phase));
   return json{{"accounts", to_array(listing.accounts)},
               {"failed_accounts", to_array(listing.failed_accounts)},
               {"transactions", std::move(transactions)}};
+}
+
+// About the length of the transactions' rows as text, a little over: their
+// texts as they are, quoted, with a row's keys and punctuation, and a
+// sixty-fourth more for the escapes that quotes and control characters need.
+std::size_t rows_text_length(const LiveListing& listing) {
+  static const std::string kName;
+  std::string named_row;
+  append_live_transaction_row(named_row, TellerTransaction{}, kName, &kName);
+  std::string unnamed_row;
+  append_live_transaction_row(unnamed_row, TellerTransaction{}, kName, nullptr);
+  std::size_t length = 0;
+  for (std::size_t at = 0; at < listing.transactions.size(); ++at) {
+    const TellerTransaction& tx = listing.transactions[at];
+    const std::string* name = display_name_of(listing, at);
+    length += 1 + (name ? named_row.size() + name->size() : unnamed_row.size()) + tx.id.size() + tx.amount.size() +
+              tx.date.size() + tx.description.size() + tx.account_id.size() + tx.counterparty.size() +
+              tx.status.size() + shown_category_of(listing, at).size();
+  }
+  return length + length / 64;
 }
 
 // The listing as the dashboard's text, as dashboard_value.
@@ -314,14 +337,15 @@ std::string dashboard_text(LiveListing& listing) {
   out += ",\"failed_accounts\":";
   out += to_array(listing.failed_accounts).dump(-1, ' ', false, json::error_handler_t::replace);
   out += ",\"transactions\":[";
-  // About 230 bytes a row; reserving them spares the copies of a growing text.
-  out.reserve(out.size() + 2 + 240 * listing.transactions.size());
+  // Reserved whole: a text of twenty megabytes growing by doubling would
+  // hold the old and the new storage at once.
+  out.reserve(out.size() + 2 + rows_text_length(listing));
   bool first = true;
   for (const std::uint32_t at : listing.newest_first) {
     if (!first) out += ',';
     first = false;
     const TellerTransaction& tx = listing.transactions[at];
-    append_live_transaction_row(out, tx, shown_category_of(listing, tx.id), display_name_of(listing, tx.id));
+    append_live_transaction_row(out, tx, shown_category_of(listing, at), display_name_of(listing, at));
   }
   out += "]}";
   perf("transactions_out text in " + elapsed_since(phase));

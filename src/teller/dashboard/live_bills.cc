@@ -29,7 +29,7 @@ BillSource listed_source(const ListedRows& rows, std::size_t at) {
   // bank's, which the store does not list as its category.
   std::string_view category = tx.category;
   if (place.written) {
-    const std::string* written = shown_category(rows.written, tx.id);
+    const std::string* written = shown_category(rows.written, at);
     category = written ? category_or_uncategorized(*written) : std::string_view("Uncategorized");
   } else if (place.fresh) {
     category = found_or(rows.fresh, tx.id, "Uncategorized");

@@ -34,15 +34,14 @@ AccountTypes account_types_of(const std::vector<json>& account_rows) {
 
 MerchantPass merchant_pass(const std::vector<TellerTransaction>& txs, const AccountTypes& account_types) {
   MerchantPass pass;
-  // Most transactions have a merchant with a profile; the tables are sized
-  // once rather than rehashed as they grow.
-  pass.categories.by_id.reserve(txs.size());
-  pass.display_names.reserve(txs.size());
+  pass.categories.at.assign(txs.size(), nullptr);
+  pass.display_names.assign(txs.size(), nullptr);
   MerchantFields& memo = pass.merchants;
   // Descriptions repeat (one merchant's charges): each is turned into its
   // merchant key once. Views of the records' own texts, which outlive the call.
   std::unordered_map<std::string_view, const std::optional<ProfileFields>*> by_description;
-  for (const TellerTransaction& tx : txs) {
+  for (std::size_t at = 0; at < txs.size(); ++at) {
+    const TellerTransaction& tx = txs[at];
     auto [seen, added] = by_description.try_emplace(tx.description, nullptr);
     if (added) {
       std::string merchant = analytics::normalize_merchant(tx.description);
@@ -63,11 +62,10 @@ MerchantPass merchant_pass(const std::vector<TellerTransaction>& txs, const Acco
     const ProfileFields& profile = **seen->second;
     const std::string category =
         merchant_intel::refine_category_with_context(profile.canonical_category, tx.description, tx.counterparty);
-    pass.categories.by_id.insert_or_assign(
-        tx.id, category_text(pass.categories, finance::sign_guard(category, type_of(account_types, tx.account_id),
-                                                                  tx.description, tx.counterparty,
-                                                                  parse_amt(tx.amount))));
-    if (!profile.display_name.empty()) pass.display_names[tx.id] = &profile.display_name;
+    pass.categories.at[at] =
+        category_text(pass.categories, finance::sign_guard(category, type_of(account_types, tx.account_id),
+                                                           tx.description, tx.counterparty, parse_amt(tx.amount)));
+    if (!profile.display_name.empty()) pass.display_names[at] = &profile.display_name;
   }
   return pass;
 }
@@ -80,23 +78,19 @@ ShownCategories shown_categories(const std::vector<TellerTransaction>& txs, Show
                                  const finance::CategoryMap& stored,
                                  const std::unordered_set<std::string>& manual_overrides) {
   ShownCategories shown = std::move(merchant_categories);
-  for (const TellerTransaction& tx : txs) {
-    const auto kept = stored.find(tx.id);
+  shown.at.resize(txs.size(), nullptr);
+  for (std::size_t at = 0; at < txs.size(); ++at) {
+    const auto kept = stored.find(txs[at].id);
     if (kept == stored.end()) continue;
-    if (manual_overrides.contains(tx.id)) {
-      shown.by_id.insert_or_assign(tx.id, category_text(shown, kept->second));
-    } else if (!shown.by_id.contains(tx.id)) {
-      // A transaction no merchant profile places shows what the store holds
-      // for it (the file's category of an imported row, the categoriser's).
-      shown.by_id.emplace(tx.id, category_text(shown, kept->second));
-    }
+    // A transaction no merchant profile places shows what the store holds
+    // for it (the file's category of an imported row, the categoriser's).
+    if (manual_overrides.contains(txs[at].id) || !shown.at[at]) shown.at[at] = category_text(shown, kept->second);
   }
   return shown;
 }
 
-const std::string* shown_category(const ShownCategories& shown, std::string_view tx_id) {
-  const auto found = shown.by_id.find(tx_id);
-  return found == shown.by_id.end() ? nullptr : found->second;
+const std::string* shown_category(const ShownCategories& shown, std::size_t position) {
+  return position < shown.at.size() ? shown.at[position] : nullptr;
 }
 
 std::vector<TxIntelligence> classifications_to_write(const std::vector<TellerTransaction>& txs,
@@ -106,8 +100,9 @@ std::vector<TxIntelligence> classifications_to_write(const std::vector<TellerTra
                                                      const AccountTypes& account_types) {
   std::vector<TxIntelligence> records;
   std::unordered_set<std::string_view> done;
-  for (const TellerTransaction& tx : txs) {
-    const std::string* derived = shown_category(merchant_categories, tx.id);
+  for (std::size_t at = 0; at < txs.size(); ++at) {
+    const TellerTransaction& tx = txs[at];
+    const std::string* derived = shown_category(merchant_categories, at);
     if (!derived) continue;
     const std::string& category = *derived;
     if (manual_overrides.contains(tx.id)) continue;

@@ -33,17 +33,16 @@ struct ProfileFields {
 // Merchant key to its profile's fields, or none: each distinct merchant once.
 using MerchantFields = std::unordered_map<std::string, std::optional<ProfileFields>>;
 
-// Transaction id to its merchant's display name. The ids view the
-// transactions' own texts and the names view MerchantFields: one table entry
-// per transaction rather than two copied texts.
-using DisplayNames = std::unordered_map<std::string_view, const std::string*>;
+// Each transaction's merchant display name by its position in the list the
+// pass read, viewing MerchantFields; null where it has none. A pointer per
+// transaction, where a table keyed by id took seven times as much.
+using DisplayNames = std::vector<const std::string*>;
 
-// Transaction id to a category. The ids view the transactions' own texts
-// and the categories view `texts`, each distinct category held once: one
-// small table entry per transaction rather than two copied texts.
+// Each transaction's category by its position in the list, viewing `texts`,
+// where each distinct category is held once; null where it has none.
 struct ShownCategories {
   std::unordered_set<std::string> texts;
-  std::unordered_map<std::string_view, const std::string*> by_id;
+  std::vector<const std::string*> at;
 };
 
 // The text equal to `category` among `categories.texts`, added when missing.
@@ -62,7 +61,7 @@ struct MerchantPass {
 // and counterparty, then corrected by the sign guard against the amount
 // (0 when it does not read) on the account's type. Each merchant key is
 // looked up once per call. Thread-safe (merchant_intel::lookup).
-// `display_names` views the texts of `txs`, which must outlive it.
+// Both tables have one entry per transaction of `txs`.
 MerchantPass merchant_pass(const std::vector<TellerTransaction>& txs, const AccountTypes& account_types);
 
 // `stored` maps a transaction id to its stored classification's category.
@@ -71,13 +70,13 @@ MerchantPass merchant_pass(const std::vector<TellerTransaction>& txs, const Acco
 // The merchant categories made the shown ones, in place, for each of `txs`:
 // the stored category when the transaction is in `manual_overrides` and has
 // a stored classification, else its merchant category, else its stored
-// category. Views the ids of `txs`, which must outlive it.
+// category. `merchant_categories` has one entry per transaction of `txs`.
 ShownCategories shown_categories(const std::vector<TellerTransaction>& txs, ShownCategories merchant_categories,
                                  const finance::CategoryMap& stored,
                                  const std::unordered_set<std::string>& manual_overrides);
 
-// The category of `tx_id`, or none.
-const std::string* shown_category(const ShownCategories& shown, std::string_view tx_id);
+// The category of the transaction at `position`, or none (also past the end).
+const std::string* shown_category(const ShownCategories& shown, std::size_t position);
 
 // The classifications to write back: one per transaction with a merchant
 // category, unless the user chose its category or its stored classification

@@ -82,22 +82,23 @@ void append_object(std::string& out, std::span<const Member> members) {
 
 void append_live_transaction_row(std::string& out, const TellerTransaction& tx, const std::string& category,
                                  const std::string* display_name) {
-  const Member members[] = {{"account_id", &tx.account_id},
+  const Member members[] = {{"account_id", &tx.account_id.str()},
                             {"amount", &tx.amount},
                             {"category", &category},
-                            {"counterparty_name", &tx.counterparty},
-                            {"date", &tx.date},
+                            {"counterparty_name", &tx.counterparty.str()},
+                            {"date", &tx.date.str()},
                             {"description", &tx.description},
                             {"id", &tx.id},
                             {"merchant_display_name", display_name},
-                            {"status", &tx.status}};
+                            {"status", &tx.status.str()}};
   append_object(out, members);
 }
 
 void append_cached_transaction_row(std::string& out, const CachedTransaction& tx) {
-  const Member members[] = {
-      {"account_id", &tx.account_id},   {"amount", &tx.amount}, {"category", &tx.category}, {"date", &tx.date},
-      {"description", &tx.description}, {"id", &tx.id},         {"status", &tx.status}};
+  const Member members[] = {{"account_id", &tx.account_id.str()}, {"amount", &tx.amount},
+                            {"category", &tx.category.str()},     {"date", &tx.date.str()},
+                            {"description", &tx.description},     {"id", &tx.id},
+                            {"status", &tx.status.str()}};
   append_object(out, members);
 }
 

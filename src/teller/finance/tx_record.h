@@ -66,7 +66,8 @@ inline std::optional<std::string_view> tx_text(const TxRecord& r, std::string_vi
       if (key == "tx_type") return tx.tx_type;
       break;
     case 8:
-      if (key == "category") return tx.category.empty() ? std::string_view("Uncategorized") : tx.category;
+      if (key == "category")
+        return tx.category.empty() ? std::string_view("Uncategorized") : std::string_view(tx.category);
       break;
     case 10:
       if (key == "account_id") return tx.account_id;

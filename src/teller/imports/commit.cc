@@ -39,16 +39,41 @@ using Committed = cache::ImportedTransaction;
 // The ids of one commit's rows: fresh random version-4 UUIDs handed out in
 // ascending order, so that the rows go into each index keyed by the id (the
 // transactions, their classifications, notes and tag links) in one sweep
-// instead of on a random page each. Past the number made, fresh ones.
+// instead of on a random page each. They are drawn a slice of the id space
+// at a time, kIdsPerSlice of them: all of a million rows' ids at once took
+// 80 MB. Past the number made, fresh ones.
 class CommitIds {
  public:
+  static constexpr std::int64_t kIdsPerSlice = 4096;
+
   explicit CommitIds(std::int64_t count)
-      : ids_(new_uuids_v4(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)))) {
-    std::sort(ids_.begin(), ids_.end());
+      : count_(std::max<std::int64_t>(count, 0)),
+        slices_(std::max<std::int64_t>(1, (count_ + kIdsPerSlice - 1) / kIdsPerSlice)) {}
+
+  std::string next() {
+    if (next_ == ids_.size()) draw();
+    return "imp_" + (next_ < ids_.size() ? std::move(ids_[next_++]) : new_uuid_v4());
   }
-  std::string next() { return "imp_" + (next_ < ids_.size() ? std::move(ids_[next_++]) : new_uuid_v4()); }
 
  private:
+  void draw() {
+    ids_.clear();
+    next_ = 0;
+    if (slice_ == slices_) return;
+    const std::uint64_t width =
+        std::max<std::uint64_t>(1, (std::uint64_t{1} << 32) / static_cast<std::uint64_t>(slices_));
+    const std::uint64_t lowest = std::min<std::uint64_t>(static_cast<std::uint64_t>(slice_) * width, UINT32_MAX);
+    const std::uint64_t highest =
+        slice_ + 1 == slices_ ? UINT32_MAX : std::min<std::uint64_t>(lowest + width - 1, UINT32_MAX);
+    const std::int64_t count = std::min(kIdsPerSlice, count_ - slice_ * kIdsPerSlice);
+    ids_ = new_sorted_uuids_v4(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)),
+                               static_cast<std::uint32_t>(lowest), static_cast<std::uint32_t>(highest));
+    ++slice_;
+  }
+
+  std::int64_t count_;
+  std::int64_t slices_;
+  std::int64_t slice_ = 0;
   std::vector<std::string> ids_;
   std::size_t next_ = 0;
 };

@@ -67,7 +67,13 @@ Result<BlockResults<R>> work_on_staged_blocks(std::string_view job_id, const Wor
       job_id,
       [&](std::vector<cache::StagingRow> block) {
         if (working.size() - finished == kBlockWorkers) working[finished++].wait();
-        working.push_back(std::async(std::launch::async, [&work, rows = std::move(block)] { return work(rows); }));
+        // The block is moved out of the task's own state, which lives on in
+        // its future until the end: held there, every block of the file
+        // would stay in memory until the last was done.
+        working.push_back(std::async(std::launch::async, [&work, rows = std::move(block)]() mutable {
+          const std::vector<cache::StagingRow> own = std::move(rows);
+          return work(own);
+        }));
       },
       progress);
   BlockResults<R> done;

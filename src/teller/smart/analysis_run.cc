@@ -90,6 +90,10 @@ void make_valid(std::string& text) {
   if (!is_ascii(text) && !is_valid_utf8(text)) text = to_valid_utf8(text);
 }
 
+void make_valid(InternedText& text) {
+  if (!is_ascii(text) && !is_valid_utf8(text)) text = to_valid_utf8(text);
+}
+
 AccountMap build_account_map() {
   AccountMap accounts;
   // Enrollments that cannot be read count as none.
@@ -117,11 +121,11 @@ AccountMap build_account_map() {
 // otherwise stay allocated for the whole run.
 void prepare_texts(std::vector<CachedTransaction>& transactions) {
   for (CachedTransaction& tx : transactions) {
-    for (std::string* text : {&tx.id, &tx.amount, &tx.date, &tx.description, &tx.category, &tx.counterparty,
-                              &tx.tx_type, &tx.status, &tx.account_id}) {
+    for (std::string* text : {&tx.id, &tx.amount, &tx.description}) make_valid(*text);
+    for (InternedText* text : {&tx.date, &tx.category, &tx.counterparty, &tx.tx_type, &tx.status, &tx.account_id}) {
       make_valid(*text);
     }
-    for (std::string* unread : {&tx.merchant_override, &tx.source_type, &tx.import_job_id}) std::string().swap(*unread);
+    for (InternedText* unread : {&tx.merchant_override, &tx.source_type, &tx.import_job_id}) *unread = {};
   }
 }
 

@@ -100,7 +100,7 @@ std::string handle_subscriptions(const Transactions& txs, const ReportClock& clo
   };
   std::vector<Entry> entries;
   for (const auto& [key, c] : candidates) {
-    const std::string category = c.latest ? c.latest->category : c.charge->value("category", "");
+    const std::string category = c.latest ? c.latest->category.str() : c.charge->value("category", "");
     if (listed(kBillCategories, category)) continue;
     if (!listed(kSubscriptionCategories, category) && !c.steady()) continue;
     entries.push_back({c.latest ? c.latest->description : key, category,
