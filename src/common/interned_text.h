@@ -1,8 +1,8 @@
 // A text that many records share, held once for the whole program.
 //
-// A transaction's account, category, type, status, source and counterparty
-// come from small sets: at a hundred thousand rows a text of its own for
-// each took 24 bytes more per field than a pointer, and a heap block per
+// A transaction's account, category, type, status, source, counterparty and
+// date come from small sets: at a hundred thousand rows a text of its own
+// for each took 24 bytes more per field than a pointer, and a heap block per
 // long counterparty. An InternedText points at the one copy of its text in
 // a table that only grows; equal texts are the same pointer, so comparing
 // two of them is one comparison and copying one copies a pointer.
