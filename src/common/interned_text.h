@@ -14,7 +14,6 @@
 
 #include <compare>
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -75,10 +74,3 @@ inline void from_json(const ordered_json& in, InternedText& text) {
 }
 
 }  // namespace wexo
-
-template <>
-struct std::hash<wexo::InternedText> {
-  std::size_t operator()(const wexo::InternedText& text) const noexcept {
-    return std::hash<std::string_view>{}(text.str());
-  }
-};

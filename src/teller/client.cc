@@ -65,11 +65,9 @@ const std::string* text_at(const json& value, std::initializer_list<const char*>
   return at->is_string() ? at->get_ptr<const std::string*>() : nullptr;
 }
 
-void take(std::string& field, const json& value, std::initializer_list<const char*> path) {
-  if (const std::string* text = text_at(value, path)) field = *text;
-}
-
-void take(InternedText& field, const json& value, std::initializer_list<const char*> path) {
+// Sets a std::string or an InternedText `field` to the text at `path`, if there is one.
+template <class Text>
+void take(Text& field, const json& value, std::initializer_list<const char*> path) {
   if (const std::string* text = text_at(value, path)) field = *text;
 }
 

@@ -86,11 +86,9 @@ bool is_ascii(std::string_view text) {
   return seen < 0x80;
 }
 
-void make_valid(std::string& text) {
-  if (!is_ascii(text) && !is_valid_utf8(text)) text = to_valid_utf8(text);
-}
-
-void make_valid(InternedText& text) {
+// A std::string or an InternedText made valid UTF-8 in place.
+template <class Text>
+void make_valid(Text& text) {
   if (!is_ascii(text) && !is_valid_utf8(text)) text = to_valid_utf8(text);
 }
 
@@ -116,16 +114,13 @@ AccountMap build_account_map() {
 }
 
 // The run's transactions with every text that it reads valid UTF-8, so
-// that whatever is built from them serialises, and without the texts that
-// nothing in a run reads (an imported row's job id, for one), which would
-// otherwise stay allocated for the whole run.
+// that whatever is built from them serialises.
 void prepare_texts(std::vector<CachedTransaction>& transactions) {
   for (CachedTransaction& tx : transactions) {
     for (std::string* text : {&tx.id, &tx.amount, &tx.description}) make_valid(*text);
     for (InternedText* text : {&tx.date, &tx.category, &tx.counterparty, &tx.tx_type, &tx.status, &tx.account_id}) {
       make_valid(*text);
     }
-    for (InternedText* unread : {&tx.merchant_override, &tx.source_type, &tx.import_job_id}) *unread = {};
   }
 }
 
